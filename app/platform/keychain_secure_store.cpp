@@ -1,0 +1,76 @@
+#include "platform/keychain_secure_store.h"
+
+#include <QCoroSignal>
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+template<typename Job>
+QCoro::Task<QKeychain::Error> run(Job *job)
+{
+    job->setAutoDelete(false);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    co_return job->error();
+}
+
+SecretResult failure(const QKeychain::Job &job)
+{
+    return {false, std::nullopt, job.errorString()};
+}
+
+} // namespace
+
+KeychainSecureStore::KeychainSecureStore(QString service)
+    : m_service(std::move(service))
+{
+}
+
+const QStringList &KeychainSecureStore::knownKeys()
+{
+    static const QStringList keys{QStringLiteral("auth_token"), QStringLiteral("refresh_token"),
+                                  QStringLiteral("two_factor_code")};
+    return keys;
+}
+
+QCoro::Task<SecretResult> KeychainSecureStore::read(QString key)
+{
+    QKeychain::ReadPasswordJob job(m_service);
+    job.setKey(key);
+    const QKeychain::Error error = co_await run(&job);
+    if (error == QKeychain::EntryNotFound)
+        co_return SecretResult{true, std::nullopt, {}};
+    if (error != QKeychain::NoError)
+        co_return failure(job);
+    co_return SecretResult{true, job.textData(), {}};
+}
+
+QCoro::Task<SecretResult> KeychainSecureStore::write(QString key, QString value)
+{
+    QKeychain::WritePasswordJob job(m_service);
+    job.setKey(key);
+    job.setTextData(value);
+    if (co_await run(&job) != QKeychain::NoError)
+        co_return failure(job);
+    co_return SecretResult{true, std::nullopt, {}};
+}
+
+QCoro::Task<SecretResult> KeychainSecureStore::remove(QString key)
+{
+    QKeychain::DeletePasswordJob job(m_service);
+    job.setKey(key);
+    const QKeychain::Error error = co_await run(&job);
+    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
+        co_return failure(job);
+    co_return SecretResult{true, std::nullopt, {}};
+}
+
+QCoro::Task<SecretResult> KeychainSecureStore::clear()
+{
+    for (const QString &key : knownKeys()) {
+        SecretResult result = co_await remove(key);
+        if (!result.ok)
+            co_return result;
+    }
+    co_return SecretResult{true, std::nullopt, {}};
+}

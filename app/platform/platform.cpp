@@ -1,0 +1,66 @@
+#include "platform/platform.h"
+
+#include "platform/clock.h"
+#include "platform/device_locale.h"
+#include "platform/haptics.h"
+#include "platform/keychain_secure_store.h"
+#include "platform/settings_preference_store.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QStyleHints>
+
+namespace {
+
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+struct Services {
+    std::unique_ptr<PreferenceStore> preferences;
+    std::unique_ptr<SecureStore> secureStore;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<Haptics> haptics;
+    std::unique_ptr<DeviceLocale> deviceLocale;
+};
+
+Services &services()
+{
+    static Services s;
+    return s;
+}
+
+template<typename T, typename Default>
+T &lazy(std::unique_ptr<T> &slot)
+{
+    if (!slot)
+        slot = std::make_unique<Default>();
+    return *slot;
+}
+
+} // namespace
+
+bool DeviceLocale::prefersDark() const
+{
+    if (qGuiApp == nullptr)
+        return false;
+    const QPalette palette = QGuiApplication::palette();
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+namespace Platform {
+
+PreferenceStore &preferences() { return lazy<PreferenceStore, SettingsPreferenceStore>(services().preferences); }
+SecureStore &secureStore() { return lazy<SecureStore, KeychainSecureStore>(services().secureStore); }
+Clock &clock() { return lazy<Clock, SystemClock>(services().clock); }
+Haptics &haptics() { return lazy<Haptics, Haptics>(services().haptics); }
+DeviceLocale &deviceLocale() { return lazy<DeviceLocale, DeviceLocale>(services().deviceLocale); }
+
+void setPreferences(std::unique_ptr<PreferenceStore> store) { services().preferences = std::move(store); }
+void setSecureStore(std::unique_ptr<SecureStore> store) { services().secureStore = std::move(store); }
+void setClock(std::unique_ptr<Clock> clock) { services().clock = std::move(clock); }
+void setHaptics(std::unique_ptr<Haptics> haptics) { services().haptics = std::move(haptics); }
+void setDeviceLocale(std::unique_ptr<DeviceLocale> locale) { services().deviceLocale = std::move(locale); }
+
+} // namespace Platform

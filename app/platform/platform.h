@@ -1,0 +1,27 @@
+// The seam between the application and the machine. Each service has a real implementation,
+// created on first use; tests install fakes before touching anything that reads them.
+#pragma once
+
+#include <memory>
+
+class Clock;
+class DeviceLocale;
+class Haptics;
+class PreferenceStore;
+class SecureStore;
+
+namespace Platform {
+
+PreferenceStore &preferences();
+SecureStore &secureStore();
+Clock &clock();
+Haptics &haptics();
+DeviceLocale &deviceLocale();
+
+void setPreferences(std::unique_ptr<PreferenceStore> store);
+void setSecureStore(std::unique_ptr<SecureStore> store);
+void setClock(std::unique_ptr<Clock> clock);
+void setHaptics(std::unique_ptr<Haptics> haptics);
+void setDeviceLocale(std::unique_ptr<DeviceLocale> locale);
+
+} // namespace Platform

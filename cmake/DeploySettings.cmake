@@ -1,0 +1,33 @@
+# Deployment settings: fixed per build, compiled into app/deploy_settings.h.
+# Override any of them with -D<NAME>=<value> when configuring a deployment build.
+# Lists are separated by ";".
+
+set(PENVIRA_CLOUD_BACKEND_URLS "https://api.penvira.example;https://api2.penvira.example"
+    CACHE STRING "Hosted backend origins, best first (HTTPS)")
+# Plain HTTP is accepted for loopback origins only.
+set(PENVIRA_LOCAL_BACKEND_URLS "http://localhost:3006;http://127.0.0.1:3006"
+    CACHE STRING "Development backend origins, tried after the hosted ones")
+set(PENVIRA_STORAGE_PUBLIC_ORIGIN "https://storage.penvira.example" CACHE STRING "Object storage public endpoint")
+set(PENVIRA_STORAGE_BROWSER_ORIGIN "https://storage-browser.penvira.example" CACHE STRING "Object storage browser endpoint")
+set(PENVIRA_UPLOADS_BUCKET "penvira-uploads" CACHE STRING "Bucket of uploaded images")
+set(PENVIRA_ACCOUNT_PICTURE_ORIGIN "https://pictures.accounts.example" CACHE STRING "Host of account pictures")
+
+set(PENVIRA_FIREBASE_API_KEY "" CACHE STRING "Push messaging: API key")
+set(PENVIRA_FIREBASE_APP_ID "" CACHE STRING "Push messaging: application id")
+set(PENVIRA_FIREBASE_SENDER_ID "" CACHE STRING "Push messaging: messaging sender id")
+set(PENVIRA_FIREBASE_PROJECT_ID "" CACHE STRING "Push messaging: project id")
+set(PENVIRA_FIREBASE_STORAGE_BUCKET "" CACHE STRING "Push messaging: storage bucket")
+set(PENVIRA_BUNDLE_ID "com.penvira.ravevidi" CACHE STRING "Application identifier")
+
+# The AI service key is never part of the build: it is read from this environment variable at run time.
+set(PENVIRA_AI_KEY_ENV "PENVIRA_AI_KEY" CACHE STRING "Environment variable holding the AI service key")
+
+function(penvira_cpp_string_list out)
+  set(items "")
+  foreach(item IN LISTS ARGN)
+    string(APPEND items "\"${item}\", ")
+  endforeach()
+  set(${out} "${items}" PARENT_SCOPE)
+endfunction()
+penvira_cpp_string_list(PENVIRA_CLOUD_BACKEND_URLS_CPP ${PENVIRA_CLOUD_BACKEND_URLS})
+penvira_cpp_string_list(PENVIRA_LOCAL_BACKEND_URLS_CPP ${PENVIRA_LOCAL_BACKEND_URLS})

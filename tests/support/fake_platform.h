@@ -1,0 +1,80 @@
+// In-memory stand-ins for the machine, installed by `FakePlatform::install()`.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/device_locale.h"
+#include "platform/haptics.h"
+#include "platform/preference_store.h"
+#include "platform/secure_store.h"
+
+#include <QHash>
+#include <QStringList>
+
+class FakePreferenceStore final : public PreferenceStore {
+public:
+    std::optional<QString> string(const QString &key) const override;
+    std::optional<bool> boolean(const QString &key) const override;
+    std::optional<qint64> integer(const QString &key) const override;
+    std::optional<double> real(const QString &key) const override;
+    std::optional<QStringList> stringList(const QString &key) const override;
+    bool contains(const QString &key) const override { return values.contains(key); }
+    QStringList keys() const override { return values.keys(); }
+
+    void setString(const QString &key, const QString &value) override { values.insert(key, value); }
+    void setBoolean(const QString &key, bool value) override { values.insert(key, value); }
+    void setInteger(const QString &key, qint64 value) override { values.insert(key, value); }
+    void setReal(const QString &key, double value) override { values.insert(key, value); }
+    void setStringList(const QString &key, const QStringList &value) override { values.insert(key, value); }
+    void remove(const QString &key) override { values.remove(key); }
+    void clear() override { values.clear(); }
+
+    // Values keep the type they were written with, so tests can check it.
+    QHash<QString, QVariant> values;
+};
+
+class FakeSecureStore final : public SecureStore {
+public:
+    QCoro::Task<SecretResult> read(QString key) override;
+    QCoro::Task<SecretResult> write(QString key, QString value) override;
+    QCoro::Task<SecretResult> remove(QString key) override;
+    QCoro::Task<SecretResult> clear() override;
+
+    QHash<QString, QString> secrets;
+    bool unreachable = false;   // every operation fails, as with a locked or absent keyring
+};
+
+class FakeClock final : public Clock {
+public:
+    QDateTime now() const override { return current.isValid() ? current : QDateTime::currentDateTime(); }
+    double timeScale() const override { return scale; }
+
+    QDateTime current;
+    double scale = 0.001;
+};
+
+class FakeHaptics final : public Haptics {
+public:
+    void lightImpact() override { events << QStringLiteral("light"); }
+    void mediumImpact() override { events << QStringLiteral("medium"); }
+    void selectionClick() override { events << QStringLiteral("selection"); }
+    QStringList events;
+};
+
+class FakeDeviceLocale final : public DeviceLocale {
+public:
+    QLocale primary() const override { return locale; }
+    bool prefersDark() const override { return dark; }
+    QLocale locale{QLocale::English, QLocale::UnitedStates};
+    bool dark = false;
+};
+
+// Installs a fresh set of fakes and hands out pointers to them (owned by the platform seam).
+struct FakePlatform {
+    FakePreferenceStore *preferences = nullptr;
+    FakeSecureStore *secureStore = nullptr;
+    FakeClock *clock = nullptr;
+    FakeHaptics *haptics = nullptr;
+    FakeDeviceLocale *deviceLocale = nullptr;
+
+    static FakePlatform install();
+};
