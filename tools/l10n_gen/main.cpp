@@ -37,7 +37,7 @@ struct InputError {
 
 [[noreturn]] void fail(const std::string &file, int line, const std::string &message)
 {
-    throw InputError{file + ':' + std::to_string(line), message};
+    throw InputError{line > 0 ? file + ':' + std::to_string(line) : file, message};
 }
 
 struct Line {
