@@ -28,29 +28,35 @@ inline std::vector<std::string_view> splitWords(std::string_view key)
     return words;
 }
 
-// "failedToDeleteChat" -> "Failed To Delete Chat"; only each word's first character changes.
-inline std::string titleCase(std::string_view key)
+// The words joined with single spaces, each written by `appendWord(text, word)`.
+template <typename AppendWord>
+std::string joinWords(std::string_view key, AppendWord appendWord)
 {
     std::string text;
     for (std::string_view word : splitWords(key)) {
         if (!text.empty())
             text += ' ';
-        text += toUpperAscii(word.front());
-        text.append(word.substr(1));
+        appendWord(text, word);
     }
     return text;
+}
+
+// "failedToDeleteChat" -> "Failed To Delete Chat"; only each word's first character changes.
+inline std::string titleCase(std::string_view key)
+{
+    return joinWords(key, [](std::string &text, std::string_view word) {
+        text += toUpperAscii(word.front());
+        text.append(word.substr(1));
+    });
 }
 
 // "errorDeletingChat" -> "Error deleting chat".
 inline std::string sentenceCase(std::string_view key)
 {
-    std::string text;
-    for (std::string_view word : splitWords(key)) {
-        if (!text.empty())
-            text += ' ';
+    std::string text = joinWords(key, [](std::string &text, std::string_view word) {
         for (char c : word)
             text += toLowerAscii(c);
-    }
+    });
     if (!text.empty())
         text.front() = toUpperAscii(text.front());
     return text;
