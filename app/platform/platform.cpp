@@ -51,12 +51,10 @@ DeviceLocale::Codes DeviceLocale::codes() const
         if (name.isEmpty())
             continue;
         if (name == u"C" || name == u"POSIX")
-            break;
+            return {QStringLiteral("en"), QStringLiteral("US")};   // what the C locale formats like
         return {name.section(u'_', 0, 0), name.section(u'_', 1, 1)};
     }
     const QLocale system = QLocale::system();
-    if (system.language() == QLocale::C)
-        return {QStringLiteral("en"), QStringLiteral("US")};   // what Qt's C locale formats like
     return {QLocale::languageToCode(system.language()), QLocale::territoryToCode(system.territory())};
 }
 

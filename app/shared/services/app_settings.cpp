@@ -14,8 +14,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cmath>
 
 bool useGermanNumberFormat = false;
@@ -53,11 +51,13 @@ const QString storedAccounts = QStringLiteral("stored_accounts");
 } // namespace Key
 
 const QString systemChoice = QStringLiteral("System");
-const QString germanNumberFormat = QStringLiteral("1.234,56");
-const QString usNumberFormat = QStringLiteral("1,234.56");
 constexpr qsizetype maxStoredAccounts = 5;
 
 PreferenceStore &store() { return Platform::preferences(); }
+
+void writePreference(const QString &key, const QString &value) { store().setString(key, value); }
+void writePreference(const QString &key, bool value) { store().setBoolean(key, value); }
+void writePreference(const QString &key, double value) { store().setReal(key, value); }
 
 QString orNull(const std::optional<QString> &value) { return value.value_or(QStringLiteral("null")); }
 
@@ -162,164 +162,7 @@ std::optional<QString> jsonText(const QJsonValue &value)
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Country rules of the "System" choices.
-
-bool isOneOf(const QString &country, std::initializer_list<QStringView> countries)
-{
-    return std::find(countries.begin(), countries.end(), country) != countries.end();
-}
-
-// The device's country, canonical; empty when the device names none.
-QString deviceCountry()
-{
-    return AppLocales::canonicalCountryCode(Platform::deviceLocale().codes().country);
-}
-
-enum class SignPlacement { Before, AfterSpaced, AfterTight };
-
-struct Currency {
-    QStringView name;
-    QStringView symbol;
-    SignPlacement placement;
-    double ratePerDollar;
-    QList<QStringView> countries;   // where "System" chooses it
-};
-
-// The first entry is the dollar: the currency of every country not listed and of unknown names.
-const QList<Currency> &currencies()
-{
-    static const QList<Currency> table{
-        {u"Dollar", u"$", SignPlacement::Before, 1, {u"US"}},
-        {u"CanadianDollar", u"CA$", SignPlacement::Before, 1.36, {u"CA"}},
-        {u"MexicanPeso", u"MX$", SignPlacement::Before, 17.15, {u"MX"}},
-        {u"Pound", u"£", SignPlacement::Before, 0.79, {u"GB"}},
-        {u"Euro", u"€", SignPlacement::Before, 0.92,
-         {u"DE", u"FR", u"IT", u"ES", u"NL", u"BE", u"AT", u"PT", u"IE", u"FI", u"GR", u"LU", u"SK", u"SI",
-          u"EE", u"LV", u"LT", u"CY", u"MT", u"HR"}},
-        {u"Ruble", u"₽", SignPlacement::Before, 90, {u"RU"}},
-        {u"Zloty", u"zł", SignPlacement::AfterSpaced, 4.05, {u"PL"}},
-        {u"Koruna", u"Kč", SignPlacement::AfterSpaced, 23.2, {u"CZ"}},
-        {u"Forint", u"Ft", SignPlacement::AfterSpaced, 360, {u"HU"}},
-        {u"SwedishKrona", u"kr", SignPlacement::AfterTight, 10.5, {u"SE"}},
-        {u"DanishKrone", u"kr", SignPlacement::AfterTight, 6.9, {u"DK"}},
-        {u"NorwegianKrone", u"kr", SignPlacement::AfterTight, 10.8, {u"NO"}},
-        {u"Franc", u"Fr.", SignPlacement::Before, 0.91, {u"CH", u"LI"}},
-        {u"Lev", u"лв", SignPlacement::AfterSpaced, 1.8, {u"BG"}},
-        {u"Leu", u"lei", SignPlacement::AfterSpaced, 4.58, {u"RO"}},
-    };
-    return table;
-}
-
-const Currency &dollar() { return currencies().first(); }
-
-const Currency *currencyNamed(QStringView name)
-{
-    for (const Currency &currency : currencies()) {
-        if (currency.name == name)
-            return &currency;
-    }
-    return nullptr;
-}
-
-QString currencyForCountry(const QString &country)
-{
-    for (const Currency &currency : currencies()) {
-        if (currency.countries.contains(country))
-            return currency.name.toString();
-    }
-    return dollar().name.toString();
-}
-
-QString numberFormatForCountry(const QString &country)
-{
-    const bool grouped = isOneOf(country, {u"DE", u"FR", u"IT", u"ES", u"NL", u"BE", u"AT", u"PT", u"GR",
-                                           u"LU", u"SK", u"SI", u"EE", u"LV", u"LT", u"CY", u"MT", u"HR",
-                                           u"PL", u"CZ", u"HU", u"RO", u"BG", u"DK", u"SE", u"NO", u"FI",
-                                           u"CH", u"BR", u"TR"});
-    return grouped ? germanNumberFormat : usNumberFormat;
-}
-
-bool usesImperialUnits(const QString &country) { return isOneOf(country, {u"US", u"GB", u"MM", u"LR"}); }
-
-QString dateFormatForCountry(const QString &country)
-{
-    if (country == u"US")
-        return QStringLiteral("MM/dd/yyyy");
-    if (isOneOf(country, {u"JP", u"CN", u"KR"}))
-        return QStringLiteral("yyyy-MM-dd");
-    if (isOneOf(country, {u"GB", u"AU", u"NZ"}))
-        return QStringLiteral("dd/MM/yyyy");
-    return QStringLiteral("dd.MM.yyyy");
-}
-
-// How the console lines show an amount: the shortest text that reads back as the same double.
-QString amountText(double value)
-{
-    if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 1e21)
-        return QString::number(value, 'f', 0) + QStringLiteral(".0");
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-QString formatGroupedNumber(double value, int decimals, bool german)
-{
-    if (std::isnan(value))
-        return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
-    decimals = std::clamp(decimals, 0, 20);
-    const double magnitude = std::fabs(value);
-
-    // The decimal expansion of a double ends as many digits after the point as its lowest set
-    // bit lies below it; printing that many digits gives the exact value, which is then rounded
-    // by hand (printf and to_chars would round exact ties to even: 0.125 -> 0.12).
-    int exactDigits = 0;
-    if (magnitude != 0) {
-        int exponent = 0;
-        const double fraction = std::frexp(magnitude, &exponent);
-        const auto mantissa = std::uint64_t(std::ldexp(fraction, 53));
-        exactDigits = std::max(0, 53 - exponent - std::countr_zero(mantissa));
-    }
-    char buffer[1500];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed,
-                                            std::max(decimals + 1, exactDigits));
-    if (error != std::errc())
-        return {};
-    const std::string_view text(buffer, end);
-    const size_t point = text.find('.');
-    std::string digits(text.substr(0, point));
-    digits += text.substr(point + 1, decimals);
-    if (text[point + 1 + decimals] >= '5') {
-        qsizetype i = qsizetype(digits.size()) - 1;
-        for (; i >= 0 && digits[i] == '9'; --i)
-            digits[i] = '0';
-        if (i < 0)
-            digits.insert(digits.begin(), '1');
-        else
-            ++digits[i];
-    }
-
-    const std::string_view integer(digits.data(), digits.size() - decimals);
-    const QChar groupSeparator = german ? u'.' : u',';
-    QString result;
-    if (value < 0)
-        result += u'-';
-    for (size_t i = 0; i < integer.size(); ++i) {
-        result += QChar(integer[i]);
-        const size_t following = integer.size() - 1 - i;
-        if (following > 0 && following % 3 == 0)
-            result += groupSeparator;
-    }
-    if (decimals > 0) {
-        result += german ? u',' : u'.';
-        result += QLatin1StringView(digits.data() + integer.size(), decimals);
-    }
-    return result;
-}
 
 std::optional<QString> accountValue(const AccountMap &account, QStringView key)
 {
@@ -450,9 +293,7 @@ QCoro::Task<SessionResult> AppSettings::setUserData(QString email, QString name,
 
 void AppSettings::setIsLoggedIn()
 {
-    store().setBoolean(Key::isLoggedIn, true);
-    isLoggedIn = true;
-    emit changed();
+    changePreference(Key::isLoggedIn, isLoggedIn, true);
 }
 
 QCoro::Task<SessionResult> AppSettings::logout()
@@ -599,101 +440,81 @@ void AppSettings::_saveStoredAccounts()
 // ---------------------------------------------------------------------------------------------
 // Preference setters.
 
+template<typename T>
+void AppSettings::changePreference(const QString &key, T &field, const T &value)
+{
+    writePreference(key, value);
+    field = value;
+    emit changed();
+}
+
 void AppSettings::setSelectedTheme(const QString &value)
 {
-    store().setString(Key::selectedTheme, value);
-    selectedTheme = value;
-    emit changed();
+    changePreference(Key::selectedTheme, selectedTheme, value);
 }
 
 void AppSettings::setSelectedTextSize(const QString &value)
 {
-    store().setString(Key::selectedTextSize, value);
-    selectedTextSize = value;
-    emit changed();
+    changePreference(Key::selectedTextSize, selectedTextSize, value);
 }
 
 void AppSettings::setSelectedLanguage(const QString &value)
 {
-    store().setString(Key::selectedLanguage, value);
-    selectedLanguage = value;
-    emit changed();
+    changePreference(Key::selectedLanguage, selectedLanguage, value);
 }
 
 void AppSettings::setSelectedDateFormat(const QString &value)
 {
-    store().setString(Key::selectedDateFormat, value);
-    selectedDateFormat = value;
-    emit changed();
+    changePreference(Key::selectedDateFormat, selectedDateFormat, value);
 }
 
 void AppSettings::setMotionDockEnabled(bool value)
 {
-    store().setBoolean(Key::motionDockEnabled, value);
-    motionDockEnabled = value;
-    emit changed();
+    changePreference(Key::motionDockEnabled, motionDockEnabled, value);
 }
 
 void AppSettings::setRoventoDistanceUnit(const QString &value)
 {
-    store().setString(Key::distanceUnit, value);
-    roventoDistanceUnit = value;
-    emit changed();
+    changePreference(Key::distanceUnit, roventoDistanceUnit, value);
 }
 
 void AppSettings::setRoventoWeightUnit(const QString &value)
 {
-    store().setString(Key::weightUnit, value);
-    roventoWeightUnit = value;
-    emit changed();
+    changePreference(Key::weightUnit, roventoWeightUnit, value);
 }
 
 void AppSettings::setRoventoCurrency(const QString &value)
 {
-    store().setString(Key::currency, value);
-    roventoCurrency = value;
-    emit changed();
+    changePreference(Key::currency, roventoCurrency, value);
 }
 
 void AppSettings::setRoventoTemperatureUnit(const QString &value)
 {
-    store().setString(Key::temperatureUnit, value);
-    roventoTemperatureUnit = value;
-    emit changed();
-}
-
-void AppSettings::setRoventoNumberFormat(const QString &value)
-{
-    store().setString(Key::numberFormat, value);
-    roventoNumberFormat = value;
-    recomputeGermanNumberFormat();
-    emit changed();
+    changePreference(Key::temperatureUnit, roventoTemperatureUnit, value);
 }
 
 void AppSettings::setRoventoTextSize(const QString &value)
 {
-    store().setString(Key::textSize, value);
-    roventoTextSize = value;
-    emit changed();
+    changePreference(Key::textSize, roventoTextSize, value);
 }
 
 void AppSettings::setLastMileEnabled(bool value)
 {
-    store().setBoolean(Key::lastMileEnabled, value);
-    lastMileEnabled = value;
-    emit changed();
+    changePreference(Key::lastMileEnabled, lastMileEnabled, value);
 }
 
 void AppSettings::setAiSuggestionRadius(double km)
 {
-    store().setReal(Key::aiSuggestionRadiusKm, km);
-    aiSuggestionRadiusKm = km;
-    emit changed();
+    changePreference(Key::aiSuggestionRadiusKm, aiSuggestionRadiusKm, km);
 }
 
-void AppSettings::recomputeGermanNumberFormat()
+void AppSettings::setRoventoNumberFormat(const QString &value)
 {
-    useGermanNumberFormat = effectiveNumberFormat() == germanNumberFormat;
+    // Listeners (and formatNumberUS) must see the new flag when they are told.
+    store().setString(Key::numberFormat, value);
+    roventoNumberFormat = value;
+    recomputeGermanNumberFormat();
+    emit changed();
 }
 
 bool AppSettings::isLightMode(const QWidget *context) const
@@ -733,160 +554,4 @@ void AppSettings::resetForTesting()
     aiSuggestionRadiusKm = 10;
     m_storedAccounts.clear();
     useGermanNumberFormat = false;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Display formats, units and locales.
-
-QString AppSettings::formatNumber(int decimals, double value) const
-{
-    return formatGroupedNumber(value, decimals, effectiveNumberFormat() == germanNumberFormat);
-}
-
-QString AppSettings::formatCurrency(double usd) const
-{
-    const QString amount = formatNumber(2, convertCurrency(usd));
-    const Currency *currency = currencyNamed(effectiveCurrency());
-    if (currency == nullptr)
-        currency = &dollar();
-    const QString symbol = currency->symbol.toString();
-    switch (currency->placement) {
-    case SignPlacement::Before:
-        return symbol + amount;
-    case SignPlacement::AfterSpaced:
-        return amount + u' ' + symbol;
-    case SignPlacement::AfterTight:
-        break;
-    }
-    return amount + symbol;
-}
-
-double AppSettings::convertCurrency(double usd) const
-{
-    const QString name = effectiveCurrency();
-    consoleLine(QStringLiteral("💰 convertCurrency called: input=") + amountText(usd) + QStringLiteral(", currency=")
-                + name);
-    double result = usd;
-    if (const Currency *currency = currencyNamed(name))
-        result = usd * currency->ratePerDollar;
-    else
-        consoleLine(QStringLiteral("⚠️ Unknown currency: ") + roventoCurrency
-                    + QStringLiteral(", using dollar amount as-is"));
-    consoleLine(QStringLiteral("💰 convertCurrency result: ") + amountText(result));
-    return result;
-}
-
-QString AppSettings::currencySymbol() const
-{
-    const Currency *currency = currencyNamed(effectiveCurrency());
-    return (currency != nullptr ? currency->symbol : dollar().symbol).toString();
-}
-
-QString AppSettings::formatDistance(double km) const
-{
-    if (effectiveDistanceUnit() == u"Miles") {
-        const double miles = km * 0.621371;
-        if (miles >= 1)
-            return formatNumber(1, miles) + QStringLiteral(" mi");
-        return formatNumber(0, miles * 5280) + QStringLiteral(" ft");
-    }
-    if (km >= 1)
-        return formatNumber(1, km) + QStringLiteral(" km");
-    return formatNumber(0, km * 1000) + QStringLiteral(" m");
-}
-
-QString AppSettings::formatDate(const QDateTime &dateTime) const
-{
-    const QDate date = dateTime.date();
-    if (!date.isValid())
-        return {};
-    const QString day = QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
-    const QString month = QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'));
-    const QString year = QString::number(date.year());
-    const QString format = effectiveDateFormat();
-    if (format == u"MM/dd/yyyy")
-        return month + u'/' + day + u'/' + year;
-    if (format == u"yyyy-MM-dd")
-        return year + u'-' + month + u'-' + day;
-    if (format == u"dd/MM/yyyy")
-        return day + u'/' + month + u'/' + year;
-    return day + u'.' + month + u'.' + year;
-}
-
-QString AppSettings::effectiveCurrency() const
-{
-    return roventoCurrency == systemChoice ? currencyForCountry(deviceCountry()) : roventoCurrency;
-}
-
-QString AppSettings::effectiveNumberFormat() const
-{
-    return roventoNumberFormat == systemChoice ? numberFormatForCountry(deviceCountry()) : roventoNumberFormat;
-}
-
-QString AppSettings::effectiveDistanceUnit() const
-{
-    if (roventoDistanceUnit != systemChoice)
-        return roventoDistanceUnit;
-    return usesImperialUnits(deviceCountry()) ? QStringLiteral("Miles") : QStringLiteral("Kilometers");
-}
-
-QString AppSettings::effectiveWeightUnit() const
-{
-    if (roventoWeightUnit != systemChoice)
-        return roventoWeightUnit;
-    return usesImperialUnits(deviceCountry()) ? QStringLiteral("Pounds") : QStringLiteral("Kilograms");
-}
-
-QString AppSettings::effectiveTemperatureUnit() const
-{
-    if (roventoTemperatureUnit != systemChoice)
-        return roventoTemperatureUnit;
-    return isOneOf(deviceCountry(), {u"US", u"BS", u"KY", u"LR", u"PW"}) ? QStringLiteral("Fahrenheit")
-                                                                        : QStringLiteral("Celsius");
-}
-
-QString AppSettings::effectiveDateFormat() const
-{
-    return selectedDateFormat == systemChoice ? dateFormatForCountry(deviceCountry()) : selectedDateFormat;
-}
-
-QString AppSettings::effectiveLanguage() const
-{
-    if (selectedLanguage != systemChoice) {
-        const auto chosen = AppLocales::findByCode(selectedLanguage);
-        return chosen ? chosen->label() : selectedLanguage;
-    }
-    const DeviceLocale::Codes device = Platform::deviceLocale().codes();
-    const QString language = AppLocales::canonicalLanguageCode(device.language);
-    const QString country = AppLocales::canonicalCountryCode(device.country);
-    const QString exact = country.isEmpty() ? language : language + u'_' + country;
-    const QList<SupportedLocale> &entries = AppLocales::entries();
-    auto match = std::find_if(entries.begin(), entries.end(),
-                              [&](const SupportedLocale &entry) { return entry.code() == exact; });
-    if (match == entries.end()) {
-        match = std::find_if(entries.begin(), entries.end(), [&](const SupportedLocale &entry) {
-            return entry.code().section(u'_', 0, 0) == language;
-        });
-    }
-    return match != entries.end() ? match->label() : QStringLiteral("English (USA)");
-}
-
-QString AppSettings::selectedLanguageDisplayName() const
-{
-    if (selectedLanguage == systemChoice)
-        return systemChoice;
-    const auto chosen = AppLocales::findByCode(selectedLanguage);
-    return chosen ? chosen->flag + u' ' + chosen->label() : selectedLanguage;
-}
-
-std::optional<QLocale> AppSettings::appLocale() const
-{
-    if (selectedLanguage == systemChoice)
-        return std::nullopt;
-    if (const auto chosen = AppLocales::findByCode(selectedLanguage))
-        return chosen->locale;
-    const QStringList parts = selectedLanguage.split(u'_');
-    if (parts.size() == 2)
-        return QLocale(parts[0] + u'_' + parts[1]);
-    return QLocale(QLocale::English, QLocale::UnitedStates);
 }

@@ -148,6 +148,9 @@ private:
     void _loadStoredAccounts();
     void _saveStoredAccounts();
     void recomputeGermanNumberFormat();
+    // Writes the key, sets the field, notifies: the order every preference setter keeps.
+    template<typename T>
+    void changePreference(const QString &key, T &field, const T &value);
 
     QList<AccountMap> m_storedAccounts;
 };
