@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 bool useGermanNumberFormat = false;
