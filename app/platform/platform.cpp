@@ -41,6 +41,23 @@ T &lazy(std::unique_ptr<T> &slot)
 
 } // namespace
 
+DeviceLocale::Codes DeviceLocale::codes() const
+{
+    // The POSIX variables keep the codes as written ("de_DD.UTF-8@euro"); QLocale::system()
+    // would already have replaced or dropped them.
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        QString name = qEnvironmentVariable(variable);
+        name = name.section(u'.', 0, 0).section(u'@', 0, 0);
+        if (name.isEmpty())
+            continue;
+        if (name == u"C" || name == u"POSIX")
+            return {QStringLiteral("en"), QStringLiteral("US")};   // what the C locale formats like
+        return {name.section(u'_', 0, 0), name.section(u'_', 1, 1)};
+    }
+    const QLocale system = QLocale::system();
+    return {QLocale::languageToCode(system.language()), QLocale::territoryToCode(system.territory())};
+}
+
 bool DeviceLocale::prefersDark() const
 {
     if (qGuiApp == nullptr)
