@@ -227,7 +227,7 @@ QCoro::Task<void> ApiConfig::initializeNetworking()
     s.activeBaseUrl = firstCloud();
     consoleLine(QStringLiteral("⚠️ All health checks failed - using fallback: ") + s.activeBaseUrl);
     consoleLine(QStringLiteral("💡 For local development, start a backend on port 3006 (for example penvira-devserver)"));
-    consoleLine(QStringLiteral("💡 It is looked for at: ") + localBackendUrls().join(QStringLiteral(", ")));
+    consoleLine(QStringLiteral("💡 It must answer 200 to GET /api/health on http://localhost:3006 or http://127.0.0.1:3006"));
     consoleLine(rule());
 }
 

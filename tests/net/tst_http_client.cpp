@@ -1,5 +1,6 @@
 #include "config/api_config.h"
 #include "shared/net/http_client.h"
+#include "support/console_capture.h"
 #include "support/fake_server.h"
 
 #include <QCoroTask>
@@ -21,24 +22,6 @@ HttpRequest requestTo(const FakeServer &server, const QString &path, QByteArray 
     request.url = QUrl(server.origin() + path);
     return request;
 }
-
-// Everything the console or a log would have shown while alive.
-class LogCapture {
-public:
-    LogCapture() { s_lines = &m_lines; m_previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); s_lines = nullptr; }
-    QString all() const { return m_lines.join(QLatin1Char('\n')); }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        if (s_lines)
-            s_lines->append(message);
-    }
-    static inline QStringList *s_lines = nullptr;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 } // namespace
 
@@ -320,7 +303,7 @@ private slots:
     void nothingOfTheExchangeIsLogged()
     {
         m_backend->on("POST", "/api/auth/login").reply(200, QJsonObject{{"token", "answer-token"}});
-        LogCapture log;
+        ConsoleCapture log;
         HttpRequest request = requestTo(*m_backend, "/api/auth/login", "POST");
         request.json = QJsonObject{{"password", "hunter2-password"}};
         request.bearerToken = "request-token";
