@@ -325,6 +325,11 @@ bool FakeServer::isListening() const
     return m_server->isListening();
 }
 
+QString FakeServer::errorString() const
+{
+    return m_server->errorString();
+}
+
 quint16 FakeServer::port() const
 {
     return m_server->serverPort();

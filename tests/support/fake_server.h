@@ -107,6 +107,7 @@ public:
     bool listen(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
     void close();
     bool isListening() const;
+    QString errorString() const;   // why the last listen failed
 
     quint16 port() const;
     QUrl url() const;              // http://127.0.0.1:<port>
