@@ -161,18 +161,22 @@ private slots:
 
     void totalTimeOutAbortsASlowOrSilentAnswer_data()
     {
-        QTest::addColumn<bool>("silent");
-        QTest::newRow("answer comes too late") << false;
-        QTest::newRow("no answer at all") << true;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("answer comes too late") << "late";
+        QTest::newRow("no answer at all") << "silent";
+        // Never silent for long, so only a total time-out (not an inactivity one) ends it.
+        QTest::newRow("body trickles in") << "trickle";
     }
     void totalTimeOutAbortsASlowOrSilentAnswer()
     {
-        QFETCH(bool, silent);
-        FakeRoute &route = m_backend->on("GET", "/api/slow").reply(200, QJsonObject{{"late", true}});
-        if (silent)
+        QFETCH(QString, kind);
+        FakeRoute &route = m_backend->on("GET", "/api/slow").replyRaw(200, QByteArray(200, 'x'), "text/plain");
+        if (kind == "silent")
             route.noAnswer();
-        else
+        else if (kind == "late")
             route.delay(30s);
+        else
+            route.trickle(20ms);
 
         HttpRequest request = requestTo(*m_backend, "/api/slow");
         request.timeout = 100ms;

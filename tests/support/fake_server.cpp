@@ -236,6 +236,12 @@ FakeRoute &FakeRoute::delay(std::chrono::milliseconds delay)
     return *this;
 }
 
+FakeRoute &FakeRoute::trickle(std::chrono::milliseconds pause)
+{
+    m_bytePause = pause;
+    return *this;
+}
+
 FakeRoute &FakeRoute::noAnswer()
 {
     m_silent = true;
@@ -277,6 +283,8 @@ FakeResponse FakeRoute::answer(const FakeRequest &request) const
 {
     FakeResponse response = m_handler(request);
     response.headers += m_extraHeaders;
+    if (m_bytePause.count() > 0)
+        response.bytePause = m_bytePause;
     return response;
 }
 
@@ -391,12 +399,9 @@ void FakeServer::accept()
         auto *connection = new Connection{socket, {}, false};
         m_connections << connection;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            for (Connection *c : std::as_const(m_connections)) {
-                if (c->socket == socket) {
-                    c->buffer += socket->readAll();
-                    process(c);
-                    return;
-                }
+            if (Connection *c = connectionOf(socket)) {
+                c->buffer += socket->readAll();
+                process(c);
             }
         });
         // Queued, so a connection closed while its request is being answered outlives that answer.
@@ -490,22 +495,28 @@ void FakeServer::process(Connection *connection)
             connection->awaitingAnswer = true;
             QTcpSocket *socket = connection->socket;
             QTimer::singleShot(route->m_delay, socket, [this, socket, response, closeAfter] {
-                for (Connection *c : std::as_const(m_connections)) {
-                    if (c->socket == socket) {
-                        c->awaitingAnswer = false;
-                        respond(c, response, closeAfter);
-                        if (!closeAfter)
-                            process(c);
-                        return;
-                    }
+                if (Connection *c = connectionOf(socket)) {
+                    c->awaitingAnswer = false;
+                    respond(c, response, closeAfter);
+                    if (!c->awaitingAnswer)
+                        process(c);   // requests that arrived meanwhile, in order
                 }
             });
             return;
         }
         respond(connection, response, closeAfter);
-        if (closeAfter)
+        if (closeAfter || connection->awaitingAnswer)
             return;
     }
+}
+
+FakeServer::Connection *FakeServer::connectionOf(QTcpSocket *socket) const
+{
+    for (Connection *connection : m_connections) {
+        if (connection->socket == socket)
+            return connection;
+    }
+    return nullptr;
 }
 
 void FakeServer::respond(Connection *connection, const FakeResponse &response, bool closeAfter)
@@ -516,8 +527,35 @@ void FakeServer::respond(Connection *connection, const FakeResponse &response, b
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     if (closeAfter)
         out += "Connection: close\r\n";
-    out += "\r\n" + response.body;
+    out += "\r\n";
+    if (response.bytePause.count() <= 0) {
+        connection->socket->write(out + response.body);
+        finishAnswer(connection, closeAfter);
+        return;
+    }
     connection->socket->write(out);
+    connection->awaitingAnswer = true;
+    QTcpSocket *socket = connection->socket;
+    auto *drip = new QTimer(socket);
+    connect(drip, &QTimer::timeout, this, [this, socket, drip, body = response.body, sent = qsizetype(0), closeAfter]() mutable {
+        if (socket->state() == QAbstractSocket::ConnectedState && sent < body.size())
+            socket->write(body.mid(sent++, 1));
+        if (socket->state() == QAbstractSocket::ConnectedState && sent < body.size())
+            return;
+        drip->stop();
+        drip->deleteLater();
+        if (Connection *c = connectionOf(socket)) {
+            c->awaitingAnswer = false;
+            finishAnswer(c, closeAfter);
+            if (!c->awaitingAnswer)
+                process(c);
+        }
+    });
+    drip->start(response.bytePause);
+}
+
+void FakeServer::finishAnswer(Connection *connection, bool closeAfter)
+{
     if (closeAfter) {
         connection->awaitingAnswer = true;   // nothing more is read from a closing connection
         connection->socket->disconnectFromHost();

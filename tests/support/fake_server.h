@@ -60,6 +60,7 @@ struct FakeResponse {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    std::chrono::milliseconds bytePause{0};   // > 0: the body goes out one byte per pause
 
     static FakeResponse json(int status, const QJsonValue &body);
     static FakeResponse raw(int status, QByteArray body, QByteArray contentType = "application/json");
@@ -77,6 +78,9 @@ public:
     FakeRoute &handle(Handler handler);
     FakeRoute &header(QByteArray name, QByteArray value);
     FakeRoute &delay(std::chrono::milliseconds delay);
+    // Sends the headers at once and then the body one byte per `pause`: a slow but never
+    // silent answer.
+    FakeRoute &trickle(std::chrono::milliseconds pause);
     // Accepts the request and never answers (the connection stays open).
     FakeRoute &noAnswer();
 
@@ -93,6 +97,7 @@ private:
     Handler m_handler;
     QList<QPair<QByteArray, QByteArray>> m_extraHeaders;
     std::chrono::milliseconds m_delay{0};
+    std::chrono::milliseconds m_bytePause{0};
     bool m_silent = false;
     int m_hits = 0;
 };
@@ -133,6 +138,8 @@ private:
     void accept();
     void process(Connection *connection);
     void respond(Connection *connection, const FakeResponse &response, bool closeAfter);
+    void finishAnswer(Connection *connection, bool closeAfter);
+    Connection *connectionOf(QTcpSocket *socket) const;
     FakeRoute *routeFor(const QByteArray &method, const QByteArray &rawPath, QHash<QString, QString> *params);
 
     QTcpServer *m_server = nullptr;
