@@ -18,7 +18,8 @@ public:
     static QString uploadsBucket();
     static QString accountPictureOrigin();
 
-    // Probes the candidates once and fixes the base URL; never fails.
+    // Probes the candidates once per process and fixes the base URL; never fails. Later calls
+    // (also one made while the probe still runs) return at once.
     static QCoro::Task<void> initializeNetworking();
 
     static QString baseUrl();

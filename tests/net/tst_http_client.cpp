@@ -111,6 +111,15 @@ private slots:
         QCOMPARE(target.requests().first().hasHeader("Authorization"), expectToken);
     }
 
+    void tokenWithALineBreakIsNotSent()
+    {
+        HttpRequest request = requestTo(*m_backend, "/api/me");
+        request.bearerToken = "abc\r\nX-Injected: 1";
+        run(request);
+        QVERIFY(!m_backend->requests().first().hasHeader("Authorization"));
+        QVERIFY(!m_backend->requests().first().hasHeader("X-Injected"));
+    }
+
     void sameOriginNeedsSchemeHostAndPort_data()
     {
         QTest::addColumn<QString>("a");

@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -194,7 +195,11 @@ QCoro::Task<HttpResponse> send(HttpRequest request)
             networkRequest.setRawHeader("Content-Type", "application/json");
     }
 
-    const bool carriesToken = !request.bearerToken.isEmpty() && mayReceiveToken(request.url, request.trustedOrigin);
+    // A line break in a stored token would start a header of its own; no real token has one.
+    const bool tokenIsClean = std::none_of(request.bearerToken.cbegin(), request.bearerToken.cend(),
+                                           [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    const bool carriesToken = !request.bearerToken.isEmpty() && tokenIsClean
+        && mayReceiveToken(request.url, request.trustedOrigin);
     if (carriesToken)
         networkRequest.setRawHeader("Authorization", "Bearer " + request.bearerToken.toUtf8());
 
