@@ -1,7 +1,134 @@
+// penvira-devserver: a stand-in backend on 127.0.0.1 for running the application locally.
+// It answers the endpoints of dev_routes.cpp from the seed in seed.json, prints one line with
+// its address once it listens, and stops on SIGINT or SIGTERM.
+#include "dev_routes.h"
+#include "dev_seed.h"
+#include "shared/net/http_client.h"
+#include "support/fake_server.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCoroTask>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here: the event loop picks the byte up.
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+}
+
+bool quitOnSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
+        app.quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+void printLine(const QString &line, FILE *stream = stdout)
+{
+    std::fprintf(stream, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stream);
+}
+
+// Asks the running server for its health the way the application does, then checks the seed.
+QCoro::Task<int> selfCheck(const FakeServer &server, const DevSeed &seed)
+{
+    HttpRequest request;
+    request.url = QUrl(server.origin() + QStringLiteral("/api/health"));
+    request.headers = {{"Content-Type", "application/json"}};
+    request.timeout = std::chrono::seconds(5);
+    const HttpResponse response = co_await Http::send(std::move(request));
+    if (response.status != 200) {
+        printLine(QStringLiteral("self-check: GET /api/health gave %1 %2").arg(response.status).arg(response.errorText), stderr);
+        co_return 1;
+    }
+    if (seed.countOf(QStringLiteral("Ravevidi")) == 0 || seed.countOf(QStringLiteral("Driver")) == 0) {
+        printLine(QStringLiteral("self-check: the seed needs a merchant and a driver account"), stderr);
+        co_return 1;
+    }
+    for (const QJsonValue &account : seed.accounts) {
+        if (account.toObject().value(QStringLiteral("password")).toObject().value(QStringLiteral("hash")).toString().isEmpty()) {
+            printLine(QStringLiteral("self-check: an account of the seed has no password hash"), stderr);
+            co_return 1;
+        }
+    }
+    printLine(QStringLiteral("self-check passed"));
+    co_return 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("penvira-devserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Development backend for Penvira Ravevidi on 127.0.0.1"));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+                                        QStringLiteral("port"), QStringLiteral("3006"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed data file (JSON)."),
+                                        QStringLiteral("file"), QStringLiteral(":/devserver/seed.json"));
+    const QCommandLineOption checkOption(QStringLiteral("self-check"),
+                                         QStringLiteral("Start, check the health endpoint and the seed, and exit."));
+    parser.addOptions({portOption, seedOption, checkOption});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        printLine(QStringLiteral("penvira-devserver: invalid port ") + parser.value(portOption), stderr);
+        return 2;
+    }
+    QString error;
+    std::optional<DevSeed> seed = DevSeed::load(parser.value(seedOption), &error);
+    if (!seed) {
+        printLine(QStringLiteral("penvira-devserver: cannot read the seed: ") + error, stderr);
+        return 2;
+    }
+
+    FakeServer server;
+    installDevRoutes(server, *seed);
+    // Request lines only: bodies and queries can carry passwords and codes.
+    QObject::connect(&server, &FakeServer::requestReceived, &server, [&server] {
+        const FakeRequest &request = server.requests().last();
+        printLine(QStringLiteral("→ ") + QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
+        server.clearRequests();
+    });
+    if (!server.listen(quint16(port))) {
+        printLine(QStringLiteral("penvira-devserver: cannot listen on 127.0.0.1:%1: %2").arg(port).arg(server.errorString()),
+                  stderr);
+        return 1;
+    }
+
+    if (parser.isSet(checkOption))
+        return QCoro::waitFor(selfCheck(server, *seed));
+
+    if (!quitOnSignals(app))
+        printLine(QStringLiteral("penvira-devserver: cannot watch SIGINT/SIGTERM; stop it with kill -9"), stderr);
+    printLine(QStringLiteral("penvira-devserver listening on ") + server.origin());
+    const int status = app.exec();
+    printLine(QStringLiteral("penvira-devserver stopped"));
+    return status;
 }
