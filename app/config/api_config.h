@@ -31,8 +31,13 @@ public:
     static QStringList getImageUrlCandidates(const std::optional<QString> &reference);
     static QString getImageUrl(const std::optional<QString> &reference);
 
-    // Tests: replace the candidate lists, the probe's time-out, and reset the probe's result.
+    // Plain HTTP only to this machine; anything else needs HTTPS.
+    static bool isAllowedBackendOrigin(const QString &origin);
+
+    // Tests: replace the candidate lists, the probe's time-out and the base URL the probe would
+    // have fixed; reset puts everything back to the deployment's values and an unprobed state.
     static void setCandidatesForTesting(QStringList cloud, QStringList local);
     static void setProbeTimeoutForTesting(std::chrono::milliseconds timeout);
+    static void setBaseUrlForTesting(QString baseUrl);
     static void resetForTesting();
 };

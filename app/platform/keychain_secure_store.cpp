@@ -9,7 +9,11 @@ template<typename Job>
 QCoro::Task<QKeychain::Error> run(Job *job)
 {
     job->setAutoDelete(false);
-    job->start();
+    // Never the plain file QtKeychain can fall back to: a keyring that cannot be reached is a failure.
+    job->setInsecureFallback(false);
+    // A job may finish inside start() (a backend missing at once); starting it from the event
+    // loop lets the await below connect to `finished` first.
+    QMetaObject::invokeMethod(job, &QKeychain::Job::start, Qt::QueuedConnection);
     co_await qCoro(job, &QKeychain::Job::finished);
     co_return job->error();
 }

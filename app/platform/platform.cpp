@@ -41,6 +41,25 @@ T &lazy(std::unique_ptr<T> &slot)
 
 } // namespace
 
+DeviceLocale::Codes DeviceLocale::codes() const
+{
+    // The POSIX variables keep the codes as written ("de_DD.UTF-8@euro"); QLocale::system()
+    // would already have replaced or dropped them.
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        QString name = qEnvironmentVariable(variable);
+        name = name.section(u'.', 0, 0).section(u'@', 0, 0);
+        if (name.isEmpty())
+            continue;
+        if (name == u"C" || name == u"POSIX")
+            break;
+        return {name.section(u'_', 0, 0), name.section(u'_', 1, 1)};
+    }
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C)
+        return {QStringLiteral("en"), QStringLiteral("US")};   // what Qt's C locale formats like
+    return {QLocale::languageToCode(system.language()), QLocale::territoryToCode(system.territory())};
+}
+
 bool DeviceLocale::prefersDark() const
 {
     if (qGuiApp == nullptr)

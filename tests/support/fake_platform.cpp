@@ -80,6 +80,19 @@ QCoro::Task<SecretResult> FakeSecureStore::clear()
     co_return okResult();
 }
 
+DeviceLocale::Codes FakeDeviceLocale::codes() const
+{
+    if (reported)
+        return *reported;
+    return {QLocale::languageToCode(locale.language()), QLocale::territoryToCode(locale.territory())};
+}
+
+void FakeDeviceLocale::report(const QString &language, const QString &country)
+{
+    reported = Codes{language, country};
+    locale = QLocale(country.isEmpty() ? language : language + u'_' + country);
+}
+
 FakePlatform FakePlatform::install()
 {
     FakePlatform fakes;

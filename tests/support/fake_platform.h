@@ -63,8 +63,15 @@ public:
 class FakeDeviceLocale final : public DeviceLocale {
 public:
     QLocale primary() const override { return locale; }
+    Codes codes() const override;
     bool prefersDark() const override { return dark; }
+
+    // Sets both the locale and the raw codes the system reports (which may be deprecated
+    // codes, or no country at all).
+    void report(const QString &language, const QString &country);
+
     QLocale locale{QLocale::English, QLocale::UnitedStates};
+    std::optional<Codes> reported;   // unset: the codes of `locale`
     bool dark = false;
 };
 

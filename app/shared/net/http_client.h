@@ -1,11 +1,17 @@
 // The one HTTP layer every request of the application goes through.
 //
 // - JSON bodies in and out; multipart uploads.
-// - A total time-out per request where the caller states one (the reply is aborted when it
-//   passes); none otherwise.
+// - A total time-out per request where the caller states one: when it passes, the reply is
+//   aborted whatever the transfer is doing (Qt's transfer time-out only measures silence).
+//   The time-out is taken as given; a caller whose waits follow the clock's time scale passes
+//   `Platform::clock().scaled(...)`.
 // - `Authorization: Bearer <token>` is sent only when the request URL is on the backend's
-//   origin (ApiConfig::baseUrl) or on an origin the caller marks as trusted for the token.
+//   origin (ApiConfig::baseUrl) or on the one origin the caller marks as trusted for the token.
+//   A redirect is followed only within the same origin when a token was sent, and never from
+//   HTTPS to plain HTTP.
 // - Nothing of a request or answer body, and no header value, is ever logged.
+//
+// All calls run on the UI thread; one process-wide QNetworkAccessManager serves them.
 #pragma once
 
 #include <QByteArray>
@@ -20,7 +26,7 @@
 #include <chrono>
 #include <optional>
 
-class QHttpMultiPart;
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 struct HttpPart {
     QString name;                 // form field name
@@ -32,7 +38,7 @@ struct HttpPart {
 struct HttpRequest {
     QByteArray method = "GET";
     QUrl url;
-    QList<QPair<QByteArray, QByteArray>> headers;
+    HttpHeaders headers;
     QByteArray body;                                   // sent as is
     std::optional<QJsonValue> json;                    // when set: body = compact JSON, Content-Type application/json
     QList<HttpPart> parts;                             // when not empty: multipart/form-data body
@@ -42,18 +48,20 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    int status = 0;                 // 0 when no answer arrived
+    int status = 0;                 // 0 when no complete answer arrived
     QByteArray body;
-    QList<QPair<QByteArray, QByteArray>> headers;
+    HttpHeaders headers;
     QString errorText;              // empty on a completed exchange (any status)
-    bool timedOut = false;
+    bool timedOut = false;          // the total time-out passed; errorText is then "Timeout"
 
     bool isOk() const { return errorText.isEmpty() && status >= 200 && status < 300; }
+    // Case-insensitive; empty when absent.
     QByteArray header(QByteArrayView name) const;
-    // The body decoded by the charset of the Content-Type header (UTF-8 when none).
+    // The body decoded by the charset of the Content-Type header (UTF-8 when none or unknown).
     QString text() const;
     // The body as a JSON object; nothing when the body is not a JSON object.
     std::optional<QJsonObject> jsonObject() const;
+    // The body as a JSON document (object or array); nothing when it is not JSON.
     std::optional<QJsonDocument> jsonDocument() const;
 };
 
@@ -66,7 +74,15 @@ QCoro::Task<HttpResponse> get(QUrl url, QString bearerToken = {},
 QCoro::Task<HttpResponse> sendJson(QByteArray method, QUrl url, QJsonValue json, QString bearerToken = {},
                                    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
-// One path segment, percent-encoded so an id can never change the path it is put in.
+// One path segment, percent-encoded so an id can never change the path it is put in
+// ("/", "?", "#", "%", spaces and "." segments included).
 QString segment(const QString &value);
+QString segment(qint64 value);
+
+// Whether a request to `url` may carry the bearer token: the backend's origin, or `trustedOrigin`.
+bool mayReceiveToken(const QUrl &url, const QString &trustedOrigin = {});
+
+// Scheme, host and port (the scheme's default filled in) are all equal.
+bool sameOrigin(const QUrl &a, const QUrl &b);
 
 } // namespace Http

@@ -1,11 +1,14 @@
 // The process-wide session, display preferences and remembered accounts, kept in the
-// preference store (the token in the secure credential store).
+// preference store (the token in the secure credential store), and the display formats
+// (numbers, money, distances, dates, language) that follow them.
 #pragma once
+
+#include "shared/services/app_locales.h"
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QLocale>
 #include <QList>
+#include <QLocale>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -14,12 +17,28 @@
 
 class QWidget;
 
-// True while the effective number format is "1.234,56".
+// True while the effective number format is "1.234,56". Recomputed when the settings load
+// and when the number format changes; false until the first load.
 extern bool useGermanNumberFormat;
+
+// `value` rounded to `decimals` places (the exact binary value, halves away from zero), digit
+// groups of three. German: "1.234,56", otherwise "1,234.56". A negative value keeps its minus
+// sign even when it rounds to zero; negative zero has none.
+QString formatGroupedNumber(double value, int decimals, bool german);
 
 // One remembered account; every value is text. Keys, in stored order:
 // userId, userName, userEmail, userType, lastApp, lastLoginTime.
 using AccountMap = QList<QPair<QString, QString>>;
+
+// The value of `key` in `account`, nothing when the account has no such key.
+std::optional<QString> accountValue(const AccountMap &account, QStringView key);
+
+// Outcome of an operation that reaches the secure credential store. On failure the operation
+// stopped at that step (what it changed before stays changed, listeners were not notified).
+struct SessionResult {
+    bool ok = true;
+    QString error;   // why the secure store failed; never contains a secret
+};
 
 class AppSettings final : public QObject {
     Q_OBJECT
@@ -28,41 +47,51 @@ public:
     // The process-wide instance: created on first use, never released.
     static AppSettings &instance();
 
-    // --- stored state (see the key of each in the .cpp) ---
+    // --- stored state; the preference key of each field is its name in snake case ---
     bool motionDockEnabled = true;
-    QString selectedTheme = QStringLiteral("System");
-    QString selectedTextSize = QStringLiteral("Medium");
-    QString selectedLanguage = QStringLiteral("System");
+    QString selectedTheme = QStringLiteral("System");          // "System", "Light", "Dark"
+    QString selectedTextSize = QStringLiteral("Medium");        // merchant settings only
+    QString selectedLanguage = QStringLiteral("System");        // "System" or a SupportedLocale code
     QString selectedDateFormat = QStringLiteral("System");
     bool onboardingCompleted = false;
     bool isLoggedIn = false;
-    QString userType = QStringLiteral("Ravevidi");
+    QString userType = QStringLiteral("Ravevidi");              // "Driver", else a merchant
     std::optional<QString> userId;
     std::optional<QString> userName;
     std::optional<QString> userEmail;
-    std::optional<QString> authToken;
-    std::optional<QString> authMethod;
-    std::optional<QString> lastApp;
+    std::optional<QString> authToken;                           // kept in the secure store
+    std::optional<QString> authMethod;                          // "email" or "google"
+    std::optional<QString> lastApp;                             // "rovento" once the driver shell opened
     QString roventoDistanceUnit = QStringLiteral("System");
     QString roventoWeightUnit = QStringLiteral("System");
     QString roventoCurrency = QStringLiteral("System");
     QString roventoTemperatureUnit = QStringLiteral("System");
     QString roventoNumberFormat = QStringLiteral("System");
-    QString roventoTextSize = QStringLiteral("Medium");
+    QString roventoTextSize = QStringLiteral("Medium");        // scales all text
     bool lastMileEnabled = true;
     double aiSuggestionRadiusKm = 10;
 
     // --- loading and session ---
-    QCoro::Task<void> loadUserData();
-    QCoro::Task<void> setUserData(QString email, QString name, std::optional<QString> token, QString userId,
-                                  QString userType, std::optional<QString> authMethod = std::nullopt);
+    // Reads the store into the fields, then notifies.
+    QCoro::Task<SessionResult> loadUserData();
+    // `userId` "" when the caller has none. A token of none keeps the stored one.
+    QCoro::Task<SessionResult> setUserData(QString email, QString name, std::optional<QString> token,
+                                           QString userId, QString userType,
+                                           std::optional<QString> authMethod = std::nullopt);
     void setIsLoggedIn();
-    QCoro::Task<void> logout();
+    // Removes the session keys; the sign-in method, remembered accounts and display
+    // preferences stay.
+    QCoro::Task<SessionResult> logout();
     void setLastApp();
+    // Not stored: a start without a later sign-in shows the onboarding again.
     void setOnboardingCompleted();
+    // A copy: callers cannot change the remembered list.
     QList<AccountMap> storedAccounts() const { return m_storedAccounts; }
 
+    // The `username` of the token's payload (or of its `user`), sanitised; the signature is
+    // not checked, the name only serves as the user's handle.
     static std::optional<QString> extractUsernameFromToken(const std::optional<QString> &token);
+    // Trimmed; nothing when empty or when it contains a space.
     static std::optional<QString> sanitizeUsername(const std::optional<QString> &name);
 
     // --- preference setters: write the key, set the field, notify ---
@@ -80,11 +109,13 @@ public:
     void setLastMileEnabled(bool value);
     void setAiSuggestionRadius(double km);
 
-    // "Light" true, "Dark" false, otherwise whether the theme in force at `context` is light.
+    // "Light" true, "Dark" false, otherwise whether the theme in force at `context` is light
+    // (the system's appearance when there is no context).
     bool isLightMode(const QWidget *context) const;
 
-    // --- display formats, units and locales ---
+    // --- display formats, units and locales ("System" reads the device at each call) ---
     QString formatNumber(int decimals, double value) const;
+    // Converted from US dollars, two decimals, with the currency's sign.
     QString formatCurrency(double usd) const;
     double convertCurrency(double usd) const;
     QString currencySymbol() const;
@@ -96,7 +127,9 @@ public:
     QString effectiveWeightUnit() const;
     QString effectiveTemperatureUnit() const;
     QString effectiveDateFormat() const;
+    // "Deutsch (Deutschland)" for the language in effect.
     QString effectiveLanguage() const;
+    // The label of the stored choice: "System", "🇩🇪 Deutsch (Deutschland)" or the code.
     QString selectedLanguageDisplayName() const;
     // The locale the application shows; nothing to follow the device.
     std::optional<QLocale> appLocale() const;
@@ -110,5 +143,11 @@ signals:
 
 private:
     AppSettings() = default;
+
+    void _saveLastUsedAccount();
+    void _loadStoredAccounts();
+    void _saveStoredAccounts();
+    void recomputeGermanNumberFormat();
+
     QList<AccountMap> m_storedAccounts;
 };

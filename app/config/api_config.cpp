@@ -1,0 +1,344 @@
+#include "config/api_config.h"
+
+#include "deploy_settings.h"
+#include "shared/console.h"
+#include "shared/net/http_client.h"
+
+#include <QHostAddress>
+#include <QUrl>
+#include <span>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto defaultProbeTimeout = 5000ms;
+
+struct State {
+    std::optional<QStringList> cloudOverride;
+    std::optional<QStringList> localOverride;
+    std::chrono::milliseconds probeTimeout = defaultProbeTimeout;
+    QString activeBaseUrl;
+    bool probeStarted = false;
+};
+
+State &state()
+{
+    static State instance;
+    return instance;
+}
+
+QString fromSetting(std::string_view value)
+{
+    return QString::fromUtf8(value.data(), qsizetype(value.size()));
+}
+
+// Origins are written without a trailing slash everywhere paths are appended to them.
+QString withoutTrailingSlash(QString origin)
+{
+    origin = origin.trimmed();
+    while (origin.endsWith(QLatin1Char('/')))
+        origin.chop(1);
+    return origin;
+}
+
+QStringList originsOf(std::span<const std::string_view> settings)
+{
+    QStringList origins;
+    for (std::string_view setting : settings) {
+        const QString origin = withoutTrailingSlash(fromSetting(setting));
+        if (!origin.isEmpty())
+            origins << origin;
+    }
+    return origins;
+}
+
+// The lists as configured, before the plain-HTTP rule has dropped anything.
+QStringList configuredCloud()
+{
+    const State &s = state();
+    return s.cloudOverride ? *s.cloudOverride : originsOf(deploy::cloudBackendUrls);
+}
+
+QStringList configuredLocal()
+{
+    const State &s = state();
+    return s.localOverride ? *s.localOverride : originsOf(deploy::localBackendUrls);
+}
+
+QStringList allowedOnly(const QStringList &origins)
+{
+    QStringList allowed;
+    for (const QString &origin : origins) {
+        if (ApiConfig::isAllowedBackendOrigin(origin))
+            allowed << origin;
+    }
+    return allowed;
+}
+
+QString firstCloud()
+{
+    const QStringList cloud = ApiConfig::cloudBackendUrls();
+    return cloud.isEmpty() ? QString() : cloud.first();
+}
+
+QString cut(const QString &text, qsizetype length)
+{
+    return text.size() > length ? text.left(length) + QStringLiteral("...") : text;
+}
+
+QString seconds(std::chrono::milliseconds duration)
+{
+    return QString::number(double(duration.count()) / 1000.0);
+}
+
+QString rule()
+{
+    return QString(42, QLatin1Char('='));
+}
+
+// The upload-path candidates of a path: under the current base, then under the first cloud
+// origin, each also behind the "/backend" prefix some deployments serve uploads from.
+QStringList uploadPathCandidates(QString path, const QString &base, const QString &cloud)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+    const bool underUploads = path.startsWith(QLatin1String("/uploads/"));
+    QStringList origins{base};
+    if (cloud != base)
+        origins << cloud;
+    QStringList candidates;
+    for (const QString &origin : origins) {
+        candidates << origin + path;
+        if (underUploads)
+            candidates << origin + QStringLiteral("/backend") + path;
+    }
+    return candidates;
+}
+
+QStringList uniqueUrls(const QStringList &urls)
+{
+    QStringList unique;
+    for (const QString &url : urls) {
+        const QString trimmed = url.trimmed();
+        if (!trimmed.isEmpty() && !unique.contains(trimmed))
+            unique << trimmed;
+    }
+    return unique;
+}
+
+} // namespace
+
+QStringList ApiConfig::cloudBackendUrls()
+{
+    return allowedOnly(configuredCloud());
+}
+
+QStringList ApiConfig::localBackendUrls()
+{
+    return allowedOnly(configuredLocal());
+}
+
+QString ApiConfig::storagePublicOrigin()
+{
+    return withoutTrailingSlash(fromSetting(deploy::storagePublicOrigin));
+}
+
+QString ApiConfig::storageBrowserOrigin()
+{
+    return withoutTrailingSlash(fromSetting(deploy::storageBrowserOrigin));
+}
+
+QString ApiConfig::uploadsBucket()
+{
+    return fromSetting(deploy::uploadsBucket);
+}
+
+QString ApiConfig::accountPictureOrigin()
+{
+    return withoutTrailingSlash(fromSetting(deploy::accountPictureOrigin));
+}
+
+bool ApiConfig::isAllowedBackendOrigin(const QString &origin)
+{
+    const QUrl url(origin, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    // Plain HTTP is readable by anyone on the network path, so only this machine qualifies.
+    if (url.host() == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(url.host());
+    return !address.isNull() && address.isLoopback();
+}
+
+QCoro::Task<void> ApiConfig::initializeNetworking()
+{
+    State &s = state();
+    if (s.probeStarted)
+        co_return;
+    s.probeStarted = true;
+
+    consoleLine(QStringLiteral("🚀 Initializing network connectivity..."));
+    consoleLine(QStringLiteral("🔍 Testing multiple URLs to find working connection..."));
+
+    const QStringList candidates = configuredCloud() + configuredLocal();
+    for (const QString &candidate : candidates) {
+        if (!isAllowedBackendOrigin(candidate)) {
+            consoleLine(QStringLiteral("⚠️ Skipping ") + candidate
+                        + QStringLiteral(": plain HTTP is only allowed to this machine (use HTTPS)"));
+            continue;
+        }
+        consoleLine(QStringLiteral("🧪 Testing connection to ") + candidate + QStringLiteral("..."));
+
+        HttpRequest request;
+        request.url = QUrl(candidate + QStringLiteral("/api/health"));
+        request.headers = {{"Content-Type", "application/json"}};
+        request.timeout = s.probeTimeout;
+        const HttpResponse response = co_await Http::send(std::move(request));
+
+        if (response.timedOut) {
+            consoleLine(QStringLiteral("⏱️ Connection to ") + candidate + QStringLiteral(" timed out after ")
+                        + seconds(s.probeTimeout) + QStringLiteral(" seconds"));
+        }
+        if (!response.errorText.isEmpty()) {
+            consoleLine(QStringLiteral("❌ Failed to connect to ") + candidate + QStringLiteral(": ")
+                        + cut(response.errorText, 100));
+            continue;
+        }
+        consoleLine(QStringLiteral("📡 Response from ") + candidate + QStringLiteral(": ")
+                    + QString::number(response.status));
+        if (response.status != 200) {
+            consoleLine(QStringLiteral("❌ Bad response from ") + candidate + QStringLiteral(": ")
+                        + QString::number(response.status));
+            continue;
+        }
+        consoleLine(QStringLiteral("📡 Response body: ") + cut(response.text(), 50));
+        s.activeBaseUrl = candidate;
+        consoleLine(QStringLiteral("✅ Successfully connected to: ") + candidate);
+        consoleLine(QStringLiteral("🌐 Active backend URL CONFIRMED: ") + candidate);
+        consoleLine(rule());
+        co_return;
+    }
+
+    s.activeBaseUrl = firstCloud();
+    consoleLine(QStringLiteral("⚠️ All health checks failed - using fallback: ") + s.activeBaseUrl);
+    consoleLine(QStringLiteral("💡 For local development, start a backend on port 3006 (for example penvira-devserver)"));
+    consoleLine(QStringLiteral("💡 It must answer 200 to GET /api/health on http://localhost:3006 or http://127.0.0.1:3006"));
+    consoleLine(rule());
+}
+
+QString ApiConfig::baseUrl()
+{
+    const QString &active = state().activeBaseUrl;
+    return active.isEmpty() ? firstCloud() : active;
+}
+
+QStringList ApiConfig::fallbackUrls()
+{
+    const QString cloud = firstCloud();
+    return cloud.isEmpty() ? QStringList() : QStringList{cloud};
+}
+
+QString ApiConfig::activeAuctionsUrl()
+{
+    return baseUrl() + QStringLiteral("/api/auctions/active");
+}
+
+QString ApiConfig::getAuctionBidUrl(qint64 auctionId)
+{
+    return baseUrl() + QStringLiteral("/api/auctions/") + QString::number(auctionId) + QStringLiteral("/bid");
+}
+
+QString ApiConfig::getProductUrl(qint64 productId)
+{
+    return baseUrl() + QStringLiteral("/api/rovento/products/") + QString::number(productId);
+}
+
+QString ApiConfig::roventoOrdersUrl()
+{
+    return baseUrl() + QStringLiteral("/api/rovento/orders");
+}
+
+QStringList ApiConfig::getImageUrlCandidates(const std::optional<QString> &reference)
+{
+    if (!reference)
+        return {};
+    const QString r = reference->trimmed();
+    if (r.isEmpty())
+        return {};
+
+    const QString base = baseUrl();
+    const QString cloud = firstCloud();
+    const QString bucketUrl = storagePublicOrigin() + QLatin1Char('/') + uploadsBucket();
+    auto startsWith = [&r](const QString &prefix) { return r.startsWith(prefix); };
+
+    if (startsWith(QStringLiteral("data:")))
+        return {r};
+    if (startsWith(QLatin1Char('/') + uploadsBucket() + QLatin1Char('/')))
+        return {storagePublicOrigin() + r};
+    if (startsWith(QStringLiteral("/a-/")) || startsWith(QStringLiteral("/a/")))
+        return {accountPictureOrigin() + r};
+    if (r.contains(QStringLiteral("/uploads/ravevidi-logos/ravevidi-logo-")))
+        return {bucketUrl + QStringLiteral("/ravevidi-logos/") + r.section(QLatin1Char('/'), -1)};
+    if (startsWith(storagePublicOrigin() + QLatin1Char('/')) || startsWith(storageBrowserOrigin() + QLatin1Char('/')))
+        return {r};
+    if (startsWith(QStringLiteral("http://")) || startsWith(QStringLiteral("https://"))) {
+        const QUrl url(r, QUrl::StrictMode);
+        if (!url.isValid())
+            return {r};
+        const QString path = url.path(QUrl::FullyEncoded);
+        if (!path.startsWith(QLatin1String("/uploads/")))
+            return {r};
+        return uniqueUrls(QStringList{r} + uploadPathCandidates(path, base, cloud)
+                          + QStringList{url.scheme() + QStringLiteral("://") + url.authority(QUrl::FullyEncoded)
+                                        + QStringLiteral("/backend") + path});
+    }
+    if (startsWith(QStringLiteral("/uploads/")) || startsWith(QStringLiteral("uploads/")))
+        return uniqueUrls(uploadPathCandidates(r, base, cloud));
+    if (r.contains(QLatin1Char('/')))
+        return {r};
+    if (startsWith(QStringLiteral("ravevidi-logo-")))
+        return {bucketUrl + QStringLiteral("/ravevidi-logos/") + r};
+    if (startsWith(QStringLiteral("driver-profile-")) || startsWith(QStringLiteral("rovento-profile-")))
+        return {bucketUrl + QStringLiteral("/driver-profiles/") + r, base + QStringLiteral("/uploads/driver-profiles/") + r};
+    if (startsWith(QStringLiteral("profile-")) || startsWith(QStringLiteral("user-profile-"))) {
+        return uniqueUrls({bucketUrl + QStringLiteral("/profile-images/") + r,
+                           base + QStringLiteral("/uploads/profile-images/") + r,
+                           cloud + QStringLiteral("/uploads/profile-images/") + r});
+    }
+    QStringList bareName{base + QStringLiteral("/uploads/ravevidi-logos/") + r};
+    for (const QString &fallback : fallbackUrls())
+        bareName << fallback + QStringLiteral("/uploads/ravevidi-logos/") + r;
+    return uniqueUrls(bareName);
+}
+
+QString ApiConfig::getImageUrl(const std::optional<QString> &reference)
+{
+    const QStringList candidates = getImageUrlCandidates(reference);
+    return candidates.isEmpty() ? QString() : candidates.first();
+}
+
+void ApiConfig::setCandidatesForTesting(QStringList cloud, QStringList local)
+{
+    state().cloudOverride = std::move(cloud);
+    state().localOverride = std::move(local);
+}
+
+void ApiConfig::setProbeTimeoutForTesting(std::chrono::milliseconds timeout)
+{
+    state().probeTimeout = timeout;
+}
+
+void ApiConfig::setBaseUrlForTesting(QString baseUrl)
+{
+    state().activeBaseUrl = std::move(baseUrl);
+}
+
+void ApiConfig::resetForTesting()
+{
+    state() = State{};
+}

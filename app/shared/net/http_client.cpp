@@ -1,0 +1,282 @@
+#include "shared/net/http_client.h"
+
+#include "config/api_config.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+QNetworkAccessManager &manager()
+{
+    static QPointer<QNetworkAccessManager> instance;
+    if (!instance) {
+        Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+        instance = new QNetworkAccessManager(QCoreApplication::instance());
+        // Every redirect passes redirectIsSafe() first, so a token never follows one elsewhere.
+        instance->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    }
+    return *instance;
+}
+
+int effectivePort(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+}
+
+QByteArray compactJson(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    // QJsonDocument holds only containers: write a one-element array and drop its brackets.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+bool hasHeader(const HttpHeaders &headers, QByteArrayView name)
+{
+    for (const auto &[key, value] : headers) {
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A quote or a line break in a field or file name would end the header it sits in.
+QByteArray quotedHeaderParameter(const QString &value)
+{
+    QByteArray out = value.toUtf8();
+    for (char &c : out) {
+        if (c == '"' || c == '\r' || c == '\n' || c == '\\')
+            c = '_';
+    }
+    return '"' + out + '"';
+}
+
+QHttpMultiPart *multipartOf(const QList<HttpPart> &parts)
+{
+    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const HttpPart &part : parts) {
+        QHttpPart httpPart;
+        QByteArray disposition = "form-data; name=" + quotedHeaderParameter(part.name);
+        if (!part.fileName.isEmpty())
+            disposition += "; filename=" + quotedHeaderParameter(part.fileName);
+        httpPart.setRawHeader("Content-Disposition", disposition);
+        if (!part.contentType.isEmpty())
+            httpPart.setRawHeader("Content-Type", part.contentType);
+        httpPart.setBody(part.data);
+        multipart->append(httpPart);
+    }
+    return multipart;
+}
+
+bool redirectIsSafe(const QUrl &from, const QUrl &to, bool carriesToken)
+{
+    if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
+        return false;
+    return !carriesToken || Http::sameOrigin(from, to);
+}
+
+// The reply's lambdas point into the coroutine's frame: cut them before the frame goes, even
+// when the awaiting task is dropped half-way.
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const
+    {
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        if (!reply->isFinished())
+            reply->abort();
+        reply->deleteLater();
+    }
+};
+
+} // namespace
+
+QByteArray HttpResponse::header(QByteArrayView name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QString HttpResponse::text() const
+{
+    const QByteArray contentType = header("Content-Type");
+    const qsizetype at = contentType.toLower().indexOf("charset=");
+    if (at >= 0) {
+        QByteArray charset = contentType.mid(at + 8);
+        if (const qsizetype end = charset.indexOf(';'); end >= 0)
+            charset.truncate(end);
+        charset = charset.trimmed();
+        if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+            charset = charset.mid(1, charset.size() - 2);
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromUtf8(body);
+}
+
+std::optional<QJsonDocument> HttpResponse::jsonDocument() const
+{
+    QJsonParseError error{};
+    QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || document.isNull())
+        return std::nullopt;
+    return document;
+}
+
+std::optional<QJsonObject> HttpResponse::jsonObject() const
+{
+    const std::optional<QJsonDocument> document = jsonDocument();
+    if (!document || !document->isObject())
+        return std::nullopt;
+    return document->object();
+}
+
+namespace Http {
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.isValid() && b.isValid() && !a.host().isEmpty()
+        && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && effectivePort(a) == effectivePort(b);
+}
+
+bool mayReceiveToken(const QUrl &url, const QString &trustedOrigin)
+{
+    if (sameOrigin(url, QUrl(ApiConfig::baseUrl())))
+        return true;
+    return !trustedOrigin.isEmpty() && sameOrigin(url, QUrl(trustedOrigin));
+}
+
+QString segment(const QString &value)
+{
+    // A "." or ".." segment would mean "this folder" or "the folder above", and URL parsing
+    // turns "%2E" back into "." (dots are unreserved), so such a value cannot travel as
+    // itself. It goes out encoded twice: the server reads the literal "%2E", which names no
+    // resource, and the path keeps its shape.
+    if (value == QLatin1String(".") || value == QLatin1String(".."))
+        return QString(value).replace(QLatin1Char('.'), QLatin1String("%252E"));
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString segment(qint64 value)
+{
+    return QString::number(value);
+}
+
+QCoro::Task<HttpResponse> send(HttpRequest request)
+{
+    QNetworkRequest networkRequest(request.url);
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+
+    QByteArray body = request.body;
+    if (request.json) {
+        body = compactJson(*request.json);
+        if (!hasHeader(request.headers, "Content-Type"))
+            networkRequest.setRawHeader("Content-Type", "application/json");
+    }
+
+    const bool carriesToken = !request.bearerToken.isEmpty() && mayReceiveToken(request.url, request.trustedOrigin);
+    if (carriesToken)
+        networkRequest.setRawHeader("Authorization", "Bearer " + request.bearerToken.toUtf8());
+
+    QNetworkReply *rawReply = nullptr;
+    if (!request.parts.isEmpty()) {
+        QHttpMultiPart *multipart = multipartOf(request.parts);
+        rawReply = manager().sendCustomRequest(networkRequest, request.method, multipart);
+        multipart->setParent(rawReply);
+    } else if (body.isEmpty() && (request.method == "GET" || request.method == "HEAD" || request.method == "DELETE")) {
+        rawReply = manager().sendCustomRequest(networkRequest, request.method);
+    } else {
+        rawReply = manager().sendCustomRequest(networkRequest, request.method, body);
+    }
+    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(rawReply);
+
+    bool redirectRefused = false;
+    QObject::connect(rawReply, &QNetworkReply::redirected, rawReply,
+                     [rawReply, &redirectRefused, from = request.url, carriesToken](const QUrl &to) {
+                         if (redirectIsSafe(from, to, carriesToken)) {
+                             emit rawReply->redirectAllowed();
+                         } else {
+                             redirectRefused = true;
+                             rawReply->abort();
+                         }
+                     });
+
+    bool timedOut = false;
+    QTimer deadline;
+    if (request.timeout) {
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, rawReply, [rawReply, &timedOut] {
+            timedOut = true;
+            rawReply->abort();
+        });
+        deadline.start(*request.timeout);
+    }
+
+    if (!rawReply->isFinished())
+        co_await rawReply;
+    deadline.stop();
+
+    HttpResponse response;
+    if (timedOut) {
+        response.timedOut = true;
+        response.errorText = QStringLiteral("Timeout");
+        co_return response;
+    }
+    if (redirectRefused) {
+        response.errorText = QStringLiteral("Redirect to another origin refused");
+        co_return response;
+    }
+    const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        response.errorText = rawReply->error() != QNetworkReply::NoError ? rawReply->errorString()
+                                                                          : QStringLiteral("No HTTP answer");
+        co_return response;
+    }
+    response.status = status.toInt();
+    response.headers = rawReply->rawHeaderPairs();
+    response.body = rawReply->readAll();
+    co_return response;
+}
+
+QCoro::Task<HttpResponse> get(QUrl url, QString bearerToken, std::optional<std::chrono::milliseconds> timeout)
+{
+    HttpRequest request;
+    request.url = std::move(url);
+    request.bearerToken = std::move(bearerToken);
+    request.timeout = timeout;
+    co_return co_await send(std::move(request));
+}
+
+QCoro::Task<HttpResponse> sendJson(QByteArray method, QUrl url, QJsonValue json, QString bearerToken,
+                                   std::optional<std::chrono::milliseconds> timeout)
+{
+    HttpRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.json = std::move(json);
+    request.bearerToken = std::move(bearerToken);
+    request.timeout = timeout;
+    co_return co_await send(std::move(request));
+}
+
+} // namespace Http

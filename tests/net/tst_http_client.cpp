@@ -1,0 +1,322 @@
+#include "config/api_config.h"
+#include "shared/net/http_client.h"
+#include "support/console_capture.h"
+#include "support/fake_server.h"
+
+#include <QCoroTask>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+HttpResponse run(HttpRequest request)
+{
+    return QCoro::waitFor(Http::send(std::move(request)));
+}
+
+HttpRequest requestTo(const FakeServer &server, const QString &path, QByteArray method = "GET")
+{
+    HttpRequest request;
+    request.method = std::move(method);
+    request.url = QUrl(server.origin() + path);
+    return request;
+}
+
+} // namespace
+
+class TestHttpClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        ApiConfig::resetForTesting();
+        m_backend = std::make_unique<FakeServer>();
+        m_other = std::make_unique<FakeServer>();
+        // The backend's origin is the first cloud origin until a probe picks another.
+        ApiConfig::setCandidatesForTesting({m_backend->origin()}, {});
+    }
+    void cleanup()
+    {
+        m_backend.reset();
+        m_other.reset();
+        ApiConfig::resetForTesting();
+    }
+
+    void sendsMethodPathHeadersAndJsonBody()
+    {
+        m_backend->on("POST", "/api/orders/:id/ship").reply(201, QJsonObject{{"shipped", true}});
+
+        HttpRequest request = requestTo(*m_backend, "/api/orders/42/ship?notify=1", "POST");
+        request.headers = {{"Accept", "application/json"}};
+        request.json = QJsonObject{{"carrier", "Rovento"}, {"parcels", 2}};
+        request.bearerToken = "secret-token";
+        const HttpResponse response = run(request);
+
+        QCOMPARE(response.status, 201);
+        QVERIFY(response.errorText.isEmpty());
+        QVERIFY(response.isOk());
+        QCOMPARE(response.jsonObject().value_or(QJsonObject{}).value("shipped").toBool(), true);
+        QCOMPARE(response.header("content-type"), QByteArray("application/json; charset=utf-8"));
+
+        QCOMPARE(m_backend->requests().size(), 1);
+        const FakeRequest &sent = m_backend->requests().first();
+        QCOMPARE(sent.method, QByteArray("POST"));
+        QCOMPARE(sent.path, QString("/api/orders/42/ship"));
+        QCOMPARE(sent.query.queryItemValue("notify"), QString("1"));
+        QCOMPARE(sent.params.value("id"), QString("42"));
+        QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(sent.header("Accept"), QByteArray("application/json"));
+        QCOMPARE(sent.header("Authorization"), QByteArray("Bearer secret-token"));
+        QCOMPARE(sent.jsonObject(), (QJsonObject{{"carrier", "Rovento"}, {"parcels", 2}}));
+    }
+
+    void callerContentTypeWinsOverJsonDefault()
+    {
+        HttpRequest request = requestTo(*m_backend, "/api/x", "PUT");
+        request.headers = {{"Content-Type", "application/merge-patch+json"}};
+        request.json = QJsonArray{1, "two"};
+        run(request);
+
+        const FakeRequest &sent = m_backend->requests().first();
+        QCOMPARE(sent.header("Content-Type"), QByteArray("application/merge-patch+json"));
+        QCOMPARE(sent.json(), QJsonValue(QJsonArray{1, "two"}));
+        QCOMPARE(sent.headerNames().count("content-type"), 1);
+    }
+
+    void bearerTokenOnlyToTrustedOrigins_data()
+    {
+        QTest::addColumn<bool>("toBackend");
+        QTest::addColumn<bool>("trustOther");
+        QTest::addColumn<bool>("expectToken");
+        QTest::newRow("backend origin") << true << false << true;
+        QTest::newRow("another origin") << false << false << false;
+        QTest::newRow("another origin marked trusted") << false << true << true;
+    }
+    void bearerTokenOnlyToTrustedOrigins()
+    {
+        QFETCH(bool, toBackend);
+        QFETCH(bool, trustOther);
+        QFETCH(bool, expectToken);
+        FakeServer &target = toBackend ? *m_backend : *m_other;
+
+        HttpRequest request = requestTo(target, "/api/me");
+        request.bearerToken = "secret-token";
+        if (trustOther)
+            request.trustedOrigin = m_other->origin();
+        QCOMPARE(run(request).status, 404);   // no route: only what was sent matters here
+
+        QCOMPARE(target.requests().size(), 1);
+        QCOMPARE(target.requests().first().hasHeader("Authorization"), expectToken);
+    }
+
+    void sameOriginNeedsSchemeHostAndPort_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("path and query differ") << "https://api.test/a?x" << "https://api.test/b" << true;
+        QTest::newRow("default port spelled out") << "https://api.test" << "https://api.test:443/x" << true;
+        QTest::newRow("host case") << "https://API.test" << "https://api.test" << true;
+        QTest::newRow("other port") << "http://127.0.0.1:3006" << "http://127.0.0.1:3007" << false;
+        QTest::newRow("other scheme") << "http://api.test" << "https://api.test" << false;
+        QTest::newRow("sub-domain") << "https://api.test" << "https://evil.api.test" << false;
+        QTest::newRow("look-alike with user info") << "https://api.test" << "https://api.test@evil.test" << false;
+        QTest::newRow("relative") << "https://api.test" << "/api/x" << false;
+    }
+    void sameOriginNeedsSchemeHostAndPort()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QCOMPARE(Http::sameOrigin(QUrl(a), QUrl(b)), same);
+    }
+
+    void redirectElsewhereDoesNotCarryTheToken()
+    {
+        m_backend->on("GET", "/api/file").replyRaw(302, {}, {}).header("Location", (m_other->origin() + "/steal").toUtf8());
+        m_other->on("GET", "/steal").reply(200, QJsonObject{});
+
+        HttpRequest request = requestTo(*m_backend, "/api/file");
+        request.bearerToken = "secret-token";
+        const HttpResponse response = run(request);
+
+        QVERIFY(!response.isOk());
+        QVERIFY(!response.errorText.isEmpty());
+        QVERIFY(m_other->requests().isEmpty());
+    }
+
+    void redirectWithoutTokenIsFollowed()
+    {
+        m_backend->on("GET", "/api/file").replyRaw(302, {}, {}).header("Location", (m_other->origin() + "/file").toUtf8());
+        m_other->on("GET", "/file").replyRaw(200, "content", "text/plain");
+
+        const HttpResponse response = run(requestTo(*m_backend, "/api/file"));
+
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.body, QByteArray("content"));
+        QCOMPARE(m_other->requests().size(), 1);
+    }
+
+    void totalTimeOutAbortsASlowOrSilentAnswer_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("answer comes too late") << false;
+        QTest::newRow("no answer at all") << true;
+    }
+    void totalTimeOutAbortsASlowOrSilentAnswer()
+    {
+        QFETCH(bool, silent);
+        FakeRoute &route = m_backend->on("GET", "/api/slow").reply(200, QJsonObject{{"late", true}});
+        if (silent)
+            route.noAnswer();
+        else
+            route.delay(30s);
+
+        HttpRequest request = requestTo(*m_backend, "/api/slow");
+        request.timeout = 100ms;
+        const HttpResponse response = run(request);
+
+        QVERIFY(response.timedOut);
+        QCOMPARE(response.errorText, QString("Timeout"));
+        QCOMPARE(response.status, 0);
+        QVERIFY(response.body.isEmpty());
+        QVERIFY(!response.isOk());
+    }
+
+    void answerWithinTimeOutIsKept()
+    {
+        m_backend->on("GET", "/api/quick").delay(20ms).reply(200, QJsonObject{{"ok", true}});
+        HttpRequest request = requestTo(*m_backend, "/api/quick");
+        request.timeout = 5s;
+        const HttpResponse response = run(request);
+        QVERIFY(!response.timedOut);
+        QCOMPARE(response.status, 200);
+    }
+
+    void errorStatusIsACompletedExchange()
+    {
+        m_backend->on("GET", "/api/down").reply(503, QJsonObject{{"message", "maintenance"}}).header("Retry-After", "30");
+        const HttpResponse response = run(requestTo(*m_backend, "/api/down"));
+        QCOMPARE(response.status, 503);
+        QVERIFY(response.errorText.isEmpty());
+        QVERIFY(!response.isOk());
+        QCOMPARE(response.header("retry-after"), QByteArray("30"));
+        QCOMPARE(response.jsonObject()->value("message").toString(), QString("maintenance"));
+    }
+
+    void refusedConnectionGivesErrorText()
+    {
+        HttpRequest request;
+        request.url = QUrl(QString("http://127.0.0.1:%1/api/health").arg(FakeServer::closedPort()));
+        const HttpResponse response = run(request);
+        QCOMPARE(response.status, 0);
+        QVERIFY(!response.timedOut);
+        QVERIFY(!response.errorText.isEmpty());
+        QVERIFY(!response.isOk());
+    }
+
+    void malformedJsonGivesNoObject_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("document");
+        QTest::newRow("truncated object") << QByteArray(R"({"success": tr)") << false;
+        QTest::newRow("html error page") << QByteArray("<html>502</html>") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("array") << QByteArray("[1,2]") << true;
+        QTest::newRow("trailing garbage") << QByteArray(R"({"a":1} x)") << false;
+    }
+    void malformedJsonGivesNoObject()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, document);
+        m_backend->on("GET", "/api/broken").replyRaw(200, body);
+        const HttpResponse response = run(requestTo(*m_backend, "/api/broken"));
+        QCOMPARE(response.status, 200);
+        QVERIFY(response.errorText.isEmpty());
+        QVERIFY(!response.jsonObject());
+        QCOMPARE(response.jsonDocument().has_value(), document);
+    }
+
+    void textFollowsTheCharset()
+    {
+        m_backend->on("GET", "/latin1").replyRaw(200, QByteArray("caf\xe9"), "text/plain; charset=ISO-8859-1");
+        m_backend->on("GET", "/utf8").replyRaw(200, QByteArray("caf\xc3\xa9"), "text/plain");
+        QCOMPARE(run(requestTo(*m_backend, "/latin1")).text(), QString::fromUtf8("café"));
+        QCOMPARE(run(requestTo(*m_backend, "/utf8")).text(), QString::fromUtf8("café"));
+    }
+
+    void multipartPartsArrive()
+    {
+        HttpRequest request = requestTo(*m_backend, "/api/upload", "POST");
+        request.parts = {{"orderId", "17", {}, {}},
+                         {"file", QByteArray("\x89PNG\r\n--x", 9), "receipt \"1\".png", "image/png"}};
+        run(request);
+
+        const QList<FakePart> parts = m_backend->requests().first().parts();
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts[0].name, QString("orderId"));
+        QCOMPARE(parts[0].data, QByteArray("17"));
+        QVERIFY(parts[0].fileName.isEmpty());
+        QCOMPARE(parts[1].name, QString("file"));
+        QCOMPARE(parts[1].contentType, QByteArray("image/png"));
+        QCOMPARE(parts[1].data, QByteArray("\x89PNG\r\n--x", 9));
+        // A quote would end the header parameter early and let the name inject others.
+        QCOMPARE(parts[1].fileName, QString("receipt _1_.png"));
+    }
+
+    void segmentEncodesEverythingThatShapesAPath_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("encoded");
+        QTest::addColumn<QString>("arrives");
+        QTest::newRow("slash") << "a/b" << "a%2Fb" << "a/b";
+        QTest::newRow("question mark") << "a?b=1" << "a%3Fb%3D1" << "a?b=1";
+        QTest::newRow("hash") << "a#b" << "a%23b" << "a#b";
+        QTest::newRow("spaces") << "John Doe " << "John%20Doe%20" << "John Doe ";
+        QTest::newRow("percent") << "100%" << "100%25" << "100%";
+        // Dot segments would be resolved away on the way; they arrive as a name of nothing.
+        QTest::newRow("dot") << "." << "%252E" << "%2E";
+        QTest::newRow("dot dot") << ".." << "%252E%252E" << "%2E%2E";
+        QTest::newRow("traversal") << "../admin" << "..%2Fadmin" << "../admin";
+        QTest::newRow("non-ASCII") << QString::fromUtf8("Zoë") << "Zo%C3%AB" << QString::fromUtf8("Zoë");
+        QTest::newRow("plain id") << "ord_42-x.y~" << "ord_42-x.y~" << "ord_42-x.y~";
+    }
+    void segmentEncodesEverythingThatShapesAPath()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, encoded);
+        QFETCH(QString, arrives);
+        QCOMPARE(Http::segment(value), encoded);
+
+        // The segment must survive URL parsing and arrive as one path segment.
+        m_backend->on("GET", "/api/users/:id/orders").reply(200, QJsonObject{});
+        const HttpResponse response =
+            run(requestTo(*m_backend, "/api/users/" + Http::segment(value) + "/orders"));
+        QCOMPARE(response.status, 200);
+        QCOMPARE(m_backend->requests().size(), 1);
+        QCOMPARE(m_backend->requests().first().params.value("id"), arrives);
+        QVERIFY(m_backend->requests().first().query.isEmpty());
+    }
+
+    void nothingOfTheExchangeIsLogged()
+    {
+        m_backend->on("POST", "/api/auth/login").reply(200, QJsonObject{{"token", "answer-token"}});
+        ConsoleCapture log;
+        HttpRequest request = requestTo(*m_backend, "/api/auth/login", "POST");
+        request.json = QJsonObject{{"password", "hunter2-password"}};
+        request.bearerToken = "request-token";
+        QCOMPARE(run(request).status, 200);
+
+        for (const char *secret : {"hunter2-password", "request-token", "answer-token"})
+            QVERIFY2(!log.all().contains(QLatin1String(secret)), secret);
+    }
+
+private:
+    std::unique_ptr<FakeServer> m_backend;
+    std::unique_ptr<FakeServer> m_other;
+};
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_http_client.moc"

@@ -1,0 +1,144 @@
+// A scripted HTTP/1.1 server on 127.0.0.1, standing in for the backend and every outside service.
+//
+//     FakeServer server;
+//     server.on("GET", "/api/health").reply(200, QJsonObject{{"status", "ok"}});
+//     server.on("POST", "/api/orders/:id/ship").delay(50ms).reply(202, {});
+//     server.on("GET", "/tiles/*").noAnswer();
+//     ... server.url() ... server.requests() ...
+//
+// Patterns match the path only (the query is ignored): literal segments, ":name" for one segment
+// (its decoded value lands in FakeRequest::params), and a final "*" for any rest. The route added
+// last wins, so a test can override a default. A request that matches nothing gets 404.
+// Every request is recorded when it arrives, before any delay.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+struct FakePart {
+    QString name;
+    QString fileName;
+    QByteArray contentType;
+    QByteArray data;
+};
+
+struct FakeRequest {
+    QByteArray method;
+    QString path;                  // percent-decoded
+    QByteArray rawPath;            // as sent
+    QUrlQuery query;
+    QList<QPair<QByteArray, QByteArray>> headers;  // in the order sent, names as sent
+    QByteArray body;
+    QHash<QString, QString> params;                // ":name" segments of the route that matched
+
+    QByteArray header(QByteArrayView name) const;  // case-insensitive; empty when absent
+    bool hasHeader(QByteArrayView name) const;
+    QList<QByteArray> headerNames() const;         // lower-case, in the order sent
+    QJsonValue json() const;                       // undefined when the body is not JSON
+    QJsonObject jsonObject() const;                // empty when the body is not a JSON object
+    QList<FakePart> parts() const;                 // the parts of a multipart/form-data body
+};
+
+struct FakeResponse {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    static FakeResponse json(int status, const QJsonValue &body);
+    static FakeResponse raw(int status, QByteArray body, QByteArray contentType = "application/json");
+};
+
+class FakeRoute {
+public:
+    using Handler = std::function<FakeResponse(const FakeRequest &)>;
+
+    // A JSON body (Content-Type application/json); no body when `json` is undefined.
+    FakeRoute &reply(int status, const QJsonValue &json = QJsonValue(QJsonValue::Undefined));
+    // Any bytes, malformed JSON included.
+    FakeRoute &replyRaw(int status, QByteArray body, QByteArray contentType = "application/json");
+    // The answer computed per request.
+    FakeRoute &handle(Handler handler);
+    FakeRoute &header(QByteArray name, QByteArray value);
+    FakeRoute &delay(std::chrono::milliseconds delay);
+    // Accepts the request and never answers (the connection stays open).
+    FakeRoute &noAnswer();
+
+    int hits() const { return m_hits; }
+
+private:
+    friend class FakeServer;
+    FakeRoute(QByteArray method, QString pattern);
+    bool matches(const QByteArray &method, const QByteArray &rawPath, QHash<QString, QString> *params) const;
+    FakeResponse answer(const FakeRequest &request) const;
+
+    QByteArray m_method;
+    QStringList m_segments;
+    Handler m_handler;
+    QList<QPair<QByteArray, QByteArray>> m_extraHeaders;
+    std::chrono::milliseconds m_delay{0};
+    bool m_silent = false;
+    int m_hits = 0;
+};
+
+class FakeServer : public QObject {
+    Q_OBJECT
+public:
+    // Listens at once on 127.0.0.1 at a free port; `listen` can move it to a chosen one.
+    explicit FakeServer(QObject *parent = nullptr);
+    ~FakeServer() override;
+
+    bool listen(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
+    void close();
+    bool isListening() const;
+
+    quint16 port() const;
+    QUrl url() const;              // http://127.0.0.1:<port>
+    QString origin() const;        // the same as text, without a trailing slash
+
+    FakeRoute &on(QByteArray method, QString pattern);
+    void clearRoutes();
+
+    const QList<FakeRequest> &requests() const { return m_requests; }
+    QList<FakeRequest> requests(QByteArrayView method, const QString &path) const;  // exact decoded path
+    void clearRequests() { m_requests.clear(); }
+    // Waits (running the event loop) until at least `count` requests have arrived.
+    bool waitForRequests(qsizetype count, std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+    // A port on 127.0.0.1 where nothing listens: connections to it are refused.
+    static quint16 closedPort();
+
+signals:
+    void requestReceived();
+
+private:
+    struct Connection;
+    void accept();
+    void process(Connection *connection);
+    void respond(Connection *connection, const FakeResponse &response, bool closeAfter);
+    FakeRoute *routeFor(const QByteArray &method, const QByteArray &rawPath, QHash<QString, QString> *params);
+
+    QTcpServer *m_server = nullptr;
+    std::vector<std::unique_ptr<FakeRoute>> m_routes;
+    QList<FakeRequest> m_requests;
+    QList<Connection *> m_connections;
+};
+
+// Runs the event loop until `condition` holds or `limit` passes; true when it held.
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = std::chrono::seconds(5));
