@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QScreen>
@@ -209,9 +210,13 @@ MyAppState::~MyAppState()
 QCoro::Task<void> MyAppState::_loadUserData()
 {
     QPointer<MyAppState> self(this);
-    co_await _settings.loadUserData();
+    const SessionResult loaded = co_await _settings.loadUserData();
     if (!self)
         co_return;
+    // A keyring that cannot be reached must not keep the window on the loading view: the
+    // first screen follows from what could be read.
+    if (!loaded.ok)
+        consoleLine(QStringLiteral("[WARNING] User data only partly loaded: ") + loaded.error);
 
     if (hasToken(_settings) && !_settings.onboardingCompleted) {
         // Sessions from before the onboarding existed; the in-memory flag stays as it is.
