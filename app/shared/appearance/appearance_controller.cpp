@@ -136,8 +136,15 @@ void AppearanceController::apply()
         font.setPointSizeF(m_baseFont.pointSizeF() * m_textScale);
     else
         font.setPixelSize(qMax(1, qRound(m_baseFont.pixelSize() * m_textScale)));
-    if (!m_hasApplied || font != QApplication::font())
+    if (!m_hasApplied || font != QApplication::font()) {
         QApplication::setFont(font);
+        // A window made under another text size keeps the font it was made with unless told
+        // again; its children follow it.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (!window->testAttribute(Qt::WA_SetFont))
+                window->setFont(QFont());
+        }
+    }
 
     const QLocale locale = resolvedLocale(settings);
     if (!m_hasApplied || locale != m_locale || !AppLocalizations::of()) {
