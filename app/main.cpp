@@ -20,13 +20,17 @@
 #include "splash_screen.h"
 
 #include <QApplication>
+#include <QCoroSignal>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSslSocket>
 #include <QStackedLayout>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -195,10 +199,42 @@ bool hasToken(const AppSettings &settings)
 
 } // namespace
 
+// --- UserDataLoad -------------------------------------------------------------------------
+
+UserDataLoad::UserDataLoad(QObject *parent) : QObject(parent) {}
+
+void UserDataLoad::start()
+{
+    if (std::exchange(m_started, true))
+        return;
+    run();
+}
+
+QCoro::Task<void> UserDataLoad::run()
+{
+    QPointer<UserDataLoad> self(this);
+    const SessionResult result = co_await AppSettings::instance().loadUserData();
+    if (!self)
+        co_return;
+    m_result = result;
+    m_done = true;
+    emit finished();
+}
+
+QCoro::Task<SessionResult> UserDataLoad::result()
+{
+    start();
+    if (!m_done)
+        co_await qCoro(this, &UserDataLoad::finished);
+    co_return m_result;
+}
+
 // --- MyAppState ---------------------------------------------------------------------------
 
-MyAppState::MyAppState(QObject *parent) : QObject(parent), _settings(AppSettings::instance())
+MyAppState::MyAppState(QObject *parent, UserDataLoad *load)
+    : QObject(parent), _settings(AppSettings::instance()), m_load(load ? load : new UserDataLoad(this))
 {
+    m_load->setParent(this);
     _loadUserData();
 }
 
@@ -210,7 +246,7 @@ MyAppState::~MyAppState()
 QCoro::Task<void> MyAppState::_loadUserData()
 {
     QPointer<MyAppState> self(this);
-    const SessionResult loaded = co_await _settings.loadUserData();
+    const SessionResult loaded = co_await m_load->result();
     if (!self)
         co_return;
     // A keyring that cannot be reached must not keep the window on the loading view: the
@@ -259,8 +295,8 @@ void MyAppState::_onSettingsChanged()
 
 // --- MyApp --------------------------------------------------------------------------------
 
-MyApp::MyApp(QWidget *parent)
-    : AppView(parent), m_state(new MyAppState(this)), m_stack(new QStackedLayout(this)),
+MyApp::MyApp(QWidget *parent, UserDataLoad *load)
+    : AppView(parent), m_state(new MyAppState(this, load)), m_stack(new QStackedLayout(this)),
       m_loadingView(new LoadingView(this))
 {
     setObjectName(QStringLiteral("MyApp"));
@@ -336,6 +372,14 @@ void MyApp::retranslate()
 
 QCoro::Task<void> runApplication(QWidget *window)
 {
+    // The settings come from the stores, not from the backend: they load while the window
+    // opens and the backend is probed. The keyring's answer is the slowest step of a start.
+    auto *userData = new UserDataLoad;
+    userData->start();
+    const auto dropLoad = qScopeGuard([&userData] { delete userData; });
+    // The first HTTPS probe would load the TLS library on this thread; it loads aside instead.
+    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
+
     QPointer<QWidget> guard(window);
     prepareWindow(*window);
     setWindowContent(*window, new LoadingView);
@@ -352,7 +396,7 @@ QCoro::Task<void> runApplication(QWidget *window)
     if (!guard)
         co_return;
 
-    setWindowContent(*window, new MyApp);
+    setWindowContent(*window, new MyApp(nullptr, std::exchange(userData, nullptr)));
 }
 
 int runApplication(int argc, char **argv)

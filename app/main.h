@@ -6,6 +6,7 @@
 #pragma once
 
 #include "shared/appearance/app_view.h"
+#include "shared/services/app_settings.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class AppSettings;
 class Navigator;
 class QStackedLayout;
 class Route;
@@ -22,12 +22,35 @@ struct RouteSettings;
 // The first screen ("/"), chosen once at start.
 enum class InitialScreen { AutoLogin, Login, Splash };
 
+// One load of the settings from the stores, started early and awaited later: the start-up
+// reads the keyring while the backend is probed, as neither needs the other.
+class UserDataLoad final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit UserDataLoad(QObject *parent = nullptr);
+    // Starts the load once; later calls do nothing.
+    void start();
+    // The load's result, starting it when nobody has.
+    QCoro::Task<SessionResult> result();
+
+signals:
+    void finished();
+
+private:
+    QCoro::Task<void> run();
+
+    bool m_started = false;
+    bool m_done = false;
+    SessionResult m_result;
+};
+
 class MyAppState final : public QObject {
     Q_OBJECT
 
 public:
-    // Starts loading the settings at once (not awaited).
-    explicit MyAppState(QObject *parent = nullptr);
+    // Starts loading the settings at once (not awaited), or takes over a load under way.
+    explicit MyAppState(QObject *parent = nullptr, UserDataLoad *load = nullptr);
     ~MyAppState() override;
 
     AppSettings &_settings;
@@ -45,13 +68,15 @@ signals:
 private:
     QCoro::Task<void> _loadUserData();
     void _onSettingsChanged();
+
+    UserDataLoad *m_load;
 };
 
 class MyApp final : public AppView {
     Q_OBJECT
 
 public:
-    explicit MyApp(QWidget *parent = nullptr);
+    explicit MyApp(QWidget *parent = nullptr, UserDataLoad *load = nullptr);
 
     MyAppState *state() const { return m_state; }
     // The window's navigator; nullptr until the first screen is shown.

@@ -136,7 +136,7 @@ void AppearanceController::apply()
         font.setPointSizeF(m_baseFont.pointSizeF() * m_textScale);
     else
         font.setPixelSize(qMax(1, qRound(m_baseFont.pixelSize() * m_textScale)));
-    if (!m_hasApplied || font != QApplication::font()) {
+    if (font != QApplication::font()) {
         QApplication::setFont(font);
         // A window made under another text size keeps the font it was made with unless told
         // again; its children follow it.
