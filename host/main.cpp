@@ -1,11 +1,41 @@
+// The program the user starts: one window running the App library, one instance per user.
+#include "oauth_callback.h"
+#include "single_instance.h"
+
+#include "main.h"
+
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Penvira Ravevidi"));
+    QApplication::setDesktopFileName(QStringLiteral("penvira-ravevidi"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    // The desktop entry starts the program with the opened URL as its only argument.
+    QStringList urls = QApplication::arguments().mid(1);
+    urls.removeIf([](const QString &argument) { return argument.startsWith(u'-'); });
+
+    SingleInstance instance(SingleInstance::defaultServerName());
+    if (instance.handOver(urls))
+        return 0;
+    if (!instance.listen())
+        qWarning("Another start will not reach this instance: the instance socket cannot be opened");
+
     QWidget window;
-    window.resize(1400, 900);
-    window.show();
-    return app.exec();
+    const QPointer<QWidget> mainWindow(&window);
+    QObject::connect(&instance, &SingleInstance::urlsReceived, &window, [mainWindow](const QStringList &handed) {
+        forwardOAuthCallbacks(handed, mainWindow);
+        if (mainWindow) {
+            mainWindow->raise();
+            mainWindow->activateWindow();
+        }
+    });
+
+    auto startup = runApplication(&window);
+    forwardOAuthCallbacks(urls, mainWindow);
+    return QApplication::exec();
 }

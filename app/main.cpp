@@ -1,0 +1,408 @@
+#include "main.h"
+
+#include "app_router.h"
+#include "auth/pages/auto_login_page.h"
+#include "auth/pages/driver_registration/driver_registration_main.h"
+#include "auth/pages/login_page.h"
+#include "auth/pages/register_page.h"
+#include "config/api_config.h"
+#include "deploy_settings.h"
+#include "modules/rovento/pages/rovento_main_page.h"
+#include "onboarding_page.h"
+#include "platform/device_locale.h"
+#include "platform/platform.h"
+#include "platform/preference_store.h"
+#include "platform/push_messaging.h"
+#include "shared/appearance/appearance_controller.h"
+#include "shared/console.h"
+#include "shared/navigation/navigator.h"
+#include "shared/services/app_settings.h"
+#include "splash_screen.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSslSocket>
+#include <QStackedLayout>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+const QString logoOnDark = QStringLiteral(":/assets/images/penvira_logo_light.png");
+const QString logoOnLight = QStringLiteral(":/assets/images/penvira_logo_dark.png");
+constexpr int logoWidth = 220;
+
+QPixmap logo(const QString &path)
+{
+    QPixmap pixmap;
+    if (!QPixmapCache::find(path, &pixmap) && pixmap.load(path))
+        QPixmapCache::insert(path, pixmap);
+    return pixmap;
+}
+
+// A ring that turns while the start-up waits.
+class Spinner final : public QWidget {
+public:
+    Spinner(QColor colour, QWidget *parent) : QWidget(parent), m_colour(colour)
+    {
+        setFixedSize(28, 28);
+        m_turn.setStartValue(0.0);
+        m_turn.setEndValue(360.0);
+        m_turn.setDuration(1000);
+        m_turn.setLoopCount(-1);
+        connect(&m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+
+protected:
+    void showEvent(QShowEvent *) override { m_turn.start(); }
+    void hideEvent(QHideEvent *) override { m_turn.stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(m_colour, 3, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);
+        const int start = -qRound(m_turn.currentValue().toDouble() * 16);
+        painter.drawArc(ring, start, 270 * 16);
+    }
+
+private:
+    QColor m_colour;
+    QVariantAnimation m_turn;
+};
+
+// The leaf that stands in for a logo that cannot be loaded.
+QPixmap leafIcon()
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap pixmap(QSize(96, 96) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath leaf;
+    leaf.moveTo(16, 80);
+    leaf.cubicTo(12, 36, 44, 12, 84, 12);
+    leaf.cubicTo(84, 56, 60, 84, 16, 80);
+    painter.fillPath(leaf, QColor(0x2E, 0x7D, 0x32));
+    painter.setPen(QPen(QColor(0xC8, 0xE6, 0xC9), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(20, 76), QPointF(64, 32));
+    return pixmap;
+}
+
+// The view of the start-up: the logo and a spinner on the system's own background. It shows
+// before any setting is loaded, so it follows the system and never the chosen theme.
+class LoadingView final : public QWidget {
+public:
+    explicit LoadingView(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("loadingView"));
+        const bool dark = Platform::deviceLocale().prefersDark();
+        const QColor background = dark ? Qt::black : Qt::white;
+        const QColor ink = dark ? Qt::white : Qt::black;
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, background);
+        setPalette(palette);
+        setAutoFillBackground(true);
+
+        auto *layout = new QVBoxLayout(this);
+        layout->setSpacing(24);
+        layout->addStretch();
+        auto *image = new QLabel(this);
+        image->setObjectName(QStringLiteral("logo"));
+        image->setAlignment(Qt::AlignCenter);
+        QPixmap pixmap = logo(dark ? logoOnDark : logoOnLight);
+        if (pixmap.isNull()) {
+            image->setPixmap(leafIcon());
+        } else {
+            const qreal ratio = devicePixelRatioF();
+            pixmap = pixmap.scaledToWidth(qRound(logoWidth * ratio), Qt::SmoothTransformation);
+            pixmap.setDevicePixelRatio(ratio);
+            image->setPixmap(pixmap);
+        }
+        layout->addWidget(image, 0, Qt::AlignHCenter);
+        layout->addWidget(new Spinner(ink, this), 0, Qt::AlignHCenter);
+        layout->addStretch();
+    }
+};
+
+void precacheLogos()
+{
+    for (const QString &path : {logoOnDark, logoOnLight}) {
+        if (logo(path).isNull()) {
+            consoleLine(QStringLiteral("[WARNING] Failed to precache logos: cannot decode ") + path);
+            return;
+        }
+    }
+    consoleLine(QStringLiteral("🖼️ Splash logos pre-cached"));
+}
+
+void setWindowContent(QWidget &window, QWidget *content)
+{
+    auto *layout = qobject_cast<QVBoxLayout *>(window.layout());
+    if (layout == nullptr) {
+        delete window.layout();
+        layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    layout->addWidget(content);
+}
+
+void prepareWindow(QWidget &window)
+{
+    const QSize size(1400, 900);
+    window.setWindowTitle(QStringLiteral("Penvira Ravevidi"));
+    window.setMinimumSize(size);
+    window.resize(size);
+    if (QScreen *screen = window.screen()) {
+        QRect frame(QPoint(), size);
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+}
+
+QCoro::Task<void> startPushMessaging()
+{
+    PushMessaging &push = Platform::pushMessaging();
+    const PushStartResult started = co_await push.start(deploy::firebaseOptions);
+    if (!started.started) {
+        consoleLine(QStringLiteral("[ERROR] Firebase initialization failed: ") + started.error);
+        co_return;
+    }
+    consoleLine(QStringLiteral("[SUCCESS] Firebase initialized successfully"));
+    // The notification service installs its handlers and registers the device from here on.
+    consoleLine(QStringLiteral("[SUCCESS] Push Notification Service initialized"));
+}
+
+bool hasToken(const AppSettings &settings)
+{
+    return settings.authToken.has_value() && !settings.authToken->isEmpty();
+}
+
+} // namespace
+
+// --- UserDataLoad -------------------------------------------------------------------------
+
+UserDataLoad::UserDataLoad(QObject *parent) : QObject(parent) {}
+
+void UserDataLoad::start()
+{
+    if (std::exchange(m_started, true))
+        return;
+    run();
+}
+
+QCoro::Task<void> UserDataLoad::run()
+{
+    QPointer<UserDataLoad> self(this);
+    const SessionResult result = co_await AppSettings::instance().loadUserData();
+    if (!self)
+        co_return;
+    m_result = result;
+    m_done = true;
+    emit finished();
+}
+
+QCoro::Task<SessionResult> UserDataLoad::result()
+{
+    start();
+    if (!m_done)
+        co_await qCoro(this, &UserDataLoad::finished);
+    co_return m_result;
+}
+
+// --- MyAppState ---------------------------------------------------------------------------
+
+MyAppState::MyAppState(QObject *parent, UserDataLoad *load)
+    : QObject(parent), _settings(AppSettings::instance()), m_load(load ? load : new UserDataLoad(this))
+{
+    m_load->setParent(this);
+    _loadUserData();
+}
+
+MyAppState::~MyAppState()
+{
+    disconnect(&_settings, nullptr, this, nullptr);
+}
+
+QCoro::Task<void> MyAppState::_loadUserData()
+{
+    QPointer<MyAppState> self(this);
+    const SessionResult loaded = co_await m_load->result();
+    if (!self)
+        co_return;
+    // A keyring that cannot be reached must not keep the window on the loading view: the
+    // first screen follows from what could be read.
+    if (!loaded.ok)
+        consoleLine(QStringLiteral("[WARNING] User data only partly loaded: ") + loaded.error);
+
+    if (hasToken(_settings) && !_settings.onboardingCompleted) {
+        // Sessions from before the onboarding existed; the in-memory flag stays as it is.
+        Platform::preferences().setBoolean(QStringLiteral("onboarding_completed"), true);
+        consoleLine(QStringLiteral("[DEBUG] onboarding_completed back-filled (token exists)"));
+    }
+    precacheLogos();
+    _initialPage = _getInitialRoute(_settings);
+    connect(&_settings, &AppSettings::changed, this, &MyAppState::_onSettingsChanged);
+
+    // After the frame that follows: the loading view gets painted once before the first screen.
+    QTimer::singleShot(0, this, [this] {
+        _isLoading = false;
+        emit changed();
+        consoleLine(QStringLiteral("[SUCCESS] User data loaded - Token available: ")
+                    + (hasToken(_settings) ? QStringLiteral("true") : QStringLiteral("false")));
+    });
+}
+
+InitialScreen MyAppState::_getInitialRoute(const AppSettings &settings)
+{
+    if (hasToken(settings)) {
+        consoleLine(QStringLiteral("[DEBUG] App Start: Token found, showing AutoLoginPage"));
+        return InitialScreen::AutoLogin;
+    }
+    if (settings.onboardingCompleted || !settings.storedAccounts().isEmpty()) {
+        consoleLine(QStringLiteral("[DEBUG] App Start: No token, showing LoginPage"));
+        return InitialScreen::Login;
+    }
+    consoleLine(QStringLiteral("🔍 App Start: Showing Onboarding"));
+    return InitialScreen::Splash;
+}
+
+void MyAppState::_onSettingsChanged()
+{
+    // Until the first screen is up the loading view shows, which follows no setting.
+    if (!_isLoading)
+        AppearanceController::instance().scheduleApply();
+}
+
+// --- MyApp --------------------------------------------------------------------------------
+
+MyApp::MyApp(QWidget *parent, UserDataLoad *load)
+    : AppView(parent), m_state(new MyAppState(this, load)), m_stack(new QStackedLayout(this)),
+      m_loadingView(new LoadingView(this))
+{
+    setObjectName(QStringLiteral("MyApp"));
+    m_stack->addWidget(m_loadingView);
+    connect(m_state, &MyAppState::changed, this, &MyApp::rebuild);
+}
+
+QWidget *MyApp::buildInitialPage(InitialScreen screen)
+{
+    switch (screen) {
+    case InitialScreen::AutoLogin:
+        return new AutoLoginPage;
+    case InitialScreen::Login:
+        return new LoginPage;
+    case InitialScreen::Splash:
+        break;
+    }
+    return new SplashScreen;
+}
+
+std::unique_ptr<Route> MyApp::generateRoute(const RouteSettings &settings, InitialScreen initialScreen)
+{
+    const QString &name = settings.name;
+    QWidget *page = nullptr;
+    if (name == QLatin1String("/"))
+        page = buildInitialPage(initialScreen);
+    else if (name == QLatin1String("/onboarding"))
+        page = new OnboardingPage;
+    else if (name == QLatin1String("/login"))
+        page = new LoginPage;
+    else if (name == QLatin1String("/auto-login"))
+        page = new AutoLoginPage;
+    else if (name == QLatin1String("/register"))
+        page = new RegisterPage;
+    else if (name == QLatin1String("/main"))
+        page = new AppRouter;
+    else if (name == QLatin1String("/rovento-main"))
+        page = new RoventoMainPage;
+    else if (name == QLatin1String("/driver-registration"))
+        page = new DriverRegistrationMain;
+    if (page == nullptr)
+        return nullptr;
+    return std::make_unique<PageRoute>(page, settings);
+}
+
+void MyApp::rebuild()
+{
+    if (m_state->_isLoading || !m_state->_initialPage || m_navigator != nullptr)
+        return;
+    // The first build with the settings: theme, language and text size before any page exists.
+    AppearanceController::instance().apply();
+    m_navigator = new Navigator(this);
+    m_navigator->setObjectName(QStringLiteral("rootNavigator"));
+    const InitialScreen initial = *m_state->_initialPage;
+    m_navigator->setRouteFactory([initial](const RouteSettings &settings) { return generateRoute(settings, initial); });
+    m_navigator->pushNamed(QStringLiteral("/"));
+    m_stack->addWidget(m_navigator);
+    m_stack->setCurrentWidget(m_navigator);
+    m_stack->removeWidget(m_loadingView);
+    m_loadingView->deleteLater();
+    m_loadingView = nullptr;
+    retranslate();
+    emit firstScreenShown();
+}
+
+void MyApp::retranslate()
+{
+    if (m_navigator != nullptr)
+        window()->setWindowTitle(translated(u"penviraRavevidi", QStringLiteral("Penvira Ravevidi")));
+}
+
+// --- start-up -----------------------------------------------------------------------------
+
+QCoro::Task<void> runApplication(QWidget *window)
+{
+    // The settings come from the stores, not from the backend: they load while the window
+    // opens and the backend is probed. The keyring's answer is the slowest step of a start.
+    auto *userData = new UserDataLoad;
+    userData->start();
+    const auto dropLoad = qScopeGuard([&userData] { delete userData; });
+    // The first HTTPS probe would load the TLS library on this thread; it loads aside instead.
+    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
+
+    QPointer<QWidget> guard(window);
+    prepareWindow(*window);
+    setWindowContent(*window, new LoadingView);
+    window->show();
+    window->raise();
+    window->activateWindow();
+
+    co_await ApiConfig::initializeNetworking();
+    if (!guard)
+        co_return;
+
+    // Push messages are a nicety: whatever goes wrong here, the application starts.
+    co_await startPushMessaging();
+    if (!guard)
+        co_return;
+
+    setWindowContent(*window, new MyApp(nullptr, std::exchange(userData, nullptr)));
+}
+
+int runApplication(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QWidget window;
+    auto startup = runApplication(&window);
+    return QApplication::exec();
+}

@@ -1,0 +1,53 @@
+// The reference of the start-up benchmark: an empty Qt window of the application's size.
+// Prints "READY <peak resident KiB>" once its first frame is drawn, then quits.
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+long peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+class BareWindow final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_reported)
+            return;
+        m_reported = true;
+        QTimer::singleShot(0, this, [] {
+            std::printf("READY %ld\n", peakResidentKiB());
+            std::fflush(stdout);
+            QApplication::quit();
+        });
+    }
+
+private:
+    bool m_reported = false;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    BareWindow window;
+    window.setWindowTitle(QStringLiteral("Penvira Ravevidi"));
+    window.setMinimumSize(1400, 900);
+    window.resize(1400, 900);
+    window.show();
+    return QApplication::exec();
+}

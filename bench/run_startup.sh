@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds Release, starts the development server, and runs the start-up benchmark under Xvfb.
+#     bench/run_startup.sh [rounds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-10}
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENVIRA_BUILD_BENCH=ON >/dev/null
+cmake --build build/release --parallel 6 --target bench_startup bench_bare_window penvira-devserver
+
+tmp=$(mktemp -d)
+server=""
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+build/release/devserver/penvira-devserver >"$tmp/devserver.log" 2>&1 &
+server=$!
+sleep 0.5
+kill -0 "$server" 2>/dev/null || echo "note: penvira-devserver is not running (see $tmp/devserver.log)" >&2
+
+# A fresh user: empty preferences, and a private session bus with an unlocked keyring,
+# as on a desktop where the user is logged in.
+mkdir -p "$tmp/runtime" && chmod 700 "$tmp/runtime"
+export HOME="$tmp" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" XDG_RUNTIME_DIR="$tmp/runtime"
+xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
+  printf "bench-keyring" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  build/release/bench/bench_startup "$0"' "$rounds"

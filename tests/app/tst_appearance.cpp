@@ -1,0 +1,169 @@
+#include "main.h"
+#include "shared/appearance/appearance_controller.h"
+#include "shared/appearance/placeholder_page.h"
+#include "shared/navigation/navigator.h"
+#include "shared/services/app_localizations.h"
+#include "shared/services/app_settings.h"
+
+#include "support/fake_platform.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestAppearance : public QObject {
+    Q_OBJECT
+
+private:
+    FakePlatform fakes;
+    std::unique_ptr<QWidget> window;
+    MyApp *app = nullptr;
+
+    PlaceholderPage *openPage() const
+    {
+        return qobject_cast<PlaceholderPage *>(app->navigator()->currentPage());
+    }
+    static double pointSize(const QWidget *widget) { return widget->font().pointSizeF(); }
+
+private slots:
+    void init()
+    {
+        fakes = FakePlatform::install();
+        fakes.preferences->setBoolean(QStringLiteral("onboarding_completed"), true);   // LoginPage first
+        AppSettings::instance().resetForTesting();
+        window = std::make_unique<QWidget>();
+        app = new MyApp(window.get());
+        window->resize(1400, 900);
+        window->show();
+        QTRY_VERIFY(app->navigator() != nullptr);
+        QCOMPARE(openPage()->objectName(), QStringLiteral("LoginPage"));
+    }
+    void cleanup()
+    {
+        window.reset();
+        AppSettings::instance().setSelectedTheme(QStringLiteral("System"));
+        AppSettings::instance().setRoventoTextSize(QStringLiteral("Medium"));
+        AppSettings::instance().setSelectedLanguage(QStringLiteral("System"));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void textScaleFactors_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("Small") << "Small" << 0.85;
+        QTest::newRow("Medium") << "Medium" << 1.0;
+        QTest::newRow("Large") << "Large" << 1.15;
+        QTest::newRow("Extra Large") << "Extra Large" << 1.3;
+        QTest::newRow("wrong case") << "extra large" << 1.0;
+        QTest::newRow("empty") << "" << 1.0;
+        QTest::newRow("unknown") << "Huge" << 1.0;
+    }
+    void textScaleFactors()
+    {
+        QFETCH(QString, stored);
+        QFETCH(double, factor);
+        QCOMPARE(textScaleFactor(stored), factor);
+    }
+
+    void textScaleAppliesLiveToTheOpenScreen_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("Extra Large") << "Extra Large" << 1.3;
+        QTest::newRow("Small") << "Small" << 0.85;
+        QTest::newRow("unknown") << "Gigantic" << 1.0;
+    }
+    void textScaleAppliesLiveToTheOpenScreen()
+    {
+        QFETCH(QString, stored);
+        QFETCH(double, factor);
+        const QLabel *name = openPage()->findChild<QLabel *>(QStringLiteral("name"));
+        const double base = AppearanceController::instance().baseFont().pointSizeF();
+        QCOMPARE(pointSize(name), base);
+
+        AppSettings::instance().setRoventoTextSize(stored);
+        // After the current event, not inside the setter.
+        QCOMPARE(pointSize(name), base);
+        QTRY_COMPARE(pointSize(name), base * factor);
+        QCOMPARE(AppearanceController::instance().textScale(), factor);
+
+        // A page opened afterwards comes up at the same scale.
+        app->navigator()->pushNamed(QStringLiteral("/register"));
+        QCOMPARE(pointSize(openPage()->findChild<QLabel *>(QStringLiteral("name"))), base * factor);
+    }
+
+    void themeFollowsTheSetting_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("systemDark");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("Dark on a light system") << "Dark" << false << true;
+        QTest::newRow("Light on a dark system") << "Light" << true << false;
+        QTest::newRow("System, dark") << "System" << true << true;
+        QTest::newRow("System, light") << "System" << false << false;
+        QTest::newRow("unknown follows the system") << "Sepia" << true << true;
+    }
+    void themeFollowsTheSetting()
+    {
+        QFETCH(QString, theme);
+        QFETCH(bool, systemDark);
+        QFETCH(bool, dark);
+        fakes.deviceLocale->dark = systemDark;
+        // Start from the opposite theme, so the change is visible.
+        AppSettings::instance().setSelectedTheme(dark ? QStringLiteral("Light") : QStringLiteral("Dark"));
+        QTRY_COMPARE(AppearanceController::instance().isDark(), !dark);
+
+        AppSettings::instance().setSelectedTheme(theme);
+        QTRY_COMPARE(AppearanceController::instance().isDark(), dark);
+        const QColor expected = dark ? QColor(Qt::black) : QColor(Qt::white);
+        QCOMPARE(openPage()->palette().color(QPalette::Window), expected);
+        QCOMPARE(openPage()->palette().color(QPalette::WindowText), dark ? QColor(Qt::white) : QColor(Qt::black));
+        QCOMPARE(AppSettings::instance().isLightMode(openPage()), !dark);
+    }
+
+    void severalChangesInOneEventApplyOnce()
+    {
+        QSignalSpy applied(&AppearanceController::instance(), &AppearanceController::applied);
+        AppSettings::instance().setSelectedTheme(QStringLiteral("Dark"));
+        AppSettings::instance().setRoventoTextSize(QStringLiteral("Large"));
+        AppSettings::instance().setSelectedLanguage(QStringLiteral("fr_FR"));
+        QCOMPARE(applied.count(), 0);
+        QTRY_COMPARE(applied.count(), 1);
+        QTest::qWait(5);
+        QCOMPARE(applied.count(), 1);
+    }
+
+    void languageSwitchRetranslatesTheOpenScreen()
+    {
+        const QString english = openPage()->titleText();
+        QCOMPARE(english, AppLocalizations(QLocale(QLocale::English)).tr(u"login"));
+        const QString german = AppLocalizations(QLocale(QLocale::German, QLocale::Germany)).tr(u"login");
+        QVERIFY(german != english);
+
+        AppSettings::instance().setSelectedLanguage(QStringLiteral("de_DE"));
+        QTRY_COMPARE(openPage()->titleText(), german);
+        QCOMPARE(window->windowTitle(),
+                 AppLocalizations(QLocale(QLocale::German, QLocale::Germany)).tr(u"penviraRavevidi"));
+
+        // A screen below the top, hidden meanwhile, is retranslated as well.
+        app->navigator()->pushNamed(QStringLiteral("/register"));
+        auto *login = app->findChild<PlaceholderPage *>(QStringLiteral("LoginPage"));
+        AppSettings::instance().setSelectedLanguage(QStringLiteral("System"));
+        QTRY_COMPARE(login->titleText(), english);
+    }
+
+    void unservedLanguageShowsEnglish()
+    {
+        fakes.deviceLocale->locale = QLocale(QLocale::Japanese, QLocale::Japan);
+        AppSettings::instance().setSelectedLanguage(QStringLiteral("System"));
+        AppSettings::instance().setSelectedTheme(QStringLiteral("Dark"));   // force an apply
+        QTRY_COMPARE(AppearanceController::instance().locale(), QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(openPage()->titleText(), AppLocalizations(QLocale(QLocale::English)).tr(u"login"));
+    }
+};
+
+QTEST_MAIN(TestAppearance)
+#include "tst_appearance.moc"
+

@@ -1,0 +1,256 @@
+#include "app_router.h"
+#include "config/api_config.h"
+#include "main.h"
+#include "shared/navigation/navigator.h"
+#include "shared/services/app_settings.h"
+
+#include "support/console_capture.h"
+#include "support/fake_platform.h"
+#include "support/fake_push.h"
+#include "support/fake_server.h"
+
+#include <QPointer>
+#include <QTest>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private:
+    FakePlatform fakes;
+    FakePushMessaging *push = nullptr;
+    std::unique_ptr<FakeServer> backend;
+    std::unique_ptr<QWidget> window;
+
+    // Runs the whole start-up in a fresh window and waits for the first screen.
+    MyApp *start()
+    {
+        window = std::make_unique<QWidget>();
+        auto task = runApplication(window.get());
+        MyApp *app = nullptr;
+        const bool shown = waitUntil([&] {
+            app = window->findChild<MyApp *>();
+            return app != nullptr && app->navigator() != nullptr;
+        });
+        return shown ? app : nullptr;
+    }
+
+    static QString firstScreen(MyApp *app)
+    {
+        return app && app->navigator()->currentPage() ? app->navigator()->currentPage()->objectName() : QString();
+    }
+
+private slots:
+    void init()
+    {
+        fakes = FakePlatform::install();
+        push = FakePushMessaging::install();
+        AppSettings::instance().resetForTesting();
+        backend = std::make_unique<FakeServer>();
+        backend->on("GET", "/api/health").reply(200, QJsonObject{{"status", "ok"}});
+        ApiConfig::resetForTesting();
+        ApiConfig::setCandidatesForTesting({backend->origin()}, {});
+    }
+    void cleanup()
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        backend.reset();
+    }
+
+    void windowShowsTheLoadingViewWhileTheBackendIsProbed()
+    {
+        backend->on("GET", "/api/health").delay(std::chrono::milliseconds(200)).reply(200, QJsonObject{});
+        window = std::make_unique<QWidget>();
+        auto task = runApplication(window.get());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Penvira Ravevidi"));
+        QCOMPARE(window->size(), QSize(1400, 900));
+        QCOMPARE(window->minimumSize(), QSize(1400, 900));
+        QVERIFY(window->isVisible());
+        auto *loading = window->findChild<QWidget *>(QStringLiteral("loadingView"));
+        QVERIFY(loading != nullptr);
+        QVERIFY(loading->isVisible());
+        QVERIFY(window->findChild<MyApp *>() == nullptr);
+
+        QVERIFY(waitUntil([&] {
+            auto *app = window->findChild<MyApp *>();
+            return app != nullptr && app->navigator() != nullptr;
+        }));
+        QCOMPARE(ApiConfig::baseUrl(), backend->origin());
+        QCOMPARE(window->findChildren<QWidget *>(QStringLiteral("loadingView")).size(), 0);
+    }
+
+    void firstScreenFollowsTheStoredState_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("onboardingDone");
+        QTest::addColumn<QStringList>("accounts");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("line");
+        const QStringList oneAccount{QStringLiteral(
+            "userId=7&userName=Ana&userEmail=ana%40example.com&userType=Ravevidi&lastApp=ravevidi"
+            "&lastLoginTime=2024-05-01T10%3A00%3A00.000")};
+        QTest::newRow("token") << "header.eyJ1c2VybmFtZSI6ImFuYSJ9.sig" << false << QStringList() << "AutoLoginPage"
+                               << "[DEBUG] App Start: Token found, showing AutoLoginPage";
+        QTest::newRow("remembered account") << "" << false << oneAccount << "LoginPage"
+                                            << "[DEBUG] App Start: No token, showing LoginPage";
+        QTest::newRow("onboarding done") << "" << true << QStringList() << "LoginPage"
+                                         << "[DEBUG] App Start: No token, showing LoginPage";
+        QTest::newRow("empty token") << "" << false << QStringList() << "SplashScreen"
+                                     << "🔍 App Start: Showing Onboarding";
+        QTest::newRow("nothing stored") << QString() << false << QStringList() << "SplashScreen"
+                                        << "🔍 App Start: Showing Onboarding";
+    }
+    void firstScreenFollowsTheStoredState()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, onboardingDone);
+        QFETCH(QStringList, accounts);
+        QFETCH(QString, screen);
+        QFETCH(QString, line);
+        if (!token.isNull())
+            fakes.secureStore->secrets.insert(QStringLiteral("auth_token"), token);
+        if (onboardingDone)
+            fakes.preferences->setBoolean(QStringLiteral("onboarding_completed"), true);
+        if (!accounts.isEmpty())
+            fakes.preferences->setStringList(QStringLiteral("stored_accounts"), accounts);
+
+        ConsoleCapture console;
+        MyApp *app = start();
+        QVERIFY(app);
+        QCOMPARE(firstScreen(app), screen);
+        QCOMPARE(app->navigator()->routeNames(), QStringList{QStringLiteral("/")});
+        QVERIFY2(console.contains(line), qPrintable(console.all()));
+        const bool hasToken = !token.isEmpty();
+        QVERIFY(console.contains(QStringLiteral("[SUCCESS] User data loaded - Token available: ")
+                                 + (hasToken ? QStringLiteral("true") : QStringLiteral("false"))));
+        QVERIFY(console.contains(QStringLiteral("🖼️ Splash logos pre-cached")));
+        QVERIFY2(!console.all().contains(QStringLiteral("eyJ1c2VybmFtZSI6ImFuYSJ9")), "the token reached the console");
+        // The first screen is never chosen again.
+        AppSettings::instance().setSelectedTheme(QStringLiteral("Dark"));
+        QTest::qWait(5);
+        QCOMPARE(firstScreen(app), screen);
+    }
+
+    void storedTokenBackFillsOnboarding()
+    {
+        fakes.secureStore->secrets.insert(QStringLiteral("auth_token"), QStringLiteral("a.b.c"));
+        ConsoleCapture console;
+        MyApp *app = start();
+        QVERIFY(app);
+        QCOMPARE(firstScreen(app), QStringLiteral("AutoLoginPage"));
+        QCOMPARE(fakes.preferences->values.value(QStringLiteral("onboarding_completed")), QVariant(true));
+        QVERIFY(console.contains(QStringLiteral("[DEBUG] onboarding_completed back-filled (token exists)")));
+        QVERIFY(!AppSettings::instance().onboardingCompleted);   // only the stored flag
+    }
+
+    void pushStartOutcomeIsPrinted_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("failing") << "no service on this machine"
+                                 << QStringList{"[ERROR] Firebase initialization failed: no service on this machine"};
+        QTest::newRow("started") << QString()
+                                 << QStringList{"[SUCCESS] Firebase initialized successfully",
+                                                "[SUCCESS] Push Notification Service initialized"};
+    }
+    void pushStartOutcomeIsPrinted()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QStringList, lines);
+        push->failure = failure;
+        ConsoleCapture console;
+        MyApp *app = start();
+        QVERIFY(app);
+        QCOMPARE(push->starts, 1);
+        QCOMPARE(firstScreen(app), QStringLiteral("SplashScreen"));
+        for (const QString &line : lines)
+            QVERIFY2(console.contains(line), qPrintable(console.all()));
+    }
+
+    void unreachableKeyringStillShowsAFirstScreen()
+    {
+        fakes.secureStore->unreachable = true;
+        fakes.preferences->setBoolean(QStringLiteral("onboarding_completed"), true);
+        MyApp *app = start();
+        QVERIFY(app);
+        QVERIFY(!firstScreen(app).isEmpty());
+    }
+
+    void mainRouteByUserType_data()
+    {
+        QTest::addColumn<QString>("userType");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("Driver") << "Driver" << "RoventoHomePage";
+        QTest::newRow("Ravevidi") << "Ravevidi" << "MainNavigationPage";
+        QTest::newRow("empty") << "" << "MainNavigationPage";
+        QTest::newRow("other case") << "driver" << "MainNavigationPage";
+        QTest::newRow("other value") << "Admin" << "MainNavigationPage";
+    }
+    void mainRouteByUserType()
+    {
+        QFETCH(QString, userType);
+        QFETCH(QString, page);
+        AppSettings::instance().userType = userType;
+        auto route = MyApp::generateRoute({QStringLiteral("/main"), {}}, InitialScreen::Login);
+        QVERIFY(route);
+        std::unique_ptr<QWidget> owner(route->page());
+        auto *router = qobject_cast<AppRouter *>(route->page());
+        QVERIFY(router);
+        QCOMPARE(router->page()->objectName(), page);
+    }
+
+    void routerFollowsTheUserTypeAndKeepsItsPage()
+    {
+        AppSettings &settings = AppSettings::instance();
+        settings.userType = QStringLiteral("Ravevidi");
+        AppRouter router;
+        QPointer<QWidget> merchant = router.page();
+        emit settings.changed();
+        QCOMPARE(router.page(), merchant.data());   // same kind: the page keeps its state
+        settings.userType = QStringLiteral("Driver");
+        emit settings.changed();
+        QCOMPARE(router.page()->objectName(), QStringLiteral("RoventoHomePage"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(merchant.isNull());
+    }
+
+    void namedRoutesBuildTheirPages_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("/") << "/" << "LoginPage";
+        QTest::newRow("/onboarding") << "/onboarding" << "OnboardingPage";
+        QTest::newRow("/login") << "/login" << "LoginPage";
+        QTest::newRow("/auto-login") << "/auto-login" << "AutoLoginPage";
+        QTest::newRow("/register") << "/register" << "RegisterPage";
+        QTest::newRow("/main") << "/main" << "AppRouter";
+        QTest::newRow("/rovento-main") << "/rovento-main" << "RoventoMainPage";
+        QTest::newRow("/driver-registration") << "/driver-registration" << "DriverRegistrationMain";
+        QTest::newRow("unknown") << "/settings" << "";
+        QTest::newRow("case differs") << "/Login" << "";
+    }
+    void namedRoutesBuildTheirPages()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, page);
+        auto route = MyApp::generateRoute({name, {}}, InitialScreen::Login);
+        QCOMPARE(bool(route), !page.isEmpty());
+        if (!route)
+            return;
+        std::unique_ptr<QWidget> owner(route->page());
+        QCOMPARE(route->page()->objectName(), page);
+        QCOMPARE(route->settings().name, name);
+    }
+
+    void driverShellRecordsTheLastApplication()
+    {
+        MyApp *app = start();
+        QVERIFY(app);
+        app->navigator()->pushNamedAndRemoveAll(QStringLiteral("/rovento-main"));
+        QCOMPARE(AppSettings::instance().lastApp, std::optional<QString>(QStringLiteral("rovento")));
+        QCOMPARE(fakes.preferences->values.value(QStringLiteral("last_app")), QVariant(QStringLiteral("rovento")));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
