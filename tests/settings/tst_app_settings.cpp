@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/settings_preference_store.h"
 #include "shared/services/app_settings.h"
+#include "support/console_capture.h"
 #include "support/fake_platform.h"
 
 #include <QApplication>
@@ -15,19 +16,6 @@
 #include <functional>
 
 namespace {
-
-QStringList &consoleLines()
-{
-    static QStringList lines;
-    return lines;
-}
-
-void captureConsole(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    consoleLines() << message;
-    if (type != QtInfoMsg)
-        qt_message_output(type, context, message);
-}
 
 template<typename T>
 T wait(QCoro::Task<T> task)
@@ -149,8 +137,11 @@ private:
         m_fakes.preferences = nullptr;
     }
 
+private:
+    ConsoleCapture &console() { return *m_capture; }
+
 private slots:
-    void initTestCase() { qInstallMessageHandler(captureConsole); }
+    void initTestCase() { m_capture.emplace(); }
 
     void init()
     {
@@ -158,7 +149,7 @@ private slots:
         m_fakes = FakePlatform::install();
         m_fakes.clock->current = at(1);
         settings().resetForTesting();
-        consoleLines().clear();
+        console().clear();
     }
 
     void firstStartGivesTheConstructionValues_data()
@@ -313,7 +304,7 @@ private slots:
                  QVariant(QStringLiteral("ana@example.com_Driver")));
         QCOMPARE(secrets().value(QStringLiteral("auth_token")), token);
         QVERIFY2(!plainTexts().join(u'\n').contains(token), "the token stays out of the plain store");
-        QVERIFY2(!consoleLines().join(u'\n').contains(token), "the token is never printed");
+        QVERIFY2(!console().all().contains(token), "the token is never printed");
 
         const AppSettings &s = settings();
         QCOMPARE(s.userId, std::optional(QStringLiteral("42")));
@@ -323,8 +314,8 @@ private slots:
         QCOMPARE(s.authToken, std::optional(token));
         QCOMPARE(s.authMethod, std::optional(QStringLiteral("email")));
         QCOMPARE(s.onboardingCompleted, true);
-        QVERIFY(consoleLines().contains(QStringLiteral("✅ AppSettings.setUserData() - Username saved: ana.m")));
-        QVERIFY(consoleLines().contains(QStringLiteral("✅ AppSettings.setUserData() - Token saved")));
+        QVERIFY(console().lines().contains(QStringLiteral("✅ AppSettings.setUserData() - Username saved: ana.m")));
+        QVERIFY(console().lines().contains(QStringLiteral("✅ AppSettings.setUserData() - Token saved")));
     }
 
     void setUserDataWithoutTokenKeepsTheStoredOne()
@@ -343,7 +334,7 @@ private slots:
         QCOMPARE(stored().value(QStringLiteral("username")), QVariant(QStringLiteral("user_1")));
         QCOMPARE(settings().authMethod, std::optional(QStringLiteral("google")));
         QCOMPARE(stored().value(QStringLiteral("auth_method")), QVariant(QStringLiteral("google")));
-        QVERIFY(consoleLines().contains(QStringLiteral("⚠️ AppSettings.setUserData() - No token provided!")));
+        QVERIFY(console().lines().contains(QStringLiteral("⚠️ AppSettings.setUserData() - No token provided!")));
     }
 
     void unresolvedUsernameLeavesTheStoredOne()
@@ -354,7 +345,7 @@ private slots:
                                             QStringLiteral("id with space"), QStringLiteral("Ravevidi")))
                     .ok);
         QCOMPARE(stored().value(QStringLiteral("username")), QVariant(QStringLiteral("kept")));
-        QVERIFY(consoleLines().contains(QStringLiteral("⚠️ AppSettings.setUserData() - No valid username resolved")));
+        QVERIFY(console().lines().contains(QStringLiteral("⚠️ AppSettings.setUserData() - No valid username resolved")));
     }
 
     void loadRestoresTheUsernameFromTheToken_data()
@@ -375,10 +366,10 @@ private slots:
         secrets().insert(QStringLiteral("auth_token"), tokenFor(QStringLiteral("from.token")));
         restart();
         QCOMPARE(stored().value(QStringLiteral("username")).toString(), expected);
-        QCOMPARE(consoleLines().contains(
+        QCOMPARE(console().lines().contains(
                      QStringLiteral("✅ AppSettings.loadUserData() - Restored username from token: from.token")),
                  expected == u"from.token");
-        QVERIFY(!consoleLines().join(u'\n').contains(tokenFor(QStringLiteral("from.token"))));
+        QVERIFY(!console().all().contains(tokenFor(QStringLiteral("from.token"))));
     }
 
     void extractUsernameFromToken_data()
@@ -609,10 +600,10 @@ private slots:
 
         QCOMPARE(changed.count(), 0);
         QVERIFY2(!plainTexts().join(u'\n').contains(token), "no plain fallback for the token");
-        QVERIFY2(!consoleLines().join(u'\n').contains(token), "the token is never printed");
-        QVERIFY(consoleLines().contains(
+        QVERIFY2(!console().all().contains(token), "the token is never printed");
+        QVERIFY(console().lines().contains(
             QStringLiteral("⚠️ AppSettings.setUserData() - Token could not be saved: keyring unreachable")));
-        QVERIFY(consoleLines().contains(
+        QVERIFY(console().lines().contains(
             QStringLiteral("⚠️ AppSettings.loadUserData() - Secure store unavailable: keyring unreachable")));
     }
 
@@ -643,6 +634,8 @@ private slots:
     }
 
 private:
+    // Installed once the test runner has put its own message handler in place.
+    std::optional<ConsoleCapture> m_capture;
     FakePlatform m_fakes;
     QTemporaryDir m_dir;
 };

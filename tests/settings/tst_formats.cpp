@@ -1,28 +1,12 @@
 // Display formats, units and locales under an injected device locale.
 #include "shared/services/app_locales.h"
 #include "shared/services/app_settings.h"
+#include "support/console_capture.h"
 #include "support/fake_platform.h"
 
 #include <QTest>
 #include <cmath>
 #include <limits>
-
-namespace {
-
-QStringList &consoleLines()
-{
-    static QStringList lines;
-    return lines;
-}
-
-void captureConsole(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    consoleLines() << message;
-    if (type != QtInfoMsg)
-        qt_message_output(type, context, message);
-}
-
-} // namespace
 
 class TstFormats : public QObject {
     Q_OBJECT
@@ -31,14 +15,17 @@ private:
     AppSettings &settings() { return AppSettings::instance(); }
     void device(const QString &language, const QString &country) { m_fakes.deviceLocale->report(language, country); }
 
+private:
+    ConsoleCapture &console() { return *m_capture; }
+
 private slots:
-    void initTestCase() { qInstallMessageHandler(captureConsole); }
+    void initTestCase() { m_capture.emplace(); }
 
     void init()
     {
         m_fakes = FakePlatform::install();
         settings().resetForTesting();
-        consoleLines().clear();
+        console().clear();
     }
 
     void formatNumber_data()
@@ -142,13 +129,13 @@ private slots:
     {
         device(QStringLiteral("de"), QStringLiteral("DE"));
         QCOMPARE(settings().convertCurrency(10), 10 * 0.92);
-        QCOMPARE(consoleLines(), (QStringList{QStringLiteral("💰 convertCurrency called: input=10.0, currency=Euro"),
+        QCOMPARE(console().lines(), (QStringList{QStringLiteral("💰 convertCurrency called: input=10.0, currency=Euro"),
                                               QStringLiteral("💰 convertCurrency result: 9.200000000000001")}));
 
-        consoleLines().clear();
+        console().clear();
         settings().setRoventoCurrency(QStringLiteral("Yen"));
         QCOMPARE(settings().convertCurrency(12.5), 12.5);
-        QCOMPARE(consoleLines(),
+        QCOMPARE(console().lines(),
                  (QStringList{QStringLiteral("💰 convertCurrency called: input=12.5, currency=Yen"),
                               QStringLiteral("⚠️ Unknown currency: Yen, using dollar amount as-is"),
                               QStringLiteral("💰 convertCurrency result: 12.5")}));
@@ -420,6 +407,8 @@ private slots:
     }
 
 private:
+    // Installed once the test runner has put its own message handler in place.
+    std::optional<ConsoleCapture> m_capture;
     FakePlatform m_fakes;
 };
 

@@ -1,5 +1,6 @@
 // Collects every console and log line while alive, so tests can check the diagnostics
-// a flow prints (and that no secret is among them).
+// a flow prints (and that no secret is among them). Warnings and errors still reach the
+// test's output too. Only one capture may be alive at a time.
 #pragma once
 
 #include <QString>
@@ -11,12 +12,13 @@ public:
     ConsoleCapture()
     {
         s_lines = &m_lines;
-        m_previous = qInstallMessageHandler(&ConsoleCapture::handle);
+        s_previous = qInstallMessageHandler(&ConsoleCapture::handle);
     }
     ~ConsoleCapture()
     {
-        qInstallMessageHandler(m_previous);
+        qInstallMessageHandler(s_previous);
         s_lines = nullptr;
+        s_previous = nullptr;
     }
     ConsoleCapture(const ConsoleCapture &) = delete;
     ConsoleCapture &operator=(const ConsoleCapture &) = delete;
@@ -24,14 +26,17 @@ public:
     const QStringList &lines() const { return m_lines; }
     QString all() const { return m_lines.join(QLatin1Char('\n')); }
     bool contains(const QString &line) const { return m_lines.contains(line); }
+    void clear() { m_lines.clear(); }
 
 private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         if (s_lines)
             s_lines->append(message);
+        if (type != QtInfoMsg && s_previous)
+            s_previous(type, context, message);
     }
     static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
     QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
 };
