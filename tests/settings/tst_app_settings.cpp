@@ -136,8 +136,6 @@ private:
         Platform::setPreferences(std::make_unique<SettingsPreferenceStore>(m_dir.filePath(QStringLiteral("prefs.ini"))));
         m_fakes.preferences = nullptr;
     }
-
-private:
     ConsoleCapture &console() { return *m_capture; }
 
 private slots:

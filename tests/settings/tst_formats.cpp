@@ -14,8 +14,6 @@ class TstFormats : public QObject {
 private:
     AppSettings &settings() { return AppSettings::instance(); }
     void device(const QString &language, const QString &country) { m_fakes.deviceLocale->report(language, country); }
-
-private:
     ConsoleCapture &console() { return *m_capture; }
 
 private slots:
