@@ -14,6 +14,7 @@
 #include "platform/preference_store.h"
 #include "platform/push_messaging.h"
 #include "shared/appearance/appearance_controller.h"
+#include "shared/appearance/desktop_scroll_behavior.h"
 #include "shared/console.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
@@ -300,6 +301,7 @@ MyApp::MyApp(QWidget *parent, UserDataLoad *load)
       m_loadingView(new LoadingView(this))
 {
     setObjectName(QStringLiteral("MyApp"));
+    DesktopScrollBehavior::install();
     m_stack->addWidget(m_loadingView);
     connect(m_state, &MyAppState::changed, this, &MyApp::rebuild);
 }

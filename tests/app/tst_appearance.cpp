@@ -8,6 +8,9 @@
 #include "support/fake_platform.h"
 
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScroller>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -121,6 +124,33 @@ private slots:
         QCOMPARE(openPage()->palette().color(QPalette::Window), expected);
         QCOMPARE(openPage()->palette().color(QPalette::WindowText), dark ? QColor(Qt::white) : QColor(Qt::black));
         QCOMPARE(AppSettings::instance().isLightMode(openPage()), !dark);
+    }
+
+    void themeChangeFadesFromTheOldPicture()
+    {
+        // The fake clock shrinks the 200 ms fade; without a change of theme nothing fades.
+        QTRY_VERIFY(!window->findChild<QWidget *>(QStringLiteral("themeTransition")));
+        AppSettings::instance().setRoventoTextSize(QStringLiteral("Large"));
+        QTRY_COMPARE(AppearanceController::instance().textScale(), 1.15);
+        QVERIFY(!window->findChild<QWidget *>(QStringLiteral("themeTransition")));
+
+        AppSettings::instance().setSelectedTheme(QStringLiteral("Dark"));
+        QTRY_VERIFY(AppearanceController::instance().isDark());
+        auto *fade = window->findChild<QWidget *>(QStringLiteral("themeTransition"));
+        QVERIFY(fade != nullptr);
+        QVERIFY(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(fade->geometry(), window->rect());
+        QTRY_VERIFY(!window->findChild<QWidget *>(QStringLiteral("themeTransition")));
+    }
+
+    void scrollAreasScrollByMouseDrag()
+    {
+        auto *list = new QListWidget(openPage());
+        auto *text = new QPlainTextEdit(openPage());
+        list->show();
+        text->show();
+        QVERIFY(QScroller::hasScroller(list->viewport()));
+        QVERIFY2(!QScroller::hasScroller(text->viewport()), "dragging in text selects it");
     }
 
     void severalChangesInOneEventApplyOnce()

@@ -2,6 +2,7 @@
 
 #include "platform/device_locale.h"
 #include "platform/platform.h"
+#include "shared/appearance/theme_transition.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 
@@ -127,7 +128,12 @@ void AppearanceController::apply()
 
     // The palette goes on each window rather than on the application: the application palette
     // stays the system's, which is how the system's own appearance is read.
-    m_dark = isDarkTheme(themeModeFor(settings.selectedTheme), Platform::deviceLocale().prefersDark());
+    const bool dark = isDarkTheme(themeModeFor(settings.selectedTheme), Platform::deviceLocale().prefersDark());
+    if (m_hasApplied && dark != m_dark) {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            ThemeTransition::start(window);
+    }
+    m_dark = dark;
     applyPalette(m_dark ? darkThemePalette() : lightThemePalette());
 
     m_textScale = textScaleFactor(settings.roventoTextSize);
