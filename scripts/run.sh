@@ -5,13 +5,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release --parallel 6 --target Penvira_Ravevidi penvira-devserver
+cmake --build build/release --parallel "$(nproc)" --target Penvira_Ravevidi penvira-devserver
 
 server=""
 stop_server() { [ -n "$server" ] && kill "$server" 2>/dev/null || true; }
 trap stop_server EXIT INT TERM
 
-build/release/devserver/penvira-devserver &
+log=$(mktemp)
+build/release/devserver/penvira-devserver >"$log" 2>&1 &
 server=$!
+# The application probes the backend once at start: let the server listen first.
+for _ in $(seq 50); do
+  grep -q "listening on" "$log" && break
+  kill -0 "$server" 2>/dev/null || { cat "$log" >&2; exit 1; }
+  sleep 0.1
+done
+cat "$log"
+rm -f "$log"
 
 build/release/host/Penvira_Ravevidi "$@"
