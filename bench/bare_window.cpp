@@ -1,5 +1,7 @@
 // The reference of the start-up benchmark: an empty Qt window of the application's size.
 // Prints "READY <peak resident KiB>" once its first frame is drawn, then quits.
+#include "peak_memory.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
@@ -8,18 +10,6 @@
 #include <cstdio>
 
 namespace {
-
-long peakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 class BareWindow final : public QWidget {
 protected:

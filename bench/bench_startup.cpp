@@ -8,6 +8,7 @@
 // whatever answers at the development address (the development server when it runs there).
 // Targets: the application's median no more than twice the bare window's, and under 60 MiB.
 #include "main.h"
+#include "peak_memory.h"
 #include "shared/navigation/navigator.h"
 
 #include <QApplication>
@@ -22,18 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-long peakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 // Reports once the first screen's page has been painted (the loading view does not count).
 class FirstScreenProbe final : public QObject {
