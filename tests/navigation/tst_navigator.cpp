@@ -158,6 +158,37 @@ private slots:
         QVERIFY(navigator->currentPage()->isVisible());
     }
 
+    void backButtonAndAltLeftPopTheInnermostNavigator()
+    {
+        // A page that holds a navigator of its own, as a sheet does.
+        auto *host = new QWidget;
+        auto *inner = new Navigator(host);
+        inner->resize(400, 300);
+        inner->setRouteFactory(testRoute);
+        inner->pushNamed(QStringLiteral("/inner"));
+        navigator->push(std::make_unique<PageRoute>(host, RouteSettings{QStringLiteral("/host"), {}}));
+        inner->pushNamed(QStringLiteral("/inner-a"));
+        settle(*navigator);
+        settle(*inner);
+
+        QTest::mouseClick(inner->currentPage(), Qt::BackButton);
+        settle(*inner);
+        QCOMPARE(inner->routeNames(), QStringList{QStringLiteral("/inner")});
+        QCOMPARE(navigator->depth(), 2);
+
+        // The inner one cannot pop any more: the key rises to the outer navigator.
+        QWidget *innerPage = inner->currentPage();
+        innerPage->setFocusPolicy(Qt::StrongFocus);
+        innerPage->setFocus();
+        QTest::keyClick(innerPage, Qt::Key_Left, Qt::AltModifier);
+        settle(*navigator);
+        QCOMPARE(navigator->routeNames(), QStringList{QStringLiteral("/")});
+
+        // Left without Alt is the page's own.
+        QTest::keyClick(navigator->currentPage(), Qt::Key_Left);
+        QCOMPARE(navigator->depth(), 1);
+    }
+
     void popUntilStopsAtTheNamedRoute()
     {
         for (const char *name : {"/a", "/b", "/c"})

@@ -4,6 +4,8 @@
 #include "platform/platform.h"
 
 #include <QEasingCurve>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -263,6 +265,26 @@ void Navigator::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
+}
+
+void Navigator::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton && canPop() && !isAnimating()) {
+        pop();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void Navigator::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier && canPop() && !isAnimating()) {
+        pop();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Navigator::adopt(Route &route)

@@ -126,6 +126,10 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Going back the desktop way: the mouse's back button and Alt+Left pop the innermost
+    // navigator that can pop (events rise from the page to the navigators above it).
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     RouteFuture insertOnTop(std::unique_ptr<Route> route, std::vector<std::unique_ptr<Route>> removed);
