@@ -1,5 +1,7 @@
 #include "shared/services/app_locales.h"
 
+#include "shared/services/app_localizations.h"
+
 namespace {
 
 // The pair of regional-indicator symbols that renders as the flag of `country` ("DE").
@@ -96,16 +98,9 @@ std::optional<SupportedLocale> AppLocales::findByCode(QStringView code)
 
 QString AppLocales::canonicalLanguageCode(QStringView code)
 {
-    // The two-letter codes that ISO 639 withdrew (IANA language subtag registry, Preferred-Value).
-    // Longer deprecated codes name languages no offered locale has, so they cannot change a match.
-    static const QList<std::pair<QStringView, QStringView>> replaced{
-        {u"in", u"id"}, {u"iw", u"he"}, {u"ji", u"yi"}, {u"jw", u"jv"}, {u"mo", u"ro"}};
-    const QString lower = code.toString().toLower();
-    for (const auto &[old, successor] : replaced) {
-        if (lower == old)
-            return successor.toString();
-    }
-    return lower;
+    // The formats compare codes whatever their case; the translation lookup keeps the case it
+    // is given, so the code is lower-cased first and the one table of successors serves both.
+    return AppLocalizations::canonicalLanguageCode(code.toString().toLower());
 }
 
 QString AppLocales::canonicalCountryCode(QStringView code)
