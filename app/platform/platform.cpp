@@ -4,6 +4,7 @@
 #include "platform/device_locale.h"
 #include "platform/haptics.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/push_messaging.h"
 #include "platform/settings_preference_store.h"
 
 #include <QGuiApplication>
@@ -23,6 +24,7 @@ struct Services {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Haptics> haptics;
     std::unique_ptr<DeviceLocale> deviceLocale;
+    std::unique_ptr<PushMessaging> pushMessaging;
 };
 
 Services &services()
@@ -73,11 +75,13 @@ SecureStore &secureStore() { return lazy<SecureStore, KeychainSecureStore>(servi
 Clock &clock() { return lazy<Clock, SystemClock>(services().clock); }
 Haptics &haptics() { return lazy<Haptics, Haptics>(services().haptics); }
 DeviceLocale &deviceLocale() { return lazy<DeviceLocale, DeviceLocale>(services().deviceLocale); }
+PushMessaging &pushMessaging() { return lazy<PushMessaging, UnavailablePushMessaging>(services().pushMessaging); }
 
 void setPreferences(std::unique_ptr<PreferenceStore> store) { services().preferences = std::move(store); }
 void setSecureStore(std::unique_ptr<SecureStore> store) { services().secureStore = std::move(store); }
 void setClock(std::unique_ptr<Clock> clock) { services().clock = std::move(clock); }
 void setHaptics(std::unique_ptr<Haptics> haptics) { services().haptics = std::move(haptics); }
 void setDeviceLocale(std::unique_ptr<DeviceLocale> locale) { services().deviceLocale = std::move(locale); }
+void setPushMessaging(std::unique_ptr<PushMessaging> messaging) { services().pushMessaging = std::move(messaging); }
 
 } // namespace Platform

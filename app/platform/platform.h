@@ -8,6 +8,7 @@ class Clock;
 class DeviceLocale;
 class Haptics;
 class PreferenceStore;
+class PushMessaging;
 class SecureStore;
 
 namespace Platform {
@@ -17,11 +18,13 @@ SecureStore &secureStore();
 Clock &clock();
 Haptics &haptics();
 DeviceLocale &deviceLocale();
+PushMessaging &pushMessaging();
 
 void setPreferences(std::unique_ptr<PreferenceStore> store);
 void setSecureStore(std::unique_ptr<SecureStore> store);
 void setClock(std::unique_ptr<Clock> clock);
 void setHaptics(std::unique_ptr<Haptics> haptics);
 void setDeviceLocale(std::unique_ptr<DeviceLocale> locale);
+void setPushMessaging(std::unique_ptr<PushMessaging> messaging);
 
 } // namespace Platform

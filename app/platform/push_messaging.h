@@ -11,7 +11,6 @@
 #include <QVariantMap>
 
 #include <functional>
-#include <memory>
 
 struct PushStartResult {
     bool started = false;
@@ -36,8 +35,3 @@ public:
     QCoro::Task<PushStartResult> start(deploy::FirebaseOptions options) override;
     void setBackgroundMessageHandler(MessageHandler) override {}
 };
-
-namespace Platform {
-PushMessaging &pushMessaging();
-void setPushMessaging(std::unique_ptr<PushMessaging> messaging);
-} // namespace Platform

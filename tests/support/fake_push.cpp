@@ -1,5 +1,7 @@
 #include "support/fake_push.h"
 
+#include "platform/platform.h"
+
 QCoro::Task<PushStartResult> FakePushMessaging::start(deploy::FirebaseOptions)
 {
     ++starts;
