@@ -47,13 +47,14 @@ QByteArray compactJson(const QJsonValue &value)
     return wrapped.mid(1, wrapped.size() - 2);
 }
 
-bool hasHeader(const HttpHeaders &headers, QByteArrayView name)
+// Header names compare without regard to case.
+const QByteArray *findHeader(const HttpHeaders &headers, QByteArrayView name)
 {
     for (const auto &[key, value] : headers) {
         if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
-            return true;
+            return &value;
     }
-    return false;
+    return nullptr;
 }
 
 // A quote or a line break in a field or file name would end the header it sits in.
@@ -107,11 +108,8 @@ struct ReplyDeleter {
 
 QByteArray HttpResponse::header(QByteArrayView name) const
 {
-    for (const auto &[key, value] : headers) {
-        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
+    const QByteArray *value = findHeader(headers, name);
+    return value ? *value : QByteArray();
 }
 
 QString HttpResponse::text() const
@@ -191,7 +189,7 @@ QCoro::Task<HttpResponse> send(HttpRequest request)
     QByteArray body = request.body;
     if (request.json) {
         body = compactJson(*request.json);
-        if (!hasHeader(request.headers, "Content-Type"))
+        if (!findHeader(request.headers, "Content-Type"))
             networkRequest.setRawHeader("Content-Type", "application/json");
     }
 
