@@ -1,24 +1,31 @@
 #include "dev_routes.h"
 
 #include "dev_seed.h"
+#include "dev_session.h"
 
-#include <QJsonObject>
+#include <map>
 
 namespace {
 
-FakeResponse health(const FakeRequest &, DevSeed &)
+std::map<QString, std::function<QList<DevRoute>()>> &groups()
 {
-    return FakeResponse::json(200, QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                                               {QStringLiteral("service"), QStringLiteral("penvira-devserver")}});
+    static std::map<QString, std::function<QList<DevRoute>()>> registered;
+    return registered;
 }
 
 } // namespace
 
+DevRouteGroup::DevRouteGroup(QString area, std::function<QList<DevRoute>()> routes)
+{
+    groups().emplace(std::move(area), std::move(routes));
+}
+
 QList<DevRoute> devRoutes()
 {
-    return {
-        {"GET", QStringLiteral("/api/health"), health},
-    };
+    QList<DevRoute> all;
+    for (const auto &[area, routes] : groups())
+        all += routes();
+    return all;
 }
 
 void installDevRoutes(FakeServer &server, DevSeed &seed)
@@ -28,4 +35,24 @@ void installDevRoutes(FakeServer &server, DevSeed &seed)
             return handler(request, seed);
         });
     }
+}
+
+FakeResponse Dev::failure(int status, const QString &message)
+{
+    return FakeResponse::json(status, QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), message}});
+}
+
+FakeResponse Dev::success(QJsonObject fields, int status)
+{
+    fields.insert(QStringLiteral("success"), true);
+    return FakeResponse::json(status, fields);
+}
+
+Dev::Caller Dev::caller(const FakeRequest &request, const DevSeed &seed)
+{
+    Caller result;
+    result.account = DevSession::accountFor(request, seed);
+    if (!result.account)
+        result.refusal = failure(401, QStringLiteral("Unauthorized"));
+    return result;
 }

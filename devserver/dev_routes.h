@@ -1,13 +1,24 @@
-// The development server's endpoints: one table, each entry answering from the seed.
-// Add an endpoint by adding a row to devRoutes() in dev_routes.cpp.
+// The development server's endpoints. Each area of the backend keeps its routes in a file of
+// its own under routes/, which registers them with one `DevRouteGroup`:
+//
+//     namespace {
+//     FakeResponse listOrders(const FakeRequest &request, DevSeed &seed) { ... }
+//     const DevRouteGroup orders(QStringLiteral("orders"), [] {
+//         return QList<DevRoute>{{"GET", QStringLiteral("/api/orders"), listOrders}};
+//     });
+//     } // namespace
+//
+// Seed data for an area goes into seed/<area>.json (merged with the others at start).
 #pragma once
 
 #include "support/fake_server.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class DevSeed;
 
@@ -17,7 +28,31 @@ struct DevRoute {
     std::function<FakeResponse(const FakeRequest &, DevSeed &)> handler;
 };
 
+// Registers an area's routes at static initialisation; the list is built on first use.
+class DevRouteGroup {
+public:
+    DevRouteGroup(QString area, std::function<QList<DevRoute>()> routes);
+};
+
+// Every registered route, areas in name order.
 QList<DevRoute> devRoutes();
 
 // Serves every route of the table on `server`; `seed` must outlive the server's use.
 void installDevRoutes(FakeServer &server, DevSeed &seed);
+
+namespace Dev {
+
+// {"success": false, "message": message}
+FakeResponse failure(int status, const QString &message);
+// {"success": true, ...fields}
+FakeResponse success(QJsonObject fields = {}, int status = 200);
+
+// The signed-in account of a request, or the 401 answer to send when there is none.
+struct Caller {
+    std::optional<QJsonObject> account;
+    FakeResponse refusal;
+    explicit operator bool() const { return account.has_value(); }
+};
+Caller caller(const FakeRequest &request, const DevSeed &seed);
+
+} // namespace Dev

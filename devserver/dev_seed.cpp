@@ -1,7 +1,9 @@
 #include "dev_seed.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QPasswordDigestor>
 
@@ -17,9 +19,7 @@ bool constantTimeEqual(const QByteArray &a, const QByteArray &b)
     return difference == 0;
 }
 
-} // namespace
-
-std::optional<DevSeed> DevSeed::load(const QString &path, QString *error)
+std::optional<QJsonObject> readObject(const QString &path, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -32,20 +32,80 @@ std::optional<DevSeed> DevSeed::load(const QString &path, QString *error)
         *error = path + QStringLiteral(": not a JSON object (") + parseError.errorString() + QLatin1Char(')');
         return std::nullopt;
     }
-    const QJsonObject root = document.object();
+    return document.object();
+}
+
+QString idText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toInteger());
+    return {};
+}
+
+} // namespace
+
+std::optional<DevSeed> DevSeed::load(const QString &path, QString *error)
+{
+    QStringList files;
+    if (QFileInfo(path).isDir()) {
+        const QDir folder(path);
+        for (const QString &name : folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+            files << folder.filePath(name);
+    } else {
+        files << path;
+    }
+    if (files.isEmpty()) {
+        *error = path + QStringLiteral(": no seed files");
+        return std::nullopt;
+    }
+
     DevSeed seed;
-    seed.accounts = root.value(QStringLiteral("accounts")).toArray();
-    seed.products = root.value(QStringLiteral("products")).toArray();
-    seed.orders = root.value(QStringLiteral("orders")).toArray();
+    for (const QString &file : files) {
+        const std::optional<QJsonObject> root = readObject(file, error);
+        if (!root)
+            return std::nullopt;
+        for (auto it = root->begin(); it != root->end(); ++it) {
+            if (it->isArray()) {
+                QJsonArray &target = seed.collection(it.key());
+                for (const QJsonValue &value : it->toArray())
+                    target.append(value);
+            } else if (it->isObject()) {
+                QJsonObject &target = seed.m_objects[it.key()];
+                const QJsonObject source = it->toObject();
+                for (auto field = source.begin(); field != source.end(); ++field)
+                    target.insert(field.key(), field.value());
+            } else {
+                *error = file + QStringLiteral(": top-level key \"") + it.key() + QStringLiteral("\" is neither an array nor an object");
+                return std::nullopt;
+            }
+        }
+    }
     return seed;
+}
+
+QJsonArray &DevSeed::collection(const QString &name)
+{
+    return m_collections[name];
+}
+
+const QJsonArray &DevSeed::collection(const QString &name) const
+{
+    static const QJsonArray none;
+    const auto it = m_collections.find(name);
+    return it == m_collections.end() ? none : it->second;
 }
 
 std::optional<QJsonObject> DevSeed::findAccount(const QString &identifier) const
 {
-    for (const QJsonValue &value : accounts) {
+    const QString wanted = identifier.trimmed();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    for (const QJsonValue &value : accounts()) {
         const QJsonObject account = value.toObject();
         for (const char *key : {"email", "username"}) {
-            if (account.value(QLatin1String(key)).toString().compare(identifier.trimmed(), Qt::CaseInsensitive) == 0)
+            if (account.value(QLatin1String(key)).toString().compare(wanted, Qt::CaseInsensitive) == 0)
                 return account;
         }
     }
@@ -54,7 +114,7 @@ std::optional<QJsonObject> DevSeed::findAccount(const QString &identifier) const
 
 std::optional<QJsonObject> DevSeed::findAccount(qint64 id) const
 {
-    for (const QJsonValue &value : accounts) {
+    for (const QJsonValue &value : accounts()) {
         const QJsonObject account = value.toObject();
         if (account.value(QStringLiteral("id")).toInteger(-1) == id)
             return account;
@@ -86,9 +146,28 @@ QJsonObject DevSeed::publicAccount(QJsonObject account)
 qsizetype DevSeed::countOf(const QString &userType) const
 {
     qsizetype count = 0;
-    for (const QJsonValue &value : accounts) {
+    for (const QJsonValue &value : accounts()) {
         if (value.toObject().value(QStringLiteral("userType")).toString() == userType)
             ++count;
     }
     return count;
+}
+
+qsizetype DevSeed::indexOf(const QJsonArray &records, const QString &id, const QString &key)
+{
+    if (id.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (idText(records.at(i).toObject().value(key)) == id)
+            return i;
+    }
+    return -1;
+}
+
+qint64 DevSeed::nextId(const QJsonArray &records)
+{
+    qint64 largest = 0;
+    for (const QJsonValue &value : records)
+        largest = std::max(largest, value.toObject().value(QStringLiteral("id")).toInteger(0));
+    return largest + 1;
 }

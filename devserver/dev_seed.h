@@ -1,19 +1,31 @@
-// The development server's data: accounts, products and orders, read from a JSON seed file.
+// The development server's data: named collections of JSON records, read from the seed files
+// of one folder (every *.json in it, in name order), and the key that signs its session tokens.
 // Passwords are kept only as salted PBKDF2 hashes; the demo passwords are in README.md.
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <map>
 #include <optional>
 
 class DevSeed {
 public:
+    // `path` is a folder of seed files or one file. Top-level keys of the files are merged:
+    // arrays are concatenated, objects merged key by key.
     static std::optional<DevSeed> load(const QString &path, QString *error);
 
-    QJsonArray accounts;
-    QJsonArray products;
-    QJsonArray orders;
+    // A named collection ("accounts", "products", "orders", ...), created empty on first use.
+    // References stay valid for the seed's lifetime.
+    QJsonArray &collection(const QString &name);
+    const QJsonArray &collection(const QString &name) const;
+    // A named object of settings-like data; empty when the seed has none.
+    QJsonObject object(const QString &name) const { return m_objects.value(name); }
+    QJsonObject &objectRef(const QString &name) { return m_objects[name]; }
+
+    QJsonArray &accounts() { return collection(QStringLiteral("accounts")); }
+    const QJsonArray &accounts() const { return collection(QStringLiteral("accounts")); }
 
     // By e-mail address or user name, ignoring case.
     std::optional<QJsonObject> findAccount(const QString &identifier) const;
@@ -22,4 +34,15 @@ public:
     // The account as the backend shows it: everything but the password.
     static QJsonObject publicAccount(QJsonObject account);
     qsizetype countOf(const QString &userType) const;
+
+    // The index of the record whose `key` (default "id") equals `id` as text or number; -1 when none.
+    static qsizetype indexOf(const QJsonArray &records, const QString &id, const QString &key = QStringLiteral("id"));
+    // One more than the largest integer `id` in the collection.
+    static qint64 nextId(const QJsonArray &records);
+
+    QByteArray tokenKey;   // HMAC-SHA256 key of the session tokens (see dev_session.h)
+
+private:
+    std::map<QString, QJsonArray> m_collections;
+    QHash<QString, QJsonObject> m_objects;
 };

@@ -1,15 +1,18 @@
 // penvira-devserver: a stand-in backend on 127.0.0.1 for running the application locally.
-// It answers the endpoints of dev_routes.cpp from the seed in seed.json, prints one line with
-// its address once it listens, and stops on SIGINT or SIGTERM.
+// It answers the endpoints registered under routes/ from the seed files under seed/, prints one
+// line with its address once it listens, and stops on SIGINT or SIGTERM.
 #include "dev_routes.h"
 #include "dev_seed.h"
+#include "dev_session.h"
 #include "shared/net/http_client.h"
 #include "support/fake_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QSet>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -66,11 +69,26 @@ QCoro::Task<int> selfCheck(const FakeServer &server, const DevSeed &seed)
         printLine(QStringLiteral("self-check: the seed needs a merchant and a driver account"), stderr);
         co_return 1;
     }
-    for (const QJsonValue &account : seed.accounts) {
+    for (const QJsonValue &account : seed.accounts()) {
         if (account.toObject().value(QStringLiteral("password")).toObject().value(QStringLiteral("hash")).toString().isEmpty()) {
             printLine(QStringLiteral("self-check: an account of the seed has no password hash"), stderr);
             co_return 1;
         }
+    }
+    QSet<QString> seen;
+    for (const DevRoute &route : devRoutes()) {
+        const QString key = QString::fromLatin1(route.method) + QLatin1Char(' ') + route.pattern;
+        if (seen.contains(key)) {
+            printLine(QStringLiteral("self-check: the route ") + key + QStringLiteral(" is registered twice"), stderr);
+            co_return 1;
+        }
+        seen.insert(key);
+    }
+    const QJsonObject merchant = seed.accounts().first().toObject();
+    const QString token = DevSession::issueToken(seed, merchant);
+    if (DevSession::accountForToken(seed, token) != merchant || DevSession::accountForToken(seed, token + u'x')) {
+        printLine(QStringLiteral("self-check: session tokens do not verify"), stderr);
+        co_return 1;
     }
     printLine(QStringLiteral("self-check passed"));
     co_return 0;
@@ -88,11 +106,17 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                         QStringLiteral("port"), QStringLiteral("3006"));
-    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed data file (JSON)."),
-                                        QStringLiteral("file"), QStringLiteral(":/devserver/seed.json"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+                                        QStringLiteral("Seed data: a folder of JSON files, or one file."),
+                                        QStringLiteral("path"), QStringLiteral(":/devserver/seed"));
+    const QString defaultKeyFile = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                   + QStringLiteral("/penvira-devserver/token.key");
+    const QCommandLineOption keyOption(QStringLiteral("token-key"),
+                                       QStringLiteral("File keeping the key that signs session tokens (empty: a new key each run)."),
+                                       QStringLiteral("file"), defaultKeyFile);
     const QCommandLineOption checkOption(QStringLiteral("self-check"),
                                          QStringLiteral("Start, check the health endpoint and the seed, and exit."));
-    parser.addOptions({portOption, seedOption, checkOption});
+    parser.addOptions({portOption, seedOption, keyOption, checkOption});
     parser.process(app);
 
     bool portOk = false;
@@ -107,6 +131,7 @@ int main(int argc, char *argv[])
         printLine(QStringLiteral("penvira-devserver: cannot read the seed: ") + error, stderr);
         return 2;
     }
+    seed->tokenKey = DevSession::loadOrCreateKey(parser.value(keyOption));
 
     FakeServer server;
     installDevRoutes(server, *seed);
