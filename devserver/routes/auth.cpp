@@ -42,8 +42,8 @@ std::optional<FakeResponse> wrongSide(const QJsonObject &account, bool roventoMo
 {
     if (isDriver(account) == roventoMode)
         return std::nullopt;
-    return Dev::failure(401, roventoMode ? QStringLiteral("This is a seller account: sign in as a seller")
-                                         : QStringLiteral("This is a driver account: sign in as a driver"));
+    return Dev::failure(403, roventoMode ? QStringLiteral("This account is not a driver account")
+                                         : QStringLiteral("This account is not a merchant account"));
 }
 
 std::optional<QJsonObject> accountWithId(const DevSeed &seed, const QJsonValue &id)
@@ -172,9 +172,11 @@ FakeResponse emailStep(DevSeed &seed, const QJsonObject &account)
 FakeResponse login(const FakeRequest &request, DevSeed &seed)
 {
     const QJsonObject body = request.jsonObject();
+    if (text(body, "email").trimmed().isEmpty() || text(body, "password").isEmpty())
+        return Dev::failure(400, QStringLiteral("E-mail or user name and password are required"));
     const std::optional<QJsonObject> account = seed.findAccount(text(body, "email"));
     if (!account || !DevSeed::passwordMatches(*account, text(body, "password")))
-        return Dev::failure(401, QStringLiteral("Invalid email/username or password"));
+        return Dev::failure(401, QStringLiteral("Invalid credentials"));
     if (auto refusal = wrongSide(*account, body.value(QStringLiteral("isRoventoMode")).toBool()))
         return *refusal;
     if (account->value(QStringLiteral("emailVerified")) == QJsonValue(false)) {

@@ -94,7 +94,7 @@ private slots:
         QTest::newRow("merchant") << "merchant@demo.penvira.test" << merchantPassword << false << QString() << 200 << "";
         QTest::newRow("by user name, any case") << "Demo-Merchant" << merchantPassword << false << QString() << 200 << "";
         QTest::newRow("driver") << "demo-driver" << "Demo-Driver-2024!" << true << QString() << 200 << "";
-        QTest::newRow("driver on the seller side") << "demo-driver" << "Demo-Driver-2024!" << false << QString() << 401 << "";
+        QTest::newRow("driver on the seller side") << "demo-driver" << "Demo-Driver-2024!" << false << QString() << 403 << "";
         QTest::newRow("wrong password") << "demo-merchant" << "nope-nope" << false << QString() << 401 << "";
         QTest::newRow("unknown") << "nobody@demo.penvira.test" << "whatever1" << false << QString() << 401 << "";
         QTest::newRow("static code asked") << "demo-static" << staticPassword << false << QString() << 202 << "static_code";
@@ -315,7 +315,7 @@ private slots:
         const QString code = approve();
         QVERIFY(!code.isEmpty());
         const QJsonObject exchange{{"code", code}, {"redirectUri", redirect}, {"isRoventoMode", true}};
-        QCOMPARE(post("/api/auth/google-oauth-desktop", exchange).status, 401);   // a seller on the driver side
+        QCOMPARE(post("/api/auth/google-oauth-desktop", exchange).status, 403);   // a seller on the driver side
         QCOMPARE(post("/api/auth/google-oauth-desktop", exchange).status, 400);   // and the code is gone
         const QString fresh = approve();
         const HttpResponse signedIn = post("/api/auth/google-oauth-desktop", {{"code", fresh}, {"redirectUri", redirect}, {"isRoventoMode", false}});
