@@ -6,6 +6,8 @@
 #include "platform/keychain_secure_store.h"
 #include "platform/push_messaging.h"
 #include "platform/settings_preference_store.h"
+#include "platform/url_opener.h"
+#include "platform/web_authentication.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -25,6 +27,8 @@ struct Services {
     std::unique_ptr<Haptics> haptics;
     std::unique_ptr<DeviceLocale> deviceLocale;
     std::unique_ptr<PushMessaging> pushMessaging;
+    std::unique_ptr<UrlOpener> urlOpener;
+    std::unique_ptr<WebAuthentication> webAuthentication;
 };
 
 Services &services()
@@ -76,6 +80,11 @@ Clock &clock() { return lazy<Clock, SystemClock>(services().clock); }
 Haptics &haptics() { return lazy<Haptics, Haptics>(services().haptics); }
 DeviceLocale &deviceLocale() { return lazy<DeviceLocale, DeviceLocale>(services().deviceLocale); }
 PushMessaging &pushMessaging() { return lazy<PushMessaging, UnavailablePushMessaging>(services().pushMessaging); }
+UrlOpener &urlOpener() { return lazy<UrlOpener, SystemUrlOpener>(services().urlOpener); }
+WebAuthentication &webAuthentication()
+{
+    return lazy<WebAuthentication, BrowserWebAuthentication>(services().webAuthentication);
+}
 
 void setPreferences(std::unique_ptr<PreferenceStore> store) { services().preferences = std::move(store); }
 void setSecureStore(std::unique_ptr<SecureStore> store) { services().secureStore = std::move(store); }
@@ -83,5 +92,10 @@ void setClock(std::unique_ptr<Clock> clock) { services().clock = std::move(clock
 void setHaptics(std::unique_ptr<Haptics> haptics) { services().haptics = std::move(haptics); }
 void setDeviceLocale(std::unique_ptr<DeviceLocale> locale) { services().deviceLocale = std::move(locale); }
 void setPushMessaging(std::unique_ptr<PushMessaging> messaging) { services().pushMessaging = std::move(messaging); }
+void setUrlOpener(std::unique_ptr<UrlOpener> opener) { services().urlOpener = std::move(opener); }
+void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication)
+{
+    services().webAuthentication = std::move(authentication);
+}
 
 } // namespace Platform

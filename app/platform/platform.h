@@ -10,6 +10,8 @@ class Haptics;
 class PreferenceStore;
 class PushMessaging;
 class SecureStore;
+class UrlOpener;
+class WebAuthentication;
 
 namespace Platform {
 
@@ -19,6 +21,8 @@ Clock &clock();
 Haptics &haptics();
 DeviceLocale &deviceLocale();
 PushMessaging &pushMessaging();
+UrlOpener &urlOpener();
+WebAuthentication &webAuthentication();
 
 void setPreferences(std::unique_ptr<PreferenceStore> store);
 void setSecureStore(std::unique_ptr<SecureStore> store);
@@ -26,5 +30,7 @@ void setClock(std::unique_ptr<Clock> clock);
 void setHaptics(std::unique_ptr<Haptics> haptics);
 void setDeviceLocale(std::unique_ptr<DeviceLocale> locale);
 void setPushMessaging(std::unique_ptr<PushMessaging> messaging);
+void setUrlOpener(std::unique_ptr<UrlOpener> opener);
+void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication);
 
 } // namespace Platform

@@ -60,6 +60,13 @@ const AppLocalizations *AppLocalizations::of(const QWidget *)
     return current ? &*current : nullptr;
 }
 
+QString translatedText(QStringView key, const QString &builtIn)
+{
+    if (const AppLocalizations *l10n = AppLocalizations::of())
+        return l10n->tr(key);
+    return builtIn;
+}
+
 QString AppLocalizations::tr(QStringView key) const
 {
     const int index = TranslationTable::keyIndex(key);

@@ -49,6 +49,10 @@ private:
     int m_languageIndex;
 };
 
+// For state classes, which have no view to ask: the text of `key` in the language on screen,
+// or `builtIn` while no language is loaded yet.
+QString translatedText(QStringView key, const QString &builtIn);
+
 // Serves the languages of the offered locales and makes the instance for a locale.
 class AppLocalizationsDelegate {
 public:
