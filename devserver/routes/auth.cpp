@@ -32,10 +32,23 @@ FakeResponse verifyTwoFactor(const FakeRequest &, DevSeed &)
     return Dev::failure(400, QStringLiteral("No second factor is pending for this account"));
 }
 
+// The caller's own settings, whatever `userId` the query names: identity comes from the token.
+FakeResponse userSettings(const FakeRequest &request, DevSeed &seed)
+{
+    const Dev::Caller caller = Dev::caller(request, seed);
+    if (!caller)
+        return caller.refusal;
+    QJsonObject settings = caller.account->value(QStringLiteral("settings")).toObject();
+    if (!settings.contains(QStringLiteral("twoFactorEnabled")))
+        settings.insert(QStringLiteral("twoFactorEnabled"), false);
+    return Dev::success({{QStringLiteral("data"), settings}});
+}
+
 const DevRouteGroup auth(QStringLiteral("auth"), [] {
     return QList<DevRoute>{
         {"POST", QStringLiteral("/api/auth/login"), login},
         {"POST", QStringLiteral("/api/auth/verify-2fa"), verifyTwoFactor},
+        {"GET", QStringLiteral("/api/user-settings"), userSettings},
     };
 });
 
