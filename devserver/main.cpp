@@ -138,7 +138,8 @@ int main(int argc, char *argv[])
     // Request lines only: bodies and queries can carry passwords and codes.
     QObject::connect(&server, &FakeServer::requestReceived, &server, [&server] {
         const FakeRequest &request = server.requests().last();
-        printLine(QStringLiteral("→ ") + QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
+        printLine(QStringLiteral("→ ") + QString::fromLatin1(request.method) + QLatin1Char(' ')
+                  + Dev::printablePath(request.path));
         server.clearRequests();
     });
     if (!server.listen(quint16(port))) {
