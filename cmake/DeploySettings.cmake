@@ -22,6 +22,22 @@ set(PENVIRA_FIREBASE_PROJECT_ID "" CACHE STRING "Push messaging: project id")
 set(PENVIRA_FIREBASE_STORAGE_BUCKET "" CACHE STRING "Push messaging: storage bucket")
 set(PENVIRA_BUNDLE_ID "com.penvira.ravevidi" CACHE STRING "Application identifier")
 
+# Development builds (Debug by default) may reach outside services on this machine over plain
+# HTTP, so the development server and the tests' fake server can stand in for them.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(PENVIRA_DEVELOPMENT_BUILD_DEFAULT ON)
+else()
+  set(PENVIRA_DEVELOPMENT_BUILD_DEFAULT OFF)
+endif()
+option(PENVIRA_DEVELOPMENT_BUILD "Outside services may be on loopback over plain HTTP" ${PENVIRA_DEVELOPMENT_BUILD_DEFAULT})
+set(PENVIRA_IBAN_SERVICE_URL "https://iban-validation.example"
+    CACHE STRING "IBAN validation service answering bank name and BIC (HTTPS; loopback only in development builds)")
+if(PENVIRA_DEVELOPMENT_BUILD)
+  set(PENVIRA_DEVELOPMENT_BUILD_CPP true)
+else()
+  set(PENVIRA_DEVELOPMENT_BUILD_CPP false)
+endif()
+
 # The AI service key is never part of the build: it is read from this environment variable at run time.
 set(PENVIRA_AI_KEY_ENV "PENVIRA_AI_KEY" CACHE STRING "Environment variable holding the AI service key")
 

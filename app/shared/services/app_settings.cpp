@@ -6,7 +6,7 @@
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "shared/console.h"
-#include "shared/json/json_value.h"
+#include "shared/json/json_fields.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 
 bool useGermanNumberFormat = false;
 
@@ -357,7 +356,7 @@ std::optional<QString> AppSettings::extractUsernameFromToken(const std::optional
             return std::nullopt;
         username = user.toObject().value(u"username");
     }
-    return sanitizeUsername(Json::text(username));
+    return sanitizeUsername(Json::asText(username));
 }
 
 // ---------------------------------------------------------------------------------------------

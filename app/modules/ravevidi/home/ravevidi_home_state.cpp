@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/console.h"
-#include "shared/json/json_value.h"
+#include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 
@@ -80,9 +80,8 @@ bool readFollowers(const HttpResponse &response, DashboardReplies &replies, Load
         return false;
     }
     replies.followersAnswered = true;
-    const QJsonValue count = Json::first(stats.toObject(), {"followers_count"_L1});
-    if (!count.isUndefined())
-        replies.followersCount = Json::count(count).value_or(0);
+    if (const std::optional<QJsonValue> count = Json::value(stats.toObject(), {u"followers_count"}))
+        replies.followersCount = Json::asCount(*count).value_or(0);
     return true;
 }
 
@@ -106,10 +105,10 @@ bool readTopProducts(const HttpResponse &response, DashboardReplies &replies, Lo
         }
         const QJsonObject product = item.toObject();
         TopProductEntry entry;
-        entry.title = Json::text(product.value("title"_L1));
-        if (const auto bytes = RavevidiHomePageState::_safeBase64Decode(Json::text(product.value("imageUrl"_L1))))
+        entry.title = Json::asText(product.value("title"_L1));
+        if (const auto bytes = RavevidiHomePageState::_safeBase64Decode(Json::asText(product.value("imageUrl"_L1))))
             entry.image = QImage::fromData(*bytes);
-        entry.views = Json::text(product.value("views"_L1)).value_or(u"0"_s);
+        entry.views = Json::asText(product.value("views"_L1)).value_or(u"0"_s);
         entries << entry;
     }
     replies.topProducts = std::move(entries);
