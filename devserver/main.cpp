@@ -143,8 +143,12 @@ int main(int argc, char *argv[])
     // Request lines only: bodies and queries can carry passwords and codes.
     QObject::connect(&server, &FakeServer::requestReceived, &server, [&server] {
         const FakeRequest &request = server.requests().last();
-        printLine(QStringLiteral("→ ") + QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
+        printLine(QStringLiteral("→ ") + QString::fromLatin1(request.method) + QLatin1Char(' ')
+                  + Dev::printablePath(request.path));
         server.clearRequests();
+    });
+    QObject::connect(&server, &FakeServer::requestRefused, &server, [](int status, const QString &reason) {
+        printLine(QStringLiteral("✗ %1 %2").arg(status).arg(reason));
     });
     if (!server.listen(quint16(port))) {
         printLine(QStringLiteral("penvira-devserver: cannot listen on 127.0.0.1:%1: %2").arg(port).arg(server.errorString()),

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/device_locale.h"
+#include "platform/device_owner_auth.h"
 #include "platform/haptics.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/push_messaging.h"
@@ -29,6 +30,7 @@ struct Services {
     std::unique_ptr<PushMessaging> pushMessaging;
     std::unique_ptr<UrlOpener> urlOpener;
     std::unique_ptr<WebAuthentication> webAuthentication;
+    std::unique_ptr<DeviceOwnerAuth> deviceOwnerAuth;
 };
 
 Services &services()
@@ -85,6 +87,7 @@ WebAuthentication &webAuthentication()
 {
     return lazy<WebAuthentication, BrowserWebAuthentication>(services().webAuthentication);
 }
+DeviceOwnerAuth &deviceOwnerAuth() { return lazy<DeviceOwnerAuth, UnsupportedDeviceOwnerAuth>(services().deviceOwnerAuth); }
 
 void setPreferences(std::unique_ptr<PreferenceStore> store) { services().preferences = std::move(store); }
 void setSecureStore(std::unique_ptr<SecureStore> store) { services().secureStore = std::move(store); }
@@ -97,5 +100,6 @@ void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication)
 {
     services().webAuthentication = std::move(authentication);
 }
+void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth) { services().deviceOwnerAuth = std::move(auth); }
 
 } // namespace Platform

@@ -6,6 +6,7 @@
 
 class Clock;
 class DeviceLocale;
+class DeviceOwnerAuth;
 class Haptics;
 class PreferenceStore;
 class PushMessaging;
@@ -23,6 +24,7 @@ DeviceLocale &deviceLocale();
 PushMessaging &pushMessaging();
 UrlOpener &urlOpener();
 WebAuthentication &webAuthentication();
+DeviceOwnerAuth &deviceOwnerAuth();
 
 void setPreferences(std::unique_ptr<PreferenceStore> store);
 void setSecureStore(std::unique_ptr<SecureStore> store);
@@ -32,5 +34,6 @@ void setDeviceLocale(std::unique_ptr<DeviceLocale> locale);
 void setPushMessaging(std::unique_ptr<PushMessaging> messaging);
 void setUrlOpener(std::unique_ptr<UrlOpener> opener);
 void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication);
+void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth);
 
 } // namespace Platform

@@ -15,7 +15,7 @@ namespace {
 
 QString errorText(const QString &description)
 {
-    return translatedText(u"errorPrefix", QStringLiteral("Error")) + QStringLiteral(": ") + description;
+    return localizedText(u"errorPrefix", QStringLiteral("Error")) + QStringLiteral(": ") + description;
 }
 
 QString notJson() { return QStringLiteral("The answer is not a JSON object"); }
@@ -56,7 +56,7 @@ QCoro::Task<void> LoginPageState::_sendResetCode(QString email)
     if (_sheetBusy)
         co_return;
     if (email.isEmpty() || !email.contains(u'@') || !email.contains(u'.')) {
-        emit errorShown(translatedText(u"pleaseEnterYourEmail", QStringLiteral("Please enter a valid email address")));
+        emit errorShown(localizedText(u"pleaseEnterYourEmail", QStringLiteral("Please enter a valid email address")));
         co_return;
     }
     QPointer<LoginPageState> self(this);
@@ -67,7 +67,7 @@ QCoro::Task<void> LoginPageState::_sendResetCode(QString email)
     if (!self || !answer)
         co_return;
     if (answer->status != 200) {
-        emit errorShown(translatedText(u"failedToSendResetCode", QStringLiteral("Failed to send reset code. Please try again.")));
+        emit errorShown(localizedText(u"failedToSendResetCode", QStringLiteral("Failed to send reset code. Please try again.")));
         co_return;
     }
     _resetEmail = email;
@@ -80,7 +80,7 @@ QCoro::Task<void> LoginPageState::_verifyResetCode(QString code)
     if (_sheetBusy)
         co_return;
     if (code.size() != 8) {
-        emit errorShown(translatedText(u"pleaseEnterThe8DigitCode", QStringLiteral("Please enter the 8-digit code")));
+        emit errorShown(localizedText(u"pleaseEnterThe8DigitCode", QStringLiteral("Please enter the 8-digit code")));
         co_return;
     }
     QPointer<LoginPageState> self(this);
@@ -89,7 +89,7 @@ QCoro::Task<void> LoginPageState::_verifyResetCode(QString code)
     const auto answer = co_await sendResetRequest(std::move(path), std::move(body));
     if (!self || !answer)
         co_return;
-    const QString invalid = translatedText(u"invalidOrExpiredCode", QStringLiteral("Invalid or expired code"));
+    const QString invalid = localizedText(u"invalidOrExpiredCode", QStringLiteral("Invalid or expired code"));
     if (answer->status != 200) {
         emit errorShown(invalid);
         co_return;
@@ -111,11 +111,11 @@ QCoro::Task<void> LoginPageState::_resetPassword(QString newPassword, QString co
     if (_sheetBusy)
         co_return;
     if (newPassword.size() < 8) {
-        emit errorShown(translatedText(u"passwordMustBeAtLeast8Chars", QStringLiteral("Password must be at least 8 characters")));
+        emit errorShown(localizedText(u"passwordMustBeAtLeast8Chars", QStringLiteral("Password must be at least 8 characters")));
         co_return;
     }
     if (newPassword != confirmation) {
-        emit errorShown(translatedText(u"passwordsDoNotMatch", QStringLiteral("Passwords do not match")));
+        emit errorShown(localizedText(u"passwordsDoNotMatch", QStringLiteral("Passwords do not match")));
         co_return;
     }
     QPointer<LoginPageState> self(this);
@@ -126,7 +126,7 @@ QCoro::Task<void> LoginPageState::_resetPassword(QString newPassword, QString co
     const auto answer = co_await sendResetRequest(std::move(path), std::move(body));
     if (!self || !answer)
         co_return;
-    const QString failed = translatedText(u"failedToResetPassword", QStringLiteral("Failed to reset password"));
+    const QString failed = localizedText(u"failedToResetPassword", QStringLiteral("Failed to reset password"));
     if (answer->status != 200) {
         emit errorShown(failed);
         co_return;
@@ -142,6 +142,6 @@ QCoro::Task<void> LoginPageState::_resetPassword(QString newPassword, QString co
     openSheet(Sheet::None);
     _resetEmail.clear();
     _resetCode.clear();
-    emit successShown(translatedText(u"passwordResetSuccessful",
+    emit successShown(localizedText(u"passwordResetSuccessful",
                                      QStringLiteral("Password reset successful! Please login with your new password.")));
 }

@@ -143,7 +143,7 @@ QCoro::Task<void> LoginPageState::_login()
     if (!self)
         co_return;
     if (!reachable) {
-        emit errorShown(translatedText(u"connectionError",
+        emit errorShown(localizedText(u"connectionError",
                                        QStringLiteral("Cannot connect to server. Please check your internet connection.")));
         setLoading(false);
         co_return;
@@ -175,7 +175,7 @@ QCoro::Task<void> LoginPageState::_login()
         _isStaticCodeStep = result.step.value_or(QStringLiteral("static_code")) != QLatin1String("email_code");
         openSheet(Sheet::SecondFactor);
     } else {
-        emit errorShown(orText(result.message, translatedText(u"loginFailed", QStringLiteral("Login failed. Please check your credentials."))));
+        emit errorShown(orText(result.message, localizedText(u"loginFailed", QStringLiteral("Login failed. Please check your credentials."))));
     }
     setLoading(false);
 }
@@ -265,7 +265,7 @@ QCoro::Task<void> LoginPageState::_verifySecondFactor(QString code)
         if (!self)
             co_return;
     } else {
-        emit errorShown(orText(result.message, translatedText(u"twoFaVerificationFailed", QStringLiteral("2FA verification failed"))));
+        emit errorShown(orText(result.message, localizedText(u"twoFaVerificationFailed", QStringLiteral("2FA verification failed"))));
     }
     setLoading(false);
 }
@@ -284,7 +284,7 @@ QCoro::Task<void> LoginPageState::_resendSecondFactorEmail()
         co_return;
 
     const std::optional<QJsonObject> body = response.jsonObject();
-    const QString connectionError = translatedText(u"connectionError", QStringLiteral("Connection error"));
+    const QString connectionError = localizedText(u"connectionError", QStringLiteral("Connection error"));
     if (!response.errorText.isEmpty() || !body) {
         emit errorShown(connectionError + QStringLiteral(": ")
                         + orText(response.errorText, QStringLiteral("The answer is not a JSON object")));
@@ -292,9 +292,9 @@ QCoro::Task<void> LoginPageState::_resendSecondFactorEmail()
     }
     const QString message = Json::string(*body, {u"message"}).value_or(QString());
     if (response.status == 200)
-        emit successShown(orText(message, translatedText(u"newEmailSent", QStringLiteral("New email has been sent"))));
+        emit successShown(orText(message, localizedText(u"newEmailSent", QStringLiteral("New email has been sent"))));
     else
-        emit errorShown(orText(message, translatedText(u"errorSendingEmail", QStringLiteral("Error sending email"))));
+        emit errorShown(orText(message, localizedText(u"errorSendingEmail", QStringLiteral("Error sending email"))));
 }
 
 QCoro::Task<bool> LoginPageState::driverNeedsSecondFactor(QString identifier)
@@ -333,7 +333,7 @@ QCoro::Task<void> LoginPageState::_verifyBeforeLogin(QString code)
             emit homeRequested(true);
     } else {
         // The sheet is gone already: the banner says why nothing happened.
-        emit errorShown(orText(result.message, translatedText(u"twoFaVerificationFailed", QStringLiteral("2FA verification failed"))));
+        emit errorShown(orText(result.message, localizedText(u"twoFaVerificationFailed", QStringLiteral("2FA verification failed"))));
     }
     setLoading(false);
 }

@@ -54,17 +54,17 @@ AppLocalizations::AppLocalizations(QLocale locale)
 {
 }
 
+QString localizedText(QStringView key, const QString &english)
+{
+    if (const AppLocalizations *l10n = AppLocalizations::of())
+        return l10n->tr(key);
+    return english;
+}
+
 const AppLocalizations *AppLocalizations::of(const QWidget *)
 {
     const auto &current = currentInstance();
     return current ? &*current : nullptr;
-}
-
-QString translatedText(QStringView key, const QString &builtIn)
-{
-    if (const AppLocalizations *l10n = AppLocalizations::of())
-        return l10n->tr(key);
-    return builtIn;
 }
 
 QString AppLocalizations::tr(QStringView key) const

@@ -49,9 +49,9 @@ private:
     int m_languageIndex;
 };
 
-// For state classes, which have no view to ask: the text of `key` in the language on screen,
-// or `builtIn` while no language is loaded yet.
-QString translatedText(QStringView key, const QString &builtIn);
+// The text of `key` in the language on screen; `english` before any translation is loaded
+// (during start-up). For code without a view, such as the state classes.
+QString localizedText(QStringView key, const QString &english);
 
 // Serves the languages of the offered locales and makes the instance for a locale.
 class AppLocalizationsDelegate {
