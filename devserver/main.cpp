@@ -147,6 +147,9 @@ int main(int argc, char *argv[])
                   + Dev::printablePath(request.path));
         server.clearRequests();
     });
+    QObject::connect(&server, &FakeServer::requestRefused, &server, [](int status, const QString &reason) {
+        printLine(QStringLiteral("✗ %1 %2").arg(status).arg(reason));
+    });
     if (!server.listen(quint16(port))) {
         printLine(QStringLiteral("penvira-devserver: cannot listen on 127.0.0.1:%1: %2").arg(port).arg(server.errorString()),
                   stderr);

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/device_locale.h"
+#include "platform/device_owner_auth.h"
 #include "platform/haptics.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/push_messaging.h"
@@ -27,6 +28,7 @@ struct Services {
     std::unique_ptr<DeviceLocale> deviceLocale;
     std::unique_ptr<PushMessaging> pushMessaging;
     std::unique_ptr<QrScanning> qrScanning;
+    std::unique_ptr<DeviceOwnerAuth> deviceOwnerAuth;
 };
 
 Services &services()
@@ -79,6 +81,7 @@ Haptics &haptics() { return lazy<Haptics, Haptics>(services().haptics); }
 DeviceLocale &deviceLocale() { return lazy<DeviceLocale, DeviceLocale>(services().deviceLocale); }
 PushMessaging &pushMessaging() { return lazy<PushMessaging, UnavailablePushMessaging>(services().pushMessaging); }
 QrScanning &qrScanning() { return lazy<QrScanning, QrScanning>(services().qrScanning); }
+DeviceOwnerAuth &deviceOwnerAuth() { return lazy<DeviceOwnerAuth, UnsupportedDeviceOwnerAuth>(services().deviceOwnerAuth); }
 
 void setPreferences(std::unique_ptr<PreferenceStore> store) { services().preferences = std::move(store); }
 void setSecureStore(std::unique_ptr<SecureStore> store) { services().secureStore = std::move(store); }
@@ -87,5 +90,6 @@ void setHaptics(std::unique_ptr<Haptics> haptics) { services().haptics = std::mo
 void setDeviceLocale(std::unique_ptr<DeviceLocale> locale) { services().deviceLocale = std::move(locale); }
 void setPushMessaging(std::unique_ptr<PushMessaging> messaging) { services().pushMessaging = std::move(messaging); }
 void setQrScanning(std::unique_ptr<QrScanning> scanning) { services().qrScanning = std::move(scanning); }
+void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth) { services().deviceOwnerAuth = std::move(auth); }
 
 } // namespace Platform

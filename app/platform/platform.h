@@ -6,6 +6,7 @@
 
 class Clock;
 class DeviceLocale;
+class DeviceOwnerAuth;
 class Haptics;
 class PreferenceStore;
 class PushMessaging;
@@ -21,6 +22,7 @@ Haptics &haptics();
 DeviceLocale &deviceLocale();
 PushMessaging &pushMessaging();
 QrScanning &qrScanning();
+DeviceOwnerAuth &deviceOwnerAuth();
 
 void setPreferences(std::unique_ptr<PreferenceStore> store);
 void setSecureStore(std::unique_ptr<SecureStore> store);
@@ -29,5 +31,6 @@ void setHaptics(std::unique_ptr<Haptics> haptics);
 void setDeviceLocale(std::unique_ptr<DeviceLocale> locale);
 void setPushMessaging(std::unique_ptr<PushMessaging> messaging);
 void setQrScanning(std::unique_ptr<QrScanning> scanning);
+void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth);
 
 } // namespace Platform
