@@ -3,9 +3,8 @@
 
 #include "platform/camera_qr_scanner.h"
 
-#include <QCoroFuture>
-#include <QCoroTask>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QPointer>
 #include <QPromise>
@@ -30,6 +29,19 @@ auto onWorker(Work work) -> QFuture<decltype(work())>
         promise->finish();
     });
     return future;
+}
+
+// Calls `handler` with the result on `context`'s thread, on a later turn of its event loop,
+// unless `context` is gone by then.
+template<typename Result, typename Handler>
+void whenDone(QObject *context, QFuture<Result> future, Handler handler)
+{
+    auto *watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, handler = std::move(handler)] {
+        watcher->deleteLater();
+        handler(watcher->result());
+    });
+    watcher->setFuture(std::move(future));
 }
 
 struct LoadedPicture {
@@ -90,55 +102,37 @@ void QrScanner::offerFrame(const QImage &frame)
     if (!m_active || frame.isNull())
         return;
     setPreview(frame);
-    if (!m_decoding)
-        decodeFrame(frame);
-}
-
-void QrScanner::decodeFrame(QImage frame)
-{
+    if (m_decoding)
+        return;
     m_decoding = true;
-    decodeFrameAsync(std::move(frame));
-}
-
-QCoro::Task<void> QrScanner::decodeFrameAsync(QImage frame)
-{
-    QPointer<QrScanner> self(this);
     const quint64 run = m_run;
-    // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
-    QFuture<QStringList> decoding = onWorker([frame = std::move(frame)] { return decodeQrCodes(frame); });
-    const QStringList codes = co_await decoding;
-    if (!self)
-        co_return;
-    if (run == m_run) {
+    whenDone(this, onWorker([frame] { return decodeQrCodes(frame); }), [this, run](const QStringList &codes) {
+        if (run != m_run)
+            return;
         m_decoding = false;
-        for (const QString &code : codes) {
-            if (!self || run != m_run)   // a receiver may stop or delete the scanner
-                co_return;
-            emit detected(code);
-        }
-    }
+        report(codes, run);
+    });
 }
 
 void QrScanner::scanImageFile(const QString &path)
 {
-    scanImageFileAsync(path);
+    whenDone(this, onWorker([path] { return loadAndDecode(path); }), [this](const LoadedPicture &picture) {
+        if (picture.image.isNull()) {
+            emit failed(Failure::UnreadablePicture);
+            return;
+        }
+        setPreview(picture.image);
+        report(picture.codes);
+    });
 }
 
-QCoro::Task<void> QrScanner::scanImageFileAsync(QString path)
+void QrScanner::report(const QStringList &codes, std::optional<quint64> run)
 {
     QPointer<QrScanner> self(this);
-    QFuture<LoadedPicture> loading = onWorker([path] { return loadAndDecode(path); });
-    const LoadedPicture picture = co_await loading;
-    if (!self)
-        co_return;
-    if (picture.image.isNull()) {
-        emit failed(Failure::UnreadablePicture);
-        co_return;
-    }
-    setPreview(picture.image);
-    for (const QString &code : picture.codes) {
-        if (!self)
-            co_return;
+    for (const QString &code : codes) {
+        // A receiver may stop or delete the scanner.
+        if (!self || (run && *run != m_run))
+            return;
         emit detected(code);
     }
 }

@@ -3,6 +3,7 @@
 // The owner starts and stops the scanner; frames are decoded on a worker thread, one at a time
 // (a frame that arrives meanwhile is shown but not decoded), and each QR code read is reported
 // with its text on the UI thread, once per frame that shows it, only while the scanner runs.
+// Results always arrive on a later turn of the event loop, never inside the call that asked.
 // `scanImageFile` reads a picture instead (for machines without a camera, or a code received
 // as a file): it shows the picture and reports its codes the same way, running or not.
 #pragma once
@@ -12,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace QCoro { template<typename T> class Task; }
+#include <optional>
 
 // The QR codes in `image`, in the order the decoder found them; thread-safe.
 QStringList decodeQrCodes(const QImage &image);
@@ -49,10 +50,9 @@ protected:
     void offerFrame(const QImage &frame);
 
 private:
-    void decodeFrame(QImage frame);
-    QCoro::Task<void> decodeFrameAsync(QImage frame);
-    QCoro::Task<void> scanImageFileAsync(QString path);
     void setPreview(QImage image);
+    // Reports `codes`; those of a camera frame only while the same run lasts.
+    void report(const QStringList &codes, std::optional<quint64> run = std::nullopt);
 
     QImage m_preview;
     bool m_active = false;
