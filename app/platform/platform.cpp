@@ -6,6 +6,7 @@
 #include "platform/haptics.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/push_messaging.h"
+#include "platform/qr_scanner.h"
 #include "platform/settings_preference_store.h"
 #include "platform/url_opener.h"
 #include "platform/web_authentication.h"
@@ -30,6 +31,7 @@ struct Services {
     std::unique_ptr<PushMessaging> pushMessaging;
     std::unique_ptr<UrlOpener> urlOpener;
     std::unique_ptr<WebAuthentication> webAuthentication;
+    std::unique_ptr<QrScanning> qrScanning;
     std::unique_ptr<DeviceOwnerAuth> deviceOwnerAuth;
 };
 
@@ -87,6 +89,7 @@ WebAuthentication &webAuthentication()
 {
     return lazy<WebAuthentication, BrowserWebAuthentication>(services().webAuthentication);
 }
+QrScanning &qrScanning() { return lazy<QrScanning, QrScanning>(services().qrScanning); }
 DeviceOwnerAuth &deviceOwnerAuth() { return lazy<DeviceOwnerAuth, UnsupportedDeviceOwnerAuth>(services().deviceOwnerAuth); }
 
 void setPreferences(std::unique_ptr<PreferenceStore> store) { services().preferences = std::move(store); }
@@ -100,6 +103,7 @@ void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication)
 {
     services().webAuthentication = std::move(authentication);
 }
+void setQrScanning(std::unique_ptr<QrScanning> scanning) { services().qrScanning = std::move(scanning); }
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth) { services().deviceOwnerAuth = std::move(auth); }
 
 } // namespace Platform

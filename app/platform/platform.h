@@ -10,6 +10,7 @@ class DeviceOwnerAuth;
 class Haptics;
 class PreferenceStore;
 class PushMessaging;
+class QrScanning;
 class SecureStore;
 class UrlOpener;
 class WebAuthentication;
@@ -24,6 +25,7 @@ DeviceLocale &deviceLocale();
 PushMessaging &pushMessaging();
 UrlOpener &urlOpener();
 WebAuthentication &webAuthentication();
+QrScanning &qrScanning();
 DeviceOwnerAuth &deviceOwnerAuth();
 
 void setPreferences(std::unique_ptr<PreferenceStore> store);
@@ -34,6 +36,7 @@ void setDeviceLocale(std::unique_ptr<DeviceLocale> locale);
 void setPushMessaging(std::unique_ptr<PushMessaging> messaging);
 void setUrlOpener(std::unique_ptr<UrlOpener> opener);
 void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication);
+void setQrScanning(std::unique_ptr<QrScanning> scanning);
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth);
 
 } // namespace Platform
