@@ -63,7 +63,7 @@ struct EnglishRow {
 // en.tsv as written: key, rule (T, S or -), text with \n for a line break.
 QList<EnglishRow> readEnglishSource()
 {
-    QFile file(QFINDTESTDATA("../../app/shared/l10n/en.tsv"));
+    QFile file(QFINDTESTDATA("../app/shared/l10n/en.tsv"));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot open en.tsv");
     QList<EnglishRow> rows;
