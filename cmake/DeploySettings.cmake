@@ -7,6 +7,9 @@ set(PENVIRA_CLOUD_BACKEND_URLS "https://api.penvira.example;https://api2.penvira
 # Plain HTTP is accepted for loopback origins only.
 set(PENVIRA_LOCAL_BACKEND_URLS "http://localhost:3006;http://127.0.0.1:3006"
     CACHE STRING "Development backend origins, tried after the hosted ones")
+# Address of the machine that serves the development backend: replaces its loopback host name
+# in image references, so other machines on the network can load them.
+set(PENVIRA_DEV_NETWORK_ADDRESS "127.0.0.1" CACHE STRING "Network address of the development machine")
 set(PENVIRA_STORAGE_PUBLIC_ORIGIN "https://storage.penvira.example" CACHE STRING "Object storage public endpoint")
 set(PENVIRA_STORAGE_BROWSER_ORIGIN "https://storage-browser.penvira.example" CACHE STRING "Object storage browser endpoint")
 set(PENVIRA_UPLOADS_BUCKET "penvira-uploads" CACHE STRING "Bucket of uploaded images")
@@ -18,6 +21,22 @@ set(PENVIRA_FIREBASE_SENDER_ID "" CACHE STRING "Push messaging: messaging sender
 set(PENVIRA_FIREBASE_PROJECT_ID "" CACHE STRING "Push messaging: project id")
 set(PENVIRA_FIREBASE_STORAGE_BUCKET "" CACHE STRING "Push messaging: storage bucket")
 set(PENVIRA_BUNDLE_ID "com.penvira.ravevidi" CACHE STRING "Application identifier")
+
+# Development builds (Debug by default) may reach outside services on this machine over plain
+# HTTP, so the development server and the tests' fake server can stand in for them.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(PENVIRA_DEVELOPMENT_BUILD_DEFAULT ON)
+else()
+  set(PENVIRA_DEVELOPMENT_BUILD_DEFAULT OFF)
+endif()
+option(PENVIRA_DEVELOPMENT_BUILD "Outside services may be on loopback over plain HTTP" ${PENVIRA_DEVELOPMENT_BUILD_DEFAULT})
+set(PENVIRA_IBAN_SERVICE_URL "https://iban-validation.example"
+    CACHE STRING "IBAN validation service answering bank name and BIC (HTTPS; loopback only in development builds)")
+if(PENVIRA_DEVELOPMENT_BUILD)
+  set(PENVIRA_DEVELOPMENT_BUILD_CPP true)
+else()
+  set(PENVIRA_DEVELOPMENT_BUILD_CPP false)
+endif()
 
 # The AI service key is never part of the build: it is read from this environment variable at run time.
 set(PENVIRA_AI_KEY_ENV "PENVIRA_AI_KEY" CACHE STRING "Environment variable holding the AI service key")

@@ -56,3 +56,9 @@ Dev::Caller Dev::caller(const FakeRequest &request, const DevSeed &seed)
         result.refusal = failure(401, QStringLiteral("Unauthorized"));
     return result;
 }
+
+QString Dev::printablePath(const QString &path)
+{
+    static const QString ibanLookup = QStringLiteral("/validate/");
+    return path.startsWith(ibanLookup) ? ibanLookup + QStringLiteral("****") : path;
+}

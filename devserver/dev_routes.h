@@ -55,4 +55,8 @@ struct Caller {
 };
 Caller caller(const FakeRequest &request, const DevSeed &seed);
 
+// A request path as the server's console prints it: account numbers (the IBAN look-up's
+// path) are masked.
+QString printablePath(const QString &path);
+
 } // namespace Dev

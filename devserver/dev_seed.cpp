@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPasswordDigestor>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -124,7 +125,11 @@ std::optional<QJsonObject> DevSeed::findAccount(qint64 id) const
 
 bool DevSeed::passwordMatches(const QJsonObject &account, const QString &password)
 {
-    const QJsonObject stored = account.value(QStringLiteral("password")).toObject();
+    return hashMatches(account.value(QStringLiteral("password")).toObject(), password);
+}
+
+bool DevSeed::hashMatches(const QJsonObject &stored, const QString &secret)
+{
     if (stored.value(QStringLiteral("algorithm")).toString() != QLatin1String("pbkdf2-sha256"))
         return false;
     const int iterations = stored.value(QStringLiteral("iterations")).toInt();
@@ -132,14 +137,38 @@ bool DevSeed::passwordMatches(const QJsonObject &account, const QString &passwor
     const QByteArray expected = QByteArray::fromBase64(stored.value(QStringLiteral("hash")).toString().toLatin1());
     if (iterations <= 0 || salt.isEmpty() || expected.isEmpty())
         return false;
-    const QByteArray actual = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+    const QByteArray actual = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret.toUtf8(), salt,
                                                                  iterations, quint64(expected.size()));
     return constantTimeEqual(actual, expected);
+}
+
+QJsonObject DevSeed::hashOf(const QString &secret)
+{
+    constexpr int iterations = 60000;
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
+    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret.toUtf8(), salt,
+                                                               iterations, 32);
+    return QJsonObject{{QStringLiteral("algorithm"), QStringLiteral("pbkdf2-sha256")},
+                       {QStringLiteral("iterations"), iterations},
+                       {QStringLiteral("salt"), QString::fromLatin1(salt.toBase64())},
+                       {QStringLiteral("hash"), QString::fromLatin1(hash.toBase64())}};
+}
+
+bool DevSeed::replaceAccount(const QJsonObject &account)
+{
+    QJsonArray &stored = accounts();
+    const qsizetype at = indexOf(stored, idText(account.value(QStringLiteral("id"))));
+    if (at < 0)
+        return false;
+    stored.replace(at, account);
+    return true;
 }
 
 QJsonObject DevSeed::publicAccount(QJsonObject account)
 {
     account.remove(QStringLiteral("password"));
+    account.remove(QStringLiteral("twoFactor"));
     return account;
 }
 

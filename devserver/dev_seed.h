@@ -31,7 +31,13 @@ public:
     std::optional<QJsonObject> findAccount(const QString &identifier) const;
     std::optional<QJsonObject> findAccount(qint64 id) const;
     static bool passwordMatches(const QJsonObject &account, const QString &password);
-    // The account as the backend shows it: everything but the password.
+    // `secret` against a stored salted hash ({"algorithm": "pbkdf2-sha256", iterations, salt, hash}).
+    static bool hashMatches(const QJsonObject &stored, const QString &secret);
+    // A salted hash of `secret` in the stored form, with a fresh random salt.
+    static QJsonObject hashOf(const QString &secret);
+    // Puts `account` in place of the stored account with its id; false when there is none.
+    bool replaceAccount(const QJsonObject &account);
+    // The account as the backend shows it: everything but the password and the second factor.
     static QJsonObject publicAccount(QJsonObject account);
     qsizetype countOf(const QString &userType) const;
 
@@ -41,6 +47,7 @@ public:
     static qint64 nextId(const QJsonArray &records);
 
     QByteArray tokenKey;   // HMAC-SHA256 key of the session tokens (see dev_session.h)
+    QString outboxFile;    // where mailed codes go (see dev_mail.h); empty: nowhere
 
 private:
     std::map<QString, QJsonArray> m_collections;

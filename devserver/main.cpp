@@ -1,6 +1,7 @@
 // penvira-devserver: a stand-in backend on 127.0.0.1 for running the application locally.
 // It answers the endpoints registered under routes/ from the seed files under seed/, prints one
 // line with its address once it listens, and stops on SIGINT or SIGTERM.
+#include "dev_mail.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
@@ -114,9 +115,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption keyOption(QStringLiteral("token-key"),
                                        QStringLiteral("File keeping the key that signs session tokens (empty: a new key each run)."),
                                        QStringLiteral("file"), defaultKeyFile);
+    const QCommandLineOption outboxOption(QStringLiteral("outbox"),
+                                          QStringLiteral("File receiving the e-mails with codes (empty: none)."),
+                                          QStringLiteral("file"), DevMail::defaultOutbox());
     const QCommandLineOption checkOption(QStringLiteral("self-check"),
                                          QStringLiteral("Start, check the health endpoint and the seed, and exit."));
-    parser.addOptions({portOption, seedOption, keyOption, checkOption});
+    parser.addOptions({portOption, seedOption, keyOption, outboxOption, checkOption});
     parser.process(app);
 
     bool portOk = false;
@@ -132,14 +136,19 @@ int main(int argc, char *argv[])
         return 2;
     }
     seed->tokenKey = DevSession::loadOrCreateKey(parser.value(keyOption));
+    seed->outboxFile = parser.value(outboxOption);
 
     FakeServer server;
     installDevRoutes(server, *seed);
     // Request lines only: bodies and queries can carry passwords and codes.
     QObject::connect(&server, &FakeServer::requestReceived, &server, [&server] {
         const FakeRequest &request = server.requests().last();
-        printLine(QStringLiteral("→ ") + QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
+        printLine(QStringLiteral("→ ") + QString::fromLatin1(request.method) + QLatin1Char(' ')
+                  + Dev::printablePath(request.path));
         server.clearRequests();
+    });
+    QObject::connect(&server, &FakeServer::requestRefused, &server, [](int status, const QString &reason) {
+        printLine(QStringLiteral("✗ %1 %2").arg(status).arg(reason));
     });
     if (!server.listen(quint16(port))) {
         printLine(QStringLiteral("penvira-devserver: cannot listen on 127.0.0.1:%1: %2").arg(port).arg(server.errorString()),

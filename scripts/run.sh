@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# A development build: the outside services it may reach on this machine are served by the
+# development server.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENVIRA_DEVELOPMENT_BUILD=ON \
+  -DPENVIRA_IBAN_SERVICE_URL=http://127.0.0.1:3006 >/dev/null
 cmake --build build/release --parallel "$(nproc)" --target Penvira_Ravevidi penvira-devserver
 
 server=""

@@ -6,6 +6,7 @@
 
 class Clock;
 class DeviceLocale;
+class DeviceOwnerAuth;
 class Haptics;
 class PreferenceStore;
 class PushMessaging;
@@ -19,6 +20,7 @@ Clock &clock();
 Haptics &haptics();
 DeviceLocale &deviceLocale();
 PushMessaging &pushMessaging();
+DeviceOwnerAuth &deviceOwnerAuth();
 
 void setPreferences(std::unique_ptr<PreferenceStore> store);
 void setSecureStore(std::unique_ptr<SecureStore> store);
@@ -26,5 +28,6 @@ void setClock(std::unique_ptr<Clock> clock);
 void setHaptics(std::unique_ptr<Haptics> haptics);
 void setDeviceLocale(std::unique_ptr<DeviceLocale> locale);
 void setPushMessaging(std::unique_ptr<PushMessaging> messaging);
+void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth);
 
 } // namespace Platform

@@ -63,9 +63,8 @@ struct EnglishRow {
 // en.tsv as written: key, rule (T, S or -), text with \n for a line break.
 QList<EnglishRow> readEnglishSource()
 {
-    // Found from the tests folder, which works whether the compiler saw an absolute or (under
-    // ccache's base directory) a relative path of this file.
-    QFile file(QFINDTESTDATA("../app/shared/l10n/en.tsv"));
+    // The source folder, not a path relative to __FILE__: ccache may make that one relative.
+    QFile file(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../app/shared/l10n/en.tsv"));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot open en.tsv");
     QList<EnglishRow> rows;

@@ -2,6 +2,7 @@
 // are checked here once rather than doubted in every suite that uses it.
 #include "shared/net/http_client.h"
 #include "support/fake_server.h"
+#include "support/http_request_reader.h"
 
 #include <QCoroTask>
 #include <QTcpSocket>
@@ -121,6 +122,39 @@ private slots:
         QVERIFY(received.indexOf("first") < received.indexOf("second"));
         QCOMPARE(server.requests().size(), 2);
         QCOMPARE(server.requests()[1].body, QByteArray("second"));
+    }
+
+    // However the bytes are cut into reads, the same requests come out.
+    void readerGivesTheSameRequestsForAnyPieces_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QList<QByteArray>>("bodies");
+        QTest::newRow("length") << QByteArray("POST /a HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello")
+                                << QList<QByteArray>{"hello"};
+        QTest::newRow("chunks, extension, trailer")
+            << QByteArray("POST /a HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n"
+                          "5 ;name=v\r\nhello\r\nA\r\n, world..!\r\n0\r\nX-Sum: 1\r\n\r\n")
+            << QList<QByteArray>{"hello, world..!"};
+        QTest::newRow("pipelined, blank line between")
+            << QByteArray("GET /a HTTP/1.1\r\n\r\n\r\nPOST /b?x=1 HTTP/1.0\r\ncontent-length: 2\r\n\r\nok")
+            << QList<QByteArray>{"", "ok"};
+    }
+    void readerGivesTheSameRequestsForAnyPieces()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QList<QByteArray>, bodies);
+        for (qsizetype piece : {stream.size(), qsizetype(1), qsizetype(2), qsizetype(7)}) {
+            HttpRequestReader reader;
+            QList<QByteArray> read;
+            for (qsizetype at = 0; at < stream.size(); at += piece) {
+                reader.append(QByteArrayView(stream).sliced(at, std::min(piece, stream.size() - at)));
+                while (reader.next() == HttpRequestReader::Result::Request)
+                    read << reader.takeRequest().body;
+            }
+            QVERIFY2(!reader.failed(), qPrintable(reader.errorReason()));
+            QCOMPARE(read, bodies);
+            QCOMPARE(reader.pendingBytes(), 0);
+        }
     }
 
     void malformedRequestGets400()

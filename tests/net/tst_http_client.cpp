@@ -120,6 +120,104 @@ private slots:
         QVERIFY(!m_backend->requests().first().hasHeader("X-Injected"));
     }
 
+    // Anything that could split the request on the wire, pass a credential around the origin
+    // rule or aim at another resource is refused before a byte is sent.
+    void requestsThatWouldChangeShapeAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("partType");
+        QTest::addColumn<QString>("reason");
+        const QByteArray get = "GET";
+        const QString path = "/api/me";
+        QTest::newRow("CR LF in a value") << get << path << QByteArray("X-Note") << QByteArray("a\r\nX-Injected: 1")
+                                          << QByteArray() << "the value of the header X-Note holds CR, LF or NUL";
+        QTest::newRow("bare LF in a value") << get << path << QByteArray("X-Note") << QByteArray("a\nb") << QByteArray()
+                                            << "holds CR, LF or NUL";
+        QTest::newRow("NUL in a value") << get << path << QByteArray("X-Note") << QByteArray("a\0b", 3) << QByteArray()
+                                        << "holds CR, LF or NUL";
+        QTest::newRow("CR LF in a name") << get << path << QByteArray("X-A\r\nX-Injected") << QByteArray("1")
+                                         << QByteArray() << "the header name \"X-A%0D%0AX-Injected\" is not a token";
+        QTest::newRow("space in a name") << get << path << QByteArray("X Note") << QByteArray("1") << QByteArray()
+                                         << "is not a token";
+        QTest::newRow("colon in a name") << get << path << QByteArray("X-Note:") << QByteArray("1") << QByteArray()
+                                         << "is not a token";
+        QTest::newRow("empty name") << get << path << QByteArray("") << QByteArray("1") << QByteArray() << "is not a token";
+        QTest::newRow("caller's Authorization") << get << path << QByteArray("authorization") << QByteArray("Bearer x")
+                                                << QByteArray() << "the authorization header is set by the HTTP layer only";
+        QTest::newRow("caller's Cookie") << get << path << QByteArray("Cookie") << QByteArray("sid=1") << QByteArray()
+                                         << "the Cookie header is set by the HTTP layer only";
+        QTest::newRow("part content type") << QByteArray("POST") << path << QByteArray() << QByteArray()
+                                           << QByteArray("image/png\r\nX-Injected: 1")
+                                           << "the content type of the part \"file\" holds CR, LF or NUL";
+        QTest::newRow("method with a line") << QByteArray("GET /admin HTTP/1.1\r\nX:") << path << QByteArray()
+                                            << QByteArray() << QByteArray() << "the method \"GET /admin HTTP/1.1%0D%0AX:\" is not a token";
+        QTest::newRow("empty id inside the path") << QByteArray("POST") << "/api/orders/" + Http::segment(QString()) + "/accept"
+                                                  << QByteArray() << QByteArray() << QByteArray()
+                                                  << "the path has an empty segment (an empty id?)";
+        QTest::newRow("empty id at the end") << get << "/api/users/" + Http::segment(QString()) << QByteArray()
+                                             << QByteArray() << QByteArray() << "the path has an empty segment";
+    }
+    void requestsThatWouldChangeShapeAreRefused()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, partType);
+        QFETCH(QString, reason);
+        m_backend->on("*", "/api/*").reply(200, QJsonObject{});
+
+        HttpRequest request = requestTo(*m_backend, path, method);
+        if (!name.isEmpty() || !value.isEmpty())
+            request.headers = {{"Accept", "application/json"}, {name, value}};
+        if (!partType.isEmpty())
+            request.parts = {{"file", "data", "a.png", partType}};
+        request.bearerToken = "secret-token";
+        const HttpResponse response = run(request);
+
+        QCOMPARE(response.status, 0);
+        QVERIFY2(response.errorText.startsWith("Request not sent: "), qPrintable(response.errorText));
+        QVERIFY2(response.errorText.contains(reason), qPrintable(response.errorText));
+        QVERIFY(!response.errorText.contains("secret-token"));
+        QVERIFY(!response.isOk());
+        // Nothing reached the server: not even a connection was opened for it.
+        QTest::qWait(20);
+        QVERIFY(m_backend->requests().isEmpty());
+    }
+
+    void unusualButSafeHeadersGoOut()
+    {
+        HttpRequest request = requestTo(*m_backend, "/api/me");
+        request.headers = {{"X-Trace_Id.v2", "a\tb \xc3\xa9 ;=,\"quoted\""}, {"If-None-Match", "W/\"1\""}};
+        run(request);
+        QCOMPARE(m_backend->requests().size(), 1);
+        QCOMPARE(m_backend->requests().first().header("x-trace_id.v2"), QByteArray("a\tb \xc3\xa9 ;=,\"quoted\""));
+        QCOMPARE(m_backend->requests().first().header("If-None-Match"), QByteArray("W/\"1\""));
+    }
+
+    void onlyHttpAndHttpsUrlsAreFetched_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("local file") << "file:///etc/passwd";
+        QTest::newRow("data URL") << "data:text/plain,hello";
+        QTest::newRow("resource") << "qrc:/devserver/seed/core.json";
+        QTest::newRow("relative") << "/api/me";
+        QTest::newRow("empty") << "";
+    }
+    void onlyHttpAndHttpsUrlsAreFetched()
+    {
+        QFETCH(QString, url);
+        HttpRequest request;
+        request.url = QUrl(url);
+        const HttpResponse response = run(request);
+        QCOMPARE(response.status, 0);
+        QVERIFY(response.body.isEmpty());
+        QCOMPARE(response.errorText, QString("Request not sent: only http and https URLs are allowed"));
+    }
+
     void sameOriginNeedsSchemeHostAndPort_data()
     {
         QTest::addColumn<QString>("a");

@@ -1,11 +1,15 @@
 #include "support/fake_server.h"
 
+#include "support/http_request_reader.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -64,39 +68,13 @@ QByteArray reasonPhrase(int status)
     case 404: return "Not Found";
     case 409: return "Conflict";
     case 422: return "Unprocessable Entity";
+    case 413: return "Content Too Large";
     case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
     default: return "Status";
-    }
-}
-
-// Decodes a chunked body starting at `from`; nothing until the last chunk has arrived.
-std::optional<QByteArray> dechunk(const QByteArray &buffer, qsizetype from, qsizetype *end)
-{
-    QByteArray body;
-    qsizetype pos = from;
-    for (;;) {
-        const qsizetype lineEnd = buffer.indexOf("\r\n", pos);
-        if (lineEnd < 0)
-            return std::nullopt;
-        bool ok = false;
-        const qsizetype size = buffer.mid(pos, lineEnd - pos).split(';').first().trimmed().toLongLong(&ok, 16);
-        if (!ok)
-            return std::nullopt;
-        pos = lineEnd + 2;
-        if (size == 0) {
-            const qsizetype trailerEnd = buffer.indexOf("\r\n", pos);
-            if (trailerEnd < 0)
-                return std::nullopt;
-            *end = trailerEnd + 2;
-            return body;
-        }
-        if (buffer.size() < pos + size + 2)
-            return std::nullopt;
-        body += buffer.mid(pos, size);
-        pos += size + 2;
     }
 }
 
@@ -292,8 +270,9 @@ FakeResponse FakeRoute::answer(const FakeRequest &request) const
 
 struct FakeServer::Connection {
     QTcpSocket *socket = nullptr;
-    QByteArray buffer;
+    HttpRequestReader reader;
     bool awaitingAnswer = false;
+    bool refused = false;   // answered an unreadable request: input is dropped until it closes
 };
 
 FakeServer::FakeServer(QObject *parent)
@@ -396,13 +375,19 @@ quint16 FakeServer::closedPort()
 void FakeServer::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        auto *connection = new Connection{socket, {}, false};
+        auto *connection = new Connection{socket, {}, false, false};
         m_connections << connection;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            if (Connection *c = connectionOf(socket)) {
-                c->buffer += socket->readAll();
-                process(c);
+            Connection *c = connectionOf(socket);
+            if (!c || c->refused) {
+                socket->readAll();
+                return;
             }
+            c->reader.append(socket->readAll());
+            if (c->reader.failed() && c->awaitingAnswer)
+                socket->abort();   // flooding while its answer is pending
+            else
+                process(c);
         });
         // Queued, so a connection closed while its request is being answered outlives that answer.
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -429,44 +414,18 @@ FakeRoute *FakeServer::routeFor(const QByteArray &method, const QByteArray &rawP
 void FakeServer::process(Connection *connection)
 {
     while (!connection->awaitingAnswer) {
-        QByteArray &buffer = connection->buffer;
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
+        HttpRequestReader &reader = connection->reader;
+        const HttpRequestReader::Result read = reader.next();
+        if (read == HttpRequestReader::Result::NeedMore)
             return;
-        QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        for (QByteArray &line : lines)
-            line = line.trimmed();
-        const QList<QByteArray> requestLine = lines.takeFirst().split(' ');
-        if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) {
-            respond(connection, FakeResponse::raw(400, "malformed request line", "text/plain"), true);
+        if (read == HttpRequestReader::Result::Error) {
+            // The rest of the stream cannot be trusted to start a request: answer and close.
+            emit requestRefused(reader.errorStatus(), reader.errorReason());
+            connection->refused = true;
+            respond(connection, FakeResponse::raw(reader.errorStatus(), reader.errorReason().toUtf8(), "text/plain"), true);
             return;
         }
-
-        FakeRequest request;
-        request.method = requestLine[0].toUpper();
-        request.headers = parseHeaderLines(lines);
-        const qsizetype bodyStart = headerEnd + 4;
-        qsizetype end = bodyStart;
-        if (headerIn(request.headers, "Transfer-Encoding").toLower().contains("chunked")) {
-            const std::optional<QByteArray> body = dechunk(buffer, bodyStart, &end);
-            if (!body)
-                return;
-            request.body = *body;
-        } else {
-            const qsizetype length = headerIn(request.headers, "Content-Length").toLongLong();
-            if (buffer.size() < bodyStart + length)
-                return;
-            request.body = buffer.mid(bodyStart, length);
-            end = bodyStart + length;
-        }
-        buffer.remove(0, end);
-
-        const QByteArray target = requestLine[1];
-        const qsizetype question = target.indexOf('?');
-        request.rawPath = question >= 0 ? target.left(question) : target;
-        request.path = QUrl::fromPercentEncoding(request.rawPath);
-        if (question >= 0)
-            request.query = QUrlQuery(QString::fromUtf8(target.mid(question + 1)));
+        FakeRequest request = reader.takeRequest();
         const bool closeAfter = headerIn(request.headers, "Connection").toLower() == "close";
 
         FakeRoute *route = routeFor(request.method, request.rawPath, &request.params);
@@ -556,10 +515,25 @@ void FakeServer::respond(Connection *connection, const FakeResponse &response, b
 
 void FakeServer::finishAnswer(Connection *connection, bool closeAfter)
 {
-    if (closeAfter) {
-        connection->awaitingAnswer = true;   // nothing more is read from a closing connection
+    if (!closeAfter)
+        return;
+    connection->awaitingAnswer = true;   // nothing more is read from a closing connection
+    if (!connection->refused) {
         connection->socket->disconnectFromHost();
+        return;
     }
+    // The client may still be sending the request that was refused. Closing now, with its
+    // bytes unread, would reset the connection and could destroy the answer on its way: end
+    // only the sending side once the answer is out, drop what still arrives, and let the
+    // client close (or give up on it after a while).
+    QTcpSocket *socket = connection->socket;
+    const auto endSending = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, endSending);
+    endSending();
+    QTimer::singleShot(std::chrono::seconds(5), socket, [socket] { socket->abort(); });
 }
 
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit)

@@ -9,7 +9,9 @@
 // Patterns match the path only (the query is ignored): literal segments, ":name" for one segment
 // (its decoded value lands in FakeRequest::params), and a final "*" for any rest. The route added
 // last wins, so a test can override a default. A request that matches nothing gets 404.
-// Every request is recorded when it arrives, before any delay.
+// Every request is recorded when it arrives, before any delay. The bytes are read by
+// HttpRequestReader (malformed requests get 400, oversized ones 413 or 431, then the
+// connection closes).
 #pragma once
 
 #include <QByteArray>
@@ -132,6 +134,9 @@ public:
 
 signals:
     void requestReceived();
+    // A request that could not be read (malformed, too large): answered with `status` and
+    // closed, never recorded.
+    void requestRefused(int status, const QString &reason);
 
 private:
     struct Connection;

@@ -57,15 +57,53 @@ const QByteArray *findHeader(const HttpHeaders &headers, QByteArrayView name)
     return nullptr;
 }
 
-// A quote or a line break in a field or file name would end the header it sits in.
+// A quote, a line break or a NUL in a field or file name would end the header it sits in.
 QByteArray quotedHeaderParameter(const QString &value)
 {
     QByteArray out = value.toUtf8();
     for (char &c : out) {
-        if (c == '"' || c == '\r' || c == '\n' || c == '\\')
+        if (c == '"' || c == '\r' || c == '\n' || c == '\\' || c == '\0')
             c = '_';
     }
     return '"' + out + '"';
+}
+
+// RFC 9110 token: what a method or a header name may consist of.
+bool isToken(QByteArrayView text)
+{
+    static constexpr QByteArrayView punctuation = "!#$%&'*+-.^_`|~";
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || punctuation.contains(c);
+    });
+}
+
+// A line break would end the header and start another; a NUL cuts it short in many readers.
+bool isSafeHeaderValue(QByteArrayView value)
+{
+    return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
+}
+
+// A name as it may appear in an error text: printable ASCII, the rest percent-encoded.
+QString printable(const QByteArray &text)
+{
+    return QString::fromLatin1(text.toPercentEncoding(" !\"#$&'()*+,/:;<=>?@[\\]^`{|}~"));
+}
+
+// Headers that carry credentials go through `bearerToken`, whose origin rule a raw header
+// would pass around.
+bool isCredentialHeader(QByteArrayView name)
+{
+    return name.compare("Authorization", Qt::CaseInsensitive) == 0 || name.compare("Cookie", Qt::CaseInsensitive) == 0;
+}
+
+// An empty segment inside the path ("/api/orders//accept", "/api/users/") means an empty id
+// went into it: the request would reach another resource than the one meant.
+bool hasEmptySegment(const QUrl &url)
+{
+    const QString path = url.path(QUrl::FullyEncoded);
+    if (path.isEmpty() || path == QLatin1String("/"))
+        return false;
+    return path.contains(QLatin1String("//")) || path.endsWith(QLatin1Char('/'));
 }
 
 QHttpMultiPart *multipartOf(const QList<HttpPart> &parts)
@@ -180,8 +218,41 @@ QString segment(qint64 value)
     return QString::number(value);
 }
 
+QString refusalOf(const HttpRequest &request)
+{
+    const QString scheme = request.url.scheme();
+    if (!request.url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QStringLiteral("Request not sent: only http and https URLs are allowed");
+    if (hasEmptySegment(request.url))
+        return QStringLiteral("Request not sent: the path has an empty segment (an empty id?)");
+    if (!isToken(request.method))
+        return QStringLiteral("Request not sent: the method \"%1\" is not a token").arg(printable(request.method));
+    for (const auto &[name, value] : request.headers) {
+        if (!isToken(name))
+            return QStringLiteral("Request not sent: the header name \"%1\" is not a token").arg(printable(name));
+        if (isCredentialHeader(name)) {
+            return QStringLiteral("Request not sent: the %1 header is set by the HTTP layer only (pass the bearer token)")
+                .arg(printable(name));
+        }
+        if (!isSafeHeaderValue(value))
+            return QStringLiteral("Request not sent: the value of the header %1 holds CR, LF or NUL").arg(printable(name));
+    }
+    for (const HttpPart &part : request.parts) {
+        if (!isSafeHeaderValue(part.contentType))
+            return QStringLiteral("Request not sent: the content type of the part \"%1\" holds CR, LF or NUL")
+                .arg(printable(part.name.toUtf8()));
+    }
+    return {};
+}
+
 QCoro::Task<HttpResponse> send(HttpRequest request)
 {
+    if (QString refusal = refusalOf(request); !refusal.isEmpty()) {
+        HttpResponse refused;
+        refused.errorText = std::move(refusal);
+        co_return refused;
+    }
+
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);

@@ -9,6 +9,12 @@
 //   origin (ApiConfig::baseUrl) or on the one origin the caller marks as trusted for the token.
 //   A redirect is followed only within the same origin when a token was sent, and never from
 //   HTTPS to plain HTTP.
+// - A request that could change shape on the wire is refused before anything is sent
+//   (`refusalOf`): a method or header name that is not a token, a header value or a part's
+//   content type holding CR, LF or NUL, an `Authorization` or `Cookie` header set by the caller
+//   (the token goes through `bearerToken`, so the origin rule holds), an empty path segment
+//   (an empty id), or a scheme other than http and https. Its answer has status 0 and the
+//   reason in `errorText`.
 // - Nothing of a request or answer body, and no header value, is ever logged.
 //
 // All calls run on the UI thread; one process-wide QNetworkAccessManager serves them.
@@ -75,9 +81,13 @@ QCoro::Task<HttpResponse> sendJson(QByteArray method, QUrl url, QJsonValue json,
                                    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // One path segment, percent-encoded so an id can never change the path it is put in
-// ("/", "?", "#", "%", spaces and "." segments included).
+// ("/", "?", "#", "%", spaces and "." segments included). An empty value stays empty, and
+// `send` refuses a path with an empty segment.
 QString segment(const QString &value);
 QString segment(qint64 value);
+
+// Why `request` may not be sent as given (see above); empty when it may.
+QString refusalOf(const HttpRequest &request);
 
 // Whether a request to `url` may carry the bearer token: the backend's origin, or `trustedOrigin`.
 bool mayReceiveToken(const QUrl &url, const QString &trustedOrigin = {});

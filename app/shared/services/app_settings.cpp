@@ -6,6 +6,7 @@
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "shared/console.h"
+#include "shared/json/json_fields.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 
 bool useGermanNumberFormat = false;
 
@@ -143,24 +143,6 @@ std::optional<QByteArray> base64UrlDecoded(QByteArray text)
     if (!result)
         return std::nullopt;
     return result.decoded;
-}
-
-std::optional<QString> jsonText(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0)
-            return QString::number(qint64(number));
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        return std::nullopt;   // objects and arrays are no handle
-    }
 }
 
 } // namespace
@@ -374,7 +356,7 @@ std::optional<QString> AppSettings::extractUsernameFromToken(const std::optional
             return std::nullopt;
         username = user.toObject().value(u"username");
     }
-    return sanitizeUsername(jsonText(username));
+    return sanitizeUsername(Json::asText(username));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,19 +1,8 @@
 // The merchant's main window frame.
 #pragma once
 
+#include "modules/ravevidi/shell/main_navigation_state.h"
 #include "shared/appearance/placeholder_page.h"
-
-#include <QObject>
-
-class MainNavigationPageState : public QObject {
-    Q_OBJECT
-
-public:
-    explicit MainNavigationPageState(QObject *parent = nullptr) : QObject(parent) {}
-
-signals:
-    void changed();
-};
 
 class MainNavigationPage : public PlaceholderPage {
     Q_OBJECT

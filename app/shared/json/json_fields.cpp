@@ -1,0 +1,112 @@
+#include "shared/json/json_fields.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace Json {
+
+std::optional<QString> asText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        // Below 2^53 every integer is exact: write its digits, not "4.2e+07".
+        if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0)
+            return QString::number(qint64(number));
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> asNumber(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    if (!value.isString())
+        return std::nullopt;
+    bool ok = false;
+    const double parsed = value.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(parsed))
+        return std::nullopt;
+    return parsed;
+}
+
+std::optional<qint64> asCount(const QJsonValue &value)
+{
+    const std::optional<double> parsed = asNumber(value);
+    if (!parsed || std::fabs(*parsed) >= 9007199254740992.0)
+        return std::nullopt;
+    return std::llround(*parsed);
+}
+
+std::optional<QJsonValue> value(const QJsonObject &object, Names names)
+{
+    for (QStringView name : names) {
+        const QJsonValue found = object.value(name);
+        if (!found.isUndefined() && !found.isNull())
+            return found;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+template<typename T, typename Read>
+std::optional<T> firstOf(const QJsonObject &object, Names names, Read read)
+{
+    for (QStringView name : names) {
+        if (std::optional<T> found = read(object.value(name)))
+            return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> string(const QJsonObject &object, Names names)
+{
+    return firstOf<QString>(object, names, [](const QJsonValue &v) {
+        return v.isString() ? std::optional(v.toString()) : std::nullopt;
+    });
+}
+
+std::optional<QString> text(const QJsonObject &object, Names names)
+{
+    return firstOf<QString>(object, names, [](const QJsonValue &v) { return asText(v); });
+}
+
+std::optional<bool> boolean(const QJsonObject &object, Names names)
+{
+    return firstOf<bool>(object, names, [](const QJsonValue &v) {
+        return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
+    });
+}
+
+std::optional<double> number(const QJsonObject &object, Names names)
+{
+    return firstOf<double>(object, names, [](const QJsonValue &v) {
+        return v.isDouble() ? std::optional(v.toDouble()) : std::nullopt;
+    });
+}
+
+std::optional<QJsonObject> object(const QJsonObject &object, Names names)
+{
+    return firstOf<QJsonObject>(object, names, [](const QJsonValue &v) {
+        return v.isObject() ? std::optional(v.toObject()) : std::nullopt;
+    });
+}
+
+std::optional<QJsonArray> array(const QJsonObject &object, Names names)
+{
+    return firstOf<QJsonArray>(object, names, [](const QJsonValue &v) {
+        return v.isArray() ? std::optional(v.toArray()) : std::nullopt;
+    });
+}
+
+} // namespace Json
