@@ -345,6 +345,17 @@ private slots:
         QCOMPARE(banner->width(), host->width());
     }
 
+    void themeChangeKeepsTheTabs()
+    {
+        auto a = openSheet(QStringLiteral("a"));
+        flush();
+        VelkaroBottomSheet::updateDesktopPanelHost(panel, true, 380);
+        QVERIFY(host->isDark());
+        QCOMPARE(panel->width(), 380);
+        QCOMPARE(Controller::instance().count(), 1);
+        QVERIFY(VelkaroBottomSheetScope::of(Controller::instance().entries()[0]->child)->isDark());
+    }
+
     void hairlineAndPlaceholderFollowTheTheme()
     {
         QCOMPARE(PenviraDesktopLayout::hairlineColor(page).rgba(), 0x1F000000u);

@@ -210,6 +210,12 @@ public:
         connect(m_host, &PenviraDesktopSheetPanelHost::darkChanged, this, [this] { update(); });
     }
 
+    void setLook(bool isDark, int width)
+    {
+        setFixedWidth(width);
+        m_host->setDark(isDark);
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -251,6 +257,12 @@ RouteFuture VelkaroBottomSheet::show(const QWidget *context, QWidget *child, con
     auto *panel = new DesktopSheetContent(child, config, dark);
     auto *page = new SheetRoutePage(panel, options.maxHeight, options.backgroundColor);
     return navigator->push(std::make_unique<BouncingBottomSheetRoute>(page));
+}
+
+void VelkaroBottomSheet::updateDesktopPanelHost(QWidget *panel, bool isDark, int width)
+{
+    if (auto *box = dynamic_cast<DesktopPanelBox *>(panel))
+        box->setLook(isDark, width);
 }
 
 bool VelkaroBottomSheet::close(const QWidget *content, const QVariant &result)

@@ -52,6 +52,9 @@ public:
     // white otherwise, holding a `PenviraDesktopSheetPanelHost`. While it exists, sheets open
     // as its tabs; when it goes, they close with none.
     static QWidget *buildDesktopPanelHost(bool isDark, int width, QWidget *parent = nullptr);
+    // The shell's later builds: a new dark flag or width for the panel made above, keeping its
+    // open tabs (building a new panel would close them).
+    static void updateDesktopPanelHost(QWidget *panel, bool isDark, int width);
 };
 
 // Marks what lies inside a sheet, and whether that sheet is dark. Kit views ask it whether
