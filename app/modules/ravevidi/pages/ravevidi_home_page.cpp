@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -69,6 +70,10 @@ RavevidiHomePage::RavevidiHomePage(QWidget *parent)
             [this] { _showChartModal(translated(u"followers", u"Followers"_s), m_state->_stats.followersCount); });
     connect(m_viewsRow, &QPushButton::clicked, this,
             [this] { _showChartModal(translated(u"productViews", u"Product Views"_s), m_state->_stats.totalViews); });
+    // The desktop's refresh keys stand beside the pull-to-refresh of the scroll view.
+    auto *reload = new QShortcut(QKeySequence::Refresh, this);
+    reload->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(reload, &QShortcut::activated, m_state, [state = m_state] { state->_loadDashboardData(); });
     connect(m_state, &RavevidiHomePageState::changed, this, &RavevidiHomePage::refresh);
     connect(m_state, &RavevidiHomePageState::sessionExpired, this, &RavevidiHomePage::endSession);
     connect(&AppSettings::instance(), &AppSettings::changed, this, &RavevidiHomePage::refresh);
