@@ -54,11 +54,14 @@ DeviceLocale::Codes DeviceLocale::codes() const
         name = name.section(u'.', 0, 0).section(u'@', 0, 0);
         if (name.isEmpty())
             continue;
+        // The C locale names a language of sorts (its texts are English) but no country.
         if (name == u"C" || name == u"POSIX")
-            return {QStringLiteral("en"), QStringLiteral("US")};   // what the C locale formats like
+            return {QStringLiteral("en"), QString()};
         return {name.section(u'_', 0, 0), name.section(u'_', 1, 1)};
     }
     const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C)
+        return {QStringLiteral("en"), QString()};
     return {QLocale::languageToCode(system.language()), QLocale::territoryToCode(system.territory())};
 }
 
