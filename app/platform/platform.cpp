@@ -5,6 +5,7 @@
 #include "platform/device_owner_auth.h"
 #include "platform/haptics.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/portal_color_scheme.h"
 #include "platform/push_messaging.h"
 #include "platform/settings_preference_store.h"
 
@@ -69,6 +70,8 @@ bool DeviceLocale::prefersDark() const
 {
     if (qGuiApp == nullptr)
         return false;
+    if (const std::optional<bool> portal = PortalColorScheme::instance().prefersDark())
+        return *portal;
     const QPalette palette = QGuiApplication::palette();
     return palette.color(QPalette::Window).lightness() < 128;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/device_locale.h"
 #include "platform/platform.h"
+#include "platform/portal_color_scheme.h"
 #include "shared/appearance/theme_transition.h"
 #include "shared/console.h"
 #include "shared/services/app_localizations.h"
@@ -111,6 +112,11 @@ AppearanceController::AppearanceController()
     m_baseFont.setFamilies({QStringLiteral("Poppins"), m_baseFont.family()});
     // Windows opened later (menus, dialogs, tool tips) take the theme when they first show.
     qApp->installEventFilter(this);
+    // "System" follows the desktop portal's light or dark preference as it changes.
+    connect(&PortalColorScheme::instance(), &PortalColorScheme::changed, this, [this] {
+        if (m_hasApplied)
+            scheduleApply();
+    });
     // Installed while empty, so no language change is sent now; `apply` loads it.
     QCoreApplication::installTranslator(&m_qtTranslator);
 }
