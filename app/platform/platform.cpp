@@ -9,6 +9,8 @@
 #include "platform/push_messaging.h"
 #include "platform/qr_scanner.h"
 #include "platform/settings_preference_store.h"
+#include "platform/url_opener.h"
+#include "platform/web_authentication.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -28,6 +30,8 @@ struct Services {
     std::unique_ptr<Haptics> haptics;
     std::unique_ptr<DeviceLocale> deviceLocale;
     std::unique_ptr<PushMessaging> pushMessaging;
+    std::unique_ptr<UrlOpener> urlOpener;
+    std::unique_ptr<WebAuthentication> webAuthentication;
     std::unique_ptr<QrScanning> qrScanning;
     std::unique_ptr<DeviceOwnerAuth> deviceOwnerAuth;
 };
@@ -86,6 +90,11 @@ Clock &clock() { return lazy<Clock, SystemClock>(services().clock); }
 Haptics &haptics() { return lazy<Haptics, Haptics>(services().haptics); }
 DeviceLocale &deviceLocale() { return lazy<DeviceLocale, DeviceLocale>(services().deviceLocale); }
 PushMessaging &pushMessaging() { return lazy<PushMessaging, UnavailablePushMessaging>(services().pushMessaging); }
+UrlOpener &urlOpener() { return lazy<UrlOpener, SystemUrlOpener>(services().urlOpener); }
+WebAuthentication &webAuthentication()
+{
+    return lazy<WebAuthentication, BrowserWebAuthentication>(services().webAuthentication);
+}
 QrScanning &qrScanning() { return lazy<QrScanning, QrScanning>(services().qrScanning); }
 DeviceOwnerAuth &deviceOwnerAuth() { return lazy<DeviceOwnerAuth, UnsupportedDeviceOwnerAuth>(services().deviceOwnerAuth); }
 
@@ -95,6 +104,11 @@ void setClock(std::unique_ptr<Clock> clock) { services().clock = std::move(clock
 void setHaptics(std::unique_ptr<Haptics> haptics) { services().haptics = std::move(haptics); }
 void setDeviceLocale(std::unique_ptr<DeviceLocale> locale) { services().deviceLocale = std::move(locale); }
 void setPushMessaging(std::unique_ptr<PushMessaging> messaging) { services().pushMessaging = std::move(messaging); }
+void setUrlOpener(std::unique_ptr<UrlOpener> opener) { services().urlOpener = std::move(opener); }
+void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication)
+{
+    services().webAuthentication = std::move(authentication);
+}
 void setQrScanning(std::unique_ptr<QrScanning> scanning) { services().qrScanning = std::move(scanning); }
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth) { services().deviceOwnerAuth = std::move(auth); }
 
