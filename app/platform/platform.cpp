@@ -5,6 +5,7 @@
 #include "platform/device_owner_auth.h"
 #include "platform/haptics.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/portal_color_scheme.h"
 #include "platform/push_messaging.h"
 #include "platform/qr_scanner.h"
 #include "platform/settings_preference_store.h"
@@ -60,11 +61,14 @@ DeviceLocale::Codes DeviceLocale::codes() const
         name = name.section(u'.', 0, 0).section(u'@', 0, 0);
         if (name.isEmpty())
             continue;
+        // The C locale names a language of sorts (its texts are English) but no country.
         if (name == u"C" || name == u"POSIX")
-            return {QStringLiteral("en"), QStringLiteral("US")};   // what the C locale formats like
+            return {QStringLiteral("en"), QString()};
         return {name.section(u'_', 0, 0), name.section(u'_', 1, 1)};
     }
     const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C)
+        return {QStringLiteral("en"), QString()};
     return {QLocale::languageToCode(system.language()), QLocale::territoryToCode(system.territory())};
 }
 
@@ -72,6 +76,8 @@ bool DeviceLocale::prefersDark() const
 {
     if (qGuiApp == nullptr)
         return false;
+    if (const std::optional<bool> portal = PortalColorScheme::instance().prefersDark())
+        return *portal;
     const QPalette palette = QGuiApplication::palette();
     return palette.color(QPalette::Window).lightness() < 128;
 }
