@@ -21,7 +21,7 @@ QImage faceIn(PaymentCardFace &face, bool dark)
     QImage image(face.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     face.graphicsEffect()->setEnabled(false);
-    face.render(&image);
+    face.render(&image, {}, {}, QWidget::DrawChildren);   // no window background
     face.graphicsEffect()->setEnabled(true);
     return image;
 }
