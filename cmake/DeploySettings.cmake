@@ -38,6 +38,13 @@ else()
   set(PENVIRA_DEVELOPMENT_BUILD_CPP false)
 endif()
 
+# Raster map tiles: the service's origin ({s} stands for a subdomain) and the path of each style
+# ({z}/{x}/{y} the tile, {r} "@2x" on high-density screens).
+set(PENVIRA_MAP_TILE_ORIGIN "https://{s}.basemaps.penvira.example" CACHE STRING "Map tile service origin")
+set(PENVIRA_MAP_TILE_SUBDOMAINS "a;b;c;d" CACHE STRING "Map tile service subdomains")
+set(PENVIRA_MAP_LIGHT_STYLE "/rastertiles/voyager/{z}/{x}/{y}{r}.png" CACHE STRING "Map tiles, light style")
+set(PENVIRA_MAP_DARK_STYLE "/dark_all/{z}/{x}/{y}{r}.png" CACHE STRING "Map tiles, dark style")
+
 # The AI service key is never part of the build: it is read from this environment variable at run time.
 set(PENVIRA_AI_KEY_ENV "PENVIRA_AI_KEY" CACHE STRING "Environment variable holding the AI service key")
 
@@ -50,3 +57,4 @@ function(penvira_cpp_string_list out)
 endfunction()
 penvira_cpp_string_list(PENVIRA_CLOUD_BACKEND_URLS_CPP ${PENVIRA_CLOUD_BACKEND_URLS})
 penvira_cpp_string_list(PENVIRA_LOCAL_BACKEND_URLS_CPP ${PENVIRA_LOCAL_BACKEND_URLS})
+penvira_cpp_string_list(PENVIRA_MAP_TILE_SUBDOMAINS_CPP ${PENVIRA_MAP_TILE_SUBDOMAINS})
