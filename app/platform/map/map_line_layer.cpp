@@ -58,15 +58,18 @@ void MapLineLayer::setLines(const QList<MapPolyline> &lines)
         }
     }
     m_pieces.clear();
+    m_fresh = true;
 }
 
 void MapLineLayer::paint(QPainter &painter, const MapCamera &camera, double devicePixelRatio)
 {
     if (m_lines.isEmpty())
         return;
-    const bool zoomMoving = camera.zoom != m_lastZoom;
+    // Lines that change every frame (a route drawing itself) are not worth keeping either.
+    const bool moving = camera.zoom != m_lastZoom || m_fresh;
     m_lastZoom = camera.zoom;
-    if (zoomMoving) {
+    m_fresh = false;
+    if (moving) {
         m_pieces.clear();
         paintDirect(painter, camera);
     } else {

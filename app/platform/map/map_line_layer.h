@@ -2,7 +2,7 @@
 // map frame draws, so while the zoom holds still the strokes are kept in 128-px pieces of
 // the world's pixel grid, each holding only the stretches that cross it: a pan draws the kept
 // pieces and strokes just the few that come into view. While the zoom moves (a pinch, a zoom
-// animation) the lines are stroked directly, culled to the viewport.
+// animation) or the lines were just set, they are stroked directly, culled to the viewport.
 #pragma once
 
 #include "platform/map/map_camera.h"
@@ -41,4 +41,5 @@ private:
     double m_piecesZoom = -1;
     double m_piecesRatio = 0;
     double m_lastZoom = -1;
+    bool m_fresh = false;   // set since the last frame
 };
