@@ -6,23 +6,14 @@
 #include "modules/ravevidi/shell/merchant_sidebar.h"
 #include "modules/ravevidi/shell/shell_handles.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/kit_motion.h"
+#include "shared/widgets/velkaro_bottom_sheet.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
-namespace {
-
-QEasingCurve easeOutCubic()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.215, 0.61), QPointF(0.355, 1), QPointF(1, 1));
-    return curve;
-}
-
-} // namespace
 
 MainNavigationPage::MainNavigationPage(QWidget *parent)
     : AppView(parent), m_state(new MainNavigationPageState(this)), m_sidebar(new MerchantSidebar(this)),
@@ -53,7 +44,7 @@ MainNavigationPage::MainNavigationPage(QWidget *parent)
 
     m_sidebar->setFixedWidth(int(m_state->sidebar._sidebarWidth));
     m_sidebarWidth->setDuration(200);
-    m_sidebarWidth->setEasingCurve(easeOutCubic());
+    m_sidebarWidth->setEasingCurve(kitCurves::easeOutCubic());
     connect(m_sidebarWidth, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_sidebar->setFixedWidth(qRound(value.toDouble())); });
 
@@ -123,24 +114,18 @@ void MainNavigationPage::refresh()
 
 void MainNavigationPage::placeSidePanel()
 {
+    // Always there: while it exists, every sheet of every page opens in it as a tab.
     const bool dark = !AppSettings::instance().isLightMode(this);
     const int width = qRound(desktopRightPanelWidth(window()->width()));
     m_panelSlot->setFixedWidth(width);
-    if (m_panel != nullptr && m_panelDark == dark) {
-        m_panel->setFixedWidth(width);
-        return;
-    }
     m_panelDark = dark;
     if (m_panel == nullptr) {
-        m_panel = new QWidget(m_panelSlot);
+        m_panel = VelkaroBottomSheet::buildDesktopPanelHost(dark, width, m_panelSlot);
         m_panel->setObjectName(QStringLiteral("desktopSidePanel"));
-        m_panel->setAutoFillBackground(true);
         m_panelSlot->layout()->addWidget(m_panel);
+        return;
     }
-    QPalette palette = m_panel->palette();
-    palette.setColor(QPalette::Window, dark ? Qt::black : Qt::white);
-    m_panel->setPalette(palette);
-    m_panel->setFixedWidth(width);
+    VelkaroBottomSheet::updateDesktopPanelHost(m_panel, dark, width);
 }
 
 void MainNavigationPage::_showDesktopTabActions(int)

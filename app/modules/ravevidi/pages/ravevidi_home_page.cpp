@@ -5,6 +5,7 @@
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/top_notification.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -227,6 +228,7 @@ void RavevidiHomePage::endSession()
 {
     if (std::exchange(m_sessionEnded, true))
         return;
+    TopNotification::error(this, translated(u"sessionExpiredPleaseSignInAgain", u"Session Expired Please Sign In Again"_s));
     if (Navigator *navigator = Navigator::rootOf(this))
         navigator->pushNamedAndRemoveAll(u"/login"_s);
 }
