@@ -4,13 +4,16 @@
 #include "modules/ravevidi/shell/desktop_page_area.h"
 #include "modules/ravevidi/shell/desktop_tab_bar.h"
 #include "modules/ravevidi/shell/merchant_sidebar.h"
+#include "modules/ravevidi/shell/list_row.h"
 #include "modules/ravevidi/shell/shell_handles.h"
+#include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/kit_motion.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -128,8 +131,41 @@ void MainNavigationPage::placeSidePanel()
     VelkaroBottomSheet::updateDesktopPanelHost(m_panel, dark, width);
 }
 
-void MainNavigationPage::_showDesktopTabActions(int)
+void MainNavigationPage::_showDesktopTabActions(int position)
 {
+    // The sheet acts on the tab as it was when it opened; it may outlive the window's tab list.
+    const int page = m_state->tabs.pageOf(position);
+    const bool light = AppSettings::instance().isLightMode(this);
+    QPointer<MainNavigationPageState> state(m_state);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("desktopTabActions"));
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    const auto add = [&](ShellGlyph glyph, const char *title, std::function<void(MainNavigationPageState &)> action) {
+        auto *row = new ListRow(
+            [glyph](QPainter &painter, const QRectF &box, const QColor &colour) {
+                paintShellGlyph(painter, glyph, box, colour);
+            },
+            localizedText(QString::fromLatin1(title), QString::fromLatin1(title)), light, content);
+        connect(row, &ListRow::tapped, content, [content, state, action] {
+            VelkaroBottomSheet::close(content);
+            if (state)
+                action(*state);
+        });
+        rows->addWidget(row);
+    };
+    add(ShellGlyph::circleArrowRight, "Open Tab", [position, page](MainNavigationPageState &s) { s.openRecordedTab(position, page); });
+    add(ShellGlyph::splitColumns, "Split Left", [position](MainNavigationPageState &s) { s.splitLeft(position); });
+    add(ShellGlyph::splitColumnsFilled, "Split Right", [position](MainNavigationPageState &s) { s.splitRight(position); });
+    if (m_state->tabs._isDesktopSplit)
+        add(ShellGlyph::rectangle, "Exit Split Screen", [](MainNavigationPageState &s) { s.exitSplit(); });
+    if (m_state->tabs.tabCount() > 1)
+        add(ShellGlyph::circleCross, "Close Tab", [position](MainNavigationPageState &s) { s._closeDesktopTab(position); });
+
+    SheetOptions options;
+    options.backgroundColor = light ? QColor(Qt::white) : QColor(Qt::black);
+    VelkaroBottomSheet::show(this, content, options);
 }
 
 void MainNavigationPage::retranslate()
