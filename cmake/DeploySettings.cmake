@@ -7,6 +7,9 @@ set(PENVIRA_CLOUD_BACKEND_URLS "https://api.penvira.example;https://api2.penvira
 # Plain HTTP is accepted for loopback origins only.
 set(PENVIRA_LOCAL_BACKEND_URLS "http://localhost:3006;http://127.0.0.1:3006"
     CACHE STRING "Development backend origins, tried after the hosted ones")
+# Address of the machine that serves the development backend: replaces its loopback host name
+# in image references, so other machines on the network can load them.
+set(PENVIRA_DEV_NETWORK_ADDRESS "127.0.0.1" CACHE STRING "Network address of the development machine")
 set(PENVIRA_STORAGE_PUBLIC_ORIGIN "https://storage.penvira.example" CACHE STRING "Object storage public endpoint")
 set(PENVIRA_STORAGE_BROWSER_ORIGIN "https://storage-browser.penvira.example" CACHE STRING "Object storage browser endpoint")
 set(PENVIRA_UPLOADS_BUCKET "penvira-uploads" CACHE STRING "Bucket of uploaded images")
@@ -35,6 +38,13 @@ else()
   set(PENVIRA_DEVELOPMENT_BUILD_CPP false)
 endif()
 
+# Raster map tiles: the service's origin ({s} stands for a subdomain) and the path of each style
+# ({z}/{x}/{y} the tile, {r} "@2x" on high-density screens).
+set(PENVIRA_MAP_TILE_ORIGIN "https://{s}.basemaps.penvira.example" CACHE STRING "Map tile service origin")
+set(PENVIRA_MAP_TILE_SUBDOMAINS "a;b;c;d" CACHE STRING "Map tile service subdomains")
+set(PENVIRA_MAP_LIGHT_STYLE "/rastertiles/voyager/{z}/{x}/{y}{r}.png" CACHE STRING "Map tiles, light style")
+set(PENVIRA_MAP_DARK_STYLE "/dark_all/{z}/{x}/{y}{r}.png" CACHE STRING "Map tiles, dark style")
+
 # The AI service key is never part of the build: it is read from this environment variable at run time.
 set(PENVIRA_AI_KEY_ENV "PENVIRA_AI_KEY" CACHE STRING "Environment variable holding the AI service key")
 
@@ -47,3 +57,4 @@ function(penvira_cpp_string_list out)
 endfunction()
 penvira_cpp_string_list(PENVIRA_CLOUD_BACKEND_URLS_CPP ${PENVIRA_CLOUD_BACKEND_URLS})
 penvira_cpp_string_list(PENVIRA_LOCAL_BACKEND_URLS_CPP ${PENVIRA_LOCAL_BACKEND_URLS})
+penvira_cpp_string_list(PENVIRA_MAP_TILE_SUBDOMAINS_CPP ${PENVIRA_MAP_TILE_SUBDOMAINS})

@@ -66,6 +66,12 @@ QCoro::Task<int> selfCheck(const FakeServer &server, const DevSeed &seed)
         printLine(QStringLiteral("self-check: GET /api/health gave %1 %2").arg(response.status).arg(response.errorText), stderr);
         co_return 1;
     }
+    // The map's tiles: a generated image for any tile of the grid.
+    const HttpResponse tile = co_await Http::get(QUrl(server.origin() + QStringLiteral("/tiles/a/dark_all/3/5/2@2x.png")));
+    if (tile.status != 200 || !tile.body.startsWith("\x89PNG")) {
+        printLine(QStringLiteral("self-check: GET /tiles/... gave %1 without a PNG image").arg(tile.status), stderr);
+        co_return 1;
+    }
     if (seed.countOf(QStringLiteral("Ravevidi")) == 0 || seed.countOf(QStringLiteral("Driver")) == 0) {
         printLine(QStringLiteral("self-check: the seed needs a merchant and a driver account"), stderr);
         co_return 1;
@@ -143,8 +149,10 @@ int main(int argc, char *argv[])
     // Request lines only: bodies and queries can carry passwords and codes.
     QObject::connect(&server, &FakeServer::requestReceived, &server, [&server] {
         const FakeRequest &request = server.requests().last();
-        printLine(QStringLiteral("→ ") + QString::fromLatin1(request.method) + QLatin1Char(' ')
-                  + Dev::printablePath(request.path));
+        // Map tiles come by the dozen with every move of a map: not worth a line each.
+        if (!request.path.startsWith(QLatin1String("/tiles/")))
+            printLine(QStringLiteral("→ ") + QString::fromLatin1(request.method) + QLatin1Char(' ')
+                      + Dev::printablePath(request.path));
         server.clearRequests();
     });
     QObject::connect(&server, &FakeServer::requestRefused, &server, [](int status, const QString &reason) {

@@ -54,7 +54,9 @@ QCoro::Task<SecretResult> KeychainSecureStore::write(QString key, QString value)
     QKeychain::WritePasswordJob job(m_service);
     job.setKey(key);
     job.setTextData(value);
-    if (co_await run(&job) != QKeychain::NoError)
+    // Into a local first: GCC 12 mishandles a `co_await` inside a condition.
+    const QKeychain::Error error = co_await run(&job);
+    if (error != QKeychain::NoError)
         co_return failure(job);
     co_return SecretResult{true, std::nullopt, {}};
 }

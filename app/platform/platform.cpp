@@ -2,9 +2,11 @@
 
 #include "platform/clock.h"
 #include "platform/device_locale.h"
+#include "platform/device_owner_auth.h"
 #include "platform/haptics.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/push_messaging.h"
+#include "platform/qr_scanner.h"
 #include "platform/settings_preference_store.h"
 
 #include <QGuiApplication>
@@ -25,6 +27,8 @@ struct Services {
     std::unique_ptr<Haptics> haptics;
     std::unique_ptr<DeviceLocale> deviceLocale;
     std::unique_ptr<PushMessaging> pushMessaging;
+    std::unique_ptr<QrScanning> qrScanning;
+    std::unique_ptr<DeviceOwnerAuth> deviceOwnerAuth;
 };
 
 Services &services()
@@ -76,6 +80,8 @@ Clock &clock() { return lazy<Clock, SystemClock>(services().clock); }
 Haptics &haptics() { return lazy<Haptics, Haptics>(services().haptics); }
 DeviceLocale &deviceLocale() { return lazy<DeviceLocale, DeviceLocale>(services().deviceLocale); }
 PushMessaging &pushMessaging() { return lazy<PushMessaging, UnavailablePushMessaging>(services().pushMessaging); }
+QrScanning &qrScanning() { return lazy<QrScanning, QrScanning>(services().qrScanning); }
+DeviceOwnerAuth &deviceOwnerAuth() { return lazy<DeviceOwnerAuth, UnsupportedDeviceOwnerAuth>(services().deviceOwnerAuth); }
 
 void setPreferences(std::unique_ptr<PreferenceStore> store) { services().preferences = std::move(store); }
 void setSecureStore(std::unique_ptr<SecureStore> store) { services().secureStore = std::move(store); }
@@ -83,5 +89,7 @@ void setClock(std::unique_ptr<Clock> clock) { services().clock = std::move(clock
 void setHaptics(std::unique_ptr<Haptics> haptics) { services().haptics = std::move(haptics); }
 void setDeviceLocale(std::unique_ptr<DeviceLocale> locale) { services().deviceLocale = std::move(locale); }
 void setPushMessaging(std::unique_ptr<PushMessaging> messaging) { services().pushMessaging = std::move(messaging); }
+void setQrScanning(std::unique_ptr<QrScanning> scanning) { services().qrScanning = std::move(scanning); }
+void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth) { services().deviceOwnerAuth = std::move(auth); }
 
 } // namespace Platform

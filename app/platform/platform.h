@@ -6,9 +6,11 @@
 
 class Clock;
 class DeviceLocale;
+class DeviceOwnerAuth;
 class Haptics;
 class PreferenceStore;
 class PushMessaging;
+class QrScanning;
 class SecureStore;
 
 namespace Platform {
@@ -19,6 +21,8 @@ Clock &clock();
 Haptics &haptics();
 DeviceLocale &deviceLocale();
 PushMessaging &pushMessaging();
+QrScanning &qrScanning();
+DeviceOwnerAuth &deviceOwnerAuth();
 
 void setPreferences(std::unique_ptr<PreferenceStore> store);
 void setSecureStore(std::unique_ptr<SecureStore> store);
@@ -26,5 +30,7 @@ void setClock(std::unique_ptr<Clock> clock);
 void setHaptics(std::unique_ptr<Haptics> haptics);
 void setDeviceLocale(std::unique_ptr<DeviceLocale> locale);
 void setPushMessaging(std::unique_ptr<PushMessaging> messaging);
+void setQrScanning(std::unique_ptr<QrScanning> scanning);
+void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth);
 
 } // namespace Platform

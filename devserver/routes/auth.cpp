@@ -531,6 +531,20 @@ FakeResponse resendVerification(const FakeRequest &request, DevSeed &seed)
     return Dev::success({{QStringLiteral("message"), QStringLiteral("New code sent")}});
 }
 
+// --- settings --------------------------------------------------------------------------------------
+
+// The caller's own settings, whatever `userId` the query names: identity comes from the token.
+// The static code is kept only as a hash here, so the answer cannot show it.
+FakeResponse userSettings(const FakeRequest &request, DevSeed &seed)
+{
+    const Dev::Caller caller = Dev::caller(request, seed);
+    if (!caller)
+        return caller.refusal;
+    QJsonObject settings = caller.account->value(QStringLiteral("settings")).toObject();
+    settings.insert(QStringLiteral("twoFactorEnabled"), hasStaticCode(*caller.account) || hasEmailCode(*caller.account));
+    return Dev::success({{QStringLiteral("data"), settings}});
+}
+
 const DevRouteGroup auth(QStringLiteral("auth"), [] {
     return QList<DevRoute>{
         {"POST", QStringLiteral("/api/auth/login"), login},
@@ -550,6 +564,7 @@ const DevRouteGroup auth(QStringLiteral("auth"), [] {
         {"POST", QStringLiteral("/api/auth/register"), registerSeller},
         {"POST", QStringLiteral("/api/auth/verify-email"), verifyEmail},
         {"POST", QStringLiteral("/api/auth/resend-verification"), resendVerification},
+        {"GET", QStringLiteral("/api/user-settings"), userSettings},
     };
 });
 

@@ -8,9 +8,7 @@ AppView::AppView(QWidget *parent) : QWidget(parent) {}
 
 QString AppView::translated(QStringView key, const QString &english) const
 {
-    if (const AppLocalizations *l10n = AppLocalizations::of(this))
-        return l10n->tr(key);
-    return english;
+    return localizedText(key, english);
 }
 
 void AppView::changeEvent(QEvent *event)

@@ -24,6 +24,27 @@ std::optional<QString> asText(const QJsonValue &value)
     }
 }
 
+std::optional<double> asNumber(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    if (!value.isString())
+        return std::nullopt;
+    bool ok = false;
+    const double parsed = value.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(parsed))
+        return std::nullopt;
+    return parsed;
+}
+
+std::optional<qint64> asCount(const QJsonValue &value)
+{
+    const std::optional<double> parsed = asNumber(value);
+    if (!parsed || std::fabs(*parsed) >= 9007199254740992.0)
+        return std::nullopt;
+    return std::llround(*parsed);
+}
+
 std::optional<QJsonValue> value(const QJsonObject &object, Names names)
 {
     for (QStringView name : names) {

@@ -19,6 +19,12 @@ using Names = std::initializer_list<QStringView>;
 // keep all their digits. Objects, arrays and null give nothing.
 std::optional<QString> asText(const QJsonValue &value);
 
+// A number, or a text that holds one (surrounding white space allowed): numbers of records may
+// arrive as text. Nothing for anything else.
+std::optional<double> asNumber(const QJsonValue &value);
+// A count: `asNumber` rounded to the nearest whole number, so 12.0 and "12" both read 12.
+std::optional<qint64> asCount(const QJsonValue &value);
+
 // The first present value among `names` (null counts as absent).
 std::optional<QJsonValue> value(const QJsonObject &object, Names names);
 

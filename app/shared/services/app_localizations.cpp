@@ -54,6 +54,13 @@ AppLocalizations::AppLocalizations(QLocale locale)
 {
 }
 
+QString localizedText(QStringView key, const QString &english)
+{
+    if (const AppLocalizations *l10n = AppLocalizations::of())
+        return l10n->tr(key);
+    return english;
+}
+
 const AppLocalizations *AppLocalizations::of(const QWidget *)
 {
     const auto &current = currentInstance();

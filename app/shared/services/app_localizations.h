@@ -49,6 +49,10 @@ private:
     int m_languageIndex;
 };
 
+// The text of `key` in the language on screen; `english` before any translation is loaded
+// (during start-up). For code without a view, such as the state classes.
+QString localizedText(QStringView key, const QString &english);
+
 // Serves the languages of the offered locales and makes the instance for a locale.
 class AppLocalizationsDelegate {
 public:

@@ -1,9 +1,174 @@
 #include "modules/ravevidi/pages/main_navigation.h"
 
-MainNavigationPage::MainNavigationPage(QWidget *parent)
-    : PlaceholderPage({QStringLiteral("MainNavigationPage"), QStringLiteral("home"), QStringLiteral("Home"),
-                       QStringLiteral(""), QStringLiteral(""), QStringLiteral("")},
-                      parent),
-      m_state(new MainNavigationPageState(this))
+#include "modules/ravevidi/pages/merchant_pages.h"
+#include "modules/ravevidi/shell/desktop_page_area.h"
+#include "modules/ravevidi/shell/desktop_tab_bar.h"
+#include "modules/ravevidi/shell/merchant_sidebar.h"
+#include "modules/ravevidi/shell/shell_handles.h"
+#include "shared/services/app_settings.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+QEasingCurve easeOutCubic()
 {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.215, 0.61), QPointF(0.355, 1), QPointF(1, 1));
+    return curve;
+}
+
+} // namespace
+
+MainNavigationPage::MainNavigationPage(QWidget *parent)
+    : AppView(parent), m_state(new MainNavigationPageState(this)), m_sidebar(new MerchantSidebar(this)),
+      m_handle(new SidebarResizeHandle(this)), m_tabBar(new DesktopTabBar(this)),
+      m_pageArea(new DesktopPageArea(&buildMerchantPage, this)), m_panelSlot(new QWidget(this)),
+      m_sidebarWidth(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("MainNavigationPage"));
+    setAutoFillBackground(true);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_sidebar);
+    row->addWidget(m_handle);
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("contentColumn"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_tabBar);
+    column->addWidget(m_pageArea, 1);
+    row->addWidget(content, 1);
+    m_panelSlot->setObjectName(QStringLiteral("sidePanelSlot"));
+    auto *panelLayout = new QVBoxLayout(m_panelSlot);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_panelSlot);
+
+    m_sidebar->setFixedWidth(int(m_state->sidebar._sidebarWidth));
+    m_sidebarWidth->setDuration(200);
+    m_sidebarWidth->setEasingCurve(easeOutCubic());
+    connect(m_sidebarWidth, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_sidebar->setFixedWidth(qRound(value.toDouble())); });
+
+    MainNavigationPageState *state = m_state;
+    connect(m_sidebar, &MerchantSidebar::itemTapped, state, &MainNavigationPageState::_onBottomNavTapped);
+    connect(m_handle, &SidebarResizeHandle::tapped, state, &MainNavigationPageState::tapResizeHandle);
+    connect(m_handle, &SidebarResizeHandle::dragged, state, &MainNavigationPageState::dragResizeHandle);
+    connect(m_handle, &SidebarResizeHandle::dragEnded, state, &MainNavigationPageState::endResizeDrag);
+    connect(m_handle, &SidebarResizeHandle::hoverChanged, state, &MainNavigationPageState::setResizeHandleHovered);
+    connect(m_tabBar, &DesktopTabBar::tabTapped, state, &MainNavigationPageState::_openDesktopTab);
+    connect(m_tabBar, &DesktopTabBar::tabCloseTapped, state, &MainNavigationPageState::_closeDesktopTab);
+    connect(m_tabBar, &DesktopTabBar::tabDropped, state, &MainNavigationPageState::_startDesktopSplit);
+    connect(m_tabBar, &DesktopTabBar::addTapped, state, &MainNavigationPageState::addDesktopTab);
+    connect(m_tabBar, &DesktopTabBar::tabActionsRequested, this, &MainNavigationPage::_showDesktopTabActions);
+    connect(m_pageArea, &DesktopPageArea::dividerDragged, state, &MainNavigationPageState::dragSplitDivider);
+    connect(state, &MainNavigationPageState::changed, this, &MainNavigationPage::refresh);
+
+    placeSidePanel();
+    refresh();
+}
+
+bool MainNavigationPage::showPage(const QWidget *context, int index)
+{
+    for (const QWidget *w = context; w != nullptr; w = w->parentWidget()) {
+        if (auto *window = qobject_cast<const MainNavigationPage *>(w)) {
+            window->m_state->_onBottomNavTapped(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainNavigationPage::refresh()
+{
+    const bool light = AppSettings::instance().isLightMode(this);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
+    setPalette(palette);
+
+    SidebarLook look;
+    look.isLight = light;
+    look.expanded = m_state->sidebar.isExpandedLook();
+    look.selectedIndex = m_state->tabs._selectedIndex;
+    look.handle = m_state->userCardHandle();
+    look.businessName = m_state->userCardBusinessName();
+    look.initial = m_state->avatarInitial();
+    look.avatar = m_state->avatarImage;
+    m_sidebar->setLook(look);
+
+    const int target = qRound(m_state->sidebar._sidebarWidth);
+    const int current = m_sidebar->width();
+    const bool running = m_sidebarWidth->state() == QAbstractAnimation::Running;
+    if (target != (running ? m_sidebarWidth->endValue().toInt() : current)) {
+        m_sidebarWidth->stop();
+        m_sidebarWidth->setStartValue(double(m_sidebar->minimumWidth()));
+        m_sidebarWidth->setEndValue(double(target));
+        m_sidebarWidth->start();
+    }
+
+    m_handle->setLight(light);
+    m_handle->setHovered(m_state->_isResizeHandleHovered);
+    m_tabBar->sync(m_state->tabs, light);
+    m_pageArea->sync(m_state->tabs, light);
+    if (m_panelDark == light)
+        placeSidePanel();
+}
+
+void MainNavigationPage::placeSidePanel()
+{
+    const bool dark = !AppSettings::instance().isLightMode(this);
+    const int width = qRound(desktopRightPanelWidth(window()->width()));
+    m_panelSlot->setFixedWidth(width);
+    if (m_panel != nullptr && m_panelDark == dark) {
+        m_panel->setFixedWidth(width);
+        return;
+    }
+    m_panelDark = dark;
+    if (m_panel == nullptr) {
+        m_panel = new QWidget(m_panelSlot);
+        m_panel->setObjectName(QStringLiteral("desktopSidePanel"));
+        m_panel->setAutoFillBackground(true);
+        m_panelSlot->layout()->addWidget(m_panel);
+    }
+    QPalette palette = m_panel->palette();
+    palette.setColor(QPalette::Window, dark ? Qt::black : Qt::white);
+    m_panel->setPalette(palette);
+    m_panel->setFixedWidth(width);
+}
+
+void MainNavigationPage::_showDesktopTabActions(int)
+{
+}
+
+void MainNavigationPage::retranslate()
+{
+    refresh();
+    m_sidebar->update();
+}
+
+void MainNavigationPage::appearanceChanged()
+{
+    refresh();
+}
+
+void MainNavigationPage::showEvent(QShowEvent *event)
+{
+    AppView::showEvent(event);
+    if (std::exchange(m_entryPlayed, true))
+        return;
+    // After the first frame, as the window appears.
+    QTimer::singleShot(0, m_sidebar, &MerchantSidebar::playEntry);
+}
+
+void MainNavigationPage::resizeEvent(QResizeEvent *event)
+{
+    AppView::resizeEvent(event);
+    placeSidePanel();
 }

@@ -1,0 +1,90 @@
+// The tab bar above the merchant window's pages: one chip per tab (scrolling when they do not
+// fit), a "Split" badge while the split view is on, and "+" for a new tab. A chip dragged onto
+// another (after a 500 ms press) starts the split view with the two.
+#pragma once
+
+#include <QWidget>
+
+struct DesktopTabModel;
+class QHBoxLayout;
+class QScrollArea;
+class QTimer;
+class QVariantAnimation;
+
+class DesktopTabChip final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Look {
+        int position = 0;
+        int page = 0;
+        bool active = false;
+        bool inSplit = false;
+        bool closable = false;   // more than one tab
+        bool isLight = true;
+    };
+    explicit DesktopTabChip(const Look &look, QWidget *parent = nullptr);
+
+    const Look &look() const { return m_look; }
+    bool isDropHover() const { return m_dropHover; }
+    QRect closeRect() const;
+    QSize sizeHint() const override;
+    // The chip drawn active: what the pointer carries while it is dragged.
+    QPixmap dragImage() const;
+
+    static constexpr const char *mimeType = "application/x-penvira-desktop-tab";
+
+signals:
+    void tapped(int position);
+    void closeTapped(int position);
+    void actionsRequested(int position);
+    void dropped(int dragged, int target);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void paintChip(QPainter &painter, bool active, bool dropHover) const;
+    void startDrag();
+    QFont labelFont(bool active) const;
+
+    Look m_look;
+    bool m_dropHover = false;
+    bool m_dragging = false;
+    bool m_pressed = false;
+    QTimer *m_longPress;
+};
+
+class DesktopTabBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DesktopTabBar(QWidget *parent = nullptr);
+
+    void sync(const DesktopTabModel &model, bool isLight);
+    QList<DesktopTabChip *> chips() const;
+    QWidget *splitBadge() const { return m_badge; }
+    QWidget *addButton() const { return m_add; }
+
+signals:
+    void tabTapped(int position);
+    void tabCloseTapped(int position);
+    void tabActionsRequested(int position);
+    void tabDropped(int dragged, int target);
+    void addTapped();
+
+private:
+    QScrollArea *m_scroll;
+    QWidget *m_strip;
+    QHBoxLayout *m_chips;
+    QWidget *m_badge;
+    QWidget *m_add;
+    QList<DesktopTabChip *> m_chipList;
+    QString m_shown;   // what the chips were last built for
+};

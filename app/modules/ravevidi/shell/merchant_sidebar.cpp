@@ -1,0 +1,341 @@
+#include "modules/ravevidi/shell/merchant_sidebar.h"
+
+#include "modules/ravevidi/pages/merchant_pages.h"
+#include "platform/haptics.h"
+#include "platform/platform.h"
+
+#include <QEasingCurve>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+#include <QVariantAnimation>
+#include <algorithm>
+
+namespace {
+
+constexpr int padding = 12;
+constexpr int logoHeightExpanded = 110;
+constexpr int logoHeightCompact = 48;
+constexpr int itemHeight = 44;
+constexpr int itemGap = 4;
+constexpr int itemRadius = 10;
+constexpr int iconSize = 22;
+constexpr int cardHeight = 58;
+constexpr int avatarSize = 34;
+
+QEasingCurve bezier(qreal x1, qreal y1, qreal x2, qreal y2)
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
+    return curve;
+}
+
+const QEasingCurve &easeOutCubic()
+{
+    static const QEasingCurve curve = bezier(0.215, 0.61, 0.355, 1);
+    return curve;
+}
+
+QPixmap cachedPixmap(const QString &path)
+{
+    QPixmap pixmap;
+    if (!QPixmapCache::find(path, &pixmap) && pixmap.load(path))
+        QPixmapCache::insert(path, pixmap);
+    return pixmap;
+}
+
+// The mark drawn in one colour.
+QPixmap tinted(const QPixmap &source, const QColor &colour)
+{
+    QPixmap out(source.size());
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.drawPixmap(0, 0, source);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(out.rect(), colour);
+    return out;
+}
+
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+} // namespace
+
+MerchantSidebar::MerchantSidebar(QWidget *parent)
+    : QWidget(parent), m_logoEntry(new QVariantAnimation(this)), m_itemsEntry(new QVariantAnimation(this)),
+      m_logoSwap(new QVariantAnimation(this)), m_selection(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("sidebar"));
+    setMouseTracking(true);
+    for (auto [animation, ms] : {std::pair{m_logoEntry, 800}, {m_itemsEntry, 600}, {m_logoSwap, 250}, {m_selection, 200}}) {
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setDuration(ms);
+        connect(animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    // Drawn plainly until the entry starts.
+    m_logoEntry->setCurrentTime(800);
+    m_itemsEntry->setCurrentTime(600);
+    m_logoSwap->setCurrentTime(250);
+    m_selection->setCurrentTime(200);
+}
+
+void MerchantSidebar::setLook(const SidebarLook &look)
+{
+    if (look.selectedIndex != m_look.selectedIndex) {
+        m_previousSelection = m_look.selectedIndex;
+        m_selection->stop();
+        m_selection->start();
+    }
+    if (look.expanded != m_look.expanded) {
+        m_previousExpanded = m_look.expanded;
+        m_logoSwap->stop();
+        m_logoSwap->start();
+    }
+    m_look = look;
+    update();
+}
+
+void MerchantSidebar::playEntry()
+{
+    m_logoEntry->stop();
+    m_itemsEntry->stop();
+    m_logoEntry->start();
+    m_itemsEntry->start();
+}
+
+QRectF MerchantSidebar::logoRect(bool expanded) const
+{
+    const int height = expanded ? logoHeightExpanded : logoHeightCompact;
+    return QRectF(padding, padding, width() - 2 * padding, height);
+}
+
+QPixmap MerchantSidebar::logoPixmap(bool expanded) const
+{
+    if (expanded)
+        return cachedPixmap(m_look.isLight ? QStringLiteral(":/assets/images/penvira_logo_dark.png")
+                                           : QStringLiteral(":/assets/images/penvira_logo_light.png"));
+    return tinted(cachedPixmap(QStringLiteral(":/assets/images/penvira_logo_mark.png")),
+                  m_look.isLight ? Qt::black : Qt::white);
+}
+
+QRect MerchantSidebar::itemRect(int index) const
+{
+    const int top = padding + logoHeightExpanded + padding;
+    return QRect(padding, top + index * (itemHeight + itemGap), width() - 2 * padding, itemHeight);
+}
+
+QRect MerchantSidebar::userCardRect() const
+{
+    return QRect(padding, height() - padding - cardHeight, width() - 2 * padding, cardHeight);
+}
+
+int MerchantSidebar::itemAt(QPoint position) const
+{
+    for (int i = 0; i < int(merchantPages().size()); ++i) {
+        if (itemRect(i).contains(position))
+            return i;
+    }
+    return -1;
+}
+
+void MerchantSidebar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(rect(), m_look.isLight ? Qt::white : Qt::black);
+    paintLogo(painter);
+    paintItems(painter);
+    if (m_look.expanded)
+        paintUserCard(painter);
+}
+
+void MerchantSidebar::paintLogo(QPainter &painter)
+{
+    const qreal entry = m_logoEntry->currentValue().toDouble();
+    static const QEasingCurve backOut = bezier(0.175, 0.885, 0.32, 1.275);
+    static const QEasingCurve easeOut = bezier(0, 0, 0.58, 1);
+    static const QEasingCurve easeIn = bezier(0.42, 0, 1, 1);
+    const qreal scale = 0.8 + 0.2 * backOut.valueForProgress(entry);
+    const qreal opacity = easeOut.valueForProgress(entry);
+
+    const auto draw = [&](bool expanded, qreal alpha) {
+        if (alpha <= 0)
+            return;
+        const QPixmap pixmap = logoPixmap(expanded);
+        if (pixmap.isNull())
+            return;
+        const QRectF area = logoRect(expanded);
+        QSizeF size = QSizeF(pixmap.size()).scaled(area.size(), Qt::KeepAspectRatio);
+        // The full logo sits at the left, the mark in the middle.
+        QRectF target(QPointF(), size);
+        if (expanded)
+            target.moveTopLeft(QPointF(area.left(), area.center().y() - size.height() / 2));
+        else
+            target.moveCenter(area.center());
+        painter.save();
+        painter.setOpacity(alpha * opacity);
+        painter.translate(target.center());
+        painter.scale(scale, scale);
+        painter.translate(-target.center());
+        painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+        painter.restore();
+    };
+    const qreal swap = m_logoSwap->currentValue().toDouble();
+    if (swap < 1.0 && m_previousExpanded != m_look.expanded)
+        draw(m_previousExpanded, 1.0 - easeIn.valueForProgress(swap));
+    draw(m_look.expanded, easeOut.valueForProgress(swap));
+}
+
+void MerchantSidebar::paintItems(QPainter &painter)
+{
+    const QColor ink = m_look.isLight ? Qt::black : Qt::white;
+    const QColor surface = m_look.isLight ? Qt::white : Qt::black;
+    const QColor muted = withAlpha(ink, m_look.isLight ? 0.62 : 0.72);
+    const qreal entry = m_itemsEntry->currentValue().toDouble();
+    const qreal selection = easeOutCubic().valueForProgress(m_selection->currentValue().toDouble());
+
+    QFont font = this->font();
+    font.setPixelSize(14);
+    for (int i = 0; i < int(merchantPages().size()); ++i) {
+        const MerchantPageInfo &page = merchantPage(i);
+        const qreal p = std::clamp((entry - 0.1 * i) / 0.4, 0.0, 1.0);
+        const qreal e = easeOutCubic().valueForProgress(p);
+        // How far this item has moved into the selected look (1 selected, 0 not).
+        qreal selected = i == m_look.selectedIndex ? selection : 0.0;
+        if (i == m_previousSelection && i != m_look.selectedIndex)
+            selected = 1.0 - selection;
+
+        painter.save();
+        painter.setOpacity(e);
+        painter.translate(-20.0 * (1.0 - e), 0);
+        QRectF box = itemRect(i);
+        if (i == m_pressed) {
+            const QPointF centre = box.center();
+            box.setSize(box.size() * 0.97);
+            box.moveCenter(centre);
+        }
+        if (selected > 0) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withAlpha(ink, selected));
+            painter.drawRoundedRect(box, itemRadius, itemRadius);
+        } else if (i == m_hovered) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withAlpha(ink, 0.05));
+            painter.drawRoundedRect(box, itemRadius, itemRadius);
+        }
+        const QColor content = selected >= 0.5 ? surface : muted;
+        const qreal iconLeft = m_look.expanded ? box.left() + 12 : box.center().x() - iconSize / 2.0;
+        const QRectF iconBox(iconLeft, box.center().y() - iconSize / 2.0, iconSize, iconSize);
+        paintShellGlyph(painter, selected >= 0.5 ? page.selectedIcon : page.icon, iconBox, content);
+        if (m_look.expanded) {
+            font.setWeight(i == m_look.selectedIndex ? QFont::Bold : QFont::Medium);
+            painter.setFont(font);
+            painter.setPen(content);
+            const QRectF textBox(iconBox.right() + 12, box.top(), box.right() - iconBox.right() - 24, box.height());
+            painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                             painter.fontMetrics().elidedText(merchantPageLabel(i), Qt::ElideRight, int(textBox.width())));
+        }
+        painter.restore();
+    }
+}
+
+void MerchantSidebar::paintUserCard(QPainter &painter)
+{
+    const QColor ink = m_look.isLight ? Qt::black : Qt::white;
+    const QColor surface = m_look.isLight ? Qt::white : Qt::black;
+    const QRectF card = userCardRect();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(ink, 0.05));
+    painter.drawRoundedRect(card, 14, 14);
+
+    const QRectF avatar(card.left() + 12, card.center().y() - avatarSize / 2.0, avatarSize, avatarSize);
+    QPainterPath circle;
+    circle.addEllipse(avatar);
+    painter.setBrush(ink);
+    painter.drawPath(circle);
+    if (!m_look.avatar.isNull()) {
+        painter.save();
+        painter.setClipPath(circle);
+        const QImage &image = m_look.avatar;
+        // Covering the circle: the middle square of the image.
+        const int side = std::min(image.width(), image.height());
+        const QRect source((image.width() - side) / 2, (image.height() - side) / 2, side, side);
+        painter.drawImage(avatar, image, source);
+        painter.restore();
+    } else {
+        QFont initial = font();
+        initial.setPixelSize(15);
+        initial.setWeight(QFont::DemiBold);
+        painter.setFont(initial);
+        painter.setPen(surface);
+        painter.drawText(avatar, Qt::AlignCenter, m_look.initial);
+    }
+
+    const qreal textLeft = avatar.right() + 10;
+    const qreal textWidth = card.right() - 32 - textLeft;
+    QFont first = font();
+    first.setPixelSize(13);
+    first.setWeight(QFont::DemiBold);
+    painter.setFont(first);
+    painter.setPen(ink);
+    const QRectF top(textLeft, card.top() + 10, textWidth, 19);
+    painter.drawText(top, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(m_look.handle, Qt::ElideRight, int(textWidth)));
+    QFont second = font();
+    second.setPixelSize(12);
+    painter.setFont(second);
+    painter.setPen(withAlpha(ink, 0.5));
+    const QRectF bottom(textLeft, top.bottom(), textWidth, 18);
+    painter.drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(m_look.businessName, Qt::ElideRight, int(textWidth)));
+    paintShellGlyph(painter, ShellGlyph::chevronRight, QRectF(card.right() - 28, card.center().y() - 8, 16, 16),
+                    withAlpha(ink, 0.4));
+}
+
+void MerchantSidebar::mouseMoveEvent(QMouseEvent *event)
+{
+    const int hovered = itemAt(event->position().toPoint());
+    if (hovered != m_hovered) {
+        m_hovered = hovered;
+        setCursor(hovered >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+}
+
+void MerchantSidebar::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressed = itemAt(event->position().toPoint());
+    update();
+}
+
+void MerchantSidebar::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int pressed = std::exchange(m_pressed, -1);
+    update();
+    if (event->button() == Qt::LeftButton && pressed >= 0 && pressed == itemAt(event->position().toPoint())) {
+        Platform::haptics().lightImpact();
+        emit itemTapped(pressed);
+    }
+}
+
+void MerchantSidebar::leaveEvent(QEvent *)
+{
+    m_hovered = -1;
+    update();
+}
+
+void MerchantSidebar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange)
+        update();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,236 @@
+#include "modules/ravevidi/shell/shell_glyphs.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr qreal stroke = 1.8;
+
+QPainterPath housePath()
+{
+    QPainterPath path;
+    path.moveTo(3, 11);
+    path.lineTo(12, 3.5);
+    path.lineTo(21, 11);
+    path.lineTo(19, 11);
+    path.lineTo(19, 20.5);
+    path.lineTo(14.5, 20.5);
+    path.lineTo(14.5, 14.5);
+    path.lineTo(9.5, 14.5);
+    path.lineTo(9.5, 20.5);
+    path.lineTo(5, 20.5);
+    path.lineTo(5, 11);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath cubePath()
+{
+    QPainterPath path;
+    path.moveTo(12, 2.5);
+    path.lineTo(20.5, 7);
+    path.lineTo(20.5, 17);
+    path.lineTo(12, 21.5);
+    path.lineTo(3.5, 17);
+    path.lineTo(3.5, 7);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath documentPath()
+{
+    QPainterPath path;
+    path.moveTo(6, 2.5);
+    path.lineTo(14.5, 2.5);
+    path.lineTo(19, 7);
+    path.lineTo(19, 21.5);
+    path.lineTo(6, 21.5);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath bubblePath()
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(3, 4, 18, 13), 4, 4);
+    QPainterPath tail;
+    tail.moveTo(7, 16);
+    tail.lineTo(7, 21);
+    tail.lineTo(12.5, 16);
+    tail.closeSubpath();
+    return path.united(tail);
+}
+
+QPainterPath personPath()
+{
+    QPainterPath path;
+    path.addEllipse(QPointF(12, 7.5), 4, 4);
+    QPainterPath body;
+    body.moveTo(4, 21);
+    body.cubicTo(4, 15.5, 8, 13.5, 12, 13.5);
+    body.cubicTo(16, 13.5, 20, 15.5, 20, 21);
+    body.closeSubpath();
+    return path.united(body);
+}
+
+void outline(QPainter &p, const QPainterPath &path, const QColor &colour)
+{
+    p.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+void filled(QPainter &p, const QPainterPath &path, const QColor &colour)
+{
+    p.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(colour);
+    p.drawPath(path);
+}
+
+void line(QPainter &p, QPointF a, QPointF b, const QColor &colour, qreal width = stroke)
+{
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(a, b);
+}
+
+// A filled shape whose detail lines are cut out of it, so they show the background.
+void filledWithCuts(QPainter &p, const QPainterPath &shape, const QPainterPath &cuts, qreal width,
+                    const QColor &colour)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(shape.subtracted(stroker.createStroke(cuts)));
+}
+
+QPainterPath lines(std::initializer_list<std::pair<QPointF, QPointF>> segments)
+{
+    QPainterPath path;
+    for (const auto &[from, to] : segments) {
+        path.moveTo(from);
+        path.lineTo(to);
+    }
+    return path;
+}
+
+void splitColumns(QPainter &p, const QColor &colour, bool fill)
+{
+    const QPainterPath columns = lines({{{9, 5.5}, {9, 18.5}}, {{15, 5.5}, {15, 18.5}}});
+    if (fill) {
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(2.2, 3.7, 19.6, 16.6), 3, 3);
+        filledWithCuts(p, frame, columns, 1.4, colour);
+        return;
+    }
+    p.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(3, 4.5, 18, 15), 2.5, 2.5);
+    p.drawPath(columns);
+}
+
+void circleWith(QPainter &p, const QColor &colour, const QPainterPath &mark, qreal width)
+{
+    QPainterPath disc;
+    disc.addEllipse(QPointF(12, 12), 9.5, 9.5);
+    filledWithCuts(p, disc, mark, width, colour);
+}
+
+} // namespace
+
+void paintShellGlyph(QPainter &painter, ShellGlyph glyph, const QRectF &box, const QColor &colour)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(box.topLeft());
+    painter.scale(box.width() / 24.0, box.height() / 24.0);
+    switch (glyph) {
+    case ShellGlyph::house:
+        outline(painter, housePath(), colour);
+        break;
+    case ShellGlyph::houseFilled:
+        filled(painter, housePath(), colour);
+        break;
+    case ShellGlyph::cube:
+        outline(painter, cubePath(), colour);
+        line(painter, {3.5, 7}, {12, 11.5}, colour);
+        line(painter, {20.5, 7}, {12, 11.5}, colour);
+        line(painter, {12, 11.5}, {12, 21.5}, colour);
+        break;
+    case ShellGlyph::cubeFilled:
+        filledWithCuts(painter, cubePath(),
+                       lines({{{4.5, 7.6}, {12, 11.5}}, {{19.5, 7.6}, {12, 11.5}}, {{12, 11.5}, {12, 20.5}}}), 1.2,
+                       colour);
+        break;
+    case ShellGlyph::document:
+        outline(painter, documentPath(), colour);
+        painter.drawPath(lines({{{9, 11}, {16, 11}}, {{9, 14.5}, {16, 14.5}}, {{9, 18}, {13.5, 18}}}));
+        break;
+    case ShellGlyph::documentFilled:
+        filledWithCuts(painter, documentPath(),
+                       lines({{{9, 11}, {16, 11}}, {{9, 14.5}, {16, 14.5}}, {{9, 18}, {13.5, 18}}}), 1.5, colour);
+        break;
+    case ShellGlyph::bubble:
+        outline(painter, bubblePath(), colour);
+        break;
+    case ShellGlyph::bubbleFilled:
+        filled(painter, bubblePath(), colour);
+        break;
+    case ShellGlyph::person:
+        outline(painter, personPath(), colour);
+        break;
+    case ShellGlyph::personFilled:
+        filled(painter, personPath(), colour);
+        break;
+    case ShellGlyph::splitColumns:
+        splitColumns(painter, colour, false);
+        break;
+    case ShellGlyph::splitColumnsFilled:
+        splitColumns(painter, colour, true);
+        break;
+    case ShellGlyph::rectangle:
+        painter.setPen(QPen(colour, stroke));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(3, 4.5, 18, 15), 2.5, 2.5);
+        break;
+    case ShellGlyph::plus:
+        line(painter, {12, 5}, {12, 19}, colour, 2.2);
+        line(painter, {5, 12}, {19, 12}, colour, 2.2);
+        break;
+    case ShellGlyph::cross:
+        line(painter, {6.5, 6.5}, {17.5, 17.5}, colour, 2.2);
+        line(painter, {17.5, 6.5}, {6.5, 17.5}, colour, 2.2);
+        break;
+    case ShellGlyph::chevronRight: {
+        QPainterPath path;
+        path.moveTo(9, 5.5);
+        path.lineTo(15.5, 12);
+        path.lineTo(9, 18.5);
+        outline(painter, path, colour);
+        break;
+    }
+    case ShellGlyph::circleArrowRight: {
+        QPainterPath arrow;
+        arrow.moveTo(7, 12);
+        arrow.lineTo(16, 12);
+        arrow.moveTo(12.5, 8);
+        arrow.lineTo(16.5, 12);
+        arrow.lineTo(12.5, 16);
+        circleWith(painter, colour, arrow, 2.0);
+        break;
+    }
+    case ShellGlyph::circleCross: {
+        QPainterPath cross;
+        cross.moveTo(8.5, 8.5);
+        cross.lineTo(15.5, 15.5);
+        cross.moveTo(15.5, 8.5);
+        cross.lineTo(8.5, 15.5);
+        circleWith(painter, colour, cross, 2.6);
+        break;
+    }
+    }
+    painter.restore();
+}

@@ -1,0 +1,57 @@
+// What a map view draws over its tiles: lines and markers, given in geographic positions.
+#pragma once
+
+#include "platform/geo.h"
+
+#include <QColor>
+#include <QList>
+#include <QPixmap>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+
+class QPainter;
+class QWidget;
+struct MapCamera;
+
+// One run of a line in one colour and width. A route drawn with a casing is two lines, the wide
+// one first.
+struct MapPolyline {
+    QList<LatLng> points;
+    QColor color{0x00, 0x7a, 0xff};
+    double width = 4;                       // logical pixels
+    Qt::PenCapStyle cap = Qt::RoundCap;
+    Qt::PenJoinStyle join = Qt::RoundJoin;
+    // Points closer than this many logical pixels to the last kept one are skipped when drawn.
+    double simplificationTolerance = 0.3;
+};
+
+// A marker: a box of `size` logical pixels placed so that its `anchor` (a fraction of the box:
+// (0.5, 0.5) is its centre, (0.5, 1) the middle of its bottom edge) sits on `point`. Markers
+// stay upright when the map turns. Later markers are drawn above earlier ones; widget markers
+// above all painted ones.
+struct MapMarker {
+    QString key;                 // identity: a widget marker keeps its widget while its key stays
+    LatLng point;
+    QSizeF size{24, 24};
+    QPointF anchor{0.5, 0.5};
+    bool hitTestable = true;     // counts for `markerAt` and clicks
+
+    // How it looks, one of:
+    QPixmap image;                                              // drawn into the box (fastest)
+    std::function<void(QPainter &painter, const QRectF &box)> paint;
+    // A live widget made once per key (its parent is the view), then moved with the map; it
+    // gets its own mouse events. `update` is called on each new list for a kept widget.
+    std::function<QWidget *(QWidget *parent)> createWidget;
+    std::function<void(QWidget *widget)> update;
+
+    bool isWidget() const { return bool(createWidget); }
+};
+
+// The box of a marker in the viewport of `camera`.
+QRectF markerBox(const MapMarker &marker, const MapCamera &camera);
+
+// The index of the topmost hit-testable marker whose box holds `screen`, or -1. Widget markers
+// count as above painted ones, as they are drawn.
+qsizetype markerIndexAt(const QList<MapMarker> &markers, const MapCamera &camera, const QPointF &screen);

@@ -1,0 +1,380 @@
+// The view's layers and painting; its input handling is in map_view_input.cpp.
+#include "platform/map/map_view.h"
+
+#include "platform/map/map_tile_loader.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Tiles of these many levels above a missing one stand in for it, enlarged.
+constexpr int fallbackLevels = 4;
+
+// Like QRectF::intersects, but a line's bounds of no height or width count too.
+bool overlaps(const QRectF &a, const QRectF &b)
+{
+    return a.right() >= b.left() && a.left() <= b.right() && a.bottom() >= b.top() && a.top() <= b.bottom();
+}
+
+// The transform from world coordinates to the viewport of `camera`.
+QTransform worldToScreen(const MapCamera &camera)
+{
+    QTransform transform;
+    transform.translate(camera.viewport.width() / 2, camera.viewport.height() / 2);
+    transform.rotate(camera.rotation);
+    transform.scale(camera.scale(), camera.scale());
+    const QPointF center = camera.centerWorld();
+    transform.translate(-center.x(), -center.y());
+    return transform;
+}
+
+} // namespace
+
+MapView::MapView(MapController *controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller ? controller : new MapController(this))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::OpenHandCursor);
+    setMouseTracking(false);
+    connect(m_controller, &MapController::cameraChanged, this, &MapView::cameraChanged);
+    setTileLoader(&MapTileLoader::shared());
+}
+
+MapView::~MapView()
+{
+    if (m_loader)
+        m_loader->forget(this);
+}
+
+void MapView::setTileLoader(MapTileLoader *loader)
+{
+    if (m_loader) {
+        m_loader->forget(this);
+        disconnect(m_loader, nullptr, this, nullptr);
+    }
+    m_loader = loader;
+    m_tilesRequested = false;
+    m_grid = {};
+    connect(m_loader, &MapTileLoader::tileLoaded, this, [this](const QString &url) {
+        if (m_gridUrls.contains(url))
+            update();
+    });
+    update();
+}
+
+void MapView::setTileSource(const MapTileSource &source)
+{
+    if (source == m_source)
+        return;
+    m_source = source;
+    m_grid = {};
+    m_gridUrls.clear();
+    m_tilesRequested = false;
+    update();
+}
+
+void MapView::setBackgroundColor(const QColor &color)
+{
+    m_background = color;
+    update();
+}
+
+void MapView::setInteractions(Interactions interactions)
+{
+    m_interactions = interactions;
+}
+
+void MapView::setPolylines(const QList<MapPolyline> &lines)
+{
+    m_lines.clear();
+    m_lines.reserve(lines.size());
+    for (const MapPolyline &polyline : lines) {
+        Line line{polyline, {}, {}};
+        line.world.reserve(polyline.points.size());
+        double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+        for (const LatLng &point : polyline.points) {
+            const QPointF world = WebMercator::project(point);
+            line.world.append(world);
+            left = std::min(left, world.x());
+            right = std::max(right, world.x());
+            top = std::min(top, world.y());
+            bottom = std::max(bottom, world.y());
+        }
+        if (!line.world.isEmpty())
+            line.worldBounds = QRectF(QPointF(left, top), QPointF(right, bottom));
+        m_lines.append(std::move(line));
+    }
+    update();
+}
+
+void MapView::setMarkers(const QList<MapMarker> &markers)
+{
+    QHash<QString, QPointer<QWidget>> previous = std::exchange(m_markerWidgets, {});
+    const QList<WidgetSlot> previousSlots = std::exchange(m_widgetSlots, {});
+    m_markers = markers;
+    for (qsizetype i = 0; i < m_markers.size(); ++i) {
+        const MapMarker &marker = m_markers.at(i);
+        if (!marker.isWidget())
+            continue;
+        // A marker keeps its widget while its key stays; one without a key gets a new one.
+        QPointer<QWidget> widget = marker.key.isEmpty() ? nullptr : previous.take(marker.key);
+        if (widget) {
+            if (marker.update)
+                marker.update(widget);
+        } else {
+            widget = marker.createWidget(this);
+            if (!widget)
+                continue;
+            watchMarkerWidget(widget);
+            widget->show();
+        }
+        if (!marker.key.isEmpty())
+            m_markerWidgets.insert(marker.key, widget);
+        m_widgetSlots.append({i, widget});
+    }
+    // Gone markers: their widget may be the one whose click brought this list, so it goes later.
+    for (const WidgetSlot &slot : previousSlots) {
+        const bool kept = std::any_of(m_widgetSlots.cbegin(), m_widgetSlots.cend(),
+                                      [&slot](const WidgetSlot &now) { return now.widget == slot.widget; });
+        if (slot.widget && !kept) {
+            slot.widget->hide();
+            slot.widget->deleteLater();
+        }
+    }
+    // Marker widgets stay under any other child of the view (a screen's buttons and banners),
+    // later markers above earlier ones.
+    for (auto it = m_widgetSlots.crbegin(); it != m_widgetSlots.crend(); ++it)
+        it->widget->lower();
+    layoutMarkerWidgets();
+    update();
+}
+
+QString MapView::markerAt(const QPointF &position) const
+{
+    const qsizetype index = markerIndexAt(m_markers, m_controller->camera(), position);
+    return index < 0 ? QString() : m_markers.at(index).key;
+}
+
+QWidget *MapView::markerWidget(const QString &key) const
+{
+    return m_markerWidgets.value(key);
+}
+
+void MapView::layoutMarkerWidgets()
+{
+    const MapCamera &camera = m_controller->camera();
+    for (const WidgetSlot &slot : std::as_const(m_widgetSlots)) {
+        if (!slot.widget)
+            continue;
+        const QRectF box = markerBox(m_markers.at(slot.marker), camera);
+        const QRect geometry(qRound(box.left()), qRound(box.top()), qCeil(box.width()), qCeil(box.height()));
+        if (slot.widget->geometry() != geometry)
+            slot.widget->setGeometry(geometry);
+        const bool onScreen = geometry.intersects(rect());
+        if (slot.widget->isVisibleTo(this) != onScreen)
+            slot.widget->setVisible(onScreen);
+    }
+}
+
+void MapView::cameraChanged(const MapCamera &, MapCameraChange)
+{
+    layoutMarkerWidgets();
+    update();
+}
+
+void MapView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_controller->setViewportSize(size());
+}
+
+void MapView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_controller->setViewportSize(size());
+}
+
+QString MapView::urlOf(const TileId &tile) const
+{
+    return m_source.tileUrl(TileGrid::wrapped(tile), m_grid.doubleResolution).toString();
+}
+
+void MapView::requestTiles()
+{
+    QList<TileRequest> requests;
+    requests.reserve(m_grid.tiles.size());
+    QSet<QString> urls;
+    for (const TileId &tile : std::as_const(m_grid.tiles)) {
+        const QString url = urlOf(tile);
+        if (!urls.contains(url)) {
+            urls.insert(url);
+            requests.append({url, m_source.userAgent});
+        }
+    }
+    m_gridUrls = std::move(urls);
+    m_tilesRequested = true;
+    m_loader->want(this, requests);
+}
+
+void MapView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_background);
+    MapCamera camera = m_controller->camera();
+    camera.viewport = size();
+    if (!m_source.urlTemplate.isEmpty())
+        paintTiles(painter, camera);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintLines(painter, camera);
+    paintMarkers(painter, camera);
+}
+
+void MapView::paintTiles(QPainter &painter, const MapCamera &camera)
+{
+    const double dpr = devicePixelRatioF();
+    TileGrid grid = tileGridFor(camera, m_source, dpr);
+    const bool gridChanged = grid.zoom != m_grid.zoom || grid.doubleResolution != m_grid.doubleResolution
+        || grid.tiles != m_grid.tiles || !m_tilesRequested;
+    m_grid = std::move(grid);
+    if (gridChanged)
+        requestTiles();
+
+    const double columns = std::exp2(m_grid.zoom);
+    const double tileSide = camera.scale() / columns;
+    const QPointF center = camera.centerWorld();
+    const QPointF half(camera.viewport.width() / 2, camera.viewport.height() / 2);
+    const bool turned = std::fmod(camera.rotation, 360.0) != 0;
+
+    painter.save();
+    painter.translate(half);
+    if (turned)
+        painter.rotate(camera.rotation);
+    // Unturned, tile edges snap to device pixels, and neighbours share each edge: no seams.
+    auto edge = [&](double world, double halfExtent) {
+        const double offset = world * camera.scale();
+        if (turned)
+            return offset;
+        return std::round((offset + halfExtent) * dpr) / dpr - halfExtent;
+    };
+    for (qsizetype i = 0; i < m_grid.visibleCount; ++i) {
+        const TileId &tile = m_grid.tiles.at(i);
+        const double left = edge(tile.x / columns - center.x(), half.x());
+        const double right = edge((tile.x + 1) / columns - center.x(), half.x());
+        const double top = edge(tile.y / columns - center.y(), half.y());
+        const double bottom = edge((tile.y + 1) / columns - center.y(), half.y());
+        const QRectF target(QPointF(left, top), QPointF(right, bottom));
+        const QImage image = m_loader->image(urlOf(tile));
+        if (image.isNull()) {
+            drawFallback(painter, tile, target);
+            continue;
+        }
+        const bool exact = !turned && std::abs(tileSide * dpr - image.width()) < 0.01;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
+        painter.drawImage(target, image);
+    }
+    painter.restore();
+}
+
+bool MapView::drawFallback(QPainter &painter, const TileId &tile, const QRectF &target)
+{
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const TileId wrapped = TileGrid::wrapped(tile);
+    for (int up = 1; up <= fallbackLevels && wrapped.z - up >= 0; ++up) {
+        const TileId parent{wrapped.z - up, wrapped.x >> up, wrapped.y >> up};
+        const QImage image = m_loader->image(urlOf(parent));
+        if (image.isNull())
+            continue;
+        const int parts = 1 << up;
+        const double side = double(image.width()) / parts;
+        const QRectF source((wrapped.x - (parent.x << up)) * side, (wrapped.y - (parent.y << up)) * side, side, side);
+        painter.drawImage(target, image, source);
+        return true;
+    }
+    // Zooming out: the four tiles one level down, where they are at hand.
+    bool any = false;
+    for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+            const QImage image = m_loader->image(urlOf({wrapped.z + 1, wrapped.x * 2 + dx, wrapped.y * 2 + dy}));
+            if (image.isNull())
+                continue;
+            const QSizeF quarter = target.size() / 2;
+            painter.drawImage(QRectF(target.topLeft() + QPointF(dx * quarter.width(), dy * quarter.height()), quarter), image);
+            any = true;
+        }
+    }
+    return any;
+}
+
+void MapView::paintLines(QPainter &painter, const MapCamera &camera)
+{
+    if (m_lines.isEmpty())
+        return;
+    const QTransform transform = worldToScreen(camera);
+    QPolygonF kept;
+    QPolygonF run;
+    for (const Line &line : std::as_const(m_lines)) {
+        if (line.world.size() < 2 || line.style.width <= 0)
+            continue;
+        const double margin = line.style.width;
+        const QRectF view = QRectF(rect()).adjusted(-margin, -margin, margin, margin);
+        if (!overlaps(transform.mapRect(line.worldBounds), view))
+            continue;
+
+        // Points closer than the tolerance to the last kept one add nothing visible.
+        const double tolerance = std::max(0.0, line.style.simplificationTolerance);
+        kept.clear();
+        for (qsizetype i = 0; i < line.world.size(); ++i) {
+            const QPointF at = transform.map(line.world.at(i));
+            if (!kept.isEmpty() && i + 1 < line.world.size()) {
+                const QPointF step = at - kept.constLast();
+                if (std::abs(step.x()) <= tolerance && std::abs(step.y()) <= tolerance)
+                    continue;
+            }
+            kept.append(at);
+        }
+
+        painter.setPen(QPen(line.style.color, line.style.width, Qt::SolidLine, line.style.cap, line.style.join));
+        painter.setBrush(Qt::NoBrush);
+        // Only the stretches that cross the viewport are stroked.
+        run.clear();
+        for (qsizetype i = 1; i < kept.size(); ++i) {
+            const QPointF &a = kept.at(i - 1);
+            const QPointF &b = kept.at(i);
+            if (overlaps(QRectF(a, b).normalized(), view)) {
+                if (run.isEmpty())
+                    run.append(a);
+                run.append(b);
+            } else if (!run.isEmpty()) {
+                painter.drawPolyline(run);
+                run.clear();
+            }
+        }
+        if (run.size() >= 2)
+            painter.drawPolyline(run);
+    }
+}
+
+void MapView::paintMarkers(QPainter &painter, const MapCamera &camera)
+{
+    const QRectF view = rect();
+    for (const MapMarker &marker : std::as_const(m_markers)) {
+        if (marker.isWidget())
+            continue;
+        const QRectF box = markerBox(marker, camera);
+        if (!box.intersects(view))
+            continue;
+        if (!marker.image.isNull()) {
+            painter.drawPixmap(box, marker.image, marker.image.rect());
+        } else if (marker.paint) {
+            painter.save();
+            marker.paint(painter, box);
+            painter.restore();
+        }
+    }
+}

@@ -1,0 +1,350 @@
+#include "platform/map/map_view.h"
+#include "support/fake_platform.h"
+#include "support/fake_server.h"
+
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const LatLng munich{48.137154, 11.576124};
+
+bool near(const QPointF &a, const QPointF &b, double tolerance = 1e-6)
+{
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
+}
+
+// Mouse input with the event times a real pointer would carry.
+void mouse(QWidget *widget, QEvent::Type type, QPointF position, quint64 time, Qt::MouseButton button = Qt::LeftButton,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, position, widget->mapToGlobal(position), type == QEvent::MouseMove ? Qt::NoButton : button,
+                      held, modifiers);
+    event.setTimestamp(time);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void drag(QWidget *widget, QPointF from, QPointF to, quint64 durationMs, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+          Qt::MouseButton button = Qt::LeftButton)
+{
+    mouse(widget, QEvent::MouseButtonPress, from, 1000, button, modifiers);
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+        mouse(widget, QEvent::MouseMove, from + (to - from) * i / steps, 1000 + durationMs * i / steps, button, modifiers);
+    mouse(widget, QEvent::MouseButtonRelease, to, 1000 + durationMs, button, modifiers);
+}
+
+void wheel(QWidget *widget, QPointF position, QPoint angle, QPoint pixels = {}, Qt::ScrollPhase phase = Qt::NoScrollPhase,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWheelEvent event(position, widget->mapToGlobal(position), pixels, angle, Qt::NoButton, modifiers, phase, false);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+MapMarker paintedMarker(const QString &key, LatLng point, QSizeF size, QColor color, QPointF anchor = {0.5, 0.5})
+{
+    MapMarker marker;
+    marker.key = key;
+    marker.point = point;
+    marker.size = size;
+    marker.anchor = anchor;
+    marker.paint = [color](QPainter &painter, const QRectF &box) { painter.fillRect(box, color); };
+    return marker;
+}
+
+} // namespace
+
+class TestMapView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_touchScreen.reset(QTest::createTouchDevice()); }
+    void cleanupTestCase() { m_touchScreen.reset(); }
+    void init()
+    {
+        m_platform = FakePlatform::install();
+        m_view = std::make_unique<MapView>();
+        m_view->controller()->setZoomLimits(5, 18);
+        m_view->controller()->move(munich, 13);
+        m_view->resize(400, 300);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+    void cleanup() { m_view.reset(); }
+
+    void theViewReportsItsSize()
+    {
+        QVERIFY(m_view->controller()->isReady());
+        QCOMPARE(m_view->controller()->camera().viewport, QSizeF(400, 300));
+        QSignalSpy changes(m_view->controller(), &MapController::cameraChanged);
+        m_view->resize(500, 300);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.first().at(1).value<MapCameraChange>(), MapCameraChange::Viewport);
+        // Only the size changed: what was at the centre still is.
+        QVERIFY(near(m_view->controller()->camera().toScreen(munich), QPointF(250, 150)));
+    }
+
+    void draggingMovesTheMapWithThePointer()
+    {
+        const LatLng grabbed = m_view->controller()->camera().toLatLng({100, 100});
+        QSignalSpy changes(m_view->controller(), &MapController::cameraChanged);
+        drag(m_view.get(), {100, 100}, {160, 130}, 2000);   // slow: no glide after release
+        QVERIFY(!m_view->controller()->isAnimating());
+        QVERIFY(near(m_view->controller()->camera().toScreen(grabbed), QPointF(160, 130), 1e-6));
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(changes.last().at(1).value<MapCameraChange>(), MapCameraChange::Gesture);
+    }
+
+    void aFastDragGlidesOnAndStops()
+    {
+        const LatLng grabbed = m_view->controller()->camera().toLatLng({100, 100});
+        drag(m_view.get(), {100, 100}, {180, 100}, 40);   // 2000 px/s to the right
+        QVERIFY(m_view->controller()->isAnimating());
+        QSignalSpy finished(m_view->controller(), &MapController::animationFinished);
+        QVERIFY(finished.wait(2000));
+        const QPointF now = m_view->controller()->camera().toScreen(grabbed);
+        QVERIFY2(now.x() > 180 + 100 && std::abs(now.y() - 100) < 1e-6, qPrintable(QString::number(now.x())));
+    }
+
+    void interactionFlagsSwitchGesturesOff()
+    {
+        m_view->setInteractions(MapView::AllInteractions & ~(MapView::Drag | MapView::WheelZoom | MapView::Rotate));
+        const MapCamera before = m_view->controller()->camera();
+        drag(m_view.get(), {100, 100}, {200, 200}, 1000);
+        drag(m_view.get(), {100, 100}, {200, 100}, 1000, Qt::ControlModifier);
+        wheel(m_view.get(), {100, 100}, {0, 120});
+        wheel(m_view.get(), {100, 100}, {0, 30}, {0, 40}, Qt::ScrollUpdate);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_view->controller()->camera(), before);
+    }
+
+    void turningByCtrlDragOrRightButton()
+    {
+        drag(m_view.get(), {100, 100}, {160, 100}, 1000, Qt::ControlModifier);
+        QCOMPARE(m_view->controller()->rotation(), 30.0);   // 2 px per degree
+        drag(m_view.get(), {200, 100}, {140, 100}, 1000, Qt::NoModifier, Qt::RightButton);
+        QCOMPARE(m_view->controller()->rotation(), 0.0);
+        QVERIFY(near(m_view->controller()->camera().toScreen(munich), QPointF(200, 150)));
+    }
+
+    void wheelNotchesZoomAroundTheCursor()
+    {
+        const QPointF cursor(300, 80);
+        const LatLng under = m_view->controller()->camera().toLatLng(cursor);
+        QSignalSpy finished(m_view->controller(), &MapController::animationFinished);
+        wheel(m_view.get(), cursor, {0, 120});
+        QVERIFY(finished.wait(2000));
+        QCOMPARE(m_view->controller()->zoom(), 14.0);
+        QVERIFY(near(m_view->controller()->camera().toScreen(under), cursor, 1e-6));
+        // Past the limit it stops there.
+        for (int i = 0; i < 8; ++i)
+            wheel(m_view.get(), cursor, {0, 120});
+        QVERIFY(waitUntil([this] { return !m_view->controller()->isAnimating(); }));
+        QCOMPARE(m_view->controller()->zoom(), 18.0);
+    }
+
+    void trackpadScrollingPansAndWithCtrlZooms()
+    {
+        const LatLng centre = m_view->controller()->center();
+        wheel(m_view.get(), {200, 150}, {0, -24}, {-30, -20}, Qt::ScrollUpdate);
+        QVERIFY(near(m_view->controller()->camera().toScreen(centre), QPointF(170, 130), 1e-6));
+        wheel(m_view.get(), {200, 150}, {0, 120}, {0, 40}, Qt::ScrollUpdate, Qt::ControlModifier);
+        QCOMPARE(m_view->controller()->zoom(), 13.25);
+    }
+
+    void trackpadPinchAndTurn()
+    {
+        const QPointF at(120, 90);
+        const LatLng under = m_view->controller()->camera().toLatLng(at);
+        QNativeGestureEvent zoom(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                                 m_view->mapToGlobal(at), 1.0, {}, 1);
+        QCoreApplication::sendEvent(m_view.get(), &zoom);
+        QCOMPARE(m_view->controller()->zoom(), 14.0);   // a pinch doubling the size is one level
+        QVERIFY(near(m_view->controller()->camera().toScreen(under), at, 1e-6));
+        QNativeGestureEvent turn(Qt::RotateNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                                 m_view->mapToGlobal(at), 12.5, {}, 1);
+        QCoreApplication::sendEvent(m_view.get(), &turn);
+        QCOMPARE(m_view->controller()->rotation(), 12.5);
+    }
+
+    void touchPinchSpreadsTurnsAndMoves()
+    {
+        QPointingDevice *screen = m_touchScreen.get();
+        const LatLng under = m_view->controller()->camera().toLatLng({200, 150});
+        QTest::touchEvent(m_view.get(), screen).press(0, {150, 150}).press(1, {250, 150});
+        QTest::touchEvent(m_view.get(), screen).move(0, {120, 170}).move(1, {120, 370});
+        // Twice as far apart: one level in; the line between the fingers turned by 90°; the spot
+        // between them followed their midpoint.
+        QTest::touchEvent(m_view.get(), screen).release(0, {120, 170}).release(1, {120, 370});
+        const MapCamera camera = m_view->controller()->camera();
+        QVERIFY(std::abs(camera.zoom - 14) < 1e-9);
+        QVERIFY(std::abs(camera.rotation - 90) < 1e-9);
+        QVERIFY(near(camera.toScreen(under), QPointF(120, 270), 1e-6));
+    }
+
+    void keysZoomPanAndTurn()
+    {
+        QSignalSpy finished(m_view->controller(), &MapController::animationFinished);
+        QTest::keyClick(m_view.get(), Qt::Key_Plus);
+        QVERIFY(finished.wait(2000));
+        QCOMPARE(m_view->controller()->zoom(), 14.0);
+        QTest::keyClick(m_view.get(), Qt::Key_Minus);
+        QVERIFY(finished.wait(2000));
+        QCOMPARE(m_view->controller()->zoom(), 13.0);
+        QTest::keyClick(m_view.get(), Qt::Key_Left);
+        QVERIFY(finished.wait(2000));
+        QVERIFY(near(m_view->controller()->camera().toScreen(munich), QPointF(320, 150), 1e-6));
+        QTest::keyClick(m_view.get(), Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY(finished.wait(2000));
+        QCOMPARE(m_view->controller()->rotation(), 15.0);
+    }
+
+    void doubleClickZoomsInAtTheSpot()
+    {
+        const QPointF at(80, 220);
+        const LatLng under = m_view->controller()->camera().toLatLng(at);
+        QSignalSpy finished(m_view->controller(), &MapController::animationFinished);
+        QSignalSpy taps(m_view.get(), &MapView::tapped);
+        // What a double click delivers: press, release, then the second press as a double click.
+        mouse(m_view.get(), QEvent::MouseButtonPress, at, 100);
+        mouse(m_view.get(), QEvent::MouseButtonRelease, at, 150);
+        mouse(m_view.get(), QEvent::MouseButtonDblClick, at, 300);
+        mouse(m_view.get(), QEvent::MouseButtonRelease, at, 350);
+        QVERIFY(finished.wait(2000));
+        QCOMPARE(m_view->controller()->zoom(), 14.0);
+        QVERIFY(near(m_view->controller()->camera().toScreen(under), at, 1e-6));
+        QCOMPARE(taps.size(), 1);   // the first click of the two
+    }
+
+    void clicksReachPaintedMarkersOrTheMap()
+    {
+        QSignalSpy clicked(m_view.get(), &MapView::markerClicked);
+        QSignalSpy taps(m_view.get(), &MapView::tapped);
+        m_view->setMarkers({paintedMarker("pin", munich, {20, 30}, Qt::red, {0.5, 1}),
+                            paintedMarker("dot", munich, {10, 10}, Qt::blue)});
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 130));
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.first().first().toString(), QString("pin"));
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+        QCOMPARE(clicked.last().first().toString(), QString("dot"));
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+        QCOMPARE(clicked.size(), 2);
+        QCOMPARE(taps.size(), 1);
+        const LatLng tapped = taps.first().first().value<LatLng>();
+        QVERIFY(near(m_view->controller()->camera().toScreen(tapped), QPointF(50, 50), 1e-6));
+        // Drawn where they stand, the later one on top.
+        const QImage frame = m_view->grab().toImage();
+        QCOMPARE(frame.pixelColor(200, 130), QColor(Qt::red));
+        QCOMPARE(frame.pixelColor(200, 148), QColor(Qt::blue));
+    }
+
+    void widgetMarkersKeepTheirWidgetWhileTheirKeyStays()
+    {
+        int made = 0, updated = 0;
+        auto button = [&](const QString &key, LatLng point) {
+            MapMarker marker;
+            marker.key = key;
+            marker.point = point;
+            marker.size = {40, 20};
+            marker.createWidget = [&made, key](QWidget *parent) {
+                ++made;
+                auto *widget = new QPushButton(key, parent);
+                widget->setObjectName(key);
+                return widget;
+            };
+            marker.update = [&updated](QWidget *) { ++updated; };
+            return marker;
+        };
+        auto *banner = new QWidget(m_view.get());   // a screen's own overlay
+        banner->setGeometry(0, 0, 400, 40);
+        banner->show();
+
+        m_view->setMarkers({button("a", munich), button("b", m_view->controller()->camera().toLatLng({100, 100}))});
+        QPointer<QWidget> a = m_view->markerWidget("a");
+        QPointer<QWidget> b = m_view->markerWidget("b");
+        QVERIFY(a && b && a != b);
+        QCOMPARE(a->geometry(), QRect(180, 140, 40, 20));
+        QCOMPARE(m_view->childAt(200, 20), banner);   // markers stay under the screen's overlays
+        QCOMPARE(m_view->childAt(200, 150), a.data());
+
+        m_view->setMarkers({button("a", munich), button("c", munich)});
+        QCOMPARE(m_view->markerWidget("a"), a.data());
+        QCOMPARE(made, 3);
+        QCOMPARE(updated, 1);
+        QVERIFY(!b->isVisible());
+        QTRY_VERIFY(!b);   // deleted once control returns to the event loop
+        QCOMPARE(m_view->childAt(200, 150), m_view->markerWidget("c"));   // the later one above
+
+        // They move with the map and hide when it leaves them out.
+        drag(m_view.get(), {300, 250}, {320, 260}, 1000);
+        QCOMPARE(a->geometry(), QRect(200, 150, 40, 20));
+        m_view->controller()->move({0, 0});
+        QVERIFY(!a->isVisible());
+    }
+
+    void aDragThatStartsOnAMarkerWidgetPansInsteadOfClicking()
+    {
+        MapMarker marker;
+        marker.key = "pin";
+        marker.point = munich;
+        marker.size = {60, 40};
+        marker.createWidget = [](QWidget *parent) { return new QPushButton("pin", parent); };
+        m_view->setMarkers({marker});
+        auto *pin = qobject_cast<QPushButton *>(m_view->markerWidget("pin"));
+        QSignalSpy clicks(pin, &QPushButton::clicked);
+
+        QTest::mouseClick(pin, Qt::LeftButton, Qt::NoModifier, QPoint(30, 20));
+        QCOMPARE(clicks.size(), 1);
+
+        // The pointer moves over the screen; the pin moves under it with the map.
+        const LatLng centre = m_view->controller()->center();
+        const QPointF start = m_view->mapToGlobal(pin->mapTo(m_view.get(), QPointF(30, 20)));
+        auto send = [pin](QEvent::Type type, QPointF global, quint64 time) {
+            QMouseEvent event(type, pin->mapFromGlobal(global), global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            event.setTimestamp(time);
+            QCoreApplication::sendEvent(pin, &event);
+        };
+        send(QEvent::MouseButtonPress, start, 5000);
+        for (int step = 1; step <= 5; ++step)
+            send(QEvent::MouseMove, start + QPointF(10 * step, 0), 5000 + 200 * step);
+        send(QEvent::MouseButtonRelease, start + QPointF(50, 0), 6200);
+        QCOMPARE(clicks.size(), 1);
+        QVERIFY(!pin->isDown());
+        QVERIFY(near(m_view->controller()->camera().toScreen(centre), QPointF(250, 150), 1e-6));
+    }
+
+    void linesAreDrawnWhereTheyRun()
+    {
+        const MapCamera &camera = m_view->controller()->camera();
+        MapPolyline line;
+        // From far outside the view on the left, across its middle, to far outside on the right.
+        line.points = {camera.toLatLng({-5000, 150}), camera.toLatLng({-4000, 150}), camera.toLatLng({100, 150}),
+                       camera.toLatLng({100.1, 150}), camera.toLatLng({300, 150}), camera.toLatLng({9000, 150})};
+        line.color = Qt::green;
+        line.width = 6;
+        MapPolyline below = line;
+        below.points = {camera.toLatLng({0, 250}), camera.toLatLng({400, 250})};
+        below.color = Qt::magenta;
+        m_view->setPolylines({line, below});
+        const QImage frame = m_view->grab().toImage();
+        QCOMPARE(frame.pixelColor(5, 150), QColor(Qt::green));
+        QCOMPARE(frame.pixelColor(395, 150), QColor(Qt::green));
+        QCOMPARE(frame.pixelColor(200, 250), QColor(Qt::magenta));
+        QCOMPARE(frame.pixelColor(200, 200), QColor(0xe0, 0xe0, 0xe0));
+    }
+
+private:
+    FakePlatform m_platform;
+    std::unique_ptr<MapView> m_view;
+    std::unique_ptr<QPointingDevice> m_touchScreen;
+};
+
+QTEST_MAIN(TestMapView)
+#include "tst_map_view.moc"
