@@ -1,6 +1,7 @@
 // The merchant window and its home page as views: what the sidebar, tabs, split view and side
 // panel show after user actions, and what the dashboard shows for its replies.
 #include "config/api_config.h"
+#include "modules/ravevidi/home/dashboard_rows.h"
 #include "modules/ravevidi/pages/main_navigation.h"
 #include "modules/ravevidi/pages/ravevidi_home_page.h"
 #include "modules/ravevidi/shell/desktop_page_area.h"
@@ -156,11 +157,12 @@ private slots:
         window->show();
         QVERIFY(waitUntil([&] { return !home->state()->_isLoading; }));
         QCOMPARE(home->findChild<QLabel *>(u"totalRevenue"_s)->text(), u"$12.50"_s);
-        QVERIFY(home->findChild<QPushButton *>(u"ordersRow"_s)->text().endsWith(u"4"_s));
-        QVERIFY(home->findChild<QPushButton *>(u"followersRow"_s)->text().endsWith(u"2"_s));
-        const QList<QLabel *> rows = home->findChildren<QLabel *>(u"topProductRow"_s);
+        QCOMPARE(home->findChild<DashboardFigureRow *>(u"ordersRow"_s)->figure(), u"4"_s);
+        QCOMPARE(home->findChild<DashboardFigureRow *>(u"followersRow"_s)->figure(), u"2"_s);
+        const QList<TopProductRow *> rows = home->findChildren<TopProductRow *>(u"topProductRow"_s);
         QCOMPARE(rows.size(), 2);
-        QVERIFY(rows[1]->text().contains(u"Unknown Product"_s));
+        QCOMPARE(rows[1]->title(), u"Unknown Product"_s);
+        QCOMPARE(rows[1]->views(), u"0"_s);
         QVERIFY(waitUntil([&] { return home->state()->_chartPeriodLabel == u"7 Days"_s; }));
     }
 
