@@ -22,6 +22,19 @@ set(PENVIRA_FIREBASE_PROJECT_ID "" CACHE STRING "Push messaging: project id")
 set(PENVIRA_FIREBASE_STORAGE_BUCKET "" CACHE STRING "Push messaging: storage bucket")
 set(PENVIRA_BUNDLE_ID "com.penvira.ravevidi" CACHE STRING "Application identifier")
 
+# Web sign-in with Google (authorization-code flow in the system browser). The redirect page on
+# the maker's web site hands code and state on to the "penvira-business:" scheme.
+set(PENVIRA_OAUTH_CLIENT_ID "penvira-ravevidi-desktop.apps.googleusercontent.com"
+    CACHE STRING "Web sign-in: OAuth client id of the web application")
+set(PENVIRA_OAUTH_AUTHORIZATION_ENDPOINT "https://accounts.google.com/o/oauth2/v2/auth"
+    CACHE STRING "Web sign-in: the provider's authorization endpoint (HTTPS)")
+set(PENVIRA_OAUTH_REDIRECT_URI "https://www.penvira.example/auth/google-business-callback"
+    CACHE STRING "Web sign-in: the redirect page (HTTPS)")
+# The registration's legal pages.
+set(PENVIRA_TERMS_URL "https://www.penvira.example/us/us_legal_app#ravevidi_terms"
+    CACHE STRING "Terms page for businesses")
+set(PENVIRA_PRIVACY_URL "https://www.penvira.example/us/us_legal_app#ravevidi_privacy"
+    CACHE STRING "Privacy page for businesses")
 # Development builds (Debug by default) may reach outside services on this machine over plain
 # HTTP, so the development server and the tests' fake server can stand in for them.
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")

@@ -5,9 +5,12 @@
 #include "platform/device_owner_auth.h"
 #include "platform/haptics.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/portal_color_scheme.h"
 #include "platform/push_messaging.h"
 #include "platform/qr_scanner.h"
 #include "platform/settings_preference_store.h"
+#include "platform/url_opener.h"
+#include "platform/web_authentication.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -27,6 +30,8 @@ struct Services {
     std::unique_ptr<Haptics> haptics;
     std::unique_ptr<DeviceLocale> deviceLocale;
     std::unique_ptr<PushMessaging> pushMessaging;
+    std::unique_ptr<UrlOpener> urlOpener;
+    std::unique_ptr<WebAuthentication> webAuthentication;
     std::unique_ptr<QrScanning> qrScanning;
     std::unique_ptr<DeviceOwnerAuth> deviceOwnerAuth;
 };
@@ -56,11 +61,14 @@ DeviceLocale::Codes DeviceLocale::codes() const
         name = name.section(u'.', 0, 0).section(u'@', 0, 0);
         if (name.isEmpty())
             continue;
+        // The C locale names a language of sorts (its texts are English) but no country.
         if (name == u"C" || name == u"POSIX")
-            return {QStringLiteral("en"), QStringLiteral("US")};   // what the C locale formats like
+            return {QStringLiteral("en"), QString()};
         return {name.section(u'_', 0, 0), name.section(u'_', 1, 1)};
     }
     const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C)
+        return {QStringLiteral("en"), QString()};
     return {QLocale::languageToCode(system.language()), QLocale::territoryToCode(system.territory())};
 }
 
@@ -68,6 +76,8 @@ bool DeviceLocale::prefersDark() const
 {
     if (qGuiApp == nullptr)
         return false;
+    if (const std::optional<bool> portal = PortalColorScheme::instance().prefersDark())
+        return *portal;
     const QPalette palette = QGuiApplication::palette();
     return palette.color(QPalette::Window).lightness() < 128;
 }
@@ -80,6 +90,11 @@ Clock &clock() { return lazy<Clock, SystemClock>(services().clock); }
 Haptics &haptics() { return lazy<Haptics, Haptics>(services().haptics); }
 DeviceLocale &deviceLocale() { return lazy<DeviceLocale, DeviceLocale>(services().deviceLocale); }
 PushMessaging &pushMessaging() { return lazy<PushMessaging, UnavailablePushMessaging>(services().pushMessaging); }
+UrlOpener &urlOpener() { return lazy<UrlOpener, SystemUrlOpener>(services().urlOpener); }
+WebAuthentication &webAuthentication()
+{
+    return lazy<WebAuthentication, BrowserWebAuthentication>(services().webAuthentication);
+}
 QrScanning &qrScanning() { return lazy<QrScanning, QrScanning>(services().qrScanning); }
 DeviceOwnerAuth &deviceOwnerAuth() { return lazy<DeviceOwnerAuth, UnsupportedDeviceOwnerAuth>(services().deviceOwnerAuth); }
 
@@ -89,6 +104,11 @@ void setClock(std::unique_ptr<Clock> clock) { services().clock = std::move(clock
 void setHaptics(std::unique_ptr<Haptics> haptics) { services().haptics = std::move(haptics); }
 void setDeviceLocale(std::unique_ptr<DeviceLocale> locale) { services().deviceLocale = std::move(locale); }
 void setPushMessaging(std::unique_ptr<PushMessaging> messaging) { services().pushMessaging = std::move(messaging); }
+void setUrlOpener(std::unique_ptr<UrlOpener> opener) { services().urlOpener = std::move(opener); }
+void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication)
+{
+    services().webAuthentication = std::move(authentication);
+}
 void setQrScanning(std::unique_ptr<QrScanning> scanning) { services().qrScanning = std::move(scanning); }
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth) { services().deviceOwnerAuth = std::move(auth); }
 

@@ -12,6 +12,8 @@ class PreferenceStore;
 class PushMessaging;
 class QrScanning;
 class SecureStore;
+class UrlOpener;
+class WebAuthentication;
 
 namespace Platform {
 
@@ -21,6 +23,8 @@ Clock &clock();
 Haptics &haptics();
 DeviceLocale &deviceLocale();
 PushMessaging &pushMessaging();
+UrlOpener &urlOpener();
+WebAuthentication &webAuthentication();
 QrScanning &qrScanning();
 DeviceOwnerAuth &deviceOwnerAuth();
 
@@ -30,6 +34,8 @@ void setClock(std::unique_ptr<Clock> clock);
 void setHaptics(std::unique_ptr<Haptics> haptics);
 void setDeviceLocale(std::unique_ptr<DeviceLocale> locale);
 void setPushMessaging(std::unique_ptr<PushMessaging> messaging);
+void setUrlOpener(std::unique_ptr<UrlOpener> opener);
+void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication);
 void setQrScanning(std::unique_ptr<QrScanning> scanning);
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth);
 

@@ -1,6 +1,7 @@
 #include "app_router.h"
 #include "config/api_config.h"
 #include "main.h"
+#include "shared/appearance/appearance_controller.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
 
@@ -167,13 +168,17 @@ private slots:
             QVERIFY2(console.contains(line), qPrintable(console.all()));
     }
 
-    void unreachableKeyringStillShowsAFirstScreen()
+    void unreachableKeyringStillShowsTheReturningUsersScreen()
     {
         fakes.secureStore->unreachable = true;
         fakes.preferences->setBoolean(QStringLiteral("onboarding_completed"), true);
+        fakes.preferences->setString(QStringLiteral("selected_theme"), QStringLiteral("Dark"));
+        ConsoleCapture console;
         MyApp *app = start();
         QVERIFY(app);
-        QVERIFY(!firstScreen(app).isEmpty());
+        QCOMPARE(firstScreen(app), QStringLiteral("LoginPage"));
+        QVERIFY(AppearanceController::instance().isDark());
+        QVERIFY(console.contains(QStringLiteral("[WARNING] User data only partly loaded: keyring unreachable")));
     }
 
     void mainRouteByUserType_data()

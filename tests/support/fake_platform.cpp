@@ -2,6 +2,9 @@
 
 #include "platform/platform.h"
 
+#include <QCoroSignal>
+#include <QUrlQuery>
+
 std::optional<QString> FakePreferenceStore::string(const QString &key) const
 {
     const QVariant v = values.value(key);
@@ -93,6 +96,34 @@ void FakeDeviceLocale::report(const QString &language, const QString &country)
     locale = QLocale(country.isEmpty() ? language : language + u'_' + country);
 }
 
+QCoro::Task<WebAuthenticationResult> FakeWebAuthentication::authenticate(QUrl url, QString callbackScheme,
+                                                                        std::chrono::milliseconds timeout)
+{
+    opened << url;
+    schemes << callbackScheme;
+    timeouts << timeout;
+    if (!holdOpen)
+        co_return answer ? answer(url) : WebAuthenticationResult{echo(url), QString()};
+    m_waiting = true;
+    co_return co_await qCoro(this, &FakeWebAuthentication::finished);
+}
+
+void FakeWebAuthentication::finish(WebAuthenticationResult result)
+{
+    if (!std::exchange(m_waiting, false))
+        return;
+    QMetaObject::invokeMethod(this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
+}
+
+QUrl FakeWebAuthentication::echo(const QUrl &opened, const QString &extraQuery)
+{
+    const QString state = QUrlQuery(opened).queryItemValue(QStringLiteral("state"), QUrl::FullyEncoded);
+    QString query = extraQuery;
+    if (!state.isEmpty())
+        query += (query.isEmpty() ? QString() : QStringLiteral("&")) + QStringLiteral("state=") + state;
+    return QUrl(QStringLiteral("penvira-business://oauth-callback?") + query);
+}
+
 FakePlatform FakePlatform::install()
 {
     FakePlatform fakes;
@@ -101,11 +132,16 @@ FakePlatform FakePlatform::install()
     auto clock = std::make_unique<FakeClock>();
     auto haptics = std::make_unique<FakeHaptics>();
     auto deviceLocale = std::make_unique<FakeDeviceLocale>();
-    fakes = {preferences.get(), secureStore.get(), clock.get(), haptics.get(), deviceLocale.get()};
+    auto urlOpener = std::make_unique<FakeUrlOpener>();
+    auto webAuthentication = std::make_unique<FakeWebAuthentication>();
+    fakes = {preferences.get(), secureStore.get(), clock.get(), haptics.get(), deviceLocale.get(),
+             urlOpener.get(), webAuthentication.get()};
     Platform::setPreferences(std::move(preferences));
     Platform::setSecureStore(std::move(secureStore));
     Platform::setClock(std::move(clock));
     Platform::setHaptics(std::move(haptics));
     Platform::setDeviceLocale(std::move(deviceLocale));
+    Platform::setUrlOpener(std::move(urlOpener));
+    Platform::setWebAuthentication(std::move(webAuthentication));
     return fakes;
 }

@@ -6,8 +6,13 @@
 #include "platform/haptics.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
+#include "platform/url_opener.h"
+#include "platform/web_authentication.h"
 
 #include <QHash>
+#include <QList>
+#include <QObject>
+#include <functional>
 #include <QStringList>
 
 class FakePreferenceStore final : public PreferenceStore {
@@ -75,6 +80,48 @@ public:
     bool dark = false;
 };
 
+// Records every address the application opens; opens nothing.
+class FakeUrlOpener final : public UrlOpener {
+public:
+    bool open(const QUrl &url) override
+    {
+        opened << url;
+        return succeeds;
+    }
+    QList<QUrl> opened;
+    bool succeeds = true;
+};
+
+// A browser sign-in that answers at once with a canned callback, or waits until the test ends
+// it. The default answer carries `code` "fake-code" and the `state` of the opened address.
+class FakeWebAuthentication final : public QObject, public WebAuthentication {
+    Q_OBJECT
+
+public:
+    QCoro::Task<WebAuthenticationResult> authenticate(QUrl url, QString callbackScheme,
+                                                      std::chrono::milliseconds timeout) override;
+    void cancel() override { finish({std::nullopt, QStringLiteral("The sign-in was cancelled")}); }
+    bool isWaiting() const override { return m_waiting; }
+
+    // Ends a waiting session with `result`.
+    void finish(WebAuthenticationResult result);
+    // The callback URL that echoes the opened address's state, with these extra query items.
+    static QUrl echo(const QUrl &opened, const QString &extraQuery = QStringLiteral("code=fake-code"));
+
+    QList<QUrl> opened;
+    QStringList schemes;
+    QList<std::chrono::milliseconds> timeouts;
+    // Unset: the default answer. Set: what the session answers for the opened address.
+    std::function<WebAuthenticationResult(const QUrl &opened)> answer;
+    bool holdOpen = false;   // wait for finish() or cancel() instead of answering
+
+signals:
+    void finished(const WebAuthenticationResult &result);
+
+private:
+    bool m_waiting = false;
+};
+
 // Installs a fresh set of fakes and hands out pointers to them (owned by the platform seam).
 struct FakePlatform {
     FakePreferenceStore *preferences = nullptr;
@@ -82,6 +129,8 @@ struct FakePlatform {
     FakeClock *clock = nullptr;
     FakeHaptics *haptics = nullptr;
     FakeDeviceLocale *deviceLocale = nullptr;
+    FakeUrlOpener *urlOpener = nullptr;
+    FakeWebAuthentication *webAuthentication = nullptr;
 
     static FakePlatform install();
 };

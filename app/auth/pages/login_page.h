@@ -1,19 +1,8 @@
 // The sign-in screen: merchant and driver modes.
 #pragma once
 
+#include "auth/pages/login_page_state.h"
 #include "shared/appearance/placeholder_page.h"
-
-#include <QObject>
-
-class LoginPageState : public QObject {
-    Q_OBJECT
-
-public:
-    explicit LoginPageState(QObject *parent = nullptr) : QObject(parent) {}
-
-signals:
-    void changed();
-};
 
 class LoginPage : public PlaceholderPage {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "shared/services/two_factor_service.h"
 
 #include "config/api_config.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
@@ -10,7 +11,15 @@
 
 #include <QUrl>
 
-QCoro::Task<std::optional<TwoFactorStatus>> TwoFactorService::getTwoFactorStatus()
+#include <algorithm>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A request about the signed-in user's settings (`/api/user-settings?userId=`), or nothing
+// when no user is stored or the keyring cannot be read (printed with `errorPrefix`).
+QCoro::Task<std::optional<HttpRequest>> userSettingsRequest(QByteArray method, QString errorPrefix)
 {
     const std::optional<QString> userId
         = Platform::preferences().firstString({QStringLiteral("user_id"), QStringLiteral("username")});
@@ -20,20 +29,32 @@ QCoro::Task<std::optional<TwoFactorStatus>> TwoFactorService::getTwoFactorStatus
     }
     const SecretResult token = co_await Platform::secureStore().read(QStringLiteral("auth_token"));
     if (!token.ok) {
-        consoleLine(QStringLiteral("Error getting 2FA status: ") + token.error);
+        consoleLine(errorPrefix + token.error);
         co_return std::nullopt;
     }
 
     HttpRequest request;
+    request.method = std::move(method);
     request.url = QUrl(ApiConfig::baseUrl() + QStringLiteral("/api/user-settings"));
     // Encoded whole, so an id can never add a parameter of its own.
     request.url.setQuery(QStringLiteral("userId=") + QString::fromLatin1(QUrl::toPercentEncoding(*userId)));
     request.headers = {{"Content-Type", "application/json"}};
     request.bearerToken = token.value.value_or(QString());
-    const HttpResponse response = co_await Http::send(std::move(request));
+    co_return request;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<TwoFactorStatus>> TwoFactorService::getTwoFactorStatus()
+{
+    const QString errorPrefix = QStringLiteral("Error getting 2FA status: ");
+    std::optional<HttpRequest> request = co_await userSettingsRequest("GET", errorPrefix);
+    if (!request)
+        co_return std::nullopt;
+    const HttpResponse response = co_await Http::send(std::move(*request));
 
     if (!response.errorText.isEmpty()) {
-        consoleLine(QStringLiteral("Error getting 2FA status: ") + response.errorText);
+        consoleLine(errorPrefix + response.errorText);
         co_return std::nullopt;
     }
     consoleLine(QStringLiteral("2FA Status Response: ") + QString::number(response.status));
@@ -43,7 +64,7 @@ QCoro::Task<std::optional<TwoFactorStatus>> TwoFactorService::getTwoFactorStatus
     }
     const std::optional<QJsonObject> body = response.jsonObject();
     if (!body) {
-        consoleLine(QStringLiteral("Error getting 2FA status: the answer is not a JSON object"));
+        consoleLine(errorPrefix + QStringLiteral("the answer is not a JSON object"));
         co_return std::nullopt;
     }
     const QJsonObject data = Json::object(*body, {u"data"}).value_or(QJsonObject());
@@ -59,4 +80,39 @@ QCoro::Task<std::optional<QString>> TwoFactorService::getLocalTwoFactorCode()
         co_return std::nullopt;
     }
     co_return code.value;
+}
+
+bool TwoFactorService::isValidTwoFactorCode(const QString &code)
+{
+    return code.size() == 8 && std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QCoro::Task<bool> TwoFactorService::saveTwoFactorCode(QString code)
+{
+    if (!isValidTwoFactorCode(code)) {
+        consoleLine(QStringLiteral("❌ 2FA code not saved: it must be exactly 8 digits"));
+        co_return false;
+    }
+    const QString errorPrefix = QStringLiteral("❌ Error saving 2FA code: ");
+    std::optional<HttpRequest> request = co_await userSettingsRequest("PUT", errorPrefix);
+    if (!request)
+        co_return false;
+    request->json = QJsonObject{{QStringLiteral("twoFactorEnabled"), true}, {QStringLiteral("twoFactorCode"), code}};
+    request->timeout = Platform::clock().scaled(15s);
+    const HttpResponse response = co_await Http::send(std::move(*request));
+
+    if (!response.errorText.isEmpty()) {
+        consoleLine(errorPrefix + response.errorText);
+        co_return false;
+    }
+    const std::optional<QJsonObject> body = response.jsonObject();
+    if (!response.isOk() || (body && Json::boolean(*body, {u"success"}) == false)) {
+        consoleLine(QStringLiteral("❌ Failed to save 2FA code: ") + QString::number(response.status));
+        co_return false;
+    }
+    const SecretResult kept = co_await Platform::secureStore().write(QStringLiteral("two_factor_code"), code);
+    if (!kept.ok)
+        consoleLine(QStringLiteral("⚠️ 2FA code saved, but not kept on this device: ") + kept.error);
+    consoleLine(QStringLiteral("✅ 2FA code saved"));
+    co_return true;
 }

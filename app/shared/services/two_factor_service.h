@@ -19,4 +19,9 @@ public:
     static QCoro::Task<std::optional<TwoFactorStatus>> getTwoFactorStatus();
     // `two_factor_code` of the secure store.
     static QCoro::Task<std::optional<QString>> getLocalTwoFactorCode();
+    // Turns the second factor on with `code`, exactly 8 digits (anything else is refused):
+    // `PUT /api/user-settings` for the same user, then `two_factor_code` in the secure store.
+    // True once the backend has taken the code, also when this device could not keep it.
+    static QCoro::Task<bool> saveTwoFactorCode(QString code);
+    static bool isValidTwoFactorCode(const QString &code);
 };

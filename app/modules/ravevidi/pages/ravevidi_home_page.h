@@ -5,6 +5,8 @@
 #include "modules/ravevidi/home/ravevidi_home_state.h"
 #include "shared/appearance/app_view.h"
 
+class ListRow;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -31,6 +33,7 @@ protected:
 
 private:
     void refresh();
+    void applyColours(bool isLight);
     void rebuildTopProducts();
     void _showPeriodSelectionModal();
     void _showChartModal(const QString &label, qint64 value);
@@ -45,10 +48,13 @@ private:
     QLabel *m_revenue;
     QLabel *m_revenueLabel;
     QPushButton *m_period;
-    QPushButton *m_ordersRow;
-    QPushButton *m_followersRow;
-    QPushButton *m_viewsRow;
+    ListRow *m_ordersRow;
+    ListRow *m_followersRow;
+    ListRow *m_viewsRow;
+    QList<QFrame *> m_cards;
     QLabel *m_topTitle;
+    QLabel *m_topCount;
+    QFrame *m_topCard;
     QVBoxLayout *m_topList;
     bool m_firstFrameDone = false;
     bool m_sessionEnded = false;

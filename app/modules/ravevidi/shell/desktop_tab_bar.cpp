@@ -86,6 +86,7 @@ DesktopTabChip::DesktopTabChip(const Look &look, QWidget *parent)
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(chipHeight);
+    setMinimumWidth(sizeHint().width());
     m_longPress->setSingleShot(true);
     m_longPress->setInterval(500);
     connect(m_longPress, &QTimer::timeout, this, &DesktopTabChip::startDrag);
@@ -103,7 +104,8 @@ QSize DesktopTabChip::sizeHint() const
 {
     const QFontMetrics metrics(labelFont(true));
     const int label = metrics.horizontalAdvance(merchantPageLabel(m_look.page));
-    return QSize(12 + chipIcon + 8 + label + (m_look.closable ? 8 + crossSize : 0) + 12, chipHeight);
+    // A little slack: the label is measured bold, and never elided while the bar has room.
+    return QSize(12 + chipIcon + 8 + label + 4 + (m_look.closable ? 8 + crossSize : 0) + 12, chipHeight);
 }
 
 QRect DesktopTabChip::closeRect() const

@@ -1,0 +1,52 @@
+#include "platform/app_directories.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString &testingPath()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+QString AppDirectories::temporary()
+{
+    QString path = testingPath();
+    if (path.isEmpty()) {
+        path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+               + QStringLiteral("/Penvira/Penvira_Ravevidi/tmp");
+    }
+    if (!QFileInfo::exists(path) && QDir().mkpath(path))
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+bool AppDirectories::emptyTemporary()
+{
+    const QDir folder(temporary());
+    if (!folder.exists())
+        return false;
+    QDirIterator entries(folder.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        const QFileInfo entry(entries.next());
+        // A link goes by itself; removeRecursively would not follow it either, but a link to a
+        // folder must not be mistaken for the folder.
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+    return true;
+}
+
+void AppDirectories::setTemporaryForTesting(const QString &path)
+{
+    testingPath() = path;
+}

@@ -1,0 +1,21 @@
+// Folders of the application's own.
+#pragma once
+
+#include <QString>
+
+namespace AppDirectories {
+
+// The application's temporary folder, private to the user (under the user's cache folder, not
+// the shared /tmp): every temporary file of the application is made here, and a session that
+// is given up empties it. Made (mode 0700) on first use.
+QString temporary();
+
+// Removes every entry of the temporary folder, folders with their contents; a link is removed,
+// never what it points to. Entries that cannot be removed are skipped. False when the folder
+// could not be listed.
+bool emptyTemporary();
+
+// Tests: use `path` instead (empty: back to the real folder).
+void setTemporaryForTesting(const QString &path);
+
+} // namespace AppDirectories

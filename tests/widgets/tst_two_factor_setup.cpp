@@ -1,0 +1,244 @@
+#include "config/api_config.h"
+#include "shared/services/two_factor_service.h"
+#include "shared/widgets/two_factor_setup_state.h"
+#include "support/console_capture.h"
+#include "support/fake_platform.h"
+#include "support/fake_server.h"
+
+#include <QCoroTimer>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString storedCode = QStringLiteral("31415926");
+
+// The second-factor service as the sheet sees it: a stored code and a record of saves.
+struct FakeSecondFactor {
+    std::optional<QString> stored;
+    bool loadHangs = false;            // the stored code arrives only when `release` is set
+    bool release = false;
+    bool saveSucceeds = true;
+    QStringList saved;
+
+    TwoFactorSetupState::Service service()
+    {
+        return {[this]() -> QCoro::Task<std::optional<QString>> {
+                    while (loadHangs && !release)
+                        co_await QCoro::sleepFor(1ms);
+                    co_return stored;
+                },
+                [this](QString code) -> QCoro::Task<bool> {
+                    saved << code;
+                    co_return saveSucceeds;
+                }};
+    }
+};
+
+} // namespace
+
+class TestTwoFactorSetup : public QObject {
+    Q_OBJECT
+
+private:
+    FakePlatform fakes;
+    std::unique_ptr<FakeServer> backend;
+
+private slots:
+    void init()
+    {
+        fakes = FakePlatform::install();
+        fakes.clock->scale = 1;   // the save's time-out as it is; nothing here waits for it
+        backend = std::make_unique<FakeServer>();
+        ApiConfig::resetForTesting();
+        ApiConfig::setBaseUrlForTesting(backend->origin());
+    }
+    void cleanup() { backend.reset(); }
+
+    // --- the sheet's state ---------------------------------------------------------------
+
+    void enabledSheetLoadsTheStoredCodeMasked()
+    {
+        FakeSecondFactor factor;
+        factor.stored = storedCode;
+        TwoFactorSetupState state(true, nullptr, factor.service());
+        QTRY_COMPARE(state.code(), storedCode);
+        QVERIFY(!state.isRevealed());
+        state.setRevealed(true);
+        QVERIFY(state.isRevealed());
+    }
+
+    void nothingLoadedWhenOffOrNothingStored()
+    {
+        FakeSecondFactor factor;
+        factor.stored = storedCode;
+        TwoFactorSetupState off(false, nullptr, factor.service());
+        FakeSecondFactor empty;
+        TwoFactorSetupState none(true, nullptr, empty.service());
+        QTest::qWait(20);
+        QCOMPARE(off.code(), QString());
+        QCOMPARE(none.code(), QString());
+    }
+
+    void lateStoredCodeDropped()
+    {
+        FakeSecondFactor factor;
+        factor.stored = storedCode;
+        factor.loadHangs = true;
+        auto state = std::make_unique<TwoFactorSetupState>(true, nullptr, factor.service());
+        state.reset();             // the sheet closed before the keyring answered
+        factor.release = true;
+        QTest::qWait(20);          // the load ends and finds no state: no crash under ASan
+
+        FakeSecondFactor typing;
+        typing.stored = storedCode;
+        typing.loadHangs = true;
+        TwoFactorSetupState typed(true, nullptr, typing.service());
+        typed.setCode("1234");
+        typing.release = true;
+        QTest::qWait(20);
+        QCOMPARE(typed.code(), QString("1234"));   // what the user typed stays
+    }
+
+    void saveTakesExactlyEightDigits_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("8 digits") << "00012345" << true;
+        QTest::newRow("7 digits") << "1234567" << false;
+        QTest::newRow("9 digits") << "123456789" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("letters") << "1234567a" << false;
+        QTest::newRow("other digits") << "１２３４５６７８" << false;   // full-width digits
+    }
+    void saveTakesExactlyEightDigits()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, accepted);
+        FakeSecondFactor factor;
+        TwoFactorSetupState state(false, nullptr, factor.service());
+        state.setCode(code);
+        QCOMPARE(state.canSave(), accepted);
+        QCOMPARE(QCoro::waitFor(state.save()), accepted);
+        QCOMPARE(factor.saved, accepted ? QStringList{code} : QStringList{});
+    }
+
+    void failedSaveReportsFalse()
+    {
+        FakeSecondFactor factor;
+        factor.saveSucceeds = false;
+        TwoFactorSetupState state(false, nullptr, factor.service());
+        state.setCode("12345678");
+        QVERIFY(!QCoro::waitFor(state.save()));
+        QVERIFY(!state.isSaving());
+        QVERIFY(state.canSave());   // the user may try again
+    }
+
+    void generateFillsEightRevealedDigits()
+    {
+        FakeSecondFactor factor;
+        TwoFactorSetupState state(false, nullptr, factor.service());
+        QSignalSpy replaced(&state, &TwoFactorSetupState::codeReplaced);
+        ConsoleCapture console;
+        state.generate();
+        QVERIFY(QRegularExpression("^[0-9]{8}$").match(state.code()).hasMatch());
+        QVERIFY(state.isRevealed());
+        QCOMPARE(replaced.first().first().toString(), state.code());
+        QVERIFY(state.canSave());
+        QVERIFY(console.lines().isEmpty());
+    }
+
+    // Every digit at every place, and codes that differ: a fixed or a biased source would show.
+    void randomCodesCoverEveryDigit()
+    {
+        QSet<QString> codes;
+        int counts[8][10] = {};
+        for (int i = 0; i < 2000; ++i) {
+            const QString code = TwoFactorSetupState::randomCode();
+            QCOMPARE(code.size(), 8);
+            codes.insert(code);
+            for (int place = 0; place < 8; ++place)
+                ++counts[place][code.at(place).digitValue()];
+        }
+        QCOMPARE(codes.size(), 2000);
+        for (const auto &place : counts) {
+            for (int count : place)
+                QVERIFY2(count > 120 && count < 290, "a digit is far from its share of 200");
+        }
+    }
+
+    // --- saving through the second-factor service ----------------------------------------
+
+    void serviceSavesOnTheBackendThenOnThisDevice()
+    {
+        fakes.preferences->setString("user_id", "7");
+        fakes.secureStore->secrets.insert("auth_token", "session-token");
+        backend->on("PUT", "/api/user-settings").reply(200, QJsonObject{{"success", true}});
+        ConsoleCapture console;
+        QVERIFY(QCoro::waitFor(TwoFactorService::saveTwoFactorCode(storedCode)));
+
+        QCOMPARE(backend->requests().size(), 1);
+        const FakeRequest &sent = backend->requests().first();
+        QCOMPARE(sent.method, QByteArray("PUT"));
+        QCOMPARE(sent.path, QString("/api/user-settings"));
+        QCOMPARE(sent.query.queryItemValue("userId"), QString("7"));
+        QCOMPARE(sent.header("Authorization"), QByteArray("Bearer session-token"));
+        QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(sent.jsonObject(), (QJsonObject{{"twoFactorEnabled", true}, {"twoFactorCode", storedCode}}));
+        QCOMPARE(fakes.secureStore->secrets.value("two_factor_code"), storedCode);
+        QVERIFY(console.contains("✅ 2FA code saved"));
+        QVERIFY2(!console.all().contains(storedCode), "the code reached the console");
+    }
+
+    void serviceSaveFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("refused") << 400 << QByteArray(R"({"success":false})") << "❌ Failed to save 2FA code: 400";
+        QTest::newRow("success false") << 200 << QByteArray(R"({"success":false,"message":"no"})") << "❌ Failed to save 2FA code: 200";
+        QTest::newRow("unauthorised") << 401 << QByteArray() << "❌ Failed to save 2FA code: 401";
+    }
+    void serviceSaveFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, line);
+        fakes.preferences->setString("user_id", "7");
+        backend->on("PUT", "/api/user-settings").replyRaw(status, body);
+        ConsoleCapture console;
+        QVERIFY(!QCoro::waitFor(TwoFactorService::saveTwoFactorCode(storedCode)));
+        QVERIFY2(console.contains(line), qPrintable(console.all()));
+        QVERIFY(!fakes.secureStore->secrets.contains("two_factor_code"));
+        QVERIFY(!console.all().contains(storedCode));
+    }
+
+    void serviceRefusesWhatIsNotACode()
+    {
+        fakes.preferences->setString("user_id", "7");
+        ConsoleCapture console;
+        for (const QString code : {"1234567", "123456789", "abcdefgh", ""})
+            QVERIFY(!QCoro::waitFor(TwoFactorService::saveTwoFactorCode(code)));
+        QVERIFY(backend->requests().isEmpty());
+
+        fakes.preferences->remove("user_id");
+        QVERIFY(!QCoro::waitFor(TwoFactorService::saveTwoFactorCode(storedCode)));
+        QVERIFY(console.contains("No userId found"));
+        QVERIFY(backend->requests().isEmpty());
+    }
+
+    void unreachableKeyringSendsNothing()
+    {
+        fakes.preferences->setString("user_id", "7");
+        fakes.secureStore->unreachable = true;
+        ConsoleCapture console;
+        QVERIFY(!QCoro::waitFor(TwoFactorService::saveTwoFactorCode(storedCode)));
+        QVERIFY(console.contains("❌ Error saving 2FA code: keyring unreachable"));
+        QVERIFY(backend->requests().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTwoFactorSetup)
+#include "tst_two_factor_setup.moc"
