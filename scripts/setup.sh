@@ -10,6 +10,7 @@ packages=(
   qt6-pdf-dev qt6-httpserver-dev qt6-websockets-dev qt6-translations-l10n
   qcoro-qt6-dev qtkeychain-qt6-dev libqrencode-dev libzxing-dev libgl-dev
   xvfb xauth dbus dbus-bin gnome-keyring fonts-dejavu-core
+  fonts-material-design-icons-iconfont fonts-noto-color-emoji
 )
 
 missing=()

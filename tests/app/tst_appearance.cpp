@@ -205,6 +205,9 @@ private slots:
         QTRY_COMPARE(QLocale().name(), QStringLiteral("de_DE"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Rückgängig"));
+        // QApplication posts the change to each window, which hands it on to its children.
+        QTRY_COMPARE(languageChanges, 1);
+        QCoreApplication::processEvents();
         QCOMPARE(languageChanges, 1);   // one re-translation per switch
 
         AppSettings::instance().setSelectedLanguage(QStringLiteral("fr_FR"));

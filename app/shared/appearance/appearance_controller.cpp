@@ -7,6 +7,7 @@
 #include "shared/console.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -108,8 +109,7 @@ AppearanceController &AppearanceController::instance()
 
 AppearanceController::AppearanceController()
 {
-    m_baseFont = QApplication::font();
-    m_baseFont.setFamilies({QStringLiteral("Poppins"), m_baseFont.family()});
+    m_baseFont = VelkaroTheme::baseFont();
     // Windows opened later (menus, dialogs, tool tips) take the theme when they first show.
     qApp->installEventFilter(this);
     // "System" follows the desktop portal's light or dark preference as it changes.
