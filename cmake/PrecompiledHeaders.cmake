@@ -11,8 +11,8 @@
 # the same definition of every macro that was defined when it was made. Hence:
 #   - programs compile position-independent like the libraries (they still link as PIE): GCC
 #     refuses a header made with -fPIC in a -fPIE compile;
-#   - LibraryPch carries only what App shows its users (not App's private key-ring library,
-#     which defines QT_DBUS_LIB), and the test header is made in the folder of the suites
+#   - LibraryPch carries only what App shows its users (Qt D-Bus among them, for the desktop
+#     portal, so QT_DBUS_LIB is defined alike everywhere), and the test header is made in the folder of the suites
 #     (Qt Test defines QT_TESTCASE_BUILDDIR per folder).
 set(CMAKE_CXX_COMPILE_OPTIONS_PIE ${CMAKE_CXX_COMPILE_OPTIONS_PIC})
 # A header that cannot be used is a warning, and warnings are bugs.
@@ -22,5 +22,5 @@ set(PENVIRA_PCH_TESTS ${CMAKE_CURRENT_LIST_DIR}/pch/tests.h)
 
 add_library(LibraryPch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch/anchor.cpp)
 target_link_libraries(LibraryPch PRIVATE
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Svg QCoro6::Core QCoro6::Network)
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::Svg QCoro6::Core QCoro6::Network)
 target_precompile_headers(LibraryPch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/library.h)

@@ -5,6 +5,8 @@
 #include "platform/device_owner_auth.h"
 #include "platform/haptics.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/location.h"
+#include "platform/portal_color_scheme.h"
 #include "platform/push_messaging.h"
 #include "platform/qr_scanner.h"
 #include "platform/settings_preference_store.h"
@@ -33,6 +35,7 @@ struct Services {
     std::unique_ptr<WebAuthentication> webAuthentication;
     std::unique_ptr<QrScanning> qrScanning;
     std::unique_ptr<DeviceOwnerAuth> deviceOwnerAuth;
+    std::unique_ptr<Location> location;
 };
 
 Services &services()
@@ -60,11 +63,14 @@ DeviceLocale::Codes DeviceLocale::codes() const
         name = name.section(u'.', 0, 0).section(u'@', 0, 0);
         if (name.isEmpty())
             continue;
+        // The C locale names a language of sorts (its texts are English) but no country.
         if (name == u"C" || name == u"POSIX")
-            return {QStringLiteral("en"), QStringLiteral("US")};   // what the C locale formats like
+            return {QStringLiteral("en"), QString()};
         return {name.section(u'_', 0, 0), name.section(u'_', 1, 1)};
     }
     const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C)
+        return {QStringLiteral("en"), QString()};
     return {QLocale::languageToCode(system.language()), QLocale::territoryToCode(system.territory())};
 }
 
@@ -72,6 +78,8 @@ bool DeviceLocale::prefersDark() const
 {
     if (qGuiApp == nullptr)
         return false;
+    if (const std::optional<bool> portal = PortalColorScheme::instance().prefersDark())
+        return *portal;
     const QPalette palette = QGuiApplication::palette();
     return palette.color(QPalette::Window).lightness() < 128;
 }
@@ -90,6 +98,12 @@ WebAuthentication &webAuthentication()
     return lazy<WebAuthentication, BrowserWebAuthentication>(services().webAuthentication);
 }
 QrScanning &qrScanning() { return lazy<QrScanning, QrScanning>(services().qrScanning); }
+Location &location()
+{
+    if (!services().location)
+        services().location = makeDefaultLocation();
+    return *services().location;
+}
 DeviceOwnerAuth &deviceOwnerAuth() { return lazy<DeviceOwnerAuth, UnsupportedDeviceOwnerAuth>(services().deviceOwnerAuth); }
 
 void setPreferences(std::unique_ptr<PreferenceStore> store) { services().preferences = std::move(store); }
@@ -105,5 +119,6 @@ void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication)
 }
 void setQrScanning(std::unique_ptr<QrScanning> scanning) { services().qrScanning = std::move(scanning); }
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth) { services().deviceOwnerAuth = std::move(auth); }
+void setLocation(std::unique_ptr<Location> location) { services().location = std::move(location); }
 
 } // namespace Platform

@@ -8,6 +8,7 @@
 #include "support/fake_platform.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScroller>
@@ -182,6 +183,40 @@ private slots:
         auto *login = app->findChild<PlaceholderPage *>(QStringLiteral("LoginPage"));
         AppSettings::instance().setSelectedLanguage(QStringLiteral("System"));
         QTRY_COMPARE(login->titleText(), english);
+    }
+
+    void qtsOwnTextsFollowTheLanguage()
+    {
+        QLineEdit field(window.get());
+        int languageChanges = 0;
+        struct Counter : QObject {
+            int *count;
+            explicit Counter(int *c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::LanguageChange)
+                    ++*count;
+                return false;
+            }
+        } counter(&languageChanges);
+        field.installEventFilter(&counter);
+
+        AppSettings::instance().setSelectedLanguage(QStringLiteral("de_DE"));
+        QTRY_COMPARE(QLocale().name(), QStringLiteral("de_DE"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Rückgängig"));
+        // QApplication posts the change to each window, which hands it on to its children.
+        QTRY_COMPARE(languageChanges, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(languageChanges, 1);   // one re-translation per switch
+
+        AppSettings::instance().setSelectedLanguage(QStringLiteral("fr_FR"));
+        QTRY_COMPARE(QLocale().name(), QStringLiteral("fr_FR"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+
+        AppSettings::instance().setSelectedLanguage(QStringLiteral("en_US"));
+        QTRY_COMPARE(QLocale().name(), QStringLiteral("en_US"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     }
 
     void unservedLanguageShowsEnglish()

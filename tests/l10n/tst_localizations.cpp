@@ -421,6 +421,8 @@ private slots:
         static const QStringList nine{u"de"_s, u"es"_s, u"fr"_s, u"ru"_s, u"it"_s, u"pt"_s, u"nl"_s, u"pl"_s};
         if (nine.contains(code))
             QCOMPARE(missing, expectedMissing(code));
+        // The e-mail field's hint is an example address in every language but English.
+        QVERIFY(AppLocalizations(QLocale(code)).yourEmailCom().contains(u'@'));
     }
 };
 

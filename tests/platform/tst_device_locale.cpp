@@ -19,7 +19,8 @@ private slots:
         QTest::newRow("no country") << "" << "" << "fr" << "fr" << "";
         QTest::newRow("LC_MESSAGES first") << "" << "pt_BR.UTF-8" << "en_US.UTF-8" << "pt" << "BR";
         QTest::newRow("LC_ALL first") << "sv_SE" << "pt_BR" << "en_US" << "sv" << "SE";
-        QTest::newRow("C locale") << "" << "" << "C.UTF-8" << "en" << "US";
+        QTest::newRow("C locale") << "" << "" << "C.UTF-8" << "en" << "";
+        QTest::newRow("POSIX locale") << "POSIX" << "" << "de_DE.UTF-8" << "en" << "";
     }
     void codesFromTheEnvironment()
     {

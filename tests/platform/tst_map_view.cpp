@@ -340,6 +340,47 @@ private slots:
         QCOMPARE(frame.pixelColor(200, 200), QColor(0xe0, 0xe0, 0xe0));
     }
 
+    void linesKeptInPiecesLookAsStrokedDirectly_data()
+    {
+        QTest::addColumn<double>("rotation");
+        QTest::newRow("north up") << 0.0;
+        QTest::newRow("turned") << 33.0;
+    }
+    void linesKeptInPiecesLookAsStrokedDirectly()
+    {
+        QFETCH(double, rotation);
+        m_view->controller()->rotate(rotation);
+        const MapCamera &camera = m_view->controller()->camera();
+        MapPolyline casing, line;
+        for (int i = 0; i <= 400; ++i) {
+            const double t = i / 400.0;
+            casing.points.append(camera.toLatLng({20 + 360 * t, 150 + 110 * std::sin(t * 9)}));
+        }
+        casing.color = QColor(0, 0, 0, 60);
+        casing.width = 12;
+        line.points = casing.points;
+        line.color = Qt::white;
+        line.width = 6;
+        m_view->setPolylines({casing, line});
+        m_view->controller()->setZoom(13.5);   // a zoom that just moved: stroked directly
+        const QImage direct = m_view->grab().toImage();
+        const QImage pieces = m_view->grab().toImage();   // the same zoom again: from pieces
+        int differing = 0, white = 0;
+        for (int y = 0; y < direct.height(); ++y) {
+            for (int x = 0; x < direct.width(); ++x) {
+                const QColor a = direct.pixelColor(x, y), b = pieces.pixelColor(x, y);
+                const int difference = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                                 std::abs(a.blue() - b.blue())});
+                differing += difference > 48 ? 1 : 0;
+                white += b == QColor(Qt::white) ? 1 : 0;
+            }
+        }
+        // Pieces sit on whole device pixels (as tiles do) and turned ones are resampled: their
+        // edges may shift by a fraction of a pixel, nothing more.
+        QVERIFY2(differing < direct.width() * direct.height() / (rotation == 0 ? 2000 : 100), qPrintable(QString::number(differing)));
+        QVERIFY2(white > 1000, qPrintable(QString::number(white)));   // the line is there at all
+    }
+
 private:
     FakePlatform m_platform;
     std::unique_ptr<MapView> m_view;

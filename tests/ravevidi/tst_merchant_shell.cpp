@@ -93,13 +93,11 @@ private:
     FakePlatform fakes;
     std::unique_ptr<FakeServer> backend;
 
-    // A window state whose profile load has ended (or never sent a request).
-    std::unique_ptr<MainNavigationPageState> loadedState(int expectedRequests = 1)
+    // A window state whose profile load has ended.
+    std::unique_ptr<MainNavigationPageState> loadedState()
     {
         auto state = std::make_unique<MainNavigationPageState>();
-        if (expectedRequests > 0)
-            [&] { QVERIFY(backend->waitForRequests(expectedRequests)); }();
-        QTest::qWait(20);
+        [&] { QVERIFY(waitUntil([&] { return state->userDataLoadEnded(); })); }();
         return state;
     }
 
@@ -326,7 +324,7 @@ private slots:
         backend->on("GET", "/api/ravevidi/profile").reply(200, QJsonObject{});
 
         ConsoleCapture console;
-        auto state = loadedState(sent.isEmpty() ? 0 : 1);
+        auto state = loadedState();
         if (sent.isEmpty()) {
             QVERIFY(backend->requests().isEmpty());
             QVERIFY(console.all().contains(u"No username available"_s));
@@ -410,9 +408,6 @@ private slots:
         backend->on("GET", "/uploads/broken.png").replyRaw(200, "not an image", "image/png");
         auto state = loadedState();
         QFETCH(bool, drawn);
-        if (profilePic.startsWith(u'/'))
-            QVERIFY(backend->waitForRequests(2));
-        QTest::qWait(20);
         QCOMPARE(!state->avatarImage.isNull(), drawn);
     }
 

@@ -2,6 +2,10 @@
 // panel show after user actions, and what the dashboard shows for its replies.
 #include "config/api_config.h"
 #include "modules/ravevidi/home/dashboard_rows.h"
+#include "modules/ravevidi/home/metric_chart_sheet.h"
+#include "modules/ravevidi/home/metric_chart_state.h"
+#include "modules/ravevidi/shell/list_row.h"
+#include "shared/widgets/desktop_sheet_navigator.h"
 #include "modules/ravevidi/pages/main_navigation.h"
 #include "modules/ravevidi/pages/ravevidi_home_page.h"
 #include "modules/ravevidi/shell/desktop_page_area.h"
@@ -47,6 +51,7 @@ private slots:
         fakes = FakePlatform::install();
         AppSettings::instance().resetForTesting();
         AppSettings::instance().selectedTheme = u"Light"_s;
+        fakes.clock->scale = 1.0;   // the chart's time-out at its full ten seconds
         backend = std::make_unique<FakeServer>();
         ApiConfig::resetForTesting();
         ApiConfig::setBaseUrlForTesting(backend->origin());
@@ -65,6 +70,8 @@ private slots:
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         backend.reset();
+        // Requests still out end with the server's connections; let their loads finish.
+        QTest::qWait(50);
     }
 
     void sidePanelFollowsTheWindowWidth()
@@ -150,6 +157,98 @@ private slots:
         QVERIFY(!MainNavigationPage::showPage(&outside, 4));
     }
 
+    static QStringList optionTitles(QWidget *root)
+    {
+        QStringList titles;
+        for (ListRow *row : root->findChildren<ListRow *>())
+            if (row->isVisibleTo(root))
+                titles << row->title();
+        return titles;
+    }
+    static ListRow *option(QWidget *root, const QString &title)
+    {
+        for (ListRow *row : root->findChildren<ListRow *>())
+            if (row->title() == title)
+                return row;
+        return nullptr;
+    }
+
+    void tabActionsSheetOpensInTheSidePanel()
+    {
+        MainNavigationPage *page = openWindow();
+        PenviraDesktopSheetStackController &stack = PenviraDesktopSheetStackController::instance();
+        DesktopTabChip *chip = page->tabBar()->chips()[0];
+        QTest::mouseDClick(chip, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return stack.count() == 1; }));
+        QVERIFY(waitUntil([&] { return !optionTitles(page->sidePanel()).isEmpty(); }));
+        QCOMPARE(optionTitles(page->sidePanel()), (QStringList{"Open Tab", "Split Left", "Split Right"}));
+        QTest::mouseClick(option(page->sidePanel(), u"Split Left"_s), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return stack.count() == 0; }));
+        QVERIFY(!page->state()->tabs._isDesktopSplit);   // one tab: nothing to split with
+
+        page->state()->addDesktopTab();
+        page->state()->splitLeft(0);
+        QTest::mouseClick(page->tabBar()->chips()[1], Qt::RightButton);
+        QVERIFY(waitUntil([&] { return optionTitles(page->sidePanel()).size() == 5; }));
+        QCOMPARE(optionTitles(page->sidePanel()),
+                 (QStringList{"Open Tab", "Split Left", "Split Right", "Exit Split Screen", "Close Tab"}));
+        QTest::mouseClick(option(page->sidePanel(), u"Close Tab"_s), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return stack.count() == 0; }));
+        QCOMPARE(page->state()->tabs.tabCount(), 1);
+        QVERIFY(!page->pageArea()->isSplit());
+    }
+
+    void periodAndChartSheets()
+    {
+        backend->on("GET", "/api/ravevidi/analytics/chart")
+            .reply(200, QJsonObject{{"success", true}, {"data", QJsonArray{5, 10}}});
+        MainNavigationPage *page = openWindow();
+        auto *home = qobject_cast<RavevidiHomePage *>(page->pageArea()->singlePage());
+        QVERIFY(home);
+        QVERIFY(waitUntil([&] { return !home->state()->_isLoading; }));
+        PenviraDesktopSheetStackController &stack = PenviraDesktopSheetStackController::instance();
+
+        QTest::mouseClick(home->findChild<QPushButton *>(u"periodButton"_s), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return optionTitles(page->sidePanel()).size() == 6; }));
+        QVERIFY(option(page->sidePanel(), u"All Time"_s)->isChecked());
+        backend->clearRequests();
+        QTest::mouseClick(option(page->sidePanel(), u"This Year"_s), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return stack.count() == 0; }));
+        QCOMPARE(home->state()->_selectedPeriod, u"this-year"_s);
+        QVERIFY(backend->waitForRequests(3));
+        QVERIFY(backend->requests("GET", u"/api/ravevidi/stats"_s)[0].query.hasQueryItem(u"startDate"_s));
+
+        QVERIFY(waitUntil([&] { return home->state()->_chartPeriodLabel == u"7 Days"_s; }));
+        auto *orders = home->findChild<ListRow *>(u"ordersRow"_s);
+        QTest::mouseClick(orders, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return page->sidePanel()->findChild<MetricChartSheet *>() != nullptr; }));
+        MetricChartSheet *sheet = page->sidePanel()->findChild<MetricChartSheet *>();
+        QCOMPARE(sheet->state()->metric, u"orders"_s);
+        QVERIFY(waitUntil([&] { return !sheet->state()->_isLoading; }));
+        QCOMPARE(sheet->trendLabel()->text(), u"↗ 100.0%"_s);
+        QCOMPARE(sheet->bars()->heights(), (QList<double>{0.5, 1.0}));
+        QCOMPARE(backend->requests("GET", u"/api/ravevidi/analytics/chart"_s).last().query.queryItemValue(u"period"_s),
+                 u"7d"_s);
+        // A period chosen here is where the next chart sheet opens.
+        QTest::mouseClick(sheet->periodButtons()[4], Qt::LeftButton);
+        QCOMPARE(home->state()->_chartPeriodLabel, u"1 Year"_s);
+        QCOMPARE(sheet->periodButtons()[0]->text(), u"24h"_s);
+    }
+
+    void chartBarsAverageLongSeries()
+    {
+        QCOMPARE(MetricChartBars::barHeights({}), QList<double>{});
+        QCOMPARE(MetricChartBars::barHeights({0, 0}), (QList<double>{0.04, 0.04}));
+        QCOMPARE(MetricChartBars::barHeights({1, 100}), (QList<double>{0.04, 1.0}));
+        QList<double> hundred;
+        for (int i = 0; i < 100; ++i)
+            hundred << (i < 98 ? 1 : 2);
+        const QList<double> bars = MetricChartBars::barHeights(hundred);
+        QCOMPARE(bars.size(), 50);
+        QCOMPARE(bars.last(), 1.0);   // the mean of the last two values
+        QCOMPARE(bars.first(), 0.5);
+    }
+
     void dashboardShowsItsReplies()
     {
         window = std::make_unique<QWidget>();
@@ -157,8 +256,8 @@ private slots:
         window->show();
         QVERIFY(waitUntil([&] { return !home->state()->_isLoading; }));
         QCOMPARE(home->findChild<QLabel *>(u"totalRevenue"_s)->text(), u"$12.50"_s);
-        QCOMPARE(home->findChild<DashboardFigureRow *>(u"ordersRow"_s)->figure(), u"4"_s);
-        QCOMPARE(home->findChild<DashboardFigureRow *>(u"followersRow"_s)->figure(), u"2"_s);
+        QCOMPARE(home->findChild<ListRow *>(u"ordersRow"_s)->figure(), u"4"_s);
+        QCOMPARE(home->findChild<ListRow *>(u"followersRow"_s)->figure(), u"2"_s);
         const QList<TopProductRow *> rows = home->findChildren<TopProductRow *>(u"topProductRow"_s);
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1]->title(), u"Unknown Product"_s);

@@ -589,20 +589,50 @@ private slots:
         QCOMPARE(settings().authToken, std::nullopt);
         QVERIFY(settings().storedAccounts().isEmpty());
 
+        const SessionResult signedOut = wait(settings().logout());
+        QVERIFY(!signedOut.ok);
+        QCOMPARE(changed.count(), 0);
+
         settings().resetForTesting();
         const SessionResult loaded = wait(settings().loadUserData());
         QVERIFY(!loaded.ok);
+        QCOMPARE(loaded.error, QStringLiteral("keyring unreachable"));
+        QCOMPARE(changed.count(), 1);   // the preferences were read all the same
 
-        const SessionResult signedOut = wait(settings().logout());
-        QVERIFY(!signedOut.ok);
-
-        QCOMPARE(changed.count(), 0);
         QVERIFY2(!plainTexts().join(u'\n').contains(token), "no plain fallback for the token");
         QVERIFY2(!console().all().contains(token), "the token is never printed");
         QVERIFY(console().lines().contains(
             QStringLiteral("⚠️ AppSettings.setUserData() - Token could not be saved: keyring unreachable")));
         QVERIFY(console().lines().contains(
             QStringLiteral("⚠️ AppSettings.loadUserData() - Secure store unavailable: keyring unreachable")));
+    }
+
+    void unreachableKeyringStillLoadsEveryPreference()
+    {
+        FakePreferenceStore &store = *m_fakes.preferences;
+        store.setString(QStringLiteral("selected_theme"), QStringLiteral("Dark"));
+        store.setString(QStringLiteral("selected_language"), QStringLiteral("de_DE"));
+        store.setString(QStringLiteral("rovento_text_size"), QStringLiteral("Large"));
+        store.setString(QStringLiteral("rovento_distance_unit"), QStringLiteral("Miles"));
+        store.setString(QStringLiteral("rovento_number_format"), QStringLiteral("1.234,56"));
+        store.setBoolean(QStringLiteral("onboarding_completed"), true);
+        store.setString(QStringLiteral("user_id"), QStringLiteral("7"));
+        store.setStringList(QStringLiteral("stored_accounts"),
+                            {QStringLiteral("userId=7&userName=Ana&userEmail=a%40x.com&userType=Driver")});
+        m_fakes.secureStore->secrets.insert(QStringLiteral("auth_token"), tokenFor(QStringLiteral("ana")));
+        m_fakes.secureStore->unreachable = true;
+
+        const SessionResult loaded = wait(settings().loadUserData());
+        QVERIFY(!loaded.ok);
+        QCOMPARE(settings().authToken, std::nullopt);
+        QCOMPARE(settings().selectedTheme, QStringLiteral("Dark"));
+        QCOMPARE(settings().selectedLanguage, QStringLiteral("de_DE"));
+        QCOMPARE(settings().roventoTextSize, QStringLiteral("Large"));
+        QCOMPARE(settings().roventoDistanceUnit, QStringLiteral("Miles"));
+        QVERIFY(useGermanNumberFormat);
+        QVERIFY(settings().onboardingCompleted);
+        QCOMPARE(settings().userId, std::optional(QStringLiteral("7")));
+        QCOMPARE(settings().storedAccounts().size(), 1);
     }
 
     void isLightMode_data()

@@ -23,7 +23,7 @@ struct MapPolyline {
     double width = 4;                       // logical pixels
     Qt::PenCapStyle cap = Qt::RoundCap;
     Qt::PenJoinStyle join = Qt::RoundJoin;
-    // Points closer than this many logical pixels to the last kept one are skipped when drawn.
+    // Points that move the drawn line by less than this many logical pixels are left out.
     double simplificationTolerance = 0.3;
 };
 
@@ -39,7 +39,9 @@ struct MapMarker {
     bool hitTestable = true;     // counts for `markerAt` and clicks
 
     // How it looks, one of:
-    QPixmap image;                                              // drawn into the box (fastest)
+    QPixmap image;                                              // drawn into the box
+    // Paints the box (at its own origin, clipped to it) once per list; the picture is kept
+    // while the map moves, so a marker that changes comes with a new list.
     std::function<void(QPainter &painter, const QRectF &box)> paint;
     // A live widget made once per key (its parent is the view), then moved with the map; it
     // gets its own mouse events. `update` is called on each new list for a kept widget.

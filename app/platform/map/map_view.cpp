@@ -14,24 +14,6 @@ namespace {
 // Tiles of these many levels above a missing one stand in for it, enlarged.
 constexpr int fallbackLevels = 4;
 
-// Like QRectF::intersects, but a line's bounds of no height or width count too.
-bool overlaps(const QRectF &a, const QRectF &b)
-{
-    return a.right() >= b.left() && a.left() <= b.right() && a.bottom() >= b.top() && a.top() <= b.bottom();
-}
-
-// The transform from world coordinates to the viewport of `camera`.
-QTransform worldToScreen(const MapCamera &camera)
-{
-    QTransform transform;
-    transform.translate(camera.viewport.width() / 2, camera.viewport.height() / 2);
-    transform.rotate(camera.rotation);
-    transform.scale(camera.scale(), camera.scale());
-    const QPointF center = camera.centerWorld();
-    transform.translate(-center.x(), -center.y());
-    return transform;
-}
-
 } // namespace
 
 MapView::MapView(MapController *controller, QWidget *parent)
@@ -92,24 +74,7 @@ void MapView::setInteractions(Interactions interactions)
 
 void MapView::setPolylines(const QList<MapPolyline> &lines)
 {
-    m_lines.clear();
-    m_lines.reserve(lines.size());
-    for (const MapPolyline &polyline : lines) {
-        Line line{polyline, {}, {}};
-        line.world.reserve(polyline.points.size());
-        double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-        for (const LatLng &point : polyline.points) {
-            const QPointF world = WebMercator::project(point);
-            line.world.append(world);
-            left = std::min(left, world.x());
-            right = std::max(right, world.x());
-            top = std::min(top, world.y());
-            bottom = std::max(bottom, world.y());
-        }
-        if (!line.world.isEmpty())
-            line.worldBounds = QRectF(QPointF(left, top), QPointF(right, bottom));
-        m_lines.append(std::move(line));
-    }
+    m_lineLayer.setLines(lines);
     update();
 }
 
@@ -118,6 +83,7 @@ void MapView::setMarkers(const QList<MapMarker> &markers)
     QHash<QString, QPointer<QWidget>> previous = std::exchange(m_markerWidgets, {});
     const QList<WidgetSlot> previousSlots = std::exchange(m_widgetSlots, {});
     m_markers = markers;
+    m_sprites = QList<QPixmap>(m_markers.size());
     for (qsizetype i = 0; i < m_markers.size(); ++i) {
         const MapMarker &marker = m_markers.at(i);
         if (!marker.isWidget())
@@ -210,8 +176,11 @@ void MapView::requestTiles()
     QList<TileRequest> requests;
     requests.reserve(m_grid.tiles.size());
     QSet<QString> urls;
+    m_gridTileUrls.clear();
+    m_gridTileUrls.reserve(m_grid.tiles.size());
     for (const TileId &tile : std::as_const(m_grid.tiles)) {
         const QString url = urlOf(tile);
+        m_gridTileUrls.append(url);
         if (!urls.contains(url)) {
             urls.insert(url);
             requests.append({url, m_source.userAgent});
@@ -225,13 +194,14 @@ void MapView::requestTiles()
 void MapView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_background);
     MapCamera camera = m_controller->camera();
     camera.viewport = size();
-    if (!m_source.urlTemplate.isEmpty())
+    if (m_source.urlTemplate.isEmpty())
+        painter.fillRect(rect(), m_background);
+    else
         paintTiles(painter, camera);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintLines(painter, camera);
+    m_lineLayer.paint(painter, camera, devicePixelRatioF());
     paintMarkers(painter, camera);
 }
 
@@ -251,6 +221,19 @@ void MapView::paintTiles(QPainter &painter, const MapCamera &camera)
     const QPointF half(camera.viewport.width() / 2, camera.viewport.height() / 2);
     const bool turned = std::fmod(camera.rotation, 360.0) != 0;
 
+    QList<QImage> images(m_grid.visibleCount);
+    bool complete = true;
+    for (qsizetype i = 0; i < m_grid.visibleCount; ++i) {
+        images[i] = m_loader->image(m_gridTileUrls.at(i));
+        complete = complete && !images.at(i).isNull();
+    }
+    // A tile the memory cache let go while the view stood still is asked for again.
+    if (!complete && !gridChanged)
+        requestTiles();
+    // Unturned tiles cover the view whole: the background only shows where one is missing.
+    if (turned || !complete)
+        painter.fillRect(QRectF(QPointF(0, 0), camera.viewport), m_background);
+
     painter.save();
     painter.translate(half);
     if (turned)
@@ -269,7 +252,7 @@ void MapView::paintTiles(QPainter &painter, const MapCamera &camera)
         const double top = edge(tile.y / columns - center.y(), half.y());
         const double bottom = edge((tile.y + 1) / columns - center.y(), half.y());
         const QRectF target(QPointF(left, top), QPointF(right, bottom));
-        const QImage image = m_loader->image(urlOf(tile));
+        const QImage &image = images.at(i);
         if (image.isNull()) {
             drawFallback(painter, tile, target);
             continue;
@@ -311,59 +294,16 @@ bool MapView::drawFallback(QPainter &painter, const TileId &tile, const QRectF &
     return any;
 }
 
-void MapView::paintLines(QPainter &painter, const MapCamera &camera)
-{
-    if (m_lines.isEmpty())
-        return;
-    const QTransform transform = worldToScreen(camera);
-    QPolygonF kept;
-    QPolygonF run;
-    for (const Line &line : std::as_const(m_lines)) {
-        if (line.world.size() < 2 || line.style.width <= 0)
-            continue;
-        const double margin = line.style.width;
-        const QRectF view = QRectF(rect()).adjusted(-margin, -margin, margin, margin);
-        if (!overlaps(transform.mapRect(line.worldBounds), view))
-            continue;
-
-        // Points closer than the tolerance to the last kept one add nothing visible.
-        const double tolerance = std::max(0.0, line.style.simplificationTolerance);
-        kept.clear();
-        for (qsizetype i = 0; i < line.world.size(); ++i) {
-            const QPointF at = transform.map(line.world.at(i));
-            if (!kept.isEmpty() && i + 1 < line.world.size()) {
-                const QPointF step = at - kept.constLast();
-                if (std::abs(step.x()) <= tolerance && std::abs(step.y()) <= tolerance)
-                    continue;
-            }
-            kept.append(at);
-        }
-
-        painter.setPen(QPen(line.style.color, line.style.width, Qt::SolidLine, line.style.cap, line.style.join));
-        painter.setBrush(Qt::NoBrush);
-        // Only the stretches that cross the viewport are stroked.
-        run.clear();
-        for (qsizetype i = 1; i < kept.size(); ++i) {
-            const QPointF &a = kept.at(i - 1);
-            const QPointF &b = kept.at(i);
-            if (overlaps(QRectF(a, b).normalized(), view)) {
-                if (run.isEmpty())
-                    run.append(a);
-                run.append(b);
-            } else if (!run.isEmpty()) {
-                painter.drawPolyline(run);
-                run.clear();
-            }
-        }
-        if (run.size() >= 2)
-            painter.drawPolyline(run);
-    }
-}
-
 void MapView::paintMarkers(QPainter &painter, const MapCamera &camera)
 {
     const QRectF view = rect();
-    for (const MapMarker &marker : std::as_const(m_markers)) {
+    const double ratio = devicePixelRatioF();
+    if (m_spriteRatio != ratio) {
+        m_sprites.fill(QPixmap());
+        m_spriteRatio = ratio;
+    }
+    for (qsizetype i = 0; i < m_markers.size(); ++i) {
+        const MapMarker &marker = m_markers.at(i);
         if (marker.isWidget())
             continue;
         const QRectF box = markerBox(marker, camera);
@@ -372,9 +312,17 @@ void MapView::paintMarkers(QPainter &painter, const MapCamera &camera)
         if (!marker.image.isNull()) {
             painter.drawPixmap(box, marker.image, marker.image.rect());
         } else if (marker.paint) {
-            painter.save();
-            marker.paint(painter, box);
-            painter.restore();
+            // Painted once into a picture of its own, then only copied while the map moves.
+            QPixmap &sprite = m_sprites[i];
+            if (sprite.isNull()) {
+                sprite = QPixmap((marker.size * ratio).toSize().expandedTo({1, 1}));
+                sprite.setDevicePixelRatio(ratio);
+                sprite.fill(Qt::transparent);
+                QPainter spritePainter(&sprite);
+                spritePainter.setRenderHint(QPainter::Antialiasing);
+                marker.paint(spritePainter, QRectF(QPointF(0, 0), marker.size));
+            }
+            painter.drawPixmap(box.topLeft(), sprite);
         }
     }
 }

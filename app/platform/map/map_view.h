@@ -11,6 +11,7 @@
 
 #include "platform/map/map_controller.h"
 #include "platform/map/map_layers.h"
+#include "platform/map/map_line_layer.h"
 #include "platform/map/map_tile_source.h"
 
 #include <QHash>
@@ -86,11 +87,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Line {
-        MapPolyline style;
-        QList<QPointF> world;
-        QRectF worldBounds;
-    };
     struct DragState {
         enum class Kind { None, Pending, Pan, Turn } kind = Kind::None;
         QPointF pressPosition;
@@ -111,7 +107,6 @@ private:
     void cameraChanged(const MapCamera &camera, MapCameraChange change);
     void requestTiles();
     void paintTiles(QPainter &painter, const MapCamera &camera);
-    void paintLines(QPainter &painter, const MapCamera &camera);
     void paintMarkers(QPainter &painter, const MapCamera &camera);
     bool drawFallback(QPainter &painter, const TileId &tile, const QRectF &target);
     QString urlOf(const TileId &tile) const;
@@ -131,8 +126,10 @@ private:
     MapTileSource m_source;
     QColor m_background{0xe0, 0xe0, 0xe0};
     Interactions m_interactions = AllInteractions;
-    QList<Line> m_lines;
+    MapLineLayer m_lineLayer;
     QList<MapMarker> m_markers;
+    QList<QPixmap> m_sprites;      // painted markers as drawn once, by index
+    double m_spriteRatio = 0;
     struct WidgetSlot {
         qsizetype marker;            // index in m_markers
         QPointer<QWidget> widget;
@@ -141,6 +138,7 @@ private:
     QList<WidgetSlot> m_widgetSlots;
     TileGrid m_grid;
     QSet<QString> m_gridUrls;
+    QList<QString> m_gridTileUrls;   // by index in m_grid.tiles
     bool m_tilesRequested = false;   // the loader knows the current grid
     DragState m_drag;
     TouchState m_touch;

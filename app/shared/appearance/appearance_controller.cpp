@@ -2,11 +2,15 @@
 
 #include "platform/device_locale.h"
 #include "platform/platform.h"
+#include "platform/portal_color_scheme.h"
 #include "shared/appearance/theme_transition.h"
+#include "shared/console.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QWidget>
 
 ThemeMode themeModeFor(const QString &selectedTheme)
@@ -105,10 +109,16 @@ AppearanceController &AppearanceController::instance()
 
 AppearanceController::AppearanceController()
 {
-    m_baseFont = QApplication::font();
-    m_baseFont.setFamilies({QStringLiteral("Poppins"), m_baseFont.family()});
+    m_baseFont = VelkaroTheme::baseFont();
     // Windows opened later (menus, dialogs, tool tips) take the theme when they first show.
     qApp->installEventFilter(this);
+    // "System" follows the desktop portal's light or dark preference as it changes.
+    connect(&PortalColorScheme::instance(), &PortalColorScheme::changed, this, [this] {
+        if (m_hasApplied)
+            scheduleApply();
+    });
+    // Installed while empty, so no language change is sent now; `apply` loads it.
+    QCoreApplication::installTranslator(&m_qtTranslator);
 }
 
 void AppearanceController::scheduleApply()
@@ -156,6 +166,14 @@ void AppearanceController::apply()
     if (!m_hasApplied || locale != m_locale || !AppLocalizations::of()) {
         m_locale = locale;
         AppLocalizationsDelegate::load(locale);
+        // Qt's own texts (standard buttons, the text fields' context menus) and every QLocale
+        // made without arguments follow the language on screen. Reloading the translator
+        // that is already installed sends no event of its own: the one below reaches all.
+        QLocale::setDefault(locale);
+        const bool loaded = m_qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                                QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        if (!loaded && locale.language() != QLocale::English)
+            consoleLine(QStringLiteral("[WARNING] No Qt translations for ") + locale.name());
         // QApplication hands it to every window, and each widget to its children.
         QEvent languageChange(QEvent::LanguageChange);
         QCoreApplication::sendEvent(qApp, &languageChange);

@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QPalette>
 #include <QString>
+#include <QTranslator>
 
 class AppSettings;
 
@@ -69,6 +70,7 @@ private:
 
     QFont m_baseFont;
     QPalette m_palette;
+    QTranslator m_qtTranslator;   // Qt's own texts in the language on screen
     bool m_applyQueued = false;
     bool m_hasApplied = false;
     bool m_dark = false;

@@ -1,6 +1,7 @@
 #include "shared/appearance/placeholder_page.h"
 
 #include "shared/navigation/navigator.h"
+#include "shared/widgets/velkaro_text.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -12,13 +13,9 @@ PlaceholderPage::PlaceholderPage(Texts texts, QWidget *parent) : AppView(parent)
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
-    m_title = new QLabel(this);
+    m_title = new VelkaroText(QString(), &VelkaroTheme::titleLarge, this);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
     layout->addWidget(m_title);
     auto *name = new QLabel(m_texts.name, this);
     name->setObjectName(QStringLiteral("name"));

@@ -4,8 +4,8 @@
 
 #include "shared/appearance/app_view.h"
 
-class QLabel;
 class QPushButton;
+class VelkaroText;
 
 class PlaceholderPage : public AppView {
     Q_OBJECT
@@ -29,6 +29,6 @@ protected:
 
 private:
     Texts m_texts;
-    QLabel *m_title = nullptr;
+    VelkaroText *m_title = nullptr;
     QPushButton *m_next = nullptr;
 };

@@ -174,12 +174,13 @@ QCoro::Task<SessionResult> AppSettings::loadUserData()
     userId = store().string(Key::userId);
     userName = store().string(Key::userName);
     userEmail = store().string(Key::userEmail);
+    // The secure store may be locked or absent: every other preference is read all the same,
+    // so a returning user keeps the theme, language, units and remembered accounts, and the
+    // store's failure is reported on its own.
     const SecretResult token = co_await Platform::secureStore().read(Key::authToken);
-    if (!token.ok) {
+    if (!token.ok)
         consoleLine(QStringLiteral("⚠️ AppSettings.loadUserData() - Secure store unavailable: ") + token.error);
-        co_return SessionResult{false, token.error};
-    }
-    authToken = token.value;
+    authToken = token.ok ? token.value : std::nullopt;
     authMethod = store().string(Key::authMethod);
     lastApp = store().string(Key::lastApp);
 
@@ -220,7 +221,7 @@ QCoro::Task<SessionResult> AppSettings::loadUserData()
         onboardingCompleted = true;
     }
     emit changed();
-    co_return SessionResult{};
+    co_return token.ok ? SessionResult{} : SessionResult{false, token.error};
 }
 
 QCoro::Task<SessionResult> AppSettings::setUserData(QString email, QString name, std::optional<QString> token,

@@ -33,8 +33,9 @@ using AccountMap = QList<QPair<QString, QString>>;
 // The value of `key` in `account`, nothing when the account has no such key.
 std::optional<QString> accountValue(const AccountMap &account, QStringView key);
 
-// Outcome of an operation that reaches the secure credential store. On failure the operation
-// stopped at that step (what it changed before stays changed, listeners were not notified).
+// Outcome of an operation that reaches the secure credential store. On failure a session
+// operation stopped at that step (what it changed before stays changed, listeners were not
+// notified); `loadUserData` reads every preference all the same and notifies.
 struct SessionResult {
     bool ok = true;
     QString error;   // why the secure store failed; never contains a secret
@@ -72,7 +73,8 @@ public:
     double aiSuggestionRadiusKm = 10;
 
     // --- loading and session ---
-    // Reads the store into the fields, then notifies.
+    // Reads the store into the fields, then notifies. A secure store that cannot be read
+    // leaves the token unset and fails the result; everything else is read regardless.
     QCoro::Task<SessionResult> loadUserData();
     // `userId` "" when the caller has none. A token of none keeps the stored one.
     QCoro::Task<SessionResult> setUserData(QString email, QString name, std::optional<QString> token,

@@ -1,9 +1,5 @@
 #include "modules/ravevidi/home/dashboard_rows.h"
 
-#include "platform/haptics.h"
-#include "platform/platform.h"
-
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,18 +10,6 @@ QColor ink(bool light, qreal alpha = 1.0)
     QColor colour = light ? Qt::black : Qt::white;
     colour.setAlphaF(float(alpha));
     return colour;
-}
-
-void paintBars(QPainter &painter, const QRectF &box, const QColor &colour)
-{
-    const qreal w = box.width() / 5;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    const qreal heights[] = {0.45, 0.8, 0.6};
-    for (int i = 0; i < 3; ++i) {
-        const qreal h = box.height() * heights[i];
-        painter.drawRoundedRect(QRectF(box.left() + i * 2 * w, box.bottom() - h, w, h), w / 2, w / 2);
-    }
 }
 
 void paintCubeOutline(QPainter &painter, const QRectF &box, const QColor &colour)
@@ -80,84 +64,47 @@ void paintDashboardIcon(QPainter &painter, DashboardIcon icon, const QRectF &box
         break;
     }
     case DashboardIcon::calendar:
+    case DashboardIcon::calendarMonth:
+    case DashboardIcon::dateRange:
         painter.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2.5, 2.5);
         painter.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
         painter.drawLine(QPointF(8, 3), QPointF(8, 6.5));
         painter.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+        if (icon == DashboardIcon::calendarMonth) {
+            painter.drawLine(QPointF(7.5, 13), QPointF(16.5, 13));
+            painter.drawLine(QPointF(7.5, 16.5), QPointF(13, 16.5));
+        } else if (icon == DashboardIcon::dateRange) {
+            painter.drawLine(QPointF(7.5, 14.5), QPointF(16.5, 14.5));
+        }
+        break;
+    case DashboardIcon::note:
+        painter.drawRoundedRect(QRectF(5, 3.5, 14, 17), 2, 2);
+        painter.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 8.5));
+        painter.drawLine(QPointF(8.5, 12), QPointF(15.5, 12));
+        painter.drawLine(QPointF(8.5, 15.5), QPointF(12.5, 15.5));
+        break;
+    case DashboardIcon::infinity: {
+        QPainterPath loop;
+        loop.moveTo(12, 12);
+        loop.cubicTo(9, 7, 3, 8, 3, 12);
+        loop.cubicTo(3, 16, 9, 17, 12, 12);
+        loop.cubicTo(15, 7, 21, 8, 21, 12);
+        loop.cubicTo(21, 16, 15, 17, 12, 12);
+        painter.drawPath(loop);
         break;
     }
+    case DashboardIcon::history:
+        painter.drawArc(QRectF(4, 4, 16, 16), 200 * 16, -320 * 16);
+        painter.drawLine(QPointF(12, 8), QPointF(12, 12));
+        painter.drawLine(QPointF(12, 12), QPointF(15, 14));
+        painter.drawLine(QPointF(3, 9), QPointF(4.6, 11.8));
+        break;
+    case DashboardIcon::cube:
+        painter.restore();
+        paintCubeOutline(painter, box, colour);
+        return;
+    }
     painter.restore();
-}
-
-DashboardFigureRow::DashboardFigureRow(DashboardIcon icon, QWidget *parent) : QWidget(parent), m_icon(icon)
-{
-    setCursor(Qt::PointingHandCursor);
-    setFixedHeight(56);
-}
-
-void DashboardFigureRow::setTexts(const QString &label, const QString &figure)
-{
-    m_label = label;
-    m_figure = figure;
-    update();
-}
-
-void DashboardFigureRow::setLight(bool isLight)
-{
-    m_light = isLight;
-    update();
-}
-
-void DashboardFigureRow::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ink(m_light, 0.04));
-        painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
-    const QRectF iconBox(8, (height() - 40) / 2.0, 40, 40);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ink(m_light, 0.06));
-    painter.drawRoundedRect(iconBox, 10, 10);
-    paintDashboardIcon(painter, m_icon, iconBox.adjusted(10, 10, -10, -10), ink(m_light));
-
-    QFont title = font();
-    title.setPixelSize(16);
-    title.setWeight(QFont::Bold);
-    painter.setFont(title);
-    painter.setPen(ink(m_light));
-    painter.drawText(QRectF(iconBox.right() + 12, 0, width() / 2.0, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
-
-    const QRectF bars(width() - 8 - 14, (height() - 14) / 2.0, 14, 14);
-    paintBars(painter, bars, ink(m_light, 0.3));
-    QFont figure = font();
-    figure.setPixelSize(16);
-    figure.setWeight(QFont::DemiBold);
-    painter.setFont(figure);
-    painter.setPen(ink(m_light));
-    painter.drawText(QRectF(0, 0, bars.left() - 10, height()), Qt::AlignVCenter | Qt::AlignRight, m_figure);
-}
-
-void DashboardFigureRow::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    update();
-}
-
-void DashboardFigureRow::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    update();
-}
-
-void DashboardFigureRow::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        Platform::haptics().lightImpact();
-        emit tapped();
-    }
 }
 
 TopProductRow::TopProductRow(int rank, QString title, QImage image, QString views, bool isLight, QWidget *parent)

@@ -4,25 +4,19 @@
 #include "modules/ravevidi/shell/desktop_page_area.h"
 #include "modules/ravevidi/shell/desktop_tab_bar.h"
 #include "modules/ravevidi/shell/merchant_sidebar.h"
+#include "modules/ravevidi/shell/list_row.h"
 #include "modules/ravevidi/shell/shell_handles.h"
+#include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/kit_motion.h"
+#include "shared/widgets/velkaro_bottom_sheet.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
-namespace {
-
-QEasingCurve easeOutCubic()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.215, 0.61), QPointF(0.355, 1), QPointF(1, 1));
-    return curve;
-}
-
-} // namespace
 
 MainNavigationPage::MainNavigationPage(QWidget *parent)
     : AppView(parent), m_state(new MainNavigationPageState(this)), m_sidebar(new MerchantSidebar(this)),
@@ -53,7 +47,7 @@ MainNavigationPage::MainNavigationPage(QWidget *parent)
 
     m_sidebar->setFixedWidth(int(m_state->sidebar._sidebarWidth));
     m_sidebarWidth->setDuration(200);
-    m_sidebarWidth->setEasingCurve(easeOutCubic());
+    m_sidebarWidth->setEasingCurve(kitCurves::easeOutCubic());
     connect(m_sidebarWidth, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_sidebar->setFixedWidth(qRound(value.toDouble())); });
 
@@ -123,28 +117,55 @@ void MainNavigationPage::refresh()
 
 void MainNavigationPage::placeSidePanel()
 {
+    // Always there: while it exists, every sheet of every page opens in it as a tab.
     const bool dark = !AppSettings::instance().isLightMode(this);
     const int width = qRound(desktopRightPanelWidth(window()->width()));
     m_panelSlot->setFixedWidth(width);
-    if (m_panel != nullptr && m_panelDark == dark) {
-        m_panel->setFixedWidth(width);
-        return;
-    }
     m_panelDark = dark;
     if (m_panel == nullptr) {
-        m_panel = new QWidget(m_panelSlot);
+        m_panel = VelkaroBottomSheet::buildDesktopPanelHost(dark, width, m_panelSlot);
         m_panel->setObjectName(QStringLiteral("desktopSidePanel"));
-        m_panel->setAutoFillBackground(true);
         m_panelSlot->layout()->addWidget(m_panel);
+        return;
     }
-    QPalette palette = m_panel->palette();
-    palette.setColor(QPalette::Window, dark ? Qt::black : Qt::white);
-    m_panel->setPalette(palette);
-    m_panel->setFixedWidth(width);
+    VelkaroBottomSheet::updateDesktopPanelHost(m_panel, dark, width);
 }
 
-void MainNavigationPage::_showDesktopTabActions(int)
+void MainNavigationPage::_showDesktopTabActions(int position)
 {
+    // The sheet acts on the tab as it was when it opened; it may outlive the window's tab list.
+    const int page = m_state->tabs.pageOf(position);
+    const bool light = AppSettings::instance().isLightMode(this);
+    QPointer<MainNavigationPageState> state(m_state);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("desktopTabActions"));
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    const auto add = [&](ShellGlyph glyph, const char *title, std::function<void(MainNavigationPageState &)> action) {
+        auto *row = new ListRow(
+            [glyph](QPainter &painter, const QRectF &box, const QColor &colour) {
+                paintShellGlyph(painter, glyph, box, colour);
+            },
+            localizedText(QString::fromLatin1(title), QString::fromLatin1(title)), light, content);
+        connect(row, &ListRow::tapped, content, [content, state, action] {
+            VelkaroBottomSheet::close(content);
+            if (state)
+                action(*state);
+        });
+        rows->addWidget(row);
+    };
+    add(ShellGlyph::circleArrowRight, "Open Tab", [position, page](MainNavigationPageState &s) { s.openRecordedTab(position, page); });
+    add(ShellGlyph::splitColumns, "Split Left", [position](MainNavigationPageState &s) { s.splitLeft(position); });
+    add(ShellGlyph::splitColumnsFilled, "Split Right", [position](MainNavigationPageState &s) { s.splitRight(position); });
+    if (m_state->tabs._isDesktopSplit)
+        add(ShellGlyph::rectangle, "Exit Split Screen", [](MainNavigationPageState &s) { s.exitSplit(); });
+    if (m_state->tabs.tabCount() > 1)
+        add(ShellGlyph::circleCross, "Close Tab", [position](MainNavigationPageState &s) { s._closeDesktopTab(position); });
+
+    SheetOptions options;
+    options.backgroundColor = light ? QColor(Qt::white) : QColor(Qt::black);
+    VelkaroBottomSheet::show(this, content, options);
 }
 
 void MainNavigationPage::retranslate()

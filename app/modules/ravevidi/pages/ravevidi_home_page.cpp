@@ -2,12 +2,18 @@
 
 #include "modules/ravevidi/home/dashboard_periods.h"
 #include "modules/ravevidi/home/dashboard_rows.h"
+#include "modules/ravevidi/home/metric_chart_sheet.h"
+#include "modules/ravevidi/home/metric_chart_state.h"
+#include "modules/ravevidi/shell/list_row.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/top_notification.h"
+#include "shared/widgets/velkaro_bottom_sheet.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,6 +35,11 @@ QLabel *label(QWidget *parent, const QString &name, int pixelSize, QFont::Weight
     font.setWeight(weight);
     text->setFont(font);
     return text;
+}
+
+ListRow::IconPainter iconOf(DashboardIcon icon)
+{
+    return [icon](QPainter &painter, const QRectF &box, const QColor &colour) { paintDashboardIcon(painter, icon, box, colour); };
 }
 
 QFrame *card(QWidget *parent, const QString &name)
@@ -86,11 +97,11 @@ RavevidiHomePage::RavevidiHomePage(QWidget *parent)
 
     QFrame *stats = card(content, u"statsCard"_s);
     m_cards << stats;
-    m_ordersRow = new DashboardFigureRow(DashboardIcon::bag, stats);
+    m_ordersRow = new ListRow(iconOf(DashboardIcon::bag), QString(), true, stats);
     m_ordersRow->setObjectName(u"ordersRow"_s);
-    m_followersRow = new DashboardFigureRow(DashboardIcon::persons, stats);
+    m_followersRow = new ListRow(iconOf(DashboardIcon::persons), QString(), true, stats);
     m_followersRow->setObjectName(u"followersRow"_s);
-    m_viewsRow = new DashboardFigureRow(DashboardIcon::eye, stats);
+    m_viewsRow = new ListRow(iconOf(DashboardIcon::eye), QString(), true, stats);
     m_viewsRow->setObjectName(u"viewsRow"_s);
     stats->layout()->addWidget(m_ordersRow);
     stats->layout()->addWidget(divider(stats));
@@ -130,9 +141,9 @@ RavevidiHomePage::RavevidiHomePage(QWidget *parent)
     m_stack->addWidget(m_scroll);
 
     connect(m_period, &QPushButton::clicked, this, &RavevidiHomePage::_showPeriodSelectionModal);
-    for (DashboardFigureRow *row : {m_ordersRow, m_followersRow, m_viewsRow}) {
-        connect(row, &DashboardFigureRow::tapped, this,
-                [this, row] { _showChartModal(row->label(), row->figure().toLongLong()); });
+    for (ListRow *row : {m_ordersRow, m_followersRow, m_viewsRow}) {
+        connect(row, &ListRow::tapped, this,
+                [this, row] { _showChartModal(row->title(), row->figure().toLongLong()); });
     }
     // The desktop's refresh keys stand beside the pull-to-refresh of the scroll view.
     auto *reload = new QShortcut(QKeySequence::Refresh, this);
@@ -165,7 +176,7 @@ void RavevidiHomePage::applyColours(bool isLight)
     m_period->setStyleSheet(u"QPushButton { background: rgba(%1,0.05); border: none; border-radius: 14px; padding: 10px 16px;"
                             " font-size: 14px; font-weight: 600; color: rgb(%1); }"
                             " QPushButton:hover { background: rgba(%1,0.09); }"_s.arg(ink));
-    for (DashboardFigureRow *row : {m_ordersRow, m_followersRow, m_viewsRow})
+    for (ListRow *row : {m_ordersRow, m_followersRow, m_viewsRow})
         row->setLight(isLight);
     m_scroll->verticalScrollBar()->setStyleSheet(
         u"QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
@@ -182,9 +193,12 @@ void RavevidiHomePage::refresh()
     m_handle->setText(RavevidiHomePageState::merchantHandle());
     m_revenue->setText(AppSettings::instance().formatCurrency(m_state->_stats.totalRevenue));
     m_period->setText(u"📅  "_s + periodLabel(m_state->_selectedPeriod) + u"  ▾"_s);
-    m_ordersRow->setTexts(translated(u"orders", u"Orders"_s), figureText(m_state->_stats.totalOrders));
-    m_followersRow->setTexts(translated(u"followers", u"Followers"_s), figureText(m_state->_stats.followersCount));
-    m_viewsRow->setTexts(translated(u"productViews", u"Product Views"_s), figureText(m_state->_stats.totalViews));
+    m_ordersRow->setTitle(translated(u"orders", u"Orders"_s));
+    m_ordersRow->setFigure(figureText(m_state->_stats.totalOrders));
+    m_followersRow->setTitle(translated(u"followers", u"Followers"_s));
+    m_followersRow->setFigure(figureText(m_state->_stats.followersCount));
+    m_viewsRow->setTitle(translated(u"productViews", u"Product Views"_s));
+    m_viewsRow->setFigure(figureText(m_state->_stats.totalViews));
     m_topTitle->setText(translated(u"topProducts", u"Top Products"_s).toUpper());
     m_topCount->setText(QString::number(m_state->_topProducts.size()) + u' ' + translated(u"items", u"Items"_s));
     rebuildTopProducts();
@@ -215,18 +229,65 @@ void RavevidiHomePage::rebuildTopProducts()
     }
 }
 
-void RavevidiHomePage::_showPeriodSelectionModal()
+namespace {
+
+DashboardIcon periodIcon(QLatin1StringView key)
 {
+    if (key == "all-time"_L1)
+        return DashboardIcon::infinity;
+    if (key == "this-month"_L1)
+        return DashboardIcon::calendar;
+    if (key == "last-month"_L1)
+        return DashboardIcon::calendarMonth;
+    if (key == "last-3-months"_L1)
+        return DashboardIcon::dateRange;
+    if (key == "this-year"_L1)
+        return DashboardIcon::note;
+    return DashboardIcon::history;
 }
 
-void RavevidiHomePage::_showChartModal(const QString &, qint64)
+} // namespace
+
+void RavevidiHomePage::_showPeriodSelectionModal()
 {
+    const bool light = AppSettings::instance().isLightMode(this);
+    auto *content = new QWidget;
+    content->setObjectName(u"periodSheet"_s);
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    QLabel *title = label(content, u"periodSheetTitle"_s, 18, QFont::Bold);
+    title->setText(u"📅  "_s + translated(u"timePeriod", u"Time Period"_s));
+    rows->addWidget(title);
+    rows->addSpacing(8);
+    // The sheet can outlive the page: a choice then only closes it.
+    QPointer<RavevidiHomePageState> state(m_state);
+    for (const DashboardPeriod &period : dashboardPeriods()) {
+        const DashboardIcon icon = periodIcon(period.key);
+        auto *row = new ListRow(iconOf(icon), periodLabel(QString(period.key)), light, content);
+        const bool selected = period.key == m_state->_selectedPeriod;
+        row->setAccent(selected ? std::optional(QColor(0xFF2196F3u)) : std::nullopt, selected);
+        connect(row, &ListRow::tapped, content, [content, state, key = QString(period.key)] {
+            if (state)
+                state->selectPeriod(key);
+            VelkaroBottomSheet::close(content);
+        });
+        rows->addWidget(row);
+    }
+    VelkaroBottomSheet::show(this, content);
+}
+
+void RavevidiHomePage::_showChartModal(const QString &rowLabel, qint64 value)
+{
+    auto *chart = new MetricChartState(rowLabel, value, m_state->_chartPeriodLabel, m_state);
+    VelkaroBottomSheet::show(this, new MetricChartSheet(chart, AppSettings::instance().isLightMode(this)));
 }
 
 void RavevidiHomePage::endSession()
 {
     if (std::exchange(m_sessionEnded, true))
         return;
+    TopNotification::error(this, translated(u"sessionExpiredPleaseSignInAgain", u"Session Expired Please Sign In Again"_s));
     if (Navigator *navigator = Navigator::rootOf(this))
         navigator->pushNamedAndRemoveAll(u"/login"_s);
 }

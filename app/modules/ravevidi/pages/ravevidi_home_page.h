@@ -5,7 +5,7 @@
 #include "modules/ravevidi/home/ravevidi_home_state.h"
 #include "shared/appearance/app_view.h"
 
-class DashboardFigureRow;
+class ListRow;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -48,9 +48,9 @@ private:
     QLabel *m_revenue;
     QLabel *m_revenueLabel;
     QPushButton *m_period;
-    DashboardFigureRow *m_ordersRow;
-    DashboardFigureRow *m_followersRow;
-    DashboardFigureRow *m_viewsRow;
+    ListRow *m_ordersRow;
+    ListRow *m_followersRow;
+    ListRow *m_viewsRow;
     QList<QFrame *> m_cards;
     QLabel *m_topTitle;
     QLabel *m_topCount;

@@ -167,6 +167,18 @@ QString MainNavigationPageState::_getImageUrl(const QString &reference)
 QCoro::Task<void> MainNavigationPageState::_loadUserData()
 {
     QPointer<MainNavigationPageState> self(this);
+    co_await loadProfile();
+    if (self && _userData)
+        co_await loadAvatar();
+    if (!self)
+        co_return;
+    m_userDataLoadEnded = true;
+    emit userDataLoaded();
+}
+
+QCoro::Task<void> MainNavigationPageState::loadProfile()
+{
+    QPointer<MainNavigationPageState> self(this);
     consoleLine(u"🔍 [MainNavigation] Loading user data"_s);
     PreferenceStore &preferences = Platform::preferences();
     consoleLine(u"🔍 [MainNavigation] Preference keys: "_s + preferences.keys().join(u", "_s));
@@ -216,7 +228,6 @@ QCoro::Task<void> MainNavigationPageState::_loadUserData()
     consoleLine(u"✅ [MainNavigation] Profile loaded, keys: "_s + body->keys().join(u", "_s));
     _userData = RavevidiProfileRecord::fromJson(*body);
     emit changed();
-    loadAvatar();
 }
 
 QCoro::Task<void> MainNavigationPageState::loadAvatar()

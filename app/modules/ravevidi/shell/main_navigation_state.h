@@ -62,12 +62,19 @@ public:
     // base URL, with no separator added. Empty for an empty reference.
     static QString _getImageUrl(const QString &reference);
 
+    // The profile and then its avatar; once per window.
     QCoro::Task<void> _loadUserData();
+    bool userDataLoadEnded() const { return m_userDataLoadEnded; }
 
 signals:
     void changed();
+    // The profile load has ended, however it went (the avatar included).
+    void userDataLoaded();
 
 private:
     void changedIf(bool changed);
+    QCoro::Task<void> loadProfile();
     QCoro::Task<void> loadAvatar();
+
+    bool m_userDataLoadEnded = false;
 };

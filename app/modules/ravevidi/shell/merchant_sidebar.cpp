@@ -3,6 +3,8 @@
 #include "modules/ravevidi/pages/merchant_pages.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
+#include "shared/widgets/kit_motion.h"
+#include "shared/widgets/penvira_desktop_layout.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -24,19 +26,6 @@ constexpr int itemRadius = 10;
 constexpr int iconSize = 22;
 constexpr int cardHeight = 58;
 constexpr int avatarSize = 34;
-
-QEasingCurve bezier(qreal x1, qreal y1, qreal x2, qreal y2)
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
-    return curve;
-}
-
-const QEasingCurve &easeOutCubic()
-{
-    static const QEasingCurve curve = bezier(0.215, 0.61, 0.355, 1);
-    return curve;
-}
 
 QPixmap cachedPixmap(const QString &path)
 {
@@ -150,6 +139,7 @@ void MerchantSidebar::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(rect(), m_look.isLight ? Qt::white : Qt::black);
+    painter.fillRect(QRect(width() - 1, 0, 1, height()), PenviraDesktopLayout::hairlineColor(this));
     paintLogo(painter);
     paintItems(painter);
     if (m_look.expanded)
@@ -159,9 +149,9 @@ void MerchantSidebar::paintEvent(QPaintEvent *)
 void MerchantSidebar::paintLogo(QPainter &painter)
 {
     const qreal entry = m_logoEntry->currentValue().toDouble();
-    static const QEasingCurve backOut = bezier(0.175, 0.885, 0.32, 1.275);
-    static const QEasingCurve easeOut = bezier(0, 0, 0.58, 1);
-    static const QEasingCurve easeIn = bezier(0.42, 0, 1, 1);
+    static const QEasingCurve backOut = kitCurves::cubicBezier(0.175, 0.885, 0.32, 1.275);
+    const QEasingCurve &easeOut = kitCurves::easeOut();
+    static const QEasingCurve easeIn = kitCurves::cubicBezier(0.42, 0, 1, 1);
     const qreal scale = 0.8 + 0.2 * backOut.valueForProgress(entry);
     const qreal opacity = easeOut.valueForProgress(entry);
 
@@ -199,14 +189,14 @@ void MerchantSidebar::paintItems(QPainter &painter)
     const QColor surface = m_look.isLight ? Qt::white : Qt::black;
     const QColor muted = withAlpha(ink, m_look.isLight ? 0.62 : 0.72);
     const qreal entry = m_itemsEntry->currentValue().toDouble();
-    const qreal selection = easeOutCubic().valueForProgress(m_selection->currentValue().toDouble());
+    const qreal selection = kitCurves::easeOutCubic().valueForProgress(m_selection->currentValue().toDouble());
 
     QFont font = this->font();
     font.setPixelSize(14);
     for (int i = 0; i < int(merchantPages().size()); ++i) {
         const MerchantPageInfo &page = merchantPage(i);
         const qreal p = std::clamp((entry - 0.1 * i) / 0.4, 0.0, 1.0);
-        const qreal e = easeOutCubic().valueForProgress(p);
+        const qreal e = kitCurves::easeOutCubic().valueForProgress(p);
         // How far this item has moved into the selected look (1 selected, 0 not).
         qreal selected = i == m_look.selectedIndex ? selection : 0.0;
         if (i == m_previousSelection && i != m_look.selectedIndex)

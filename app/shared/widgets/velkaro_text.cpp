@@ -1,0 +1,193 @@
+#include "shared/widgets/velkaro_text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr qreal unbounded = 1e6;
+
+qreal lineHeightOf(const VelkaroTextStyle &style, const QFontMetricsF &metrics)
+{
+    if (style.lineHeight > 0)
+        return style.lineHeight * style.size * VelkaroTheme::textScale();
+    return metrics.height();
+}
+
+} // namespace
+
+VelkaroText::VelkaroText(QWidget *parent) : VelkaroText(QString(), &VelkaroTheme::bodyMedium, parent) {}
+
+VelkaroText::VelkaroText(const QString &text, Style style, QWidget *parent)
+    : QWidget(parent), m_text(text), m_style(std::move(style))
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void VelkaroText::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    invalidate();
+}
+
+void VelkaroText::setTextStyle(Style style)
+{
+    m_style = std::move(style);
+    invalidate();
+}
+
+VelkaroTextStyle VelkaroText::textStyle() const
+{
+    return m_style ? m_style(this) : VelkaroTheme::bodyMedium(this);
+}
+
+void VelkaroText::setWordWrap(bool wrap)
+{
+    m_wrap = wrap;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
+    invalidate();
+}
+
+void VelkaroText::setMaxLines(int lines)
+{
+    m_maxLines = qMax(0, lines);
+    invalidate();
+}
+
+void VelkaroText::setElide(bool elide)
+{
+    m_elide = elide;
+    update();
+}
+
+void VelkaroText::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void VelkaroText::invalidate()
+{
+    updateGeometry();
+    update();
+}
+
+VelkaroText::Layout VelkaroText::layoutFor(qreal width) const
+{
+    const VelkaroTextStyle style = textStyle();
+    const QFont font = style.font();
+    const QFontMetricsF metrics(font);
+    const qreal lineHeight = lineHeightOf(style, metrics);
+    const qreal baseline = (lineHeight - metrics.height()) / 2 + metrics.ascent();
+    Layout result;
+
+    auto place = [&](const QString &line, int index) {
+        result.lines.append({line, QPointF(0, index * lineHeight + baseline)});
+        result.size.setWidth(qMax(result.size.width(), metrics.horizontalAdvance(line)));
+    };
+
+    if (!m_wrap || m_maxLines == 1) {
+        QString line = m_text;
+        line.replace(u'\n', u' ');
+        if (metrics.horizontalAdvance(line) > width + 0.01) {
+            result.truncated = true;
+            if (m_elide)
+                line = metrics.elidedText(line, Qt::ElideRight, width);
+        }
+        place(line, 0);
+        result.size.setHeight(lineHeight);
+        return result;
+    }
+
+    QString text = m_text;
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int index = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++index) {
+        line.setLineWidth(width);
+        const bool last = m_maxLines > 0 && index == m_maxLines - 1;
+        const int end = line.textStart() + line.textLength();
+        if (last && end < text.size()) {
+            // The rest of the text in one line, cut at the width.
+            QString rest = text.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, u' ');
+            result.truncated = true;
+            place(m_elide ? metrics.elidedText(rest, Qt::ElideRight, width) : rest, index);
+            ++index;
+            break;
+        }
+        QString part = text.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
+            part.chop(1);
+        place(part, index);
+    }
+    layout.endLayout();
+    result.size.setHeight(qMax(1, index) * lineHeight);
+    return result;
+}
+
+QSize VelkaroText::sizeHint() const
+{
+    const QSizeF natural = layoutFor(unbounded).size;
+    return QSize(int(std::ceil(natural.width())), int(std::ceil(natural.height())));
+}
+
+QSize VelkaroText::minimumSizeHint() const
+{
+    const QSizeF natural = layoutFor(unbounded).size;
+    const QFontMetricsF metrics(currentFont());
+    // A cut line keeps at least its ellipsis.
+    return QSize(int(std::ceil(qMin(natural.width(), metrics.horizontalAdvance(QStringLiteral("M…"))))),
+                 int(std::ceil(layoutFor(unbounded).size.height())));
+}
+
+int VelkaroText::heightForWidth(int width) const
+{
+    return int(std::ceil(layoutFor(width).size.height()));
+}
+
+bool VelkaroText::isTruncated() const
+{
+    return layoutFor(width()).truncated;
+}
+
+void VelkaroText::paintEvent(QPaintEvent *)
+{
+    if (m_text.isEmpty())
+        return;
+    const VelkaroTextStyle style = textStyle();
+    const Layout layout = layoutFor(width());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(style.font());
+    painter.setPen(style.resolvedColor(this));
+    const QFontMetricsF metrics(painter.font());
+
+    qreal top = 0;
+    if (m_alignment & Qt::AlignVCenter)
+        top = (height() - layout.size.height()) / 2;
+    else if (m_alignment & Qt::AlignBottom)
+        top = height() - layout.size.height();
+    painter.setClipRect(rect());
+    for (const auto &[line, origin] : layout.lines) {
+        const qreal lineWidth = metrics.horizontalAdvance(line);
+        qreal x = 0;
+        if (m_alignment & Qt::AlignHCenter)
+            x = (width() - lineWidth) / 2;
+        else if (m_alignment & Qt::AlignRight)
+            x = width() - lineWidth;
+        painter.drawText(QPointF(x, top + origin.y()), line);
+    }
+}

@@ -1,0 +1,66 @@
+// The kit's text: a label drawn in one of the theme's text styles.
+//
+// Text is always plain: what a backend or a user wrote is shown as it stands, never read as
+// markup. The style is a theme role evaluated whenever the text lays out or paints, so a
+// change of theme or text size (Qt's PaletteChange and FontChange, which lay it out and paint
+// it again) restyles it with nothing stored on the widget.
+#pragma once
+
+#include "shared/widgets/velkaro_theme.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class VelkaroText : public QWidget {
+    Q_OBJECT
+
+public:
+    using Style = std::function<VelkaroTextStyle(const QWidget *context)>;
+
+    explicit VelkaroText(QWidget *parent = nullptr);
+    VelkaroText(const QString &text, Style style, QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+    void setTextStyle(Style style);
+    // The style as it stands at this widget now.
+    VelkaroTextStyle textStyle() const;
+    // The font the text is drawn in now (the style's size × the text scale).
+    QFont currentFont() const { return textStyle().font(); }
+
+    // Lines wrap at word boundaries (else the text stays on one line).
+    void setWordWrap(bool wrap);
+    // At most `lines` lines (0: any number); the last one ends in an ellipsis when cut.
+    void setMaxLines(int lines);
+    // Cut text ends in "…" (the default) or is clipped at the edge.
+    void setElide(bool elide);
+    void setAlignment(Qt::Alignment alignment);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_wrap; }
+    int heightForWidth(int width) const override;
+
+    // Whether the text as laid out at the current width was cut.
+    bool isTruncated() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Layout {
+        QList<QPair<QString, QPointF>> lines;   // text of each drawn line and its origin
+        QSizeF size;
+        bool truncated = false;
+    };
+    Layout layoutFor(qreal width) const;
+    void invalidate();
+
+    QString m_text;
+    Style m_style;
+    bool m_wrap = false;
+    int m_maxLines = 0;
+    bool m_elide = true;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
