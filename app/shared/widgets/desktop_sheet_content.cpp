@@ -116,6 +116,9 @@ DesktopSheetContent::DesktopSheetContent(QWidget *child, Config config, bool isD
             m_maximizeProgress = value.toDouble();
             emit panelSizeChanged();
         });
+        connect(m_sizeAnimation, &QAbstractAnimation::stateChanged, this, [this](QAbstractAnimation::State state) {
+            emit resizeAnimating(state == QAbstractAnimation::Running);
+        });
         _maximized = _cachedMaximized;
         if (!_maximizedLoaded)
             _loadPref();
