@@ -1,6 +1,7 @@
 #include "config/api_config.h"
 #include "support/console_capture.h"
 #include "support/fake_server.h"
+#include "support/request_headers.h"
 
 #include <QCoroTask>
 #include <QtTest>
@@ -15,18 +16,6 @@ constexpr auto probeTimeout = 300ms;
 void probe()
 {
     QCoro::waitFor(ApiConfig::initializeNetworking());
-}
-
-// Headers the HTTP stack adds to every request on its own; the probe decides about the rest.
-QList<QByteArray> applicationHeaderNames(const FakeRequest &request)
-{
-    static const QList<QByteArray> transport{"host", "connection", "accept-encoding", "accept-language", "user-agent"};
-    QList<QByteArray> names;
-    for (const QByteArray &name : request.headerNames()) {
-        if (!transport.contains(name))
-            names << name;
-    }
-    return names;
 }
 
 } // namespace
