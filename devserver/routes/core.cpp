@@ -1,12 +1,15 @@
-// Health of the server: the application's start-up probe asks it first.
+// Health of the server. The application takes a backend on this machine only when its health
+// answer names the development server, so this answer says who is speaking.
 #include "dev_routes.h"
+
+#include "config/api_config.h"
 
 namespace {
 
 FakeResponse health(const FakeRequest &, DevSeed &)
 {
     return FakeResponse::json(200, QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                                               {QStringLiteral("service"), QStringLiteral("penvira-devserver")}});
+                                               {QStringLiteral("service"), QLatin1String(ApiConfig::developmentServerName)}});
 }
 
 const DevRouteGroup core(QStringLiteral("core"), [] {
