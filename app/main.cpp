@@ -18,6 +18,7 @@
 #include "shared/console.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/push_notification_service.h"
 #include "splash_screen.h"
 
 #include <QApplication>
@@ -189,7 +190,8 @@ QCoro::Task<void> startPushMessaging()
         co_return;
     }
     consoleLine(QStringLiteral("[SUCCESS] Firebase initialized successfully"));
-    // The notification service installs its handlers and registers the device from here on.
+    push.setBackgroundMessageHandler(firebaseMessagingBackgroundHandler);
+    co_await PushNotificationService::initialize();
     consoleLine(QStringLiteral("[SUCCESS] Push Notification Service initialized"));
 }
 

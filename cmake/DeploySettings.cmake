@@ -11,6 +11,8 @@ set(PENVIRA_LOCAL_BACKEND_URLS "http://localhost:3006;http://127.0.0.1:3006"
 # Address of the machine that serves the development backend: replaces its loopback host name
 # in image references, so other machines on the network can load them.
 set(PENVIRA_DEV_NETWORK_ADDRESS "127.0.0.1" CACHE STRING "Network address of the development machine")
+# Empty: the driver location reports go to the second hosted origin.
+set(PENVIRA_DRIVER_LOCATION_URL "" CACHE STRING "Origin of the driver location reports (HTTPS, or loopback HTTP)")
 set(PENVIRA_STORAGE_PUBLIC_ORIGIN "https://storage.penvira.example" CACHE STRING "Object storage public endpoint")
 set(PENVIRA_STORAGE_BROWSER_ORIGIN "https://storage-browser.penvira.example" CACHE STRING "Object storage browser endpoint")
 set(PENVIRA_UPLOADS_BUCKET "penvira-uploads" CACHE STRING "Bucket of uploaded images")

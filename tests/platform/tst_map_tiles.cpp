@@ -195,6 +195,16 @@ private slots:
         QCOMPARE(QDir(m_cacheDirectory->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(), false);
     }
 
+    void aViewStandingStillGetsBackTilesTheMemoryLetGo()
+    {
+        MapView &view = berlinView();
+        QVERIFY(waitUntilShown(view));
+        m_loader->clearMemory();
+        view.update();
+        QVERIFY(waitUntilShown(view));   // read from disk again
+        QCOMPARE(m_server->requests().size(), 4);
+    }
+
     void staleTilesShowAndAreRevalidated()
     {
         QVERIFY(waitUntilShown(berlinView()));
