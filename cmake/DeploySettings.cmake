@@ -63,6 +63,8 @@ set(PENVIRA_MAP_TILE_SUBDOMAINS "a;b;c;d" CACHE STRING "Map tile service subdoma
 set(PENVIRA_MAP_LIGHT_STYLE "/rastertiles/voyager/{z}/{x}/{y}{r}.png" CACHE STRING "Map tiles, light style")
 set(PENVIRA_MAP_DARK_STYLE "/dark_all/{z}/{x}/{y}{r}.png" CACHE STRING "Map tiles, dark style")
 
+set(PENVIRA_AI_SERVICE_URL "https://generativelanguage.googleapis.com"
+    CACHE STRING "Generative-AI service for the document and face check (HTTPS)")
 # The AI service key is never part of the build: it is read from this environment variable at run time.
 set(PENVIRA_AI_KEY_ENV "PENVIRA_AI_KEY" CACHE STRING "Environment variable holding the AI service key")
 

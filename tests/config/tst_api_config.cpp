@@ -2,6 +2,7 @@
 #include "deploy_settings.h"
 #include "support/console_capture.h"
 #include "support/fake_server.h"
+#include "support/request_headers.h"
 
 #include <QCoroTask>
 #include <QtTest>
@@ -16,18 +17,6 @@ constexpr auto probeTimeout = 300ms;
 void probe()
 {
     QCoro::waitFor(ApiConfig::initializeNetworking());
-}
-
-// Headers the HTTP stack adds to every request on its own; the probe decides about the rest.
-QList<QByteArray> applicationHeaderNames(const FakeRequest &request)
-{
-    static const QList<QByteArray> transport{"host", "connection", "accept-encoding", "accept-language", "user-agent"};
-    QList<QByteArray> names;
-    for (const QByteArray &name : request.headerNames()) {
-        if (!transport.contains(name))
-            names << name;
-    }
-    return names;
 }
 
 // What penvira-devserver answers; a loopback candidate must say so to be taken.
