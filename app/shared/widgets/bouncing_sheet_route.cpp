@@ -5,9 +5,8 @@
 #include "shared/navigation/navigator.h"
 #include "shared/widgets/box_shadow.h"
 #include "shared/widgets/desktop_sheet_content.h"
-#include "shared/widgets/kit_motion.h"
-#include "shared/widgets/kit_palette.h"
 #include "shared/widgets/sheet_rules.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -82,7 +81,7 @@ protected:
             painter.drawPixmap(event->rect(), m_backdrop, QRectF(event->rect().topLeft() * m_backdrop.devicePixelRatio(),
                                                                  event->rect().size() * m_backdrop.devicePixelRatio()));
         if (!m_barrierInBackdrop)
-            painter.fillRect(event->rect(), kitPalette::withOpacity(barrierColour, barrierColour.alphaF() * m_transition));
+            painter.fillRect(event->rect(), VelkaroTheme::withAlpha(barrierColour, barrierColour.alphaF() * m_transition));
         painter.setOpacity(m_transition);
         paintBoxShadow(painter, m_panelRect, m_panel->config().cornerRadius, panelShadowColour, panelShadowOffset,
                        panelShadowBlur);
@@ -131,7 +130,7 @@ protected:
     void changeEvent(QEvent *event) override
     {
         if (event->type() == QEvent::PaletteChange) {
-            const bool dark = kitPalette::isDark(this);
+            const bool dark = !VelkaroTheme::isLight(this);
             m_panel->setDark(dark);
             m_panel->setBackgroundColor(m_callerColour.value_or(defaultSheetPanelColor(dark)));
         }
@@ -245,7 +244,9 @@ public:
         // Forward or done: ease-out; on the way back: ease-in.
         const bool forward = progress >= m_lastProgress;
         m_lastProgress = progress;
-        const QEasingCurve &curve = forward ? kitCurves::easeOutCubic() : kitCurves::easeInCubic();
+        static const QEasingCurve in = VelkaroTheme::easeOutCubic();
+        static const QEasingCurve out = VelkaroTheme::cubic(0.55, 0.055, 0.675, 0.19);   // ease-in-cubic
+        const QEasingCurve &curve = forward ? in : out;
         // The ends exactly: a Bézier curve's value at 1 can fall a hair short of 1.
         m_page->setTransition(progress >= 1.0 ? 1.0 : progress <= 0.0 ? 0.0 : curve.valueForProgress(progress));
     }

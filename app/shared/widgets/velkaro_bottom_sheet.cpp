@@ -4,9 +4,9 @@
 #include "shared/widgets/bouncing_sheet_route.h"
 #include "shared/widgets/desktop_sheet_content.h"
 #include "shared/widgets/desktop_sheet_navigator.h"
-#include "shared/widgets/kit_palette.h"
 #include "shared/widgets/penvira_desktop_layout.h"
 #include "shared/widgets/sheet_rules.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QPainter>
 
@@ -73,7 +73,7 @@ RouteFuture VelkaroBottomSheet::show(const QWidget *context, QWidget *child, con
         delete child;
         return RouteFuture::failed(QStringLiteral("No navigator to show the sheet on"));
     }
-    const bool dark = kitPalette::isDark(navigator);
+    const bool dark = !VelkaroTheme::isLight(navigator);
     DesktopSheetContent::Config config;
     config.embedded = false;
     config.maxHeight = sheetHeightLimit(options.maxHeight, navigator->height());
