@@ -18,6 +18,7 @@
 #include "shared/console.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/push_notification_service.h"
 #include "splash_screen.h"
 
 #include <QApplication>
@@ -30,8 +31,8 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSslSocket>
+#include <QThread>
 #include <QStackedLayout>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -189,7 +190,8 @@ QCoro::Task<void> startPushMessaging()
         co_return;
     }
     consoleLine(QStringLiteral("[SUCCESS] Firebase initialized successfully"));
-    // The notification service installs its handlers and registers the device from here on.
+    push.setBackgroundMessageHandler(firebaseMessagingBackgroundHandler);
+    co_await PushNotificationService::initialize();
     consoleLine(QStringLiteral("[SUCCESS] Push Notification Service initialized"));
 }
 
@@ -372,6 +374,32 @@ void MyApp::retranslate()
 
 // --- start-up -----------------------------------------------------------------------------
 
+namespace {
+
+QThread *tlsLoader = nullptr;
+
+void joinTlsLoader()
+{
+    tlsLoader->wait();
+    delete tlsLoader;
+    tlsLoader = nullptr;
+}
+
+// The first HTTPS probe would load the TLS library on the UI thread; it loads aside instead,
+// once per process, on a thread of its own that ends at once. OpenSSL frees the state it keeps
+// per thread when that thread ends; a pooled thread outlives the library's clean-up at exit,
+// and what it held is then reported as a leak.
+void preloadTlsLibrary()
+{
+    if (tlsLoader != nullptr)
+        return;
+    tlsLoader = QThread::create([] { QSslSocket::supportsSsl(); });
+    tlsLoader->start();
+    qAddPostRoutine(joinTlsLoader);
+}
+
+} // namespace
+
 QCoro::Task<void> runApplication(QWidget *window)
 {
     // The settings come from the stores, not from the backend: they load while the window
@@ -379,8 +407,7 @@ QCoro::Task<void> runApplication(QWidget *window)
     auto *userData = new UserDataLoad;
     userData->start();
     const auto dropLoad = qScopeGuard([&userData] { delete userData; });
-    // The first HTTPS probe would load the TLS library on this thread; it loads aside instead.
-    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
+    preloadTlsLibrary();
 
     QPointer<QWidget> guard(window);
     prepareWindow(*window);

@@ -4,12 +4,15 @@
 
 set(PENVIRA_CLOUD_BACKEND_URLS "https://api.penvira.example;https://api2.penvira.example"
     CACHE STRING "Hosted backend origins, best first (HTTPS)")
-# Plain HTTP is accepted for loopback origins only.
+# Plain HTTP is accepted for loopback origins only, and only by development builds, which
+# alone have these candidates (see PENVIRA_DEVELOPMENT_BUILD below).
 set(PENVIRA_LOCAL_BACKEND_URLS "http://localhost:3006;http://127.0.0.1:3006"
-    CACHE STRING "Development backend origins, tried after the hosted ones")
+    CACHE STRING "Development backend origins, tried after the hosted ones (development builds only)")
 # Address of the machine that serves the development backend: replaces its loopback host name
 # in image references, so other machines on the network can load them.
 set(PENVIRA_DEV_NETWORK_ADDRESS "127.0.0.1" CACHE STRING "Network address of the development machine")
+# Empty: the driver location reports go to the second hosted origin.
+set(PENVIRA_DRIVER_LOCATION_URL "" CACHE STRING "Origin of the driver location reports (HTTPS, or loopback HTTP)")
 set(PENVIRA_STORAGE_PUBLIC_ORIGIN "https://storage.penvira.example" CACHE STRING "Object storage public endpoint")
 set(PENVIRA_STORAGE_BROWSER_ORIGIN "https://storage-browser.penvira.example" CACHE STRING "Object storage browser endpoint")
 set(PENVIRA_UPLOADS_BUCKET "penvira-uploads" CACHE STRING "Bucket of uploaded images")
@@ -35,8 +38,10 @@ set(PENVIRA_TERMS_URL "https://www.penvira.example/us/us_legal_app#ravevidi_term
     CACHE STRING "Terms page for businesses")
 set(PENVIRA_PRIVACY_URL "https://www.penvira.example/us/us_legal_app#ravevidi_privacy"
     CACHE STRING "Privacy page for businesses")
-# Development builds (Debug by default) may reach outside services on this machine over plain
-# HTTP, so the development server and the tests' fake server can stand in for them.
+# Development builds (Debug by default; scripts/run.sh and scripts/test.sh turn it on) may reach
+# outside services on this machine over plain HTTP, so the development server and the tests'
+# fake server can stand in for them. Only they have the loopback backend candidates and send a
+# session token to a plain-HTTP origin; a deployment build (Release) has neither.
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(PENVIRA_DEVELOPMENT_BUILD_DEFAULT ON)
 else()
@@ -58,6 +63,8 @@ set(PENVIRA_MAP_TILE_SUBDOMAINS "a;b;c;d" CACHE STRING "Map tile service subdoma
 set(PENVIRA_MAP_LIGHT_STYLE "/rastertiles/voyager/{z}/{x}/{y}{r}.png" CACHE STRING "Map tiles, light style")
 set(PENVIRA_MAP_DARK_STYLE "/dark_all/{z}/{x}/{y}{r}.png" CACHE STRING "Map tiles, dark style")
 
+set(PENVIRA_AI_SERVICE_URL "https://generativelanguage.googleapis.com"
+    CACHE STRING "Generative-AI service for the document and face check (HTTPS)")
 # The AI service key is never part of the build: it is read from this environment variable at run time.
 set(PENVIRA_AI_KEY_ENV "PENVIRA_AI_KEY" CACHE STRING "Environment variable holding the AI service key")
 
@@ -69,5 +76,11 @@ function(penvira_cpp_string_list out)
   set(${out} "${items}" PARENT_SCOPE)
 endfunction()
 penvira_cpp_string_list(PENVIRA_CLOUD_BACKEND_URLS_CPP ${PENVIRA_CLOUD_BACKEND_URLS})
-penvira_cpp_string_list(PENVIRA_LOCAL_BACKEND_URLS_CPP ${PENVIRA_LOCAL_BACKEND_URLS})
+if(PENVIRA_DEVELOPMENT_BUILD)
+  set(PENVIRA_LOCAL_BACKEND_URLS_BUILT ${PENVIRA_LOCAL_BACKEND_URLS})
+else()
+  set(PENVIRA_LOCAL_BACKEND_URLS_BUILT "")
+endif()
+list(LENGTH PENVIRA_LOCAL_BACKEND_URLS_BUILT PENVIRA_LOCAL_BACKEND_URL_COUNT)
+penvira_cpp_string_list(PENVIRA_LOCAL_BACKEND_URLS_CPP ${PENVIRA_LOCAL_BACKEND_URLS_BUILT})
 penvira_cpp_string_list(PENVIRA_MAP_TILE_SUBDOMAINS_CPP ${PENVIRA_MAP_TILE_SUBDOMAINS})

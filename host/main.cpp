@@ -20,10 +20,17 @@ int main(int argc, char *argv[])
     urls.removeIf([](const QString &argument) { return argument.startsWith(u'-'); });
 
     SingleInstance instance(SingleInstance::defaultServerName());
-    if (instance.handOver(urls))
+    switch (instance.start(urls)) {
+    case SingleInstance::Start::HandedOver:
         return 0;
-    if (!instance.listen())
-        qWarning("Another start will not reach this instance: the instance socket cannot be opened");
+    case SingleInstance::Start::Unreachable:
+        qWarning("The running instance does not answer; this one starts on its own and gets no sign-in callbacks");
+        break;
+    case SingleInstance::Start::Serving:
+        if (!instance.isListening())
+            qWarning("Another start will not reach this instance: the instance socket cannot be opened");
+        break;
+    }
 
     QWidget window;
     const QPointer<QWidget> mainWindow(&window);

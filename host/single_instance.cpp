@@ -1,13 +1,17 @@
 #include "single_instance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
 SingleInstance::SingleInstance(QString serverName, QObject *parent)
-    : QObject(parent), m_serverName(std::move(serverName))
+    : QObject(parent), m_serverName(serverName), m_lock(serverName + QStringLiteral(".lock"))
 {
+    // Held for as long as the instance runs: never stale by age, only when its process is gone.
+    m_lock.setStaleLockTime(0);
 }
 
 QString SingleInstance::defaultServerName()
@@ -16,15 +20,32 @@ QString SingleInstance::defaultServerName()
         .filePath(QStringLiteral("penvira-ravevidi.socket"));
 }
 
+SingleInstance::Start SingleInstance::start(const QStringList &urls, std::chrono::milliseconds timeout)
+{
+    if (m_lock.isLocked() || m_lock.tryLock(0)) {
+        listen();
+        return Start::Serving;
+    }
+    return handOver(urls, timeout) ? Start::HandedOver : Start::Unreachable;
+}
+
 bool SingleInstance::handOver(const QStringList &urls, std::chrono::milliseconds timeout)
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_serverName, QIODevice::WriteOnly);
-    if (!socket.waitForConnected(int(timeout.count())))
-        return false;
     QByteArray message;
     for (const QString &url : urls)
         message += url.toUtf8() + '\n';
+
+    const QDeadlineTimer deadline(timeout);
+    QLocalSocket socket;
+    for (;;) {
+        socket.connectToServer(m_serverName, QIODevice::WriteOnly);
+        if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 0))))
+            break;
+        // The running instance may hold the lock and not listen yet.
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
     socket.write(message);
     if (!message.isEmpty() && !socket.waitForBytesWritten(int(timeout.count())))
         return false;
@@ -32,6 +53,11 @@ bool SingleInstance::handOver(const QStringList &urls, std::chrono::milliseconds
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(int(timeout.count()));
     return true;
+}
+
+bool SingleInstance::isListening() const
+{
+    return m_server != nullptr && m_server->isListening();
 }
 
 bool SingleInstance::listen()
@@ -43,9 +69,8 @@ bool SingleInstance::listen()
     }
     if (m_server->isListening())
         return true;
-    if (m_server->listen(m_serverName))
-        return true;
-    // Left behind by an instance that crashed: nobody answered `handOver`, so it is stale.
+    // Only the holder of the lock gets here, so a socket file that is there was left by an
+    // instance that crashed.
     QLocalServer::removeServer(m_serverName);
     return m_server->listen(m_serverName);
 }

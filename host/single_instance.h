@@ -1,9 +1,14 @@
 // One running instance per user: a later start hands its URLs to it over a local socket.
 //
-// The socket lives in the user's runtime directory (mode 0700) and is itself open to the same
-// user only, so no other account can pose as the running instance and receive a callback code.
+// Which process runs is decided by a lock file beside the socket, never by whether a listen
+// happens to fail: two starts at the same moment get one running instance, and a live
+// instance's socket is never taken away (only the lock holder removes a socket file, which is
+// then one left by a crash). The socket lives in the user's runtime directory (mode 0700) and
+// is itself open to the same user only, so no other account can pose as the running instance
+// and receive a callback code.
 #pragma once
 
+#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 
@@ -20,12 +25,21 @@ public:
     // <runtime directory>/penvira-ravevidi.socket
     static QString defaultServerName();
 
-    // Gives `urls` (possibly none) to the running instance. True when one took them: this
-    // process has nothing more to do.
+    enum class Start {
+        Serving,      // this process is the running instance (see isListening)
+        HandedOver,   // the running instance took the URLs: this process has nothing more to do
+        Unreachable,  // another process runs but did not answer in time
+    };
+    // Becomes the running instance, or hands `urls` (possibly none) to the one that runs,
+    // waiting up to `timeout` for it to answer (it may be starting at this very moment).
+    Start start(const QStringList &urls, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+
+    // Gives `urls` to the running instance, trying again until `timeout` while nothing answers.
+    // True when one took them.
     bool handOver(const QStringList &urls, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
 
-    // Becomes the running instance. False when the socket cannot be opened.
-    bool listen();
+    // Whether other starts can reach this one (start() gave Serving and the socket is open).
+    bool isListening() const;
     QString serverName() const { return m_serverName; }
 
     // Largest hand-over accepted: a few URLs, never a flood.
@@ -38,6 +52,9 @@ signals:
 private:
     void accept();
 
+    bool listen();
+
     QString m_serverName;
+    QLockFile m_lock;
     QLocalServer *m_server = nullptr;
 };

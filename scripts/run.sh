@@ -7,7 +7,9 @@ bash scripts/setup.sh
 # A development build: the outside services it may reach on this machine are served by the
 # development server.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENVIRA_DEVELOPMENT_BUILD=ON \
-  -DPENVIRA_IBAN_SERVICE_URL=http://127.0.0.1:3006 >/dev/null
+  -DPENVIRA_IBAN_SERVICE_URL=http://127.0.0.1:3006 -DPENVIRA_DRIVER_LOCATION_URL=http://127.0.0.1:3006 \
+  -DPENVIRA_OAUTH_AUTHORIZATION_ENDPOINT=http://127.0.0.1:3006/o/oauth2/v2/auth \
+  -DPENVIRA_OAUTH_REDIRECT_URI=http://127.0.0.1:3006/auth/google-business-callback >/dev/null
 cmake --build build/release --parallel "$(nproc)" --target Penvira_Ravevidi penvira-devserver
 
 server=""
@@ -26,4 +28,5 @@ done
 cat "$log"
 rm -f "$log"
 
-build/release/host/Penvira_Ravevidi "$@"
+# No GPS on a development machine: the driver drives a short recorded track.
+PENVIRA_NMEA_REPLAY="$PWD/devserver/tracks/driver-route.nmea" build/release/host/Penvira_Ravevidi "$@"

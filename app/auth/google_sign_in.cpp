@@ -2,6 +2,7 @@
 
 #include "config/api_config.h"
 #include "config/sign_in_config.h"
+#include "deploy_settings.h"
 #include "shared/json/json_fields.h"
 
 #include <QRandomGenerator>
@@ -10,13 +11,6 @@
 #include <utility>
 
 namespace {
-
-bool isAllowedAddress(const QUrl &url)
-{
-    return url.isValid() && ApiConfig::isAllowedBackendOrigin(url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery
-                                                                           | QUrl::RemoveFragment)
-                                                                 .toString());
-}
 
 std::optional<QString> nonEmpty(std::optional<QString> value)
 {
@@ -37,11 +31,22 @@ QString GoogleSignIn::generateRandomString()
     return text;
 }
 
+bool GoogleSignIn::isAllowedAddress(const QUrl &url, bool developmentBuild)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    // Plain HTTP to this machine, for the development server's stand-ins.
+    const QUrl origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    return developmentBuild && ApiConfig::isAllowedBackendOrigin(origin.toString());
+}
+
 std::optional<QUrl> GoogleSignIn::authorizationUrl(const QString &state)
 {
     QUrl url = SignInConfig::oauthAuthorizationEndpoint();
     const QString redirect = SignInConfig::oauthRedirectUri();
-    if (!isAllowedAddress(url) || !isAllowedAddress(QUrl(redirect)))
+    if (!isAllowedAddress(url, deploy::developmentBuild) || !isAllowedAddress(QUrl(redirect), deploy::developmentBuild))
         return std::nullopt;
     const QList<QPair<QString, QString>> items{
         {QStringLiteral("client_id"), SignInConfig::oauthClientId()},

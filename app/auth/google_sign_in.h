@@ -18,8 +18,11 @@ inline constexpr std::chrono::seconds sessionTimeout{300};
 // 32 characters of a-z, A-Z and 0-9, each picked uniformly by the system's secure generator.
 QString generateRandomString();
 
+// HTTPS; plain HTTP only to this machine and only in a development build.
+bool isAllowedAddress(const QUrl &url, bool developmentBuild);
+
 // The provider's authorization URL for one sign-in with `state`. Nothing when the configured
-// endpoint or redirect page is not HTTPS (plain HTTP to this machine is allowed for development).
+// endpoint or redirect page is not an allowed address.
 std::optional<QUrl> authorizationUrl(const QString &state);
 
 // What a callback URL carries. An item without a value, or with an empty one, counts as absent.

@@ -5,6 +5,7 @@
 #include "platform/device_owner_auth.h"
 #include "platform/haptics.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/location.h"
 #include "platform/portal_color_scheme.h"
 #include "platform/push_messaging.h"
 #include "platform/qr_scanner.h"
@@ -34,6 +35,7 @@ struct Services {
     std::unique_ptr<WebAuthentication> webAuthentication;
     std::unique_ptr<QrScanning> qrScanning;
     std::unique_ptr<DeviceOwnerAuth> deviceOwnerAuth;
+    std::unique_ptr<Location> location;
 };
 
 Services &services()
@@ -96,6 +98,12 @@ WebAuthentication &webAuthentication()
     return lazy<WebAuthentication, BrowserWebAuthentication>(services().webAuthentication);
 }
 QrScanning &qrScanning() { return lazy<QrScanning, QrScanning>(services().qrScanning); }
+Location &location()
+{
+    if (!services().location)
+        services().location = makeDefaultLocation();
+    return *services().location;
+}
 DeviceOwnerAuth &deviceOwnerAuth() { return lazy<DeviceOwnerAuth, UnsupportedDeviceOwnerAuth>(services().deviceOwnerAuth); }
 
 void setPreferences(std::unique_ptr<PreferenceStore> store) { services().preferences = std::move(store); }
@@ -111,5 +119,6 @@ void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication)
 }
 void setQrScanning(std::unique_ptr<QrScanning> scanning) { services().qrScanning = std::move(scanning); }
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth) { services().deviceOwnerAuth = std::move(auth); }
+void setLocation(std::unique_ptr<Location> location) { services().location = std::move(location); }
 
 } // namespace Platform

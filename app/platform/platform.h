@@ -8,6 +8,7 @@ class Clock;
 class DeviceLocale;
 class DeviceOwnerAuth;
 class Haptics;
+class Location;
 class PreferenceStore;
 class PushMessaging;
 class QrScanning;
@@ -27,6 +28,7 @@ UrlOpener &urlOpener();
 WebAuthentication &webAuthentication();
 QrScanning &qrScanning();
 DeviceOwnerAuth &deviceOwnerAuth();
+Location &location();
 
 void setPreferences(std::unique_ptr<PreferenceStore> store);
 void setSecureStore(std::unique_ptr<SecureStore> store);
@@ -38,5 +40,6 @@ void setUrlOpener(std::unique_ptr<UrlOpener> opener);
 void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication);
 void setQrScanning(std::unique_ptr<QrScanning> scanning);
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth);
+void setLocation(std::unique_ptr<Location> location);
 
 } // namespace Platform

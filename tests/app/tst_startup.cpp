@@ -4,9 +4,11 @@
 #include "shared/appearance/appearance_controller.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/driver_location_service.h"
 
 #include "support/console_capture.h"
 #include "support/fake_platform.h"
+#include "support/fake_location.h"
 #include "support/fake_push.h"
 #include "support/fake_server.h"
 
@@ -45,6 +47,7 @@ private slots:
     {
         fakes = FakePlatform::install();
         push = FakePushMessaging::install();
+        FakeLocation::install();
         AppSettings::instance().resetForTesting();
         backend = std::make_unique<FakeServer>();
         backend->on("GET", "/api/health").reply(200, QJsonObject{{"status", "ok"}});
@@ -108,6 +111,7 @@ private slots:
         QFETCH(QStringList, accounts);
         QFETCH(QString, screen);
         QFETCH(QString, line);
+        fakes.clock->scale = 1.0;   // the splash stays up long enough to be seen
         if (!token.isNull())
             fakes.secureStore->secrets.insert(QStringLiteral("auth_token"), token);
         if (onboardingDone)
@@ -159,6 +163,7 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(QStringList, lines);
         push->failure = failure;
+        fakes.clock->scale = 1.0;   // the splash stays up long enough to be seen
         ConsoleCapture console;
         MyApp *app = start();
         QVERIFY(app);
@@ -254,6 +259,10 @@ private slots:
         app->navigator()->pushNamedAndRemoveAll(QStringLiteral("/rovento-main"));
         QCOMPARE(AppSettings::instance().lastApp, std::optional<QString>(QStringLiteral("rovento")));
         QCOMPARE(fakes.preferences->values.value(QStringLiteral("last_app")), QVariant(QStringLiteral("rovento")));
+        // The shell reports the driver's position while it exists.
+        QTRY_VERIFY(isDriverLocationServiceRunning());
+        app->navigator()->pushNamedAndRemoveAll(QStringLiteral("/login"));
+        QTRY_VERIFY(!isDriverLocationServiceRunning());
     }
 };
 

@@ -76,15 +76,29 @@ private slots:
         QVERIFY(url->query(QUrl::FullyEncoded).contains(QStringLiteral("redirect_uri=https%3A%2F%2F")));
     }
 
-    void plainHttpAddressesAreRefusedOutsideThisMachine()
+    void addressesMustBeHttps_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("developmentBuild");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://accounts.test/o/oauth2/v2/auth" << false << true;
+        QTest::newRow("http elsewhere") << "http://accounts.test/o/oauth2/v2/auth" << true << false;
+        QTest::newRow("http here, development") << "http://127.0.0.1:3006/o/oauth2/v2/auth" << true << true;
+        QTest::newRow("http here, deployed") << "http://127.0.0.1:3006/o/oauth2/v2/auth" << false << false;
+        QTest::newRow("no host") << "https:///auth" << false << false;
+    }
+    void addressesMustBeHttps()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, developmentBuild);
+        QFETCH(bool, allowed);
+        QCOMPARE(GoogleSignIn::isAllowedAddress(QUrl(address), developmentBuild), allowed);
+    }
+
+    void refusedAddressOpensNoBrowser()
     {
         SignInConfig::setForTesting({{}, QStringLiteral("http://accounts.test/o/oauth2/v2/auth"), redirect, {}, {}});
         QVERIFY(!GoogleSignIn::authorizationUrl(QStringLiteral("s")));
-        SignInConfig::setForTesting({{}, QStringLiteral("http://127.0.0.1:3006/o/oauth2/v2/auth"),
-                                     QStringLiteral("http://127.0.0.1:3006/auth/google-business-callback"), {}, {}});
-        QVERIFY(GoogleSignIn::authorizationUrl(QStringLiteral("s")));
-
-        SignInConfig::setForTesting({{}, QStringLiteral("http://accounts.test/o/oauth2/v2/auth"), redirect, {}, {}});
         QCoro::waitFor(state->_signInWithGoogle());
         QVERIFY(fakes.webAuthentication->opened.isEmpty());
         QVERIFY(lastError().startsWith(QStringLiteral("Google Sign-In failed: Exception: ")));

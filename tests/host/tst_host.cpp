@@ -5,11 +5,16 @@
 
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QTest>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -93,10 +98,11 @@ private slots:
         QTemporaryDir dir;
         const QString name = dir.filePath(QStringLiteral("instance.socket"));
         SingleInstance second(name);
-        QVERIFY(!second.handOver({QStringLiteral("penvira-business://oauth?code=abc")}));   // nobody runs yet
+        QVERIFY(!second.handOver({QStringLiteral("penvira-business://oauth?code=abc")}, std::chrono::milliseconds(50)));
 
         SingleInstance first(name);
-        QVERIFY(first.listen());
+        QCOMPARE(first.start({}), SingleInstance::Start::Serving);
+        QVERIFY(first.isListening());
         // Open to this user alone.
         const QFile::Permissions permissions = QFileInfo(name).permissions();
         QVERIFY(permissions & QFile::WriteOwner);
@@ -105,14 +111,75 @@ private slots:
         QSignalSpy received(&first, &SingleInstance::urlsReceived);
         const QStringList urls{QStringLiteral("penvira-business://oauth?code=abc&state=x"),
                                QStringLiteral("penvira-business://oauth?code=%C3%A9")};
-        QVERIFY(second.handOver(urls));
+        QCOMPARE(second.start(urls), SingleInstance::Start::HandedOver);
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(0).toStringList(), urls);
 
         // A start without a URL only wakes the running instance.
-        QVERIFY(second.handOver({}));
+        QCOMPARE(SingleInstance(name).start({}), SingleInstance::Start::HandedOver);
         QTRY_COMPARE(received.count(), 2);
         QVERIFY(received.at(1).at(0).toStringList().isEmpty());
+        // The live instance kept its socket through all of it.
+        QVERIFY(first.isListening());
+        QVERIFY(QFileInfo::exists(name));
+    }
+
+    // A later start whose own listen would fail (the name is taken) must not remove the live
+    // instance's socket: that used to cut the first instance off from every later callback.
+    void liveInstanceIsNeverTakenOver()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("instance.socket"));
+        SingleInstance first(name);
+        QCOMPARE(first.start({}), SingleInstance::Start::Serving);
+        QSignalSpy received(&first, &SingleInstance::urlsReceived);
+
+        SingleInstance later(name);   // the first one holds the lock
+        QCOMPARE(later.start({QStringLiteral("penvira-business://oauth?code=1")}), SingleInstance::Start::HandedOver);
+        QVERIFY(!later.isListening());
+        QTRY_COMPARE(received.count(), 1);
+        QVERIFY(SingleInstance(name).handOver({QStringLiteral("penvira-business://oauth?code=2")}));
+        QTRY_COMPARE(received.count(), 2);
+    }
+
+    // Several starts at the same moment, as separate processes: exactly one serves and every
+    // other one hands its URL to it.
+    void startsAtTheSameMomentGiveOneInstance()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("instance.socket"));
+        constexpr int starts = 4;
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < starts; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process->start(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--instance"), name, QStringLiteral("penvira-business://oauth?code=%1").arg(i),
+                            QString::number(starts - 1)});
+            processes.push_back(std::move(process));
+        }
+        QStringList serving;
+        QStringList handedOver;
+        QStringList received;
+        for (int i = 0; i < starts; ++i) {
+            QProcess &process = *processes[size_t(i)];
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitCode(), 0);
+            const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            QVERIFY(!lines.isEmpty());
+            const QString url = QStringLiteral("penvira-business://oauth?code=%1").arg(i);
+            if (lines.first() == QLatin1String("serving")) {
+                serving << url;
+                received = lines.mid(1);
+            } else {
+                QCOMPARE(lines.first(), QStringLiteral("handed over"));
+                handedOver << url;
+            }
+        }
+        QCOMPARE(serving.size(), 1);
+        received.sort();
+        handedOver.sort();
+        QCOMPARE(received, handedOver);
     }
 
     void oversizedHandOverIsRefused()
@@ -120,7 +187,7 @@ private slots:
         QTemporaryDir dir;
         const QString name = dir.filePath(QStringLiteral("instance.socket"));
         SingleInstance first(name);
-        QVERIFY(first.listen());
+        QCOMPARE(first.start({}), SingleInstance::Start::Serving);
         QSignalSpy received(&first, &SingleInstance::urlsReceived);
         QLocalSocket flood;
         flood.connectToServer(name);
@@ -141,10 +208,55 @@ private slots:
             QVERIFY(stale.open(QIODevice::WriteOnly));   // what a crashed instance leaves behind
         }
         SingleInstance first(name);
-        QVERIFY(first.listen());
+        QCOMPARE(first.start({}), SingleInstance::Start::Serving);
+        QVERIFY(first.isListening());
         QVERIFY(SingleInstance(name).handOver({}));
     }
 };
 
-QTEST_MAIN(TestHost)
+namespace {
+
+// One start of the program's instance logic, in a child process of the test above:
+//   tst_host --instance <socket> <url> <how many others to wait for>
+int runInstance(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    SingleInstance instance(arguments.at(2));
+    const QString url = arguments.at(3);
+    const int others = arguments.at(4).toInt();
+    QTextStream out(stdout);
+    switch (instance.start({url}, std::chrono::seconds(30))) {
+    case SingleInstance::Start::HandedOver:
+        out << "handed over\n";
+        return 0;
+    case SingleInstance::Start::Unreachable:
+        out << "unreachable\n";
+        return 1;
+    case SingleInstance::Start::Serving:
+        break;
+    }
+    out << "serving\n";
+    QStringList received;
+    QObject::connect(&instance, &SingleInstance::urlsReceived, &instance,
+                     [&received](const QStringList &urls) { received += urls; });
+    if (!QTest::qWaitFor([&] { return received.size() >= others; }, 30000))
+        return 1;
+    for (const QString &handed : received)
+        out << handed << '\n';
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 5 && qstrcmp(argv[1], "--instance") == 0)
+        return runInstance(argc, argv);
+    QApplication application(argc, argv);
+    TestHost test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_host.moc"

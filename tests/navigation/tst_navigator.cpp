@@ -230,6 +230,24 @@ private slots:
         QCOMPARE(Navigator::rootOf(page), navigator.get());
     }
 
+    void pagesStayUnderOtherChildren()
+    {
+        // A banner lies on the navigator above its pages, whatever is pushed or popped.
+        auto *banner = new QLabel(QStringLiteral("banner"), navigator.get());
+        banner->show();
+        banner->raise();
+        navigator->pushNamed(QStringLiteral("/a"));
+        settle(*navigator);
+        const auto above = [this, banner](const QWidget *page) {
+            const QObjectList &order = navigator->children();
+            return order.indexOf(banner) > order.indexOf(page);
+        };
+        QVERIFY(above(navigator->currentPage()));
+        navigator->pop();
+        settle(*navigator);
+        QVERIFY(above(navigator->currentPage()));
+    }
+
     void slideFromTheRight()
     {
         auto fakes = FakePlatform::install();

@@ -60,3 +60,5 @@ FakeDeviceOwnerAuth *FakeDeviceOwnerAuth::install()
     Platform::setDeviceOwnerAuth(std::move(fake));
     return pointer;
 }
+
+#include "moc_fake_device_auth.cpp"

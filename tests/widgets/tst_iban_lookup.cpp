@@ -3,6 +3,7 @@
 #include "support/console_capture.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
+#include "support/request_headers.h"
 
 #include <QtTest>
 
@@ -36,18 +37,6 @@ struct Form {
         }
     }
 };
-
-// Headers the HTTP stack adds on its own.
-QList<QByteArray> applicationHeaderNames(const FakeRequest &request)
-{
-    static const QList<QByteArray> transport{"host", "connection", "accept-encoding", "accept-language", "user-agent"};
-    QList<QByteArray> names;
-    for (const QByteArray &name : request.headerNames()) {
-        if (!transport.contains(name))
-            names << name;
-    }
-    return names;
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "shared/widgets/qr_code.h"
 #include "shared/widgets/qr_scanner_overlay.h"
 #include "shared/widgets/qr_scanner_sheet.h"
+#include "shared/widgets/velkaro_text.h"
 #include "support/fake_platform.h"
 #include "support/fake_qr_scanning.h"
 
@@ -154,7 +155,7 @@ private slots:
         open();
         QVERIFY(!sheetWasOnScreenWhenReady);
         QVERIFY(controls.close && controls.setter);
-        const QLabel *title = window->findChild<QLabel *>("qrScannerTitle");
+        const VelkaroText *title = window->findChild<VelkaroText *>("qrScannerTitle");
         QCOMPARE(title->text(), QString("Open Qr Scanner"));
 
         scanner->inject("STOP-17");

@@ -227,6 +227,9 @@ private slots:
         QCOMPARE(panel->geometry().right() + 1, 1400 - 12);
         QVERIFY(panel->height() < 765);   // as high as its content
         QVERIFY(qAbs(panel->geometry().center().y() - 450) <= 1);   // centred
+        // Once it stands, the window beneath is live again (not a picture of it).
+        QVERIFY(!panel->parentWidget()->testAttribute(Qt::WA_OpaquePaintEvent));
+        QVERIFY(panel->isVisible());
         QVERIFY(VelkaroBottomSheetScope::of(content) == panel);
         QVERIFY(VelkaroBottomSheetScope::of(page) == nullptr);
         QVERIFY(!panel->isDark());

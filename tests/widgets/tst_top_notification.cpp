@@ -288,24 +288,11 @@ private slots:
         QCOMPARE(shown->isLeaving(), dismissed);
     }
 
-    void velocityOfTheLast100ms_data()
+    void flingRule()
     {
-        QTest::addColumn<QList<QPointF>>("samples");
-        QTest::addColumn<double>("velocity");
-        QTest::newRow("one sample") << QList<QPointF>{{10, 0}} << 0.0;
-        QTest::newRow("no time between") << QList<QPointF>{{10, 5}, {0, 5}} << 0.0;
-        QTest::newRow("steady upwards") << QList<QPointF>{{100, 0}, {50, 50}, {0, 100}} << -1000.0;
-        QTest::newRow("only the last 100 ms count") << QList<QPointF>{{500, 0}, {100, 100}, {90, 200}} << -100.0;
-    }
-    void velocityOfTheLast100ms()
-    {
-        QFETCH(QList<QPointF>, samples);
-        std::vector<DragSample> drag;
-        for (const QPointF &s : samples)
-            drag.push_back({s.x(), qint64(s.y())});
-        QTEST(verticalDragVelocity(drag), "velocity");
         QVERIFY(flingDismissesBanner(-201));
         QVERIFY(!flingDismissesBanner(-200));
+        QVERIFY(!flingDismissesBanner(500));
     }
 
     void clickAnywhereOrOnCloseSendsItAway_data()
@@ -320,8 +307,10 @@ private slots:
         TopNotification::show(page, QStringLiteral("Could not save"), NotificationType::error, standing);
         waitStanding();
         TopNotificationWidget *shown = banner();
-        const QPoint at = onClose ? shown->closeButtonRect().center() : QPoint(200, shown->height() / 2);
-        QTest::mouseClick(shown, Qt::LeftButton, {}, at);
+        if (onClose)
+            QTest::mouseClick(shown->closeButton(), Qt::LeftButton);
+        else
+            QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(200, shown->height() / 2));
         QVERIFY(shown->isLeaving());
         // A user's dismissal is no timed exit: a new banner need not wait for it.
         QVERIFY(!TopNotification::state().isDismissing());

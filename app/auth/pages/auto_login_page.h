@@ -1,19 +1,8 @@
 // The automatic sign-in with the stored session.
 #pragma once
 
+#include "auth/pages/auto_login_page_state.h"
 #include "shared/appearance/placeholder_page.h"
-
-#include <QObject>
-
-class AutoLoginPageState : public QObject {
-    Q_OBJECT
-
-public:
-    explicit AutoLoginPageState(QObject *parent = nullptr) : QObject(parent) {}
-
-signals:
-    void changed();
-};
 
 class AutoLoginPage : public PlaceholderPage {
     Q_OBJECT

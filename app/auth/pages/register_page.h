@@ -1,19 +1,8 @@
 // The merchant registration.
 #pragma once
 
+#include "auth/pages/register_page_state.h"
 #include "shared/appearance/placeholder_page.h"
-
-#include <QObject>
-
-class RegisterPageState : public QObject {
-    Q_OBJECT
-
-public:
-    explicit RegisterPageState(QObject *parent = nullptr) : QObject(parent) {}
-
-signals:
-    void changed();
-};
 
 class RegisterPage : public PlaceholderPage {
     Q_OBJECT

@@ -23,7 +23,7 @@ struct MapPolyline {
     double width = 4;                       // logical pixels
     Qt::PenCapStyle cap = Qt::RoundCap;
     Qt::PenJoinStyle join = Qt::RoundJoin;
-    // Points closer than this many logical pixels to the last kept one are skipped when drawn.
+    // Points that move the drawn line by less than this many logical pixels are left out.
     double simplificationTolerance = 0.3;
 };
 

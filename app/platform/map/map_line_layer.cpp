@@ -17,6 +17,51 @@ bool overlaps(const QRectF &a, const QRectF &b)
     return a.right() >= b.left() && a.left() <= b.right() && a.bottom() >= b.top() && a.top() <= b.bottom();
 }
 
+// Douglas–Peucker: drops the points that lie within `tolerance` of the chord between the points
+// kept around them, so straight and gently bending stretches cost a few segments.
+void simplify(QPolygonF &points, double tolerance)
+{
+    if (points.size() < 3 || tolerance <= 0)
+        return;
+    QList<bool> keep(points.size(), false);
+    keep.first() = keep.last() = true;
+    QList<std::pair<qsizetype, qsizetype>> spans{{0, points.size() - 1}};
+    const double limit = tolerance * tolerance;
+    while (!spans.isEmpty()) {
+        const auto [first, last] = spans.takeLast();
+        const QPointF a = points.at(first);
+        const QPointF chord = points.at(last) - a;
+        const double length = QPointF::dotProduct(chord, chord);
+        double farthest = -1;
+        qsizetype at = -1;
+        for (qsizetype i = first + 1; i < last; ++i) {
+            const QPointF offset = points.at(i) - a;
+            double distance = 0;
+            if (length == 0) {
+                distance = QPointF::dotProduct(offset, offset);
+            } else {
+                const double cross = chord.x() * offset.y() - chord.y() * offset.x();
+                distance = cross * cross / length;
+            }
+            if (distance > farthest) {
+                farthest = distance;
+                at = i;
+            }
+        }
+        if (at >= 0 && farthest > limit) {
+            keep[at] = true;
+            spans.append({first, at});
+            spans.append({at, last});
+        }
+    }
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (keep.at(i))
+            points[out++] = points.at(i);
+    }
+    points.resize(out);
+}
+
 QTransform worldToScreen(const MapCamera &camera)
 {
     QTransform transform;
@@ -87,7 +132,8 @@ void MapLineLayer::strokeWithin(QPainter &painter, const QTransform &toArea, con
         if (!overlaps(toArea.mapRect(line.worldBounds), within))
             continue;
 
-        // Points closer than the tolerance to the last kept one add nothing visible.
+        // Points that add nothing visible go: first those within the tolerance of the last kept
+        // one, then those within it of the chord around them.
         const double tolerance = std::max(0.0, line.style.simplificationTolerance);
         kept.clear();
         for (qsizetype i = 0; i < line.world.size(); ++i) {
@@ -99,6 +145,7 @@ void MapLineLayer::strokeWithin(QPainter &painter, const QTransform &toArea, con
             }
             kept.append(at);
         }
+        simplify(kept, tolerance);
 
         painter.setPen(QPen(line.style.color, line.style.width, Qt::SolidLine, line.style.cap, line.style.join));
         painter.setBrush(Qt::NoBrush);

@@ -176,8 +176,11 @@ void MapView::requestTiles()
     QList<TileRequest> requests;
     requests.reserve(m_grid.tiles.size());
     QSet<QString> urls;
+    m_gridTileUrls.clear();
+    m_gridTileUrls.reserve(m_grid.tiles.size());
     for (const TileId &tile : std::as_const(m_grid.tiles)) {
         const QString url = urlOf(tile);
+        m_gridTileUrls.append(url);
         if (!urls.contains(url)) {
             urls.insert(url);
             requests.append({url, m_source.userAgent});
@@ -218,11 +221,17 @@ void MapView::paintTiles(QPainter &painter, const MapCamera &camera)
     const QPointF half(camera.viewport.width() / 2, camera.viewport.height() / 2);
     const bool turned = std::fmod(camera.rotation, 360.0) != 0;
 
+    QList<QImage> images(m_grid.visibleCount);
+    bool complete = true;
+    for (qsizetype i = 0; i < m_grid.visibleCount; ++i) {
+        images[i] = m_loader->image(m_gridTileUrls.at(i));
+        complete = complete && !images.at(i).isNull();
+    }
+    // A tile the memory cache let go while the view stood still is asked for again.
+    if (!complete && !gridChanged)
+        requestTiles();
     // Unturned tiles cover the view whole: the background only shows where one is missing.
-    bool covered = !turned;
-    for (qsizetype i = 0; covered && i < m_grid.visibleCount; ++i)
-        covered = !m_loader->image(urlOf(m_grid.tiles.at(i))).isNull();
-    if (!covered)
+    if (turned || !complete)
         painter.fillRect(QRectF(QPointF(0, 0), camera.viewport), m_background);
 
     painter.save();
@@ -243,7 +252,7 @@ void MapView::paintTiles(QPainter &painter, const MapCamera &camera)
         const double top = edge(tile.y / columns - center.y(), half.y());
         const double bottom = edge((tile.y + 1) / columns - center.y(), half.y());
         const QRectF target(QPointF(left, top), QPointF(right, bottom));
-        const QImage image = m_loader->image(urlOf(tile));
+        const QImage &image = images.at(i);
         if (image.isNull()) {
             drawFallback(painter, tile, target);
             continue;

@@ -138,6 +138,7 @@ private:
     QList<WidgetSlot> m_widgetSlots;
     TileGrid m_grid;
     QSet<QString> m_gridUrls;
+    QList<QString> m_gridTileUrls;   // by index in m_grid.tiles
     bool m_tilesRequested = false;   // the loader knows the current grid
     DragState m_drag;
     TouchState m_touch;

@@ -313,6 +313,7 @@ void Navigator::retire(std::unique_ptr<Route> route, const QVariant &result)
 void Navigator::animate(Route *route, double from, double to, std::chrono::milliseconds duration)
 {
     route->m_progress = from;
+    route->transitionStarting(to > from);
     m_animatedRoute = route;
     m_animation = new QVariantAnimation(this);
     m_animation->setStartValue(from);
@@ -378,17 +379,41 @@ void Navigator::relayout()
 void Navigator::updateVisibility()
 {
     const std::vector<Route *> order = displayOrder();
+    // The pages on screen, top first; the ones under a finished opaque page are hidden.
+    std::vector<QWidget *> shown;
     bool covered = false;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         Route *route = *it;
         if (QWidget *page = route->page()) {
             page->setVisible(!covered);
             if (!covered)
-                page->lower();
+                shown.push_back(page);
         }
         if (route->opaque() && route->m_progress >= 1.0)
             covered = true;
     }
+    // Pages lie at the bottom in display order, under anything else the navigator holds (a
+    // banner). Restacking repaints the whole area, so only when the order is not so already.
+    if (!stackedInOrder(shown)) {
+        for (QWidget *page : shown)
+            page->lower();
+    }
+}
+
+bool Navigator::stackedInOrder(const std::vector<QWidget *> &shownTopFirst) const
+{
+    auto expected = shownTopFirst.rbegin();
+    for (QObject *child : children()) {
+        if (expected == shownTopFirst.rend())
+            return true;
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (widget == nullptr || widget->isHidden())
+            continue;
+        if (widget != *expected)
+            return false;
+        ++expected;
+    }
+    return expected == shownTopFirst.rend();
 }
 
 void Navigator::onPageDestroyed(QObject *page)

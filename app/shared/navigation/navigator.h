@@ -46,6 +46,9 @@ public:
     // Places the page in `area`. `progress` runs 0 → 1 while the route enters and back while it
     // leaves; `covered` is the progress of the route entering above it (0 when none).
     virtual void layoutPage(const QRect &area, double progress, double covered);
+    // The route's entrance (true) or exit (false) is about to run: the moment to prepare what
+    // its frames reuse, outside the frames themselves.
+    virtual void transitionStarting(bool /*entering*/) {}
 
 private:
     friend class Navigator;
@@ -140,6 +143,7 @@ private:
     std::vector<Route *> displayOrder() const;
     void relayout();
     void updateVisibility();
+    bool stackedInOrder(const std::vector<QWidget *> &shownTopFirst) const;
     void onPageDestroyed(QObject *page);
 
     RouteFactory m_factory;

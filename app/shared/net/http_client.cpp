@@ -18,16 +18,30 @@
 
 namespace {
 
+QPointer<QNetworkAccessManager> sharedManager;
+
+// Runs at the start of ~QCoreApplication, while its event dispatcher still works. The manager
+// stops its network thread when it goes; left to the application's ~QObject (after the
+// dispatcher has been closed), the clean-up that thread still queues for the replies is
+// never delivered, and the leak checker finds it under load.
+void deleteSharedManager()
+{
+    // Replies handed to deleteLater() by a finished exchange go first, with the manager whole.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete sharedManager;
+    QCoreApplication::sendPostedEvents();
+}
+
 QNetworkAccessManager &manager()
 {
-    static QPointer<QNetworkAccessManager> instance;
-    if (!instance) {
-        Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
-        instance = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!sharedManager) {
+        Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
+        sharedManager = new QNetworkAccessManager;
+        qAddPostRoutine(deleteSharedManager);
         // Every redirect passes redirectIsSafe() first, so a token never follows one elsewhere.
-        instance->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+        sharedManager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     }
-    return *instance;
+    return *sharedManager;
 }
 
 int effectivePort(const QUrl &url)
@@ -197,6 +211,9 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
 
 bool mayReceiveToken(const QUrl &url, const QString &trustedOrigin)
 {
+    // Only a development build sends a token in the clear (to its backend on this machine).
+    if (url.scheme() != QLatin1String("https") && !ApiConfig::isDevelopmentBuild())
+        return false;
     if (sameOrigin(url, QUrl(ApiConfig::baseUrl())))
         return true;
     return !trustedOrigin.isEmpty() && sameOrigin(url, QUrl(trustedOrigin));

@@ -1,7 +1,7 @@
 #include "shared/widgets/credit_card_widget.h"
 
 #include "shared/widgets/box_shadow.h"
-#include "shared/widgets/kit_palette.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -19,7 +19,7 @@ const QColor bodyColour(0xFF0A0A0Au);
 
 QColor white(qreal opacity)
 {
-    return kitPalette::withOpacity(Qt::white, opacity);
+    return VelkaroTheme::withAlpha(Qt::white, opacity);
 }
 
 // --- text --------------------------------------------------------------------------------
@@ -32,14 +32,13 @@ struct TextStyle {
     bool monospaced = false;
 };
 
-QFont fontOf(const QWidget *context, const TextStyle &style)
+QFont fontOf(const QWidget *, const TextStyle &style)
 {
-    QFont font = kitPalette::font(context, style.size, style.weight);
+    QFont font = VelkaroTheme::font(style.size, style.weight, style.letterSpacing);
     if (style.monospaced) {
         font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
         font.setStyleHint(QFont::Monospace);
     }
-    font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
     return font;
 }
 
@@ -50,9 +49,10 @@ qreal baselineIn(const QFontMetricsF &metrics, qreal top, qreal lineHeight)
     return top + lineHeight * metrics.ascent() / (metrics.ascent() + metrics.descent());
 }
 
+// The font's size in logical pixels (the theme sizes its fonts in points at 96 per inch).
 qreal lineHeightOf(const QFont &font)
 {
-    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
 }
 
 qreal widthOf(const QFont &font, const QString &text)
@@ -143,7 +143,7 @@ qreal cardNumberHeight(const QWidget *context)
 void paintChip(QPainter &painter, QPointF topLeft)
 {
     const QRectF chip(topLeft, QSizeF(38, 28));
-    paintBoxShadow(painter, chip, 5, kitPalette::withOpacity(QColor(0xFFD4AF37u), 0.3), QPointF(0, 2), 6);
+    paintBoxShadow(painter, chip, 5, VelkaroTheme::withAlpha(QColor(0xFFD4AF37u), 0.3), QPointF(0, 2), 6);
     QLinearGradient gold(chip.topLeft(), chip.bottomRight());
     gold.setColorAt(0.0, QColor(0xFFD4AF37u));
     gold.setColorAt(0.5, QColor(0xFFEECC60u));
@@ -152,7 +152,7 @@ void paintChip(QPainter &painter, QPointF topLeft)
     painter.setBrush(gold);
     painter.drawRoundedRect(chip, 5, 5);
 
-    QPen line(kitPalette::withOpacity(QColor(0xFFB8962Eu), 0.6), 0.7);
+    QPen line(VelkaroTheme::withAlpha(QColor(0xFFB8962Eu), 0.6), 0.7);
     line.setCapStyle(Qt::RoundCap);
     painter.setPen(line);
     const qreal w = chip.width();
@@ -294,7 +294,7 @@ void PaymentCardFace::changeEvent(QEvent *event)
 void PaymentCardFace::followTheme()
 {
     // The face is the same in both themes; only its shadow is stronger on dark.
-    m_shadow->setColor(kitPalette::withOpacity(Qt::black, kitPalette::isDark(this) ? 0.7 : 0.35));
+    m_shadow->setColor(VelkaroTheme::withAlpha(Qt::black, VelkaroTheme::isLight(this) ? 0.35 : 0.7));
 }
 
 void PaymentCardFace::paintEvent(QPaintEvent *)

@@ -1,12 +1,11 @@
 #include "shared/widgets/desktop_sheet_content.h"
 
-#include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "shared/navigation/navigator.h"
-#include "shared/widgets/kit_motion.h"
 #include "shared/widgets/sheet_rules.h"
 #include "shared/widgets/sheet_window_buttons.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -110,11 +109,14 @@ DesktopSheetContent::DesktopSheetContent(QWidget *child, Config config, bool isD
         m_maximize = new MacOSMaximizeButton(this);
         m_maximize->setOnPressed([this] { _toggleMaximize(); });
         m_sizeAnimation = new QVariantAnimation(this);
-        m_sizeAnimation->setDuration(int(Platform::clock().scaled(std::chrono::milliseconds(350)).count()));
-        m_sizeAnimation->setEasingCurve(kitCurves::easeOutCubic());
+        m_sizeAnimation->setDuration(VelkaroTheme::animationMs(std::chrono::milliseconds(350)));
+        m_sizeAnimation->setEasingCurve(VelkaroTheme::easeOutCubic());
         connect(m_sizeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
             m_maximizeProgress = value.toDouble();
             emit panelSizeChanged();
+        });
+        connect(m_sizeAnimation, &QAbstractAnimation::stateChanged, this, [this](QAbstractAnimation::State state) {
+            emit resizeAnimating(state == QAbstractAnimation::Running);
         });
         _maximized = _cachedMaximized;
         if (!_maximizedLoaded)

@@ -55,6 +55,8 @@ public:
 signals:
     // The panel wants another size (maximize animation, content grew or shrank).
     void panelSizeChanged();
+    // The maximize animation starts (true) or ends (false).
+    void resizeAnimating(bool running);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

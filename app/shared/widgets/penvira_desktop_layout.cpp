@@ -1,14 +1,12 @@
 #include "shared/widgets/penvira_desktop_layout.h"
 
-#include "platform/clock.h"
-#include "platform/platform.h"
 #include "shared/navigation/navigator.h"
 #include "shared/widgets/desktop_sheet_content.h"
 #include "shared/widgets/desktop_sheet_navigator.h"
-#include "shared/widgets/kit_glyphs.h"
-#include "shared/widgets/kit_motion.h"
-#include "shared/widgets/kit_palette.h"
 #include "shared/widgets/sheet_rules.h"
+#include "shared/widgets/velkaro_focus.h"
+#include "shared/widgets/velkaro_icons.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -37,10 +35,10 @@ constexpr qreal chipRadius = 10, captionPixels = 12.5;
 // Strip: 14 left and right, 8 above and below, 6 between chips.
 constexpr int stripPadX = 14, stripPadY = 8, stripGap = 6;
 
-QColor inkFor(bool dark)
-{
-    return dark ? QColor(Qt::white) : QColor(Qt::black);
-}
+// Two stacked cards, and a window with a right-hand sidebar (Material "filter_none" and
+// "view_sidebar").
+constexpr VelkaroIcon stackedCards{0xe3e0};
+constexpr VelkaroIcon windowSidebar{0xf114};
 
 QColor blend(const QColor &a, const QColor &b, qreal t)
 {
@@ -284,8 +282,8 @@ DesktopSheetTabChip::DesktopSheetTabChip(bool isDark, QString title, bool select
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_title);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_selection->setDuration(int(Platform::clock().scaled(std::chrono::milliseconds(180)).count()));
-    m_selection->setEasingCurve(kitCurves::easeOut());
+    m_selection->setDuration(VelkaroTheme::animationMs(std::chrono::milliseconds(180)));
+    m_selection->setEasingCurve(VelkaroTheme::easeOut());
     m_selection->setStartValue(selected ? 1.0 : 0.0);
     m_selection->setEndValue(selected ? 1.0 : 0.0);
     connect(m_selection, &QVariantAnimation::valueChanged, this, [this] { update(); });
@@ -315,7 +313,7 @@ void DesktopSheetTabChip::setDark(bool dark)
 
 QFont DesktopSheetTabChip::titleFont() const
 {
-    return kitPalette::font(this, captionPixels, m_selected ? 700 : 500);
+    return VelkaroTheme::font(captionPixels, m_selected ? 700 : 500);
 }
 
 QString DesktopSheetTabChip::elidedTitle() const
@@ -342,10 +340,10 @@ QRect DesktopSheetTabChip::closeRect() const
 
 void DesktopSheetTabChip::paintEvent(QPaintEvent *)
 {
-    const QColor ink = inkFor(m_dark);
-    const QColor surface = inkFor(!m_dark);
+    const QColor ink = VelkaroTheme::ink(!m_dark);
+    const QColor surface = VelkaroTheme::ink(m_dark);
     const qreal s = m_selection->currentValue().isValid() ? m_selection->currentValue().toDouble() : (m_selected ? 1.0 : 0.0);
-    const QColor background = blend(kitPalette::withOpacity(ink, 0.04), ink, s);
+    const QColor background = blend(VelkaroTheme::withAlpha(ink, 0.04), ink, s);
     const QColor content = blend(m_dark ? QColor::fromRgba(0xB3FFFFFFu) : QColor::fromRgba(0x8A000000u), surface, s);
 
     QPainter painter(this);
@@ -354,16 +352,14 @@ void DesktopSheetTabChip::paintEvent(QPaintEvent *)
     shape.addRoundedRect(QRectF(rect()), chipRadius, chipRadius);
     painter.fillPath(shape, background);
     if (m_pressed)
-        painter.fillPath(shape, kitPalette::withOpacity(ink, 0.12));
+        painter.fillPath(shape, VelkaroTheme::withAlpha(ink, 0.12));
     else if (m_hovered)
-        painter.fillPath(shape, kitPalette::withOpacity(ink, 0.07));
-    if (hasFocus()) {
-        painter.setPen(QPen(kitPalette::withOpacity(ink, 0.6), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), chipRadius, chipRadius);
-    }
+        painter.fillPath(shape, VelkaroTheme::withAlpha(ink, 0.07));
+    if (hasFocus())
+        paintFocusRing(painter, rect(), chipRadius, this);
 
     int x = chipPadX;
-    paintKitGlyph(painter, KitGlyph::stackedCards, QRectF(x, (height() - chipGlyph) / 2.0, chipGlyph, chipGlyph), content);
+    paintIcon(painter, QRectF(x, (height() - chipGlyph) / 2.0, chipGlyph, chipGlyph), stackedCards, chipGlyph, content);
     x += chipGlyph + chipGap;
     painter.setFont(titleFont());
     painter.setPen(content);
@@ -372,7 +368,7 @@ void DesktopSheetTabChip::paintEvent(QPaintEvent *)
     painter.drawText(QRect(x, 0, captionAdvance, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
     if (m_closable) {
         const QRectF cross(width() - chipPadX - chipCross, (height() - chipCross) / 2.0, chipCross, chipCross);
-        paintKitGlyph(painter, KitGlyph::close, cross, content);
+        paintIcon(painter, cross, VelkaroIcons::close, chipCross, content);
     }
 }
 
@@ -455,14 +451,14 @@ DesktopSheetPlaceholder::DesktopSheetPlaceholder(QWidget *parent) : QWidget(pare
 void DesktopSheetPlaceholder::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QColor colour = kitPalette::isDark(this) ? QColor::fromRgba(0x3DFFFFFFu) : QColor::fromRgba(0x42000000u);
+    const QColor colour = !VelkaroTheme::isLight(this) ? QColor::fromRgba(0x3DFFFFFFu) : QColor::fromRgba(0x42000000u);
     const QRectF glyph(QRectF(rect()).center() - QPointF(22, 22), QSizeF(44, 44));
-    paintKitGlyph(painter, KitGlyph::windowSidebar, glyph, colour);
+    paintIcon(painter, glyph, windowSidebar, 44, colour);
 }
 
 // --- PenviraDesktopLayout -----------------------------------------------------------------
 
 QColor PenviraDesktopLayout::hairlineColor(const QWidget *context)
 {
-    return kitPalette::isDark(context) ? QColor::fromRgba(0x1FFFFFFFu) : QColor::fromRgba(0x1F000000u);
+    return !VelkaroTheme::isLight(context) ? QColor::fromRgba(0x1FFFFFFFu) : QColor::fromRgba(0x1F000000u);
 }

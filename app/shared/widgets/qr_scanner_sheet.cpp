@@ -2,9 +2,10 @@
 
 #include "platform/qr_scanner.h"
 #include "shared/widgets/box_shadow.h"
-#include "shared/widgets/kit_palette.h"
 #include "shared/widgets/qr_scanner_overlay.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
+#include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,18 +27,18 @@ constexpr qreal cameraShareOfWindow = 0.52;
 
 QColor black(qreal opacity)
 {
-    return kitPalette::withOpacity(Qt::black, opacity);
+    return VelkaroTheme::withAlpha(Qt::black, opacity);
 }
 
 QColor white(qreal opacity)
 {
-    return kitPalette::withOpacity(Qt::white, opacity);
+    return VelkaroTheme::withAlpha(Qt::white, opacity);
 }
 
 QColor inkOf(const QWidget *context)
 {
     // Slightly softer than pure black on light, as the title and its icon are.
-    return kitPalette::isDark(context) ? QColor(Qt::white) : QColor(0xDD000000u);
+    return VelkaroTheme::isLight(context) ? QColor(0xDD000000u) : QColor(Qt::white);
 }
 
 // The first local file of a drag that Qt can read as a picture.
@@ -116,7 +116,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = kitPalette::isDark(this);
+        const bool dark = !VelkaroTheme::isLight(this);
         painter.setPen(Qt::NoPen);
         painter.setBrush(dark ? white(0.08) : black(0.06));
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
@@ -191,7 +191,7 @@ void QrCameraArea::paintEvent(QPaintEvent *)
     // 4. Checking a code: a dark layer, the spinner and a line.
     if (layers.validating) {
         painter.fillRect(area, black(0.75));
-        QFont font = kitPalette::font(this, 17, 600);
+        const QFont font = VelkaroTheme::font(17, 600);
         painter.setFont(font);
         painter.setPen(Qt::white);
         const QRectF below(area.left(), area.center().y() + 14 + 16, area.width(), QFontMetricsF(font).height());
@@ -220,7 +220,7 @@ void QrCameraArea::paintEvent(QPaintEvent *)
 
     // 6. The owner's message at the bottom, dark for errors.
     if (layers.message) {
-        QFont font = kitPalette::font(this, 15, 600);
+        const QFont font = VelkaroTheme::font(15, 600);
         const qreal width = area.width() - 40;
         const QRectF textBox = QFontMetricsF(font).boundingRect(QRectF(0, 0, width - 40, 10000),
                                                                  Qt::AlignHCenter | Qt::TextWordWrap, message);
@@ -239,14 +239,18 @@ void QrCameraArea::paintEvent(QPaintEvent *)
 
 QRScannerSheetContent::QRScannerSheetContent(QrScanner *scannerController, QrScannerOverlay *overlay,
                                              std::function<void(const QString &)> onDetect, QWidget *parent)
-    : AppView(parent), m_icon(new ScannerIconTile(this)), m_title(new QLabel(this)),
-      m_camera(new QrCameraArea(scannerController, overlay, this)), m_hint(new QLabel(this))
+    : AppView(parent), m_icon(new ScannerIconTile(this)),
+      m_title(new VelkaroText({}, [](const QWidget *context) {
+          return VelkaroTextStyle{20, 700, -0.5, inkOf(context)};
+      }, this)),
+      m_camera(new QrCameraArea(scannerController, overlay, this)),
+      m_hint(new VelkaroText({}, [](const QWidget *context) {
+          return VelkaroTextStyle{14, 500, 0, VelkaroTheme::inkAt(context, 0.35)};
+      }, this))
 {
     setObjectName(QStringLiteral("qrScannerContent"));
     m_title->setObjectName(QStringLiteral("qrScannerTitle"));
     m_hint->setObjectName(QStringLiteral("qrScannerHint"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_hint->setTextFormat(Qt::PlainText);
     m_hint->setAlignment(Qt::AlignHCenter);
     m_hint->setWordWrap(true);
 
@@ -270,7 +274,6 @@ QRScannerSheetContent::QRScannerSheetContent(QrScanner *scannerController, QrSca
     }
     m_camera->setFixedHeight(360);
     retranslate();
-    appearanceChanged();
 }
 
 void QRScannerSheetContent::closeSheet()
@@ -289,18 +292,6 @@ void QRScannerSheetContent::retranslate()
 
 void QRScannerSheetContent::appearanceChanged()
 {
-    QFont title = kitPalette::font(this, 20, 700);
-    title.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    title.setFamilies({QStringLiteral("Poppins")});
-    m_title->setFont(title);
-    QPalette titlePalette = m_title->palette();
-    titlePalette.setColor(QPalette::WindowText, inkOf(this));
-    m_title->setPalette(titlePalette);
-
-    m_hint->setFont(kitPalette::font(this, 14, 500));
-    QPalette hintPalette = m_hint->palette();
-    hintPalette.setColor(QPalette::WindowText, kitPalette::withOpacity(kitPalette::ink(this), 0.35));
-    m_hint->setPalette(hintPalette);
     m_icon->update();
 }
 

@@ -20,7 +20,7 @@
 
 #include <functional>
 
-class QLabel;
+class VelkaroText;
 class QrScanner;
 class QrScannerOverlay;
 
@@ -77,9 +77,9 @@ private:
     void followWindowHeight();
 
     QWidget *m_icon;
-    QLabel *m_title;
+    VelkaroText *m_title;
     QrCameraArea *m_camera;
-    QLabel *m_hint;
+    VelkaroText *m_hint;
     QMetaObject::Connection m_detections;
     QPointer<QWidget> m_watchedWindow;
 };

@@ -1,10 +1,8 @@
 #include "shared/widgets/sheet_window_buttons.h"
 
-#include "platform/clock.h"
-#include "platform/platform.h"
-#include "shared/widgets/kit_glyphs.h"
-#include "shared/widgets/kit_motion.h"
-#include "shared/widgets/kit_palette.h"
+#include "shared/widgets/pointer_safe.h"
+#include "shared/widgets/velkaro_icons.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,14 +21,14 @@ SheetWindowButton::SheetWindowButton(QColor circleColour, QColor glyphColour, QW
 
     _controller->setStartValue(1.0);
     _controller->setEndValue(0.85);
-    _controller->setDuration(int(Platform::clock().scaled(std::chrono::milliseconds(150)).count()));
-    _controller->setEasingCurve(kitCurves::easeInOut());
+    _controller->setDuration(VelkaroTheme::animationMs(std::chrono::milliseconds(150)));
+    _controller->setEasingCurve(VelkaroTheme::easeInOut());
     connect(_controller, &QVariantAnimation::valueChanged, this, [this] { update(); });
 
     m_hover->setStartValue(0.0);
     m_hover->setEndValue(1.0);
-    m_hover->setDuration(int(Platform::clock().scaled(std::chrono::milliseconds(180)).count()));
-    m_hover->setEasingCurve(kitCurves::easeOut());
+    m_hover->setDuration(VelkaroTheme::animationMs(std::chrono::milliseconds(180)));
+    m_hover->setEasingCurve(VelkaroTheme::easeOut());
     connect(m_hover, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
@@ -62,26 +60,26 @@ void SheetWindowButton::paintEvent(QPaintEvent *)
         // The glow: the circle's colour at 0.4, spread 1 and softened over 6 pixels.
         QRadialGradient glow(centre, circleSize / 2.0 + 1 + 6);
         const qreal inner = (circleSize / 2.0 + 1) / (circleSize / 2.0 + 7);
-        glow.setColorAt(0, kitPalette::withOpacity(m_circle, 0.4 * hover));
-        glow.setColorAt(inner, kitPalette::withOpacity(m_circle, 0.4 * hover));
-        glow.setColorAt(1, kitPalette::withOpacity(m_circle, 0));
+        glow.setColorAt(0, VelkaroTheme::withAlpha(m_circle, 0.4 * hover));
+        glow.setColorAt(inner, VelkaroTheme::withAlpha(m_circle, 0.4 * hover));
+        glow.setColorAt(1, VelkaroTheme::withAlpha(m_circle, 0));
         painter.setPen(Qt::NoPen);
         painter.setBrush(glow);
         painter.drawEllipse(centre, circleSize / 2.0 + 7, circleSize / 2.0 + 7);
     }
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kitPalette::withOpacity(m_circle, 0.55 + 0.45 * hover));
+    painter.setBrush(VelkaroTheme::withAlpha(m_circle, 0.55 + 0.45 * hover));
     painter.drawEllipse(circleRect());
     if (hover > 0) {
         const QRectF glyph(centre - QPointF(4, 4), QSizeF(8, 8));
-        paintGlyph(painter, glyph, kitPalette::withOpacity(m_glyph, hover));
+        paintGlyph(painter, glyph, VelkaroTheme::withAlpha(m_glyph, hover));
     }
 }
 
 void SheetWindowButton::setHovered(bool hovered)
 {
     // After the pointer event that caused it, and only while the button still exists.
-    QMetaObject::invokeMethod(this, [this, hovered] {
+    scheduleAfterPointerUpdate(this, [this, hovered] {
         if (_hovered == hovered)
             return;
         _hovered = hovered;
@@ -91,7 +89,7 @@ void SheetWindowButton::setHovered(bool hovered)
         m_hover->setStartValue(from);
         m_hover->setEndValue(hovered ? 1.0 : 0.0);
         m_hover->start();
-    }, Qt::QueuedConnection);
+    });
 }
 
 void SheetWindowButton::enterEvent(QEnterEvent *event)
@@ -148,7 +146,7 @@ MacOSCloseButton::MacOSCloseButton(QWidget *parent)
 
 void MacOSCloseButton::paintGlyph(QPainter &painter, const QRectF &box, const QColor &colour)
 {
-    paintKitGlyph(painter, KitGlyph::close, box.adjusted(-2, -2, 2, 2), colour);
+    paintIcon(painter, box, VelkaroIcons::close, box.height() + 4, colour);
 }
 
 MacOSMaximizeButton::MacOSMaximizeButton(QWidget *parent)
@@ -168,5 +166,5 @@ void MacOSMaximizeButton::setMaximized(bool maximized)
 
 void MacOSMaximizeButton::paintGlyph(QPainter &painter, const QRectF &box, const QColor &colour)
 {
-    paintKitGlyph(painter, m_maximized ? KitGlyph::fullscreenExit : KitGlyph::fullscreen, box, colour);
+    paintIcon(painter, box, m_maximized ? VelkaroIcons::fullscreenExit : VelkaroIcons::fullscreen, box.height(), colour);
 }

@@ -5,14 +5,12 @@
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/box_shadow.h"
-#include "shared/widgets/kit_glyphs.h"
-#include "shared/widgets/kit_motion.h"
-#include "shared/widgets/kit_palette.h"
+#include "shared/widgets/velkaro_icons.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QtMath>
 #include <QTextLayout>
@@ -203,16 +201,6 @@ QWidget *TopNotification::currentBanner()
 
 // --- TopNotificationWidget ----------------------------------------------------------------
 
-struct TopNotificationWidget::Layout {
-    int height = 0;
-    QRect badge;
-    QRect title;
-    QRect message;
-    QRect close;
-    QFont titleFont;
-    QFont messageFont;
-};
-
 QColor TopNotificationWidget::backgroundColorFor(NotificationType type)
 {
     switch (type) {
@@ -229,39 +217,147 @@ QColor TopNotificationWidget::backgroundColorFor(NotificationType type)
 }
 
 namespace {
-KitGlyph glyphFor(NotificationType type)
+
+VelkaroIcon iconFor(NotificationType type)
 {
     switch (type) {
     case NotificationType::success:
-        return KitGlyph::checkCircle;
+        return VelkaroIcons::checkCircle;
     case NotificationType::error:
-        return KitGlyph::error;
+        return VelkaroIcons::error;
     case NotificationType::warning:
-        return KitGlyph::warning;
+        return VelkaroIcons::warning;
     case NotificationType::info:
         break;
     }
-    return KitGlyph::info;
+    return VelkaroIcons::info;
 }
+
+QFont titleFont()
+{
+    return VelkaroTheme::font(textPixels, 700);
+}
+
+QFont messageFont()
+{
+    return VelkaroTheme::font(textPixels, 600);
+}
+
+int textWidthFor(int bannerWidth)
+{
+    return std::max(1, bannerWidth - padLeft - badgeSize - gapAfterBadge - closeSize - padRight);
+}
+
+// The close glyph inside its own tap.
+class CloseGlyph final : public QWidget {
+public:
+    explicit CloseGlyph(const TopNotificationWidget *banner) : m_banner(banner)
+    {
+        setFixedSize(closeSize, closeSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(m_banner->opacity());
+        paintIcon(painter, rect(), VelkaroIcons::close, closeGlyph, Qt::white);
+    }
+
+private:
+    const TopNotificationWidget *m_banner;
+};
+
 } // namespace
+
+// The box: the kind's colour, the icon badge, the title and message; the close tap on top.
+class BannerFace final : public QWidget {
+public:
+    explicit BannerFace(TopNotificationWidget *banner) : m_banner(banner) {}
+
+    int rowHeight() const
+    {
+        const int textHeight = QFontMetrics(titleFont()).height() + titleGap
+                               + int(m_banner->m_lines.size()) * QFontMetrics(messageFont()).lineSpacing();
+        return std::max({badgeSize, textHeight, closeSize});
+    }
+    int bannerHeight() const { return padTop + rowHeight() + padBottom; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_banner->m_closeTap->setGeometry(width() - padRight - closeSize, padTop + (rowHeight() - closeSize) / 2,
+                                          closeSize, closeSize);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(m_banner->m_opacity);
+        painter.fillRect(rect(), TopNotificationWidget::backgroundColorFor(m_banner->m_type));
+
+        const int row = rowHeight();
+        const QRect badge(padLeft, padTop + (row - badgeSize) / 2, badgeSize, badgeSize);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(0x33FFFFFFu));
+        painter.drawEllipse(badge);
+        paintIcon(painter, badge, iconFor(m_banner->m_type), iconSize, Qt::white);
+
+        const QFont title = titleFont();
+        const QFont message = messageFont();
+        const int titleHeight = QFontMetrics(title).height();
+        const int lineSpacing = QFontMetrics(message).lineSpacing();
+        const int textHeight = titleHeight + titleGap + int(m_banner->m_lines.size()) * lineSpacing;
+        const int left = padLeft + badgeSize + gapAfterBadge;
+        const int width = textWidthFor(this->width());
+        int top = padTop + (row - textHeight) / 2;
+
+        QString titleText = m_banner->titleText();
+        titleText.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        painter.setPen(Qt::white);
+        painter.setFont(title);
+        painter.drawText(QRect(left, top, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QFontMetrics(title).elidedText(titleText, Qt::ElideRight, width));
+        top += titleHeight + titleGap;
+        painter.setPen(QColor::fromRgba(0xF2FFFFFFu));
+        painter.setFont(message);
+        for (const QString &line : m_banner->m_lines) {
+            painter.drawText(QRect(left, top, width, lineSpacing), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+            top += lineSpacing;
+        }
+    }
+
+private:
+    TopNotificationWidget *m_banner;
+};
 
 TopNotificationWidget::TopNotificationWidget(QString message, NotificationType type, std::optional<QString> title,
                                              std::function<void(std::function<void()>)> onRegisterDismiss,
                                              QWidget *overlay)
-    : QWidget(overlay), m_message(std::move(message)), m_type(type), m_title(std::move(title)),
-      m_shadow(new BannerShadow(overlay)), m_slideAnimation(new QVariantAnimation(this)),
-      m_fadeAnimation(new QVariantAnimation(this)), m_pressAnimation(new QVariantAnimation(this))
+    : VelkaroTap(nullptr, overlay), m_message(std::move(message)), m_type(type), m_title(std::move(title)),
+      m_shadow(new BannerShadow(overlay)), m_face(new BannerFace(this)), m_closeTap(new VelkaroTap(new CloseGlyph(this), m_face)),
+      m_slideAnimation(new QVariantAnimation(this)), m_fadeAnimation(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("topNotification"));
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setChild(m_face);
     setAccessibleName(titleText());
     setAccessibleDescription(m_message);
+    setOnTap([this] { dismiss(); });
+    setOnVerticalDragEnd([this](const DragDetails &drag) {
+        if (flingDismissesBanner(drag.velocity))
+            dismiss();
+    });
+    m_closeTap->setObjectName(QStringLiteral("topNotificationClose"));
+    m_closeTap->setAccessibleName(QStringLiteral("Close"));
+    m_closeTap->setOnTap([this] { dismiss(); });
+    // A banner never takes the keyboard from what the user is typing in.
+    setFocusPolicy(Qt::NoFocus);
+    m_closeTap->setFocusPolicy(Qt::NoFocus);
 
     m_slideAnimation->setStartValue(0.0);
     m_slideAnimation->setEndValue(1.0);
-    m_slideAnimation->setDuration(int(Platform::clock().scaled(std::chrono::milliseconds(600)).count()));
-    m_slideAnimation->setEasingCurve(kitCurves::easeOutQuart());
+    m_slideAnimation->setDuration(VelkaroTheme::animationMs(std::chrono::milliseconds(600)));
+    m_slideAnimation->setEasingCurve(VelkaroTheme::easeOutQuart());
     connect(m_slideAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_slide = value.toDouble();
         place();
@@ -273,19 +369,14 @@ TopNotificationWidget::TopNotificationWidget(QString message, NotificationType t
 
     m_fadeAnimation->setStartValue(0.0);
     m_fadeAnimation->setEndValue(1.0);
-    m_fadeAnimation->setDuration(int(Platform::clock().scaled(std::chrono::milliseconds(500)).count()));
-    m_fadeAnimation->setEasingCurve(kitCurves::easeOutCubic());
+    m_fadeAnimation->setDuration(VelkaroTheme::animationMs(std::chrono::milliseconds(500)));
+    m_fadeAnimation->setEasingCurve(VelkaroTheme::easeOutCubic());
     connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_opacity = value.toDouble();
         if (auto *shadow = static_cast<BannerShadow *>(m_shadow.data()))
             shadow->setOpacity(m_opacity);
-        update();
-    });
-
-    m_pressAnimation->setDuration(int(Platform::clock().scaled(std::chrono::milliseconds(100)).count()));
-    connect(m_pressAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_pressScale = value.toDouble();
-        update();
+        m_face->update();
+        m_closeTap->update();
     });
 
     overlay->installEventFilter(this);
@@ -308,39 +399,12 @@ TopNotificationWidget::TopNotificationWidget(QString message, NotificationType t
 
 TopNotificationWidget::~TopNotificationWidget()
 {
-    delete m_shadow;
+    delete m_shadow.data();
 }
 
 QString TopNotificationWidget::titleText() const
 {
     return m_title ? *m_title : defaultNotificationTitle(m_type, AppLocalizations::of(this));
-}
-
-QStringList TopNotificationWidget::messageLines() const
-{
-    return m_lines;
-}
-
-TopNotificationWidget::Layout TopNotificationWidget::layoutFor(int width) const
-{
-    Layout layout;
-    layout.titleFont = kitPalette::font(this, textPixels, 700);
-    layout.messageFont = kitPalette::font(this, textPixels, 600);
-    const int textLeft = padLeft + badgeSize + gapAfterBadge;
-    const int textWidth = std::max(1, width - textLeft - closeSize - padRight);
-    const QFontMetrics titleMetrics(layout.titleFont);
-    const QFontMetrics messageMetrics(layout.messageFont);
-    const int messageHeight = int(m_lines.size()) * messageMetrics.lineSpacing();
-    const int textHeight = titleMetrics.height() + titleGap + messageHeight;
-    const int rowHeight = std::max({badgeSize, textHeight, closeSize});
-    const int rowTop = padTop;
-    layout.height = padTop + rowHeight + padBottom;
-    layout.badge = QRect(padLeft, rowTop + (rowHeight - badgeSize) / 2, badgeSize, badgeSize);
-    const int textTop = rowTop + (rowHeight - textHeight) / 2;
-    layout.title = QRect(textLeft, textTop, textWidth, titleMetrics.height());
-    layout.message = QRect(textLeft, textTop + titleMetrics.height() + titleGap, textWidth, messageHeight);
-    layout.close = QRect(width - padRight - closeSize, rowTop + (rowHeight - closeSize) / 2, closeSize, closeSize);
-    return layout;
 }
 
 void TopNotificationWidget::relayout()
@@ -349,14 +413,13 @@ void TopNotificationWidget::relayout()
     if (overlay == nullptr)
         return;
     const int width = overlay->width();
-    const int textWidth = std::max(1, width - padLeft - badgeSize - gapAfterBadge - closeSize - padRight);
-    m_lines = wrappedLines(m_message, kitPalette::font(this, textPixels, 600), textWidth, maxMessageLines);
-    const Layout layout = layoutFor(width);
-    resize(width, layout.height);
+    m_lines = wrappedLines(m_message, messageFont(), textWidthFor(width), maxMessageLines);
+    const int height = static_cast<BannerFace *>(m_face)->bannerHeight();
+    resize(width, height);
     if (auto *shadow = static_cast<BannerShadow *>(m_shadow.data()))
-        shadow->setBoxHeight(layout.height);
+        shadow->setBoxHeight(height);
     place();
-    update();
+    m_face->update();
 }
 
 void TopNotificationWidget::place()
@@ -369,11 +432,6 @@ void TopNotificationWidget::place()
         m_shadow->setGeometry(0, y + h, width(), extent);
 }
 
-QRect TopNotificationWidget::closeButtonRect() const
-{
-    return layoutFor(width()).close;
-}
-
 void TopNotificationWidget::dismiss()
 {
     // From where it stands now, whether it is still sliding in or already leaving.
@@ -381,108 +439,9 @@ void TopNotificationWidget::dismiss()
     m_slideAnimation->stop();
     m_slideAnimation->setStartValue(m_slide);
     m_slideAnimation->setEndValue(0.0);
-    m_slideAnimation->setDuration(int(Platform::clock().scaled(std::chrono::milliseconds(400)).count()));
-    m_slideAnimation->setEasingCurve(kitCurves::easeInQuart());
+    m_slideAnimation->setDuration(VelkaroTheme::animationMs(std::chrono::milliseconds(400)));
+    m_slideAnimation->setEasingCurve(VelkaroTheme::easeInQuart());
     m_slideAnimation->start();
-}
-
-void TopNotificationWidget::setPressed(bool pressed)
-{
-    const qreal target = pressed ? 0.97 : 1.0;
-    if (qFuzzyCompare(m_pressScale, target) && m_pressAnimation->state() != QAbstractAnimation::Running)
-        return;
-    m_pressAnimation->stop();
-    m_pressAnimation->setStartValue(m_pressScale);
-    m_pressAnimation->setEndValue(target);
-    m_pressAnimation->start();
-}
-
-void TopNotificationWidget::paintEvent(QPaintEvent *)
-{
-    const Layout layout = layoutFor(width());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(m_opacity);
-    const QPointF centre = QRectF(rect()).center();
-    const bool scaleAll = m_pressScale < 1.0 && !m_pressOnClose;
-    if (scaleAll) {
-        painter.translate(centre);
-        painter.scale(m_pressScale, m_pressScale);
-        painter.translate(-centre);
-    }
-    painter.fillRect(rect(), backgroundColorFor(m_type));
-
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(0x33FFFFFFu));
-    painter.drawEllipse(layout.badge);
-    const QRect icon(layout.badge.center() - QPoint(iconSize / 2 - 1, iconSize / 2 - 1), QSize(iconSize, iconSize));
-    paintKitGlyph(painter, glyphFor(m_type), icon, Qt::white);
-
-    painter.setPen(Qt::white);
-    painter.setFont(layout.titleFont);
-    QString title = titleText();
-    title.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetrics(layout.titleFont).elidedText(title, Qt::ElideRight, layout.title.width()));
-
-    painter.setPen(QColor::fromRgba(0xF2FFFFFFu));
-    painter.setFont(layout.messageFont);
-    const int lineSpacing = QFontMetrics(layout.messageFont).lineSpacing();
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const QRect line(layout.message.left(), layout.message.top() + i * lineSpacing, layout.message.width(), lineSpacing);
-        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_lines[i]);
-    }
-
-    QRectF glyph = QRectF(layout.close).adjusted(4, 4, -4, -4);
-    if (m_pressScale < 1.0 && m_pressOnClose) {
-        const QPointF c = glyph.center();
-        glyph = QRectF(c - QPointF(closeGlyph, closeGlyph) * m_pressScale / 2, QSizeF(closeGlyph, closeGlyph) * m_pressScale);
-    }
-    paintKitGlyph(painter, KitGlyph::close, glyph, Qt::white);
-}
-
-void TopNotificationWidget::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    m_pressed = true;
-    m_dragging = false;
-    m_pressPos = event->position();
-    m_pressOnClose = closeButtonRect().contains(event->position().toPoint());
-    m_dragSamples = {{event->position().y(), qint64(event->timestamp())}};
-    setPressed(true);
-    event->accept();
-}
-
-void TopNotificationWidget::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_pressed)
-        return;
-    m_dragSamples.push_back({event->position().y(), qint64(event->timestamp())});
-    if (!m_dragging && (event->position() - m_pressPos).manhattanLength() > QApplication::startDragDistance()) {
-        m_dragging = true;   // a drag is no tap: the banner stops looking pressed
-        setPressed(false);
-    }
-}
-
-void TopNotificationWidget::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!m_pressed || event->button() != Qt::LeftButton)
-        return;
-    m_pressed = false;
-    setPressed(false);
-    if ((event->position() - m_pressPos).manhattanLength() > QApplication::startDragDistance())
-        m_dragging = true;
-    if (m_dragging) {
-        m_dragSamples.push_back({event->position().y(), qint64(event->timestamp())});
-        if (flingDismissesBanner(verticalDragVelocity(m_dragSamples)))
-            dismiss();
-    } else if (rect().contains(event->position().toPoint())) {
-        dismiss();   // a click anywhere, the close glyph included
-    }
-    m_dragSamples.clear();
 }
 
 bool TopNotificationWidget::eventFilter(QObject *watched, QEvent *event)
@@ -499,17 +458,16 @@ bool TopNotificationWidget::eventFilter(QObject *watched, QEvent *event)
             });
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return VelkaroTap::eventFilter(watched, event);
 }
 
 void TopNotificationWidget::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         relayout();
-    else if (event->type() == QEvent::LanguageChange)
-    {
+    } else if (event->type() == QEvent::LanguageChange) {
         setAccessibleName(titleText());
-        update();
+        m_face->update();
     }
-    QWidget::changeEvent(event);
+    VelkaroTap::changeEvent(event);
 }

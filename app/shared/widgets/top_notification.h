@@ -15,6 +15,7 @@
 #pragma once
 
 #include "shared/widgets/top_notification_state.h"
+#include "shared/widgets/velkaro_tap.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -45,8 +46,10 @@ public:
     static QWidget *currentBanner();
 };
 
-// The banner itself, placed by `TopNotification` in the overlay it chose.
-class TopNotificationWidget final : public QWidget {
+// The banner itself, placed by `TopNotification` in the overlay it chose. A tap anywhere on it
+// (shrinking to 0.97 while pressed), a tap on its close glyph, which is a tap of its own, or an
+// upward fling faster than 200 px/s sends it away.
+class TopNotificationWidget final : public VelkaroTap {
     Q_OBJECT
 
 public:
@@ -58,11 +61,12 @@ public:
     NotificationType type() const { return m_type; }
     QString titleText() const;
     // The lines the message takes (at most three, the last cut with "…").
-    QStringList messageLines() const;
+    QStringList messageLines() const { return m_lines; }
     // 0 above the overlay's top edge, 1 in place.
     qreal slideValue() const { return m_slide; }
+    qreal opacity() const { return m_opacity; }
     bool isLeaving() const { return m_leaving; }
-    QRect closeButtonRect() const;
+    VelkaroTap *closeButton() const { return m_closeTap; }
 
     // Slides up and out from where it stands; a second call restarts the exit from there.
     void dismiss();
@@ -74,35 +78,24 @@ signals:
     void dismissed();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    struct Layout;
-    Layout layoutFor(int width) const;
+    friend class BannerFace;
     void relayout();
-    void setPressed(bool pressed);
     void place();
 
     QString m_message;
     NotificationType m_type;
     std::optional<QString> m_title;
     QPointer<QWidget> m_shadow;   // a sibling in the overlay, so clicks on it reach what lies below
+    QWidget *m_face;
+    VelkaroTap *m_closeTap;
     QVariantAnimation *m_slideAnimation;
     QVariantAnimation *m_fadeAnimation;
-    QVariantAnimation *m_pressAnimation;
     qreal m_slide = 0;
     qreal m_opacity = 0;
-    qreal m_pressScale = 1;
     bool m_leaving = false;
-    bool m_pressed = false;
-    bool m_pressOnClose = false;
-    bool m_dragging = false;
-    QPointF m_pressPos;
-    std::vector<DragSample> m_dragSamples;
     QStringList m_lines;
 };

@@ -2,8 +2,6 @@
 
 #include "shared/services/app_localizations.h"
 
-#include <algorithm>
-
 QString notificationTypeName(NotificationType type)
 {
     switch (type) {
@@ -32,20 +30,6 @@ QString defaultNotificationTitle(NotificationType type, const AppLocalizations *
         break;
     }
     return QStringLiteral("Information");
-}
-
-double verticalDragVelocity(const std::vector<DragSample> &samples)
-{
-    if (samples.size() < 2)
-        return 0;
-    const DragSample &last = samples.back();
-    // The oldest sample of the last 100 ms: a drag that paused before its release is slow.
-    auto first = std::find_if(samples.begin(), samples.end(),
-                              [&last](const DragSample &s) { return last.timeMs - s.timeMs <= 100; });
-    const qint64 span = last.timeMs - first->timeMs;
-    if (span <= 0)
-        return 0;
-    return (last.y - first->y) * 1000.0 / double(span);
 }
 
 bool flingDismissesBanner(double verticalVelocity)

@@ -21,7 +21,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <vector>
 
 // The four kinds of banner, in this order.
 enum class NotificationType { success, error, warning, info };
@@ -35,13 +34,6 @@ class AppLocalizations;
 // "Information" in every language.
 QString defaultNotificationTitle(NotificationType type, const AppLocalizations *l10n);
 
-struct DragSample {
-    double y = 0;           // logical pixels
-    qint64 timeMs = 0;      // the event's timestamp
-};
-// Vertical speed of a drag in logical pixels per second (negative: upwards), from the samples
-// of its last 100 ms; 0 when they span no time.
-double verticalDragVelocity(const std::vector<DragSample> &samples);
 // A drag released faster than 200 px/s upwards flings the banner away; any other drag leaves it.
 bool flingDismissesBanner(double verticalVelocity);
 

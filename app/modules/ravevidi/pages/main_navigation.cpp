@@ -8,7 +8,7 @@
 #include "modules/ravevidi/shell/shell_handles.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
-#include "shared/widgets/kit_motion.h"
+#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 
 #include <QEasingCurve>
@@ -47,7 +47,7 @@ MainNavigationPage::MainNavigationPage(QWidget *parent)
 
     m_sidebar->setFixedWidth(int(m_state->sidebar._sidebarWidth));
     m_sidebarWidth->setDuration(200);
-    m_sidebarWidth->setEasingCurve(kitCurves::easeOutCubic());
+    m_sidebarWidth->setEasingCurve(VelkaroTheme::easeOutCubic());
     connect(m_sidebarWidth, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_sidebar->setFixedWidth(qRound(value.toDouble())); });
 

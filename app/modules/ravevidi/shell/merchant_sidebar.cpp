@@ -3,7 +3,7 @@
 #include "modules/ravevidi/pages/merchant_pages.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
-#include "shared/widgets/kit_motion.h"
+#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/penvira_desktop_layout.h"
 
 #include <QEasingCurve>
@@ -149,9 +149,9 @@ void MerchantSidebar::paintEvent(QPaintEvent *)
 void MerchantSidebar::paintLogo(QPainter &painter)
 {
     const qreal entry = m_logoEntry->currentValue().toDouble();
-    static const QEasingCurve backOut = kitCurves::cubicBezier(0.175, 0.885, 0.32, 1.275);
-    const QEasingCurve &easeOut = kitCurves::easeOut();
-    static const QEasingCurve easeIn = kitCurves::cubicBezier(0.42, 0, 1, 1);
+    static const QEasingCurve backOut = VelkaroTheme::cubic(0.175, 0.885, 0.32, 1.275);
+    static const QEasingCurve easeOut = VelkaroTheme::easeOut();
+    static const QEasingCurve easeIn = VelkaroTheme::cubic(0.42, 0, 1, 1);
     const qreal scale = 0.8 + 0.2 * backOut.valueForProgress(entry);
     const qreal opacity = easeOut.valueForProgress(entry);
 
@@ -188,15 +188,16 @@ void MerchantSidebar::paintItems(QPainter &painter)
     const QColor ink = m_look.isLight ? Qt::black : Qt::white;
     const QColor surface = m_look.isLight ? Qt::white : Qt::black;
     const QColor muted = withAlpha(ink, m_look.isLight ? 0.62 : 0.72);
+    static const QEasingCurve easeOutCubic = VelkaroTheme::easeOutCubic();
     const qreal entry = m_itemsEntry->currentValue().toDouble();
-    const qreal selection = kitCurves::easeOutCubic().valueForProgress(m_selection->currentValue().toDouble());
+    const qreal selection = easeOutCubic.valueForProgress(m_selection->currentValue().toDouble());
 
     QFont font = this->font();
     font.setPixelSize(14);
     for (int i = 0; i < int(merchantPages().size()); ++i) {
         const MerchantPageInfo &page = merchantPage(i);
         const qreal p = std::clamp((entry - 0.1 * i) / 0.4, 0.0, 1.0);
-        const qreal e = kitCurves::easeOutCubic().valueForProgress(p);
+        const qreal e = easeOutCubic.valueForProgress(p);
         // How far this item has moved into the selected look (1 selected, 0 not).
         qreal selected = i == m_look.selectedIndex ? selection : 0.0;
         if (i == m_previousSelection && i != m_look.selectedIndex)

@@ -10,8 +10,10 @@ class RoventoMainPageState : public QObject {
     Q_OBJECT
 
 public:
-    // Marks the driver shell as the last application used and reads the signed-in driver.
+    // Starts the driver location reports, marks the driver shell as the last application used
+    // and reads the signed-in driver. Its removal stops the reports.
     explicit RoventoMainPageState(QObject *parent = nullptr);
+    ~RoventoMainPageState() override;
 
     QString username;
     QString email;

@@ -1,0 +1,70 @@
+// The device's position. The real layer asks QtPositioning (GeoClue2 on Linux); with the
+// environment variable PENVIRA_NMEA_REPLAY naming an NMEA file, it replays that track instead
+// (the development run drives a short track through the city).
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+enum class LocationPermission { Denied, DeniedForever, WhileInUse, Always, NotDetermined };
+
+struct PositionFix {
+    double latitude = 0;    // degrees
+    double longitude = 0;
+    double accuracy = -1;   // metres; -1 when unknown
+};
+
+struct PositionResult {
+    std::optional<PositionFix> fix;
+    QString error;          // why there is none
+};
+
+class Location {
+public:
+    virtual ~Location() = default;
+    virtual QCoro::Task<LocationPermission> checkPermission() = 0;
+    // The current position with high accuracy, or an error once `timeLimit` has passed.
+    virtual QCoro::Task<PositionResult> currentPosition(std::chrono::milliseconds timeLimit) = 0;
+};
+
+// QtPositioning's default source.
+class SystemLocation final : public Location {
+public:
+    SystemLocation();
+    ~SystemLocation() override;
+    QCoro::Task<LocationPermission> checkPermission() override;
+    QCoro::Task<PositionResult> currentPosition(std::chrono::milliseconds timeLimit) override;
+
+private:
+    struct Source;
+    std::unique_ptr<Source> m_source;
+};
+
+// Hands out the fixes of a recorded track one per request, from the start again at its end.
+class NmeaReplayLocation final : public Location {
+public:
+    explicit NmeaReplayLocation(QList<PositionFix> track) : m_track(std::move(track)) {}
+    QCoro::Task<LocationPermission> checkPermission() override;
+    QCoro::Task<PositionResult> currentPosition(std::chrono::milliseconds timeLimit) override;
+
+private:
+    QList<PositionFix> m_track;
+    qsizetype m_next = 0;
+};
+
+// The position of one NMEA 0183 sentence: GGA with a fix, or RMC marked valid (any talker);
+// nothing for other sentences, a wrong checksum or a malformed field.
+std::optional<PositionFix> parseNmeaSentence(QStringView sentence);
+// The positions of every sentence of `text` that has one, in order.
+QList<PositionFix> parseNmeaTrack(const QByteArray &text);
+
+// The layer the application runs on: the replay when PENVIRA_NMEA_REPLAY names a readable
+// track, else the system's.
+std::unique_ptr<Location> makeDefaultLocation();

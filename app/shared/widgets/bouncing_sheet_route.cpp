@@ -1,0 +1,270 @@
+#include "shared/widgets/bouncing_sheet_route.h"
+
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "shared/navigation/navigator.h"
+#include "shared/widgets/box_shadow.h"
+#include "shared/widgets/desktop_sheet_content.h"
+#include "shared/widgets/sheet_rules.h"
+#include "shared/widgets/velkaro_theme.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QtMath>
+
+namespace {
+
+const QColor barrierColour = QColor::fromRgba(0x61000000u);
+const QColor panelShadowColour = QColor::fromRgba(0x1F000000u);
+constexpr QPointF panelShadowOffset(-6, 0);
+constexpr qreal panelShadowBlur = 24;
+// Around the floating panel: 8 above and below, 12 to the window's right-hand edge.
+constexpr int marginTop = 8, marginRight = 12, marginBottom = 8;
+
+// The whole area of the navigator while a floating sheet is open.
+class SheetRoutePage final : public QWidget {
+public:
+    SheetRoutePage(DesktopSheetContent *panel, std::optional<double> callerMaxHeight, std::optional<QColor> callerColour)
+        : m_panel(panel), m_callerMaxHeight(callerMaxHeight), m_callerColour(callerColour),
+          m_previousFocus(QApplication::focusWidget())
+    {
+        setObjectName(QStringLiteral("sheetRoutePage"));
+        panel->setParent(this);
+        connect(panel, &DesktopSheetContent::panelSizeChanged, this, [this] { layoutPanel(); });
+        connect(panel, &DesktopSheetContent::resizeAnimating, this, [this](bool running) {
+            m_resizing = running;
+            freezeBackdrop(running, m_transition >= 1.0);
+        });
+    }
+    ~SheetRoutePage() override
+    {
+        // Back to where the keyboard was before the sheet opened.
+        if (m_previousFocus && m_previousFocus->isVisible())
+            m_previousFocus->setFocus(Qt::OtherFocusReason);
+    }
+
+    // The slide is about to run: the pictures its frames use are taken now.
+    void prepareTransition()
+    {
+        freezePanel(true);
+        freezeBackdrop(true);
+    }
+
+    // 0 … 1, curved: how far the sheet has come in.
+    void setTransition(double value)
+    {
+        if (value == m_transition)
+            return;
+        m_transition = value;
+        if (value < 1.0) {
+            prepareTransition();
+            layoutPanel();
+            update();   // the barrier darkens with every frame
+            return;
+        }
+        // Arrived: the live panel takes its picture's place over the still frozen backdrop,
+        // then the backdrop goes live too, which shows the same pixels and so needs no paint.
+        freezePanel(false);
+        if (!m_backdrop.isNull())
+            repaint();
+        freezeBackdrop(m_resizing, true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        if (!m_backdrop.isNull())
+            painter.drawPixmap(event->rect(), m_backdrop, QRectF(event->rect().topLeft() * m_backdrop.devicePixelRatio(),
+                                                                 event->rect().size() * m_backdrop.devicePixelRatio()));
+        if (!m_barrierInBackdrop)
+            painter.fillRect(event->rect(), VelkaroTheme::withAlpha(barrierColour, barrierColour.alphaF() * m_transition));
+        painter.setOpacity(m_transition);
+        paintBoxShadow(painter, m_panelRect, m_panel->config().cornerRadius, panelShadowColour, panelShadowOffset,
+                       panelShadowBlur);
+        if (!m_panelPicture.isNull())
+            painter.drawPixmap(m_panelRect.topLeft(), m_panelPicture);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_panel->setMaxHeight(sheetHeightLimit(m_callerMaxHeight, height()));
+        if (!m_backdrop.isNull() && m_backdrop.deviceIndependentSize().toSize() != size()) {
+            const bool withBarrier = m_barrierInBackdrop;
+            freezeBackdrop(false);
+            freezeBackdrop(true, withBarrier);
+        }
+        layoutPanel();
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_outsidePress = event->button() == Qt::LeftButton;
+        // The mouse's back button pops a dismissible sheet (the navigator does it) and nothing else.
+        if (event->button() == Qt::BackButton && m_panel->config().isDismissible)
+            event->ignore();
+        else
+            event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const QPoint at = event->position().toPoint();
+        const bool click = std::exchange(m_outsidePress, false) && event->button() == Qt::LeftButton
+                           && rect().contains(at) && !m_panelRect.contains(at);
+        if (click && m_panel->config().isDismissible) {
+            if (Navigator *navigator = Navigator::of(this))
+                navigator->pop();
+        }
+        event->accept();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Alt+Left would go back past a sheet that must not be dismissed.
+        if (!m_panel->config().isDismissible && event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)
+            event->accept();
+        else
+            event->ignore();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange) {
+            const bool dark = !VelkaroTheme::isLight(this);
+            m_panel->setDark(dark);
+            m_panel->setBackgroundColor(m_callerColour.value_or(defaultSheetPanelColor(dark)));
+        }
+        QWidget::changeEvent(event);
+    }
+
+private:
+    void layoutPanel()
+    {
+        const QSize size = m_panel->panelSize(this->size());
+        const int availableHeight = height() - marginTop - marginBottom;
+        const int y = marginTop + (availableHeight - size.height()) / 2;
+        const int slide = qRound((1.0 - m_transition) * width());
+        const QRect geometry(width() - marginRight - size.width() + slide, y, size.width(), size.height());
+        if (geometry == m_panelRect)
+            return;
+        const int reach = qCeil(boxShadowExtent(panelShadowBlur, panelShadowOffset));
+        update(m_panelRect.adjusted(-reach, -reach, reach, reach));
+        m_panelRect = geometry;
+        update(geometry.adjusted(-reach, -reach, reach, reach));
+        // While its picture slides, the panel itself waits out of sight (it keeps the keyboard).
+        m_panel->setGeometry(m_panelPicture.isNull() ? geometry : geometry.translated(width() + reach, 0));
+    }
+
+    void freezePanel(bool frozen)
+    {
+        if (frozen == !m_panelPicture.isNull())
+            return;
+        if (frozen) {
+            m_panelRect = QRect();
+            layoutPanel();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            m_panelPicture = m_panel->grab();
+        } else {
+            m_panelPicture = QPixmap();
+        }
+        m_panelRect = QRect();
+        layoutPanel();
+    }
+
+    // `withBarrier`: the sheet stands (it is changing its size), so the barrier, which does not
+    // change meanwhile, goes into the picture as well.
+    void freezeBackdrop(bool frozen, bool withBarrier = false)
+    {
+        const bool barrierInPicture = frozen && withBarrier;
+        if (frozen == !m_backdrop.isNull() && barrierInPicture == m_barrierInBackdrop)
+            return;
+        m_backdrop = frozen ? backdropBeneath() : QPixmap();
+        m_barrierInBackdrop = barrierInPicture && !m_backdrop.isNull();
+        if (m_barrierInBackdrop)
+            QPainter(&m_backdrop).fillRect(QRect(QPoint(), size()), barrierColour);
+        // Opaque while it paints the picture: the widgets beneath are not painted again. Going
+        // live needs no repaint: the window shows the same pixels either way.
+        setAttribute(Qt::WA_OpaquePaintEvent, !m_backdrop.isNull());
+    }
+
+    // The navigator's pages beneath this one, as they look now.
+    QPixmap backdropBeneath() const
+    {
+        QWidget *parent = parentWidget();
+        if (parent == nullptr || size().isEmpty())
+            return {};
+        const qreal ratio = devicePixelRatioF();
+        QPixmap picture(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(parent->palette().color(QPalette::Window));
+        QPainter painter(&picture);
+        for (QObject *object : parent->children()) {
+            if (object == this)
+                break;   // children are in stacking order: the rest lie above
+            auto *sibling = qobject_cast<QWidget *>(object);
+            if (sibling != nullptr && !sibling->isWindow() && sibling->isVisible())
+                sibling->render(&painter, sibling->pos() - pos(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+        return picture;
+    }
+
+    DesktopSheetContent *m_panel;
+    std::optional<double> m_callerMaxHeight;
+    std::optional<QColor> m_callerColour;
+    QPointer<QWidget> m_previousFocus;
+    double m_transition = -1;   // not laid out yet
+    QRect m_panelRect;
+    QPixmap m_panelPicture;
+    QPixmap m_backdrop;
+    bool m_barrierInBackdrop = false;
+    bool m_resizing = false;
+    bool m_outsidePress = false;
+};
+
+// A modal route that leaves the window visible behind it.
+class BouncingBottomSheetRoute final : public Route {
+public:
+    explicit BouncingBottomSheetRoute(SheetRoutePage *page) : Route(page, RouteSettings{}), m_page(page) {}
+
+    bool opaque() const override { return false; }
+    std::chrono::milliseconds transitionDuration() const override
+    {
+        return Platform::clock().scaled(std::chrono::milliseconds(300));
+    }
+    std::chrono::milliseconds reverseTransitionDuration() const override
+    {
+        return Platform::clock().scaled(std::chrono::milliseconds(200));
+    }
+    void transitionStarting(bool) override { m_page->prepareTransition(); }
+    void layoutPage(const QRect &area, double progress, double) override
+    {
+        if (!page())
+            return;
+        page()->setGeometry(area);
+        // Forward or done: ease-out; on the way back: ease-in.
+        const bool forward = progress >= m_lastProgress;
+        m_lastProgress = progress;
+        static const QEasingCurve in = VelkaroTheme::easeOutCubic();
+        static const QEasingCurve out = VelkaroTheme::cubic(0.55, 0.055, 0.675, 0.19);   // ease-in-cubic
+        const QEasingCurve &curve = forward ? in : out;
+        // The ends exactly: a Bézier curve's value at 1 can fall a hair short of 1.
+        m_page->setTransition(progress >= 1.0 ? 1.0 : progress <= 0.0 ? 0.0 : curve.valueForProgress(progress));
+    }
+
+private:
+    SheetRoutePage *m_page;
+    double m_lastProgress = 0;
+};
+
+} // namespace
+
+QColor defaultSheetPanelColor(bool dark)
+{
+    return dark ? QColor(0xFF080808u) : QColor(Qt::white);
+}
+
+std::unique_ptr<Route> makeBouncingBottomSheetRoute(DesktopSheetContent *panel, std::optional<double> callerMaxHeight,
+                                                    std::optional<QColor> callerColour)
+{
+    return std::make_unique<BouncingBottomSheetRoute>(new SheetRoutePage(panel, callerMaxHeight, callerColour));
+}

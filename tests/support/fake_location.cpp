@@ -1,0 +1,40 @@
+#include "support/fake_location.h"
+
+#include "platform/platform.h"
+
+#include <QCoroSignal>
+
+FakeLocation::~FakeLocation()
+{
+    answerPending();
+}
+
+QCoro::Task<LocationPermission> FakeLocation::checkPermission()
+{
+    co_return permission;
+}
+
+QCoro::Task<PositionResult> FakeLocation::currentPosition(std::chrono::milliseconds timeLimit)
+{
+    ++positionRequests;
+    lastTimeLimit = timeLimit;
+    if (holdRequests)
+        co_await qCoro(this, &FakeLocation::answered);
+    co_return answer;
+}
+
+void FakeLocation::answerPending()
+{
+    holdRequests = false;
+    emit answered();
+}
+
+FakeLocation *FakeLocation::install()
+{
+    auto fake = std::make_unique<FakeLocation>();
+    FakeLocation *pointer = fake.get();
+    Platform::setLocation(std::move(fake));
+    return pointer;
+}
+
+#include "moc_fake_location.cpp"
