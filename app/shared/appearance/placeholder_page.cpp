@@ -1,10 +1,10 @@
 #include "shared/appearance/placeholder_page.h"
 
 #include "shared/navigation/navigator.h"
+#include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_text.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 PlaceholderPage::PlaceholderPage(Texts texts, QWidget *parent) : AppView(parent), m_texts(std::move(texts))
@@ -23,12 +23,11 @@ PlaceholderPage::PlaceholderPage(Texts texts, QWidget *parent) : AppView(parent)
     name->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(name);
     if (!m_texts.nextRoute.isEmpty()) {
-        m_next = new QPushButton(this);
-        m_next->setObjectName(QStringLiteral("next"));
-        connect(m_next, &QPushButton::clicked, this, [this] {
+        m_next = new VelkaroButton(QString(), [this] {
             if (Navigator *navigator = Navigator::of(this))
                 navigator->pushReplacementNamed(m_texts.nextRoute);
-        });
+        }, this);
+        m_next->setObjectName(QStringLiteral("next"));
         layout->addWidget(m_next, 0, Qt::AlignHCenter);
     }
     layout->addStretch();
@@ -45,5 +44,5 @@ void PlaceholderPage::retranslate()
     m_title->setText(m_texts.titleKey.isEmpty() ? m_texts.englishTitle
                                                 : translated(m_texts.titleKey, m_texts.englishTitle));
     if (m_next)
-        m_next->setText(translated(m_texts.nextKey, m_texts.englishNext));
+        m_next->setLabel(translated(m_texts.nextKey, m_texts.englishNext));
 }

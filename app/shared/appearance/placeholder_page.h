@@ -4,7 +4,7 @@
 
 #include "shared/appearance/app_view.h"
 
-class QPushButton;
+class VelkaroButton;
 class VelkaroText;
 
 class PlaceholderPage : public AppView {
@@ -30,5 +30,5 @@ protected:
 private:
     Texts m_texts;
     VelkaroText *m_title = nullptr;
-    QPushButton *m_next = nullptr;
+    VelkaroButton *m_next = nullptr;
 };
