@@ -111,6 +111,7 @@ private slots:
         QFETCH(QStringList, accounts);
         QFETCH(QString, screen);
         QFETCH(QString, line);
+        fakes.clock->scale = 1.0;   // the splash stays up long enough to be seen
         if (!token.isNull())
             fakes.secureStore->secrets.insert(QStringLiteral("auth_token"), token);
         if (onboardingDone)
@@ -162,6 +163,7 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(QStringList, lines);
         push->failure = failure;
+        fakes.clock->scale = 1.0;   // the splash stays up long enough to be seen
         ConsoleCapture console;
         MyApp *app = start();
         QVERIFY(app);
