@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-10}
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENVIRA_BUILD_BENCH=ON >/dev/null
+# A development build, like scripts/run.sh: the application probes the development server.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENVIRA_BUILD_BENCH=ON -DPENVIRA_DEVELOPMENT_BUILD=ON >/dev/null
 cmake --build build/release --parallel 6 --target bench_startup bench_bare_window penvira-devserver
 
 tmp=$(mktemp -d)

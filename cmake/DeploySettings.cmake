@@ -4,9 +4,10 @@
 
 set(PENVIRA_CLOUD_BACKEND_URLS "https://api.penvira.example;https://api2.penvira.example"
     CACHE STRING "Hosted backend origins, best first (HTTPS)")
-# Plain HTTP is accepted for loopback origins only.
+# Plain HTTP is accepted for loopback origins only, and only by development builds, which
+# alone have these candidates (see PENVIRA_DEVELOPMENT_BUILD below).
 set(PENVIRA_LOCAL_BACKEND_URLS "http://localhost:3006;http://127.0.0.1:3006"
-    CACHE STRING "Development backend origins, tried after the hosted ones")
+    CACHE STRING "Development backend origins, tried after the hosted ones (development builds only)")
 # Address of the machine that serves the development backend: replaces its loopback host name
 # in image references, so other machines on the network can load them.
 set(PENVIRA_DEV_NETWORK_ADDRESS "127.0.0.1" CACHE STRING "Network address of the development machine")
@@ -37,8 +38,10 @@ set(PENVIRA_TERMS_URL "https://www.penvira.example/us/us_legal_app#ravevidi_term
     CACHE STRING "Terms page for businesses")
 set(PENVIRA_PRIVACY_URL "https://www.penvira.example/us/us_legal_app#ravevidi_privacy"
     CACHE STRING "Privacy page for businesses")
-# Development builds (Debug by default) may reach outside services on this machine over plain
-# HTTP, so the development server and the tests' fake server can stand in for them.
+# Development builds (Debug by default; scripts/run.sh and scripts/test.sh turn it on) may reach
+# outside services on this machine over plain HTTP, so the development server and the tests'
+# fake server can stand in for them. Only they have the loopback backend candidates and send a
+# session token to a plain-HTTP origin; a deployment build (Release) has neither.
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(PENVIRA_DEVELOPMENT_BUILD_DEFAULT ON)
 else()
@@ -73,5 +76,11 @@ function(penvira_cpp_string_list out)
   set(${out} "${items}" PARENT_SCOPE)
 endfunction()
 penvira_cpp_string_list(PENVIRA_CLOUD_BACKEND_URLS_CPP ${PENVIRA_CLOUD_BACKEND_URLS})
-penvira_cpp_string_list(PENVIRA_LOCAL_BACKEND_URLS_CPP ${PENVIRA_LOCAL_BACKEND_URLS})
+if(PENVIRA_DEVELOPMENT_BUILD)
+  set(PENVIRA_LOCAL_BACKEND_URLS_BUILT ${PENVIRA_LOCAL_BACKEND_URLS})
+else()
+  set(PENVIRA_LOCAL_BACKEND_URLS_BUILT "")
+endif()
+list(LENGTH PENVIRA_LOCAL_BACKEND_URLS_BUILT PENVIRA_LOCAL_BACKEND_URL_COUNT)
+penvira_cpp_string_list(PENVIRA_LOCAL_BACKEND_URLS_CPP ${PENVIRA_LOCAL_BACKEND_URLS_BUILT})
 penvira_cpp_string_list(PENVIRA_MAP_TILE_SUBDOMAINS_CPP ${PENVIRA_MAP_TILE_SUBDOMAINS})

@@ -5,6 +5,7 @@
 #include "shared/net/http_client.h"
 
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QUrl>
 #include <span>
 
@@ -20,6 +21,7 @@ struct State {
     std::chrono::milliseconds probeTimeout = defaultProbeTimeout;
     QString activeBaseUrl;
     bool probeStarted = false;
+    bool developmentBuild = deploy::developmentBuild;
 };
 
 State &state()
@@ -87,6 +89,13 @@ QString cut(const QString &text, qsizetype length)
     return text.size() > length ? text.left(length) + QStringLiteral("...") : text;
 }
 
+// The development server says who it is; a program that merely listens on its port does not.
+bool namesDevelopmentServer(const HttpResponse &response)
+{
+    const std::optional<QJsonObject> body = response.jsonObject();
+    return body && body->value(QLatin1String("service")).toString() == QLatin1String(ApiConfig::developmentServerName);
+}
+
 QString seconds(std::chrono::milliseconds duration)
 {
     return QString::number(double(duration.count()) / 1000.0);
@@ -136,7 +145,12 @@ QStringList ApiConfig::cloudBackendUrls()
 
 QStringList ApiConfig::localBackendUrls()
 {
-    return allowedOnly(configuredLocal());
+    return isDevelopmentBuild() ? allowedOnly(configuredLocal()) : QStringList();
+}
+
+bool ApiConfig::isDevelopmentBuild()
+{
+    return state().developmentBuild;
 }
 
 QString ApiConfig::storagePublicOrigin()
@@ -166,7 +180,7 @@ bool ApiConfig::isAllowedBackendOrigin(const QString &origin)
         return false;
     if (url.scheme() == QLatin1String("https"))
         return true;
-    if (url.scheme() != QLatin1String("http"))
+    if (url.scheme() != QLatin1String("http") || !isDevelopmentBuild())
         return false;
     // Plain HTTP is readable by anyone on the network path, so only this machine qualifies.
     if (url.host() == QLatin1String("localhost"))
@@ -185,11 +199,13 @@ QCoro::Task<void> ApiConfig::initializeNetworking()
     consoleLine(QStringLiteral("🚀 Initializing network connectivity..."));
     consoleLine(QStringLiteral("🔍 Testing multiple URLs to find working connection..."));
 
-    const QStringList candidates = configuredCloud() + configuredLocal();
-    for (const QString &candidate : candidates) {
+    const QStringList cloud = configuredCloud();
+    const QStringList candidates = cloud + (isDevelopmentBuild() ? configuredLocal() : QStringList());
+    for (qsizetype index = 0; index < candidates.size(); ++index) {
+        const QString &candidate = candidates[index];
         if (!isAllowedBackendOrigin(candidate)) {
             consoleLine(QStringLiteral("⚠️ Skipping ") + candidate
-                        + QStringLiteral(": plain HTTP is only allowed to this machine (use HTTPS)"));
+                        + QStringLiteral(": plain HTTP is only allowed to this machine, in a development build (use HTTPS)"));
             continue;
         }
         consoleLine(QStringLiteral("🧪 Testing connection to ") + candidate + QStringLiteral("..."));
@@ -217,6 +233,11 @@ QCoro::Task<void> ApiConfig::initializeNetworking()
             continue;
         }
         consoleLine(QStringLiteral("📡 Response body: ") + cut(response.text(), 50));
+        if (index >= cloud.size() && !namesDevelopmentServer(response)) {
+            consoleLine(QStringLiteral("❌ Not the development server at ") + candidate
+                        + QStringLiteral(": its health answer does not name ") + QLatin1String(developmentServerName));
+            continue;
+        }
         s.activeBaseUrl = candidate;
         consoleLine(QStringLiteral("✅ Successfully connected to: ") + candidate);
         consoleLine(QStringLiteral("🌐 Active backend URL CONFIRMED: ") + candidate);
@@ -226,8 +247,13 @@ QCoro::Task<void> ApiConfig::initializeNetworking()
 
     s.activeBaseUrl = firstCloud();
     consoleLine(QStringLiteral("⚠️ All health checks failed - using fallback: ") + s.activeBaseUrl);
-    consoleLine(QStringLiteral("💡 For local development, start a backend on port 3006 (for example penvira-devserver)"));
-    consoleLine(QStringLiteral("💡 It must answer 200 to GET /api/health on http://localhost:3006 or http://127.0.0.1:3006"));
+    if (isDevelopmentBuild()) {
+        consoleLine(QStringLiteral("💡 For local development, start penvira-devserver (it listens on port 3006)"));
+        consoleLine(QStringLiteral("💡 It must answer GET /api/health on http://localhost:3006 or http://127.0.0.1:3006"));
+    } else {
+        consoleLine(QStringLiteral("💡 A local development backend is tried by development builds only"));
+        consoleLine(QStringLiteral("💡 Configure with -DPENVIRA_DEVELOPMENT_BUILD=ON and start penvira-devserver on port 3006"));
+    }
     consoleLine(rule());
 }
 
@@ -336,6 +362,11 @@ void ApiConfig::setProbeTimeoutForTesting(std::chrono::milliseconds timeout)
 void ApiConfig::setBaseUrlForTesting(QString baseUrl)
 {
     state().activeBaseUrl = std::move(baseUrl);
+}
+
+void ApiConfig::setDevelopmentBuildForTesting(bool developmentBuild)
+{
+    state().developmentBuild = developmentBuild;
 }
 
 void ApiConfig::resetForTesting()

@@ -32,13 +32,21 @@ public:
     static QStringList getImageUrlCandidates(const std::optional<QString> &reference);
     static QString getImageUrl(const std::optional<QString> &reference);
 
-    // Plain HTTP only to this machine; anything else needs HTTPS.
+    // HTTPS anywhere; plain HTTP only to this machine, and only in a development build.
     static bool isAllowedBackendOrigin(const QString &origin);
+
+    // A development build (see cmake/DeploySettings.cmake): it has the loopback candidates and
+    // may send the session token over plain HTTP to this machine.
+    static bool isDevelopmentBuild();
+    // What the development server's health answer names as its `service`; a loopback candidate
+    // that answers anything else is not taken (any local program can listen on its port).
+    static constexpr const char *developmentServerName = "penvira-devserver";
 
     // Tests: replace the candidate lists, the probe's time-out and the base URL the probe would
     // have fixed; reset puts everything back to the deployment's values and an unprobed state.
     static void setCandidatesForTesting(QStringList cloud, QStringList local);
     static void setProbeTimeoutForTesting(std::chrono::milliseconds timeout);
     static void setBaseUrlForTesting(QString baseUrl);
+    static void setDevelopmentBuildForTesting(bool developmentBuild);
     static void resetForTesting();
 };

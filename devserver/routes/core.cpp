@@ -1,7 +1,10 @@
-// Health of the server (the application's start-up probe asks it first), the push device
+// Health of the server (the application's start-up probe asks it first; it takes a backend on
+// this machine only when this answer names the development server), the push device
 // registration and the driver location reports.
 #include "dev_routes.h"
 #include "dev_seed.h"
+
+#include "config/api_config.h"
 
 #include <QDateTime>
 
@@ -10,7 +13,7 @@ namespace {
 FakeResponse health(const FakeRequest &, DevSeed &)
 {
     return FakeResponse::json(200, QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                                               {QStringLiteral("service"), QStringLiteral("penvira-devserver")}});
+                                               {QStringLiteral("service"), QLatin1String(ApiConfig::developmentServerName)}});
 }
 
 FakeResponse registerPushToken(const FakeRequest &request, DevSeed &seed)

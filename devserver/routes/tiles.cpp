@@ -4,8 +4,8 @@
 // tiles and zoom levels, a winding river and a ring road in world coordinates (so panning and
 // zooming can be followed) and the tile's own z/x/y.
 #include "dev_routes.h"
+#include "support/test_images.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -137,12 +137,7 @@ QByteArray renderTile(const Tile &tile)
     painter.setPen(QPen(tile.dark ? QColor(0x8a, 0x90, 0x9c) : QColor(0x7a, 0x74, 0x6b), 1.6 * px, Qt::SolidLine, Qt::RoundCap));
     drawLabel(painter, QStringLiteral("%1/%2/%3").arg(tile.z).arg(tile.x).arg(tile.y), QPointF(side / 2.0, side / 2.0), 14 * px);
     painter.end();
-
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return imageFileBytes(image);
 }
 
 FakeResponse tileImage(const FakeRequest &request, DevSeed &)

@@ -1,4 +1,5 @@
 #include "config/api_config.h"
+#include "deploy_settings.h"
 #include "support/console_capture.h"
 #include "support/fake_server.h"
 #include "support/request_headers.h"
@@ -17,6 +18,9 @@ void probe()
 {
     QCoro::waitFor(ApiConfig::initializeNetworking());
 }
+
+// What penvira-devserver answers; a loopback candidate must say so to be taken.
+const QJsonObject developmentHealth{{"status", "ok"}, {"service", "penvira-devserver"}};
 
 } // namespace
 
@@ -81,7 +85,8 @@ private slots:
 
     void candidatesAreTriedInOrderUntilOneAnswers200()
     {
-        useCandidates(2, 2);
+        // The hosted origins' answers are not examined beyond their status.
+        useCandidates(4, 0);
         server(0).on("GET", "/api/health").reply(503);
         server(1).on("GET", "/api/health").reply(204);
         server(2).on("GET", "/api/health").reply(500, QJsonObject{{"status", "degraded"}});
@@ -102,7 +107,7 @@ private slots:
         useCandidates(2, 1);
         server(0).on("GET", "/api/health").noAnswer();
         server(1).on("GET", "/api/health").delay(30s).reply(200);
-        server(2).on("GET", "/api/health").reply(200);
+        server(2).on("GET", "/api/health").reply(200, developmentHealth);
         ConsoleCapture console;
         probe();
 
@@ -147,7 +152,7 @@ private slots:
     {
         useCandidates(1, 1);
         server(0).on("GET", "/api/health").reply(503);
-        server(1).on("GET", "/api/health").reply(200);
+        server(1).on("GET", "/api/health").reply(200, developmentHealth);
         probe();
         QCOMPARE(ApiConfig::baseUrl(), origin(1));
 
@@ -155,6 +160,48 @@ private slots:
         probe();
         QCOMPARE(ApiConfig::baseUrl(), origin(1));
         QCOMPARE(m_order, (QList<int>{0, 1}));
+    }
+
+    // Any local program can listen on the development port first: a loopback candidate is
+    // taken only when it answers as the development server.
+    void loopbackCandidateMustBeTheDevelopmentServer()
+    {
+        useCandidates(1, 3);
+        server(0).on("GET", "/api/health").reply(503);
+        server(1).on("GET", "/api/health").reply(200, QJsonObject{{"status", "ok"}});                 // a squatter
+        server(2).on("GET", "/api/health").replyRaw(200, "penvira-devserver", "text/plain");        // not JSON
+        server(3).on("GET", "/api/health").reply(200, developmentHealth);
+        ConsoleCapture console;
+        probe();
+
+        QCOMPARE(ApiConfig::baseUrl(), origin(3));
+        QCOMPARE(m_order, (QList<int>{0, 1, 2, 3}));
+        for (int i : {1, 2}) {
+            QVERIFY(console.contains("❌ Not the development server at " + origin(i)
+                                     + ": its health answer does not name penvira-devserver"));
+        }
+    }
+
+    // A deployment build has no loopback candidates and no plain-HTTP backend at all: a
+    // squatter on the loopback port is never asked, whatever it would answer.
+    void deploymentBuildNeverAsksALoopbackPort()
+    {
+        ApiConfig::setDevelopmentBuildForTesting(false);
+        const QString closedCloud = QString("https://127.0.0.1:%1").arg(FakeServer::closedPort());
+        ApiConfig::setCandidatesForTesting({closedCloud, origin(0)}, {origin(1), origin(2)});
+        for (int i : {0, 1, 2})
+            server(i).on("GET", "/api/health").reply(200, developmentHealth);
+        ConsoleCapture console;
+        probe();
+
+        QVERIFY(m_order.isEmpty());
+        QVERIFY(ApiConfig::localBackendUrls().isEmpty());
+        QCOMPARE(ApiConfig::cloudBackendUrls(), QStringList{closedCloud});
+        QCOMPARE(ApiConfig::baseUrl(), closedCloud);
+        QVERIFY(console.contains("⚠️ Skipping " + origin(0)
+                                 + ": plain HTTP is only allowed to this machine, in a development build (use HTTPS)"));
+        QVERIFY(!console.all().contains(origin(1)));
+        QVERIFY(console.contains("💡 A local development backend is tried by development builds only"));
     }
 
     void plainHttpOnlyToThisMachine_data()
@@ -180,6 +227,9 @@ private slots:
         QFETCH(QString, origin);
         QFETCH(bool, allowed);
         QCOMPARE(ApiConfig::isAllowedBackendOrigin(origin), allowed);
+        // A deployment build allows HTTPS alone.
+        ApiConfig::setDevelopmentBuildForTesting(false);
+        QCOMPARE(ApiConfig::isAllowedBackendOrigin(origin), allowed && origin.startsWith("https://"));
     }
 
     void disallowedOriginsAreLeftOutOfTheLists()
@@ -200,7 +250,11 @@ private slots:
             QVERIFY2(ApiConfig::isAllowedBackendOrigin(origin), qPrintable(origin));
             QVERIFY2(!origin.endsWith('/'), qPrintable(origin));
         }
-        QCOMPARE(ApiConfig::localBackendUrls(), (QStringList{"http://localhost:3006", "http://127.0.0.1:3006"}));
+        // The loopback candidates exist in development builds only.
+        const QStringList loopback = deploy::developmentBuild
+            ? QStringList{"http://localhost:3006", "http://127.0.0.1:3006"} : QStringList{};
+        QCOMPARE(ApiConfig::localBackendUrls(), loopback);
+        QCOMPARE(ApiConfig::isDevelopmentBuild(), deploy::developmentBuild);
     }
 
     // --- URL builders ------------------------------------------------------------------------

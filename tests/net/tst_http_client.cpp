@@ -111,6 +111,22 @@ private slots:
         QCOMPARE(target.requests().first().hasHeader("Authorization"), expectToken);
     }
 
+    // Outside a development build a token never travels in the clear, not even to a backend
+    // origin on this machine.
+    void deploymentBuildSendsNoTokenOverPlainHttp()
+    {
+        ApiConfig::setDevelopmentBuildForTesting(false);
+        ApiConfig::setBaseUrlForTesting(m_backend->origin());
+        HttpRequest request = requestTo(*m_backend, "/api/me");
+        request.bearerToken = "secret-token";
+        request.trustedOrigin = m_backend->origin();
+        QCOMPARE(run(request).status, 404);
+        QCOMPARE(m_backend->requests().size(), 1);
+        QVERIFY(!m_backend->requests().first().hasHeader("Authorization"));
+        QVERIFY(!Http::mayReceiveToken(QUrl(m_backend->origin() + "/api/me"), m_backend->origin()));
+        QVERIFY(Http::mayReceiveToken(QUrl("https://cloud.test/api/me"), "https://cloud.test"));
+    }
+
     void tokenWithALineBreakIsNotSent()
     {
         HttpRequest request = requestTo(*m_backend, "/api/me");

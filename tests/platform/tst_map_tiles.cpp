@@ -4,8 +4,8 @@
 #include "platform/map/map_view.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
+#include "support/test_images.h"
 
-#include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,11 +17,7 @@ QByteArray encodedImage(const QSize &size, const char *format = "PNG", QColor co
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return imageFileBytes(image, format);
 }
 
 const LatLng berlin{52.520008, 13.404954};

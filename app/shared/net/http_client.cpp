@@ -211,6 +211,9 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
 
 bool mayReceiveToken(const QUrl &url, const QString &trustedOrigin)
 {
+    // Only a development build sends a token in the clear (to its backend on this machine).
+    if (url.scheme() != QLatin1String("https") && !ApiConfig::isDevelopmentBuild())
+        return false;
     if (sameOrigin(url, QUrl(ApiConfig::baseUrl())))
         return true;
     return !trustedOrigin.isEmpty() && sameOrigin(url, QUrl(trustedOrigin));

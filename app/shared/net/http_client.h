@@ -6,7 +6,8 @@
 //   The time-out is taken as given; a caller whose waits follow the clock's time scale passes
 //   `Platform::clock().scaled(...)`.
 // - `Authorization: Bearer <token>` is sent only when the request URL is on the backend's
-//   origin (ApiConfig::baseUrl) or on the one origin the caller marks as trusted for the token.
+//   origin (ApiConfig::baseUrl) or on the one origin the caller marks as trusted for the token,
+//   and over plain HTTP only in a development build (ApiConfig::isDevelopmentBuild).
 //   A redirect is followed only within the same origin when a token was sent, and never from
 //   HTTPS to plain HTTP.
 // - A request that could change shape on the wire is refused before anything is sent
