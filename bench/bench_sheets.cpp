@@ -5,7 +5,7 @@
 // again), best of several rounds; the target is every frame under 8 ms.
 //     QT_QPA_PLATFORM=offscreen build/release/bench/bench_sheets [rounds]
 #include "platform/platform.h"
-#include "platform/preference_store.h"
+#include "platform/settings_preference_store.h"
 #include "shared/navigation/navigator.h"
 #include "shared/widgets/desktop_sheet_content.h"
 #include "shared/widgets/penvira_desktop_layout.h"
@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QMouseEvent>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -31,34 +32,6 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-// Preferences in memory: the benchmark must not touch the user's own.
-class MemoryPreferences final : public PreferenceStore {
-public:
-    std::optional<QString> string(const QString &key) const override { return get<QString>(key); }
-    std::optional<bool> boolean(const QString &key) const override { return get<bool>(key); }
-    std::optional<qint64> integer(const QString &key) const override { return get<qint64>(key); }
-    std::optional<double> real(const QString &key) const override { return get<double>(key); }
-    std::optional<QStringList> stringList(const QString &key) const override { return get<QStringList>(key); }
-    bool contains(const QString &key) const override { return m_values.contains(key); }
-    QStringList keys() const override { return m_values.keys(); }
-    void setString(const QString &key, const QString &value) override { m_values.insert(key, value); }
-    void setBoolean(const QString &key, bool value) override { m_values.insert(key, value); }
-    void setInteger(const QString &key, qint64 value) override { m_values.insert(key, value); }
-    void setReal(const QString &key, double value) override { m_values.insert(key, value); }
-    void setStringList(const QString &key, const QStringList &value) override { m_values.insert(key, value); }
-    void remove(const QString &key) override { m_values.remove(key); }
-    void clear() override { m_values.clear(); }
-
-private:
-    template <typename T>
-    std::optional<T> get(const QString &key) const
-    {
-        const auto it = m_values.constFind(key);
-        return it == m_values.cend() ? std::nullopt : std::optional<T>(it->value<T>());
-    }
-    QHash<QString, QVariant> m_values;
-};
 
 struct FrameTimes {
     double medianMs = 0;
@@ -87,9 +60,15 @@ FrameTimes stepThrough(QObject *owner)
             if (animation->state() == QAbstractAnimation::Paused)
                 animation->setCurrentTime(std::min(t, animation->duration()));
         }
+        const auto stepped = SteadyClock::now();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        if (qEnvironmentVariableIsSet("BENCH_SPLIT"))
+            std::printf("[step %.2f paint %.2f] ", std::chrono::duration<double, std::milli>(stepped - start).count(),
+                        std::chrono::duration<double, std::milli>(SteadyClock::now() - stepped).count());
         frames.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
     }
+    if (qEnvironmentVariableIsSet("BENCH_SPLIT"))
+        std::printf("\n");
     for (auto *animation : owner->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly)) {
         if (animation->state() == QAbstractAnimation::Paused)
             animation->setCurrentTime(animation->duration());
@@ -172,7 +151,9 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    Platform::setPreferences(std::make_unique<MemoryPreferences>());
+    // The maximize button writes its preference: into a file of our own, not the user's.
+    const QTemporaryDir preferences;
+    Platform::setPreferences(std::make_unique<SettingsPreferenceStore>(preferences.filePath(QStringLiteral("bench.ini"))));
 
     QWidget window;
     window.resize(1400, 900);
@@ -182,6 +163,13 @@ int main(int argc, char *argv[])
     navigator->push(std::make_unique<Route>(page, RouteSettings{QStringLiteral("/"), {}}));
     window.show();
     settle();
+
+    // BENCH_ONLY=<part of a name> runs only the animations whose name holds it.
+    const QByteArray only = qgetenv("BENCH_ONLY");
+    const auto run = [&](const char *name, const std::function<FrameTimes()> &round) {
+        if (only.isEmpty() || QByteArray(name).contains(only))
+            report(name, bestOf(rounds, round));
+    };
 
     const QString message = QStringLiteral("Your product was saved. It is visible to buyers once the review has finished.");
     const auto banner = [&](bool leaving) {
@@ -193,8 +181,8 @@ int main(int argc, char *argv[])
         settle();
         return leaving ? out : in;
     };
-    report("banner slides in (600 ms)", bestOf(rounds, [&] { return banner(false); }));
-    report("banner slides out (400 ms)", bestOf(rounds, [&] { return banner(true); }));
+    run("banner slides in (600 ms)", [&] { return banner(false); });
+    run("banner slides out (400 ms)", [&] { return banner(true); });
 
     const auto closeSheet = [&] {
         const auto start = SteadyClock::now();
@@ -204,21 +192,21 @@ int main(int argc, char *argv[])
         stepThrough(navigator);
         settle();
     };
-    report("sheet opens (300 ms)", bestOf(rounds, [&] {
+    run("sheet opens (300 ms)", [&] {
         auto future = VelkaroBottomSheet::show(page, sheetContent());
         const FrameTimes t = stepThrough(navigator);
         closeSheet();
         return t;
-    }));
-    report("sheet closes (200 ms)", bestOf(rounds, [&] {
+    });
+    run("sheet closes (200 ms)", [&] {
         auto future = VelkaroBottomSheet::show(page, sheetContent());
         stepThrough(navigator);
         navigator->pop();
         const FrameTimes t = stepThrough(navigator);
         settle();
         return t;
-    }));
-    report("sheet maximizes (350 ms)", bestOf(rounds, [&] {
+    });
+    run("sheet maximizes (350 ms)", [&] {
         auto future = VelkaroBottomSheet::show(page, sheetContent());
         stepThrough(navigator);
         auto *panel = window.findChild<DesktopSheetContent *>(QStringLiteral("sheetPanel"));
@@ -228,6 +216,6 @@ int main(int argc, char *argv[])
         stepThrough(panel);
         closeSheet();
         return t;
-    }));
+    });
     return 0;
 }

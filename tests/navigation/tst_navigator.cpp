@@ -1,13 +1,12 @@
 #include "shared/navigation/navigator.h"
 
 #include "support/fake_platform.h"
+#include "support/navigation_helpers.h"
 
-#include <QCoroTask>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
 
-#include <optional>
 
 namespace {
 
@@ -19,25 +18,6 @@ std::unique_ptr<Route> testRoute(const RouteSettings &settings)
     auto *page = new QLabel(settings.name);
     page->setObjectName(settings.name);
     return std::make_unique<PageRoute>(page, settings);
-}
-
-struct Awaited {
-    std::optional<QVariant> value;
-    int completions = 0;
-};
-
-QCoro::Task<void> awaitInto(RouteFuture future, Awaited *into)
-{
-    QVariant value = co_await future;
-    into->value = value;
-    ++into->completions;
-}
-
-void settle(Navigator &navigator)
-{
-    QTRY_VERIFY(!navigator.isAnimating());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 #include "shared/widgets/velkaro_bottom_sheet.h"
 
 #include "support/fake_platform.h"
+#include "support/navigation_helpers.h"
 
-#include <QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,23 +17,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <optional>
-
 namespace {
 
 using Controller = PenviraDesktopSheetStackController;
-
-struct Awaited {
-    std::optional<QVariant> value;
-    int completions = 0;
-};
-
-QCoro::Task<void> awaitInto(RouteFuture future, Awaited *into)
-{
-    const QVariant value = co_await future;
-    into->value = value;
-    ++into->completions;
-}
 
 QStringList captions()
 {
@@ -108,12 +94,10 @@ private slots:
     void init()
     {
         fakes = FakePlatform::install();
-        window = std::make_unique<QWidget>();
-        window->resize(1400, 900);
-        navigator = new Navigator(window.get());
-        navigator->setGeometry(0, 0, 1400, 900);
+        NavigatorWindow shown(QSize(1400, 900));
+        window = std::move(shown.window);
+        navigator = shown.navigator;
         buildShell();
-        window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY(Controller::instance().panelAttached());
     }
@@ -303,15 +287,16 @@ private slots:
 
     void noBarrierWhileThePanelIsOn()
     {
+        const int shellDepth = navigator->depth();
         auto a = openSheet(QStringLiteral("a"), {.useRootNavigator = true});
-        QCOMPARE(navigator->depth(), 1);   // no floating sheet was pushed
+        QCOMPARE(navigator->depth(), shellDepth);   // no floating sheet was pushed
         QVERIFY(window->findChild<DesktopSheetContent *>(QStringLiteral("sheetPanel")) == nullptr);
 
         // After sign-out the floating panel comes back.
         delete panel;
         flush();
         const RouteFuture floating = openSheet(QStringLiteral("after"));
-        QCOMPARE(navigator->depth(), 2);
+        QCOMPARE(navigator->depth(), shellDepth + 1);
         QVERIFY(window->findChild<DesktopSheetContent *>(QStringLiteral("sheetPanel")) != nullptr);
     }
 

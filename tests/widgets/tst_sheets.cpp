@@ -5,8 +5,8 @@
 #include "shared/widgets/velkaro_bottom_sheet.h"
 
 #include "support/fake_platform.h"
+#include "support/navigation_helpers.h"
 
-#include <QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -16,21 +16,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <optional>
-
 namespace {
-
-struct Awaited {
-    std::optional<QVariant> value;
-    int completions = 0;
-};
-
-QCoro::Task<void> awaitInto(RouteFuture future, Awaited *into)
-{
-    const QVariant value = co_await future;
-    into->value = value;
-    ++into->completions;
-}
 
 // A sheet's content: a line, a field and a button that closes the sheet with "picked".
 class PickerContent final : public QWidget {
@@ -48,13 +34,6 @@ public:
     QLineEdit *field;
     QPushButton *choose;
 };
-
-void settle(Navigator *navigator)
-{
-    QTRY_VERIFY(!navigator->isAnimating());
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 DesktopSheetContent *openPanel(const QWidget *within)
 {
@@ -82,13 +61,10 @@ private slots:
     {
         fakes = FakePlatform::install();
         DesktopSheetContent::forgetMaximizedPreference();
-        window = std::make_unique<QWidget>();
-        window->resize(1400, 900);
-        navigator = new Navigator(window.get());
-        navigator->setGeometry(0, 0, 1400, 900);
-        page = new QLabel(QStringLiteral("page"));
-        navigator->push(std::make_unique<PageRoute>(page, RouteSettings{QStringLiteral("/"), {}}));
-        window->show();
+        NavigatorWindow shown(QSize(1400, 900));
+        window = std::move(shown.window);
+        navigator = shown.navigator;
+        page = shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
     void cleanup()
@@ -177,7 +153,7 @@ private slots:
         auto *content = new PickerContent;
         Awaited awaited;
         auto task = awaitInto(VelkaroBottomSheet::show(page, content, {.isDismissible = dismissible}), &awaited);
-        settle(navigator);
+        settle(*navigator);
         DesktopSheetContent *panel = openPanel(page);
         QVERIFY(panel != nullptr);
         QCOMPARE(navigator->depth(), 2);
@@ -196,7 +172,7 @@ private slots:
             window.reset();
         }
         if (window)
-            settle(navigator);
+            settle(*navigator);
         QCoreApplication::processEvents();
         QCOMPARE(awaited.completions, closes ? 1 : 0);
         if (closes) {
@@ -205,7 +181,7 @@ private slots:
             QCOMPARE(navigator->depth(), 2);
             // It still closes from its content, exactly once.
             click(content->choose);
-            settle(navigator);
+            settle(*navigator);
             QCOMPARE(awaited.completions, 1);
             QCOMPARE(*awaited.value, QVariant(QStringLiteral("picked")));
         }
@@ -221,7 +197,7 @@ private slots:
     {
         auto *content = new PickerContent;
         auto future = VelkaroBottomSheet::show(page, content);
-        settle(navigator);
+        settle(*navigator);
         DesktopSheetContent *panel = openPanel(page);
         QCOMPARE(panel->width(), 420);
         QCOMPARE(panel->geometry().right() + 1, 1400 - 12);
@@ -245,7 +221,7 @@ private slots:
         auto *tall = new QWidget;
         tall->setMinimumHeight(3000);
         auto tallFuture = VelkaroBottomSheet::show(page, tall, {.maxHeight = 500});
-        settle(navigator);
+        settle(*navigator);
         auto panels = window->findChildren<DesktopSheetContent *>(QStringLiteral("sheetPanel"));
         QCOMPARE(panels.size(), 2);
         QCOMPARE(panels.last()->height(), 500);
@@ -258,20 +234,20 @@ private slots:
         dark.setColor(QPalette::Window, Qt::black);
         window->setPalette(dark);
         auto future = VelkaroBottomSheet::show(page, new QLabel(QStringLiteral("dark")));
-        settle(navigator);
+        settle(*navigator);
         DesktopSheetContent *panel = openPanel(page);
         QVERIFY(panel->isDark());
         QCOMPARE(panel->config().backgroundColor, QColor(0xFF080808u));
         // The caller's colour wins.
         auto coloured = VelkaroBottomSheet::show(page, new QLabel, {.backgroundColor = QColor(Qt::red)});
-        settle(navigator);
+        settle(*navigator);
         QCOMPARE(window->findChildren<DesktopSheetContent *>().last()->config().backgroundColor, QColor(Qt::red));
     }
 
     void maximizeIsRememberedAndReadOnce()
     {
         auto first = VelkaroBottomSheet::show(page, new PickerContent);
-        settle(navigator);
+        settle(*navigator);
         DesktopSheetContent *panel = openPanel(page);
         QVERIFY(!panel->isMaximized());
         click(panel->maximizeButton());
@@ -284,14 +260,14 @@ private slots:
         // The next sheet opens maximized from the cache; the store is not read again.
         fakes.preferences->values.insert(QStringLiteral("vk_sheet_maximized"), false);
         auto second = VelkaroBottomSheet::show(page, new PickerContent);
-        settle(navigator);
+        settle(*navigator);
         QVERIFY(window->findChildren<DesktopSheetContent *>().last()->isMaximized());
 
         // After a restart the first sheet opens at the remembered width straight away.
         DesktopSheetContent::forgetMaximizedPreference();
         fakes.preferences->values.insert(QStringLiteral("vk_sheet_maximized"), true);
         auto third = VelkaroBottomSheet::show(page, new PickerContent);
-        settle(navigator);
+        settle(*navigator);
         DesktopSheetContent *restarted = window->findChildren<DesktopSheetContent *>().last();
         QVERIFY(restarted->isMaximized());
         QCOMPARE(restarted->width(), 640);
@@ -302,7 +278,7 @@ private slots:
         window->resize(1000, 900);
         navigator->resize(1000, 900);
         auto future = VelkaroBottomSheet::show(page, new PickerContent);
-        settle(navigator);
+        settle(*navigator);
         DesktopSheetContent *panel = openPanel(page);
         QCOMPARE(panel->width(), 320);
         window->resize(1800, 900);

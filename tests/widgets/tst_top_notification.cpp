@@ -3,6 +3,7 @@
 #include "shared/widgets/top_notification.h"
 
 #include "support/fake_platform.h"
+#include "support/navigation_helpers.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -118,13 +119,10 @@ private slots:
     void init()
     {
         fakes = FakePlatform::install();
-        window = std::make_unique<QWidget>();
-        window->resize(1000, 700);
-        navigator = new Navigator(window.get());
-        navigator->setGeometry(0, 0, 1000, 700);
-        page = new QLabel(QStringLiteral("page"));
-        navigator->push(std::make_unique<Route>(page, RouteSettings{QStringLiteral("/"), {}}));
-        window->show();
+        NavigatorWindow shown(QSize(1000, 700));
+        window = std::move(shown.window);
+        navigator = shown.navigator;
+        page = shown.page;
     }
     void cleanup()
     {

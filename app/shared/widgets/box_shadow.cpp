@@ -123,7 +123,9 @@ void paintBoxShadow(QPainter &painter, const QRectF &box, qreal cornerRadius, co
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
-            if (ws[col] <= 0 || hs[row] <= 0)
+            // The middle lies under the box, which is drawn over it: an animated panel would
+            // otherwise blend its whole area once more in every frame.
+            if (ws[col] <= 0 || hs[row] <= 0 || (row == 1 && col == 1))
                 continue;
             painter.drawImage(QRectF(xs[col], ys[row], ws[col], hs[row]), image,
                               QRectF(sx[col], sy[row], sw[col], sh[row]));

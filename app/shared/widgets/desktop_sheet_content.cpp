@@ -11,10 +11,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
+#include <QtMath>
 
 #include <functional>
 
@@ -217,24 +219,29 @@ void DesktopSheetContent::resizeEvent(QResizeEvent *event)
     layoutChildren();
 }
 
-void DesktopSheetContent::paintEvent(QPaintEvent *)
+void DesktopSheetContent::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     if (m_config.embedded) {
-        painter.fillRect(rect(), m_config.backgroundColor);
+        painter.fillRect(event->rect(), m_config.backgroundColor);
         return;
     }
-    // Rounded on the left only: the panel stands against the window's right-hand side.
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Rounded on the left only: the panel stands against the window's right-hand side. Only
+    // the left strip needs the smoothed outline; the rest is a plain fill.
     const QRectF box = rect();
     const qreal r = std::min<qreal>(m_config.cornerRadius, std::min(box.width(), box.height()) / 2);
+    painter.fillRect(QRectF(box.left() + r, box.top(), box.width() - r, box.height()).intersected(event->rect()),
+                     m_config.backgroundColor);
+    if (!event->rect().intersects(QRect(0, 0, qCeil(r) + 1, height())))
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.moveTo(box.right() + 1, box.top());
+    path.moveTo(box.left() + r + 1, box.top());
     path.lineTo(box.left() + r, box.top());
     path.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 90, 90);
     path.lineTo(box.left(), box.bottom() + 1 - r);
     path.arcTo(QRectF(box.left(), box.bottom() + 1 - 2 * r, 2 * r, 2 * r), 180, 90);
-    path.lineTo(box.right() + 1, box.bottom() + 1);
+    path.lineTo(box.left() + r + 1, box.bottom() + 1);
     path.closeSubpath();
     painter.fillPath(path, m_config.backgroundColor);
 }
