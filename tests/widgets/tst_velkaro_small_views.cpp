@@ -224,10 +224,13 @@ private slots:
 
     void spinner()
     {
-        QCOMPARE(PenviraLoadingIndicator::tickAlpha(0, 0.99), 72);
-        QCOMPARE(PenviraLoadingIndicator::tickAlpha(7, 0.99), 147);   // the newest tick
-        QCOMPARE(PenviraLoadingIndicator::tickAlpha(0, 0), 147);
-        QCOMPARE(PenviraLoadingIndicator::tickAlpha(1, 0), 47);
+        // The newest tick is the one before the active eighth, the trail fading behind it.
+        QCOMPARE(PenviraLoadingIndicator::tickAlpha(7, 0), 147);
+        QCOMPARE(PenviraLoadingIndicator::tickAlpha(6, 0), 122);
+        QCOMPARE(PenviraLoadingIndicator::tickAlpha(4, 0), 72);
+        QCOMPARE(PenviraLoadingIndicator::tickAlpha(0, 0), 47);
+        QCOMPARE(PenviraLoadingIndicator::tickAlpha(6, 0.99), 147);
+        QCOMPARE(PenviraLoadingIndicator::tickAlpha(0, 0.2), 147);
         PenviraLoadingIndicator small(18);
         QCOMPARE(small.size(), QSize(28, 28));   // never cut
         PenviraLoadingIndicator large(80);

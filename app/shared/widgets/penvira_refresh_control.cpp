@@ -28,6 +28,7 @@ void PenviraSliverRefreshControl::attach(QAbstractScrollArea *area)
     if (m_area)
         m_area->removeEventFilter(this);
     m_area = area;
+    m_watched = area;
     area->installEventFilter(this);
     area->viewport()->installEventFilter(this);
     if (QScroller::hasScroller(area->viewport())) {
@@ -110,14 +111,15 @@ void PenviraSliverRefreshControl::paintEvent(QPaintEvent *)
 
 bool PenviraSliverRefreshControl::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_area && event->type() == QEvent::KeyPress) {
+    // Compared as objects: the area may be half destroyed when its last events come.
+    if (watched == m_watched && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_F5 || (key->key() == Qt::Key_R && key->modifiers() == Qt::ControlModifier)) {
             refresh();
             return true;
         }
     }
-    if (watched == m_area && event->type() == QEvent::Scroll) {
+    if (watched == m_watched && event->type() == QEvent::Scroll) {
         // Dragged past the top: the scroller reports how far it overshoots.
         const qreal overshoot = static_cast<QScrollEvent *>(event)->overshootDistance().y();
         pull(overshoot < 0 ? -overshoot : 0);

@@ -51,6 +51,7 @@ private:
 
     Refresh m_onRefresh;
     QPointer<QAbstractScrollArea> m_area;
+    const QObject *m_watched = nullptr;
     qreal m_pulled = 0;
     qreal m_height = 0;
     bool m_refreshing = false;
