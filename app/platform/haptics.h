@@ -6,5 +6,6 @@ public:
     virtual ~Haptics() = default;
     virtual void lightImpact() {}
     virtual void mediumImpact() {}
+    virtual void heavyImpact() {}
     virtual void selectionClick() {}
 };

@@ -61,6 +61,7 @@ class FakeHaptics final : public Haptics {
 public:
     void lightImpact() override { events << QStringLiteral("light"); }
     void mediumImpact() override { events << QStringLiteral("medium"); }
+    void heavyImpact() override { events << QStringLiteral("heavy"); }
     void selectionClick() override { events << QStringLiteral("selection"); }
     QStringList events;
 };

@@ -1,12 +1,14 @@
 // How the merchant pages talk to the backend: the stored token, read anew before each request,
-// and GET requests with the JSON content type and that token.
+// requests with the JSON content type and that token, and how an action's reply reads.
 #pragma once
 
 #include "shared/net/http_client.h"
 
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QString>
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 
 namespace RavevidiApi {
@@ -18,5 +20,24 @@ QCoro::Task<std::optional<QString>> storedAuthToken();
 // "application/json" and, when `token` is not empty, `Authorization` "Bearer " + token.
 QCoro::Task<HttpResponse> get(QString pathAndQuery, std::optional<QString> token,
                               std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+// `method` base URL + `path` with `Content-Type` "application/json", the token as for `get`
+// and, when given, `json` as the body.
+QCoro::Task<HttpResponse> send(QByteArray method, QString path, std::optional<QString> token,
+                               std::optional<QJsonObject> json = std::nullopt);
+// The same with a body already written as JSON text.
+QCoro::Task<HttpResponse> sendJsonText(QByteArray method, QString path, std::optional<QString> token, QByteArray body);
+
+// How an action's reply reads: status 200 and `success` true, else the failure's text as the
+// banners show it: a refusal "Exception: Server error: <status>", "Exception: " + the reply's
+// message (`messageKeys` in order, else `fallback`), or the connection's own error.
+struct Outcome {
+    bool ok = false;
+    QJsonObject body;
+    QString failure;
+};
+Outcome judge(const HttpResponse &response, const QString &fallback, std::initializer_list<QStringView> messageKeys);
+// The same with the reply's `message`.
+Outcome judge(const HttpResponse &response, const QString &fallback);
 
 } // namespace RavevidiApi

@@ -1,0 +1,407 @@
+#include "modules/ravevidi/records/merchant_order_record.h"
+
+#include "shared/json/json_fields.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool isNumber(const QJsonValue &value, double number)
+{
+    return value.isDouble() && value.toDouble() == number;
+}
+
+bool isAbsent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+// A whole number: a number truncated, or text holding a whole decimal number.
+std::optional<qint64> toOrderInt(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double number = std::trunc(value.toDouble());
+        if (std::fabs(number) >= 9.2e18)
+            return std::nullopt;
+        return qint64(number);
+    }
+    if (!value.isString())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 parsed = value.toString().trimmed().toLongLong(&ok, 10);
+    return ok ? std::optional(parsed) : std::nullopt;
+}
+
+// A field of an address object: text, empty when absent, `ok` false for any other type.
+QString addressField(const QJsonObject &object, QStringView key, bool &ok)
+{
+    const QJsonValue value = object.value(key);
+    if (isAbsent(value))
+        return {};
+    if (!value.isString()) {
+        ok = false;
+        return {};
+    }
+    return value.toString();
+}
+
+QString addressField(const QJsonObject &object, QStringView key, QStringView alias, bool &ok)
+{
+    return isAbsent(object.value(key)) ? addressField(object, alias, ok) : addressField(object, key, ok);
+}
+
+// The `address` value as an object: directly, or decoded from JSON text.
+std::optional<QJsonObject> addressObject(const QJsonValue &raw)
+{
+    if (raw.isObject())
+        return raw.toObject();
+    if (!raw.isString())
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(raw.toString().toUtf8());
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+QString textForm(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    return Json::asText(value).value_or(QString());
+}
+
+QString firstText(const QJsonObject &object, Json::Names names)
+{
+    const std::optional<QJsonValue> found = Json::value(object, names);
+    return found ? textForm(*found) : QString();
+}
+
+// The first present of `names` read as a number (or numeric text); 0 otherwise.
+double firstNumber(const QJsonObject &object, Json::Names names)
+{
+    const std::optional<QJsonValue> found = Json::value(object, names);
+    return found ? Json::asNumber(*found).value_or(0.0) : 0.0;
+}
+
+} // namespace
+
+MerchantOrderRecord::MerchantOrderRecord(QJsonObject fields)
+    : m_fields(std::move(fields))
+{
+    refresh();
+}
+
+void MerchantOrderRecord::refresh()
+{
+    m_idText = firstText(m_fields, {u"id", u"order_id"});
+    m_statusLower = status().value_or(QString()).toLower();
+}
+
+QJsonValue MerchantOrderRecord::value(QStringView key) const
+{
+    return m_fields.value(key);
+}
+
+void MerchantOrderRecord::setField(const QString &key, const QJsonValue &value)
+{
+    m_fields.insert(key, value);
+    refresh();
+}
+
+QJsonValue MerchantOrderRecord::idValue() const
+{
+    return Json::value(m_fields, {u"id", u"order_id"}).value_or(QJsonValue(QJsonValue::Undefined));
+}
+
+QJsonValue MerchantOrderRecord::idOr(const QString &fallback) const
+{
+    return Json::value(m_fields, {u"id", u"order_id"}).value_or(QJsonValue(fallback));
+}
+
+std::optional<qint64> MerchantOrderRecord::baseOrderId() const
+{
+    if (const auto parent = toOrderInt(value(u"parent_order_id")))
+        return parent;
+    return toOrderInt(value(u"id"));
+}
+
+QString MerchantOrderRecord::displayNumber() const
+{
+    const std::optional<qint64> base = baseOrderId();
+    if (!base)
+        return {};
+    const std::optional<qint64> part = toOrderInt(value(u"split_order_part"));
+    if (part && *part >= 1)
+        return QString::number(*base) + u'.' + QString::number(*part);
+    return QString::number(*base);
+}
+
+std::optional<QString> MerchantOrderRecord::status() const
+{
+    const QJsonValue raw = value(u"status");
+    return isAbsent(raw) ? std::nullopt : std::optional(textForm(raw));
+}
+
+bool MerchantOrderRecord::isReadOnBackend() const
+{
+    return isNumber(value(u"is_read"), 1);
+}
+
+bool MerchantOrderRecord::sellerInfoCompleted() const
+{
+    return isNumber(value(u"seller_info_completed"), 1);
+}
+
+bool MerchantOrderRecord::sellerInfoCompletedOrTrue() const
+{
+    const QJsonValue raw = value(u"seller_info_completed");
+    return isNumber(raw, 1) || raw == QJsonValue(true);
+}
+
+bool MerchantOrderRecord::isSelfShipped() const
+{
+    const QJsonValue raw = value(u"rovento");
+    return isAbsent(raw) || isNumber(raw, 0);
+}
+
+bool MerchantOrderRecord::isPlatformDelivered() const
+{
+    const QJsonValue raw = value(u"rovento");
+    return isAbsent(raw) || isNumber(raw, 1);
+}
+
+bool MerchantOrderRecord::roventoIsOne() const
+{
+    return isNumber(value(u"rovento"), 1);
+}
+
+bool MerchantOrderRecord::roventoNonZero() const
+{
+    const std::optional<double> flag = Json::asNumber(value(u"rovento"));
+    return flag && *flag != 0;
+}
+
+bool MerchantOrderRecord::hasDriver() const
+{
+    for (QStringView key : {u"driver_id", u"order_driver_id", u"driverId", u"assigned_driver_id"}) {
+        const QJsonValue raw = value(key);
+        if (isAbsent(raw) || isNumber(raw, 0) || raw == QJsonValue(false) || raw == QJsonValue(QString()))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+bool MerchantOrderRecord::driverKeysAbsent() const
+{
+    return isAbsent(value(u"driver_id")) && isAbsent(value(u"assigned_driver_id"));
+}
+
+double MerchantOrderRecord::amount() const
+{
+    return firstNumber(m_fields, {u"amount", u"total_amount"});
+}
+
+double MerchantOrderRecord::revenueAmount(bool withSellerAmount) const
+{
+    if (withSellerAmount)
+        return firstNumber(m_fields, {u"amount", u"total_amount", u"seller_subtotal", u"product_subtotal",
+                                      u"sellerAmount", u"seller_amount"});
+    return firstNumber(m_fields, {u"amount", u"total_amount", u"seller_subtotal", u"product_subtotal", u"sellerAmount"});
+}
+
+bool MerchantOrderRecord::sellerPaysShipping() const
+{
+    return value(u"shipping_payment_status") == QJsonValue(u"seller_pays"_s);
+}
+
+std::optional<double> MerchantOrderRecord::shippingCost() const
+{
+    return Json::asNumber(value(u"shipping_cost"));
+}
+
+QString MerchantOrderRecord::customerLabel(const QString &fallback) const
+{
+    const QJsonValue username = value(u"username");
+    if (!isAbsent(username))
+        return u'@' + textForm(username);
+    if (const auto name = Json::value(m_fields, {u"customer_name", u"user_name"}))
+        return textForm(*name);
+    return fallback;
+}
+
+OrderAddress MerchantOrderRecord::deliveryAddress() const
+{
+    const QJsonValue raw = value(u"address");
+    OrderAddress result;
+    if (!raw.isString() && !raw.isObject())
+        return result;
+    const std::optional<QJsonObject> object = addressObject(raw);
+    bool ok = object.has_value();
+    if (ok) {
+        const QJsonObject &a = *object;
+        QString line = addressField(a, u"address", ok);
+        if (ok && line.isEmpty()) {
+            const QString street = addressField(a, u"street", ok);
+            const QString house = addressField(a, u"houseNumber", u"house_number", ok);
+            const QString zip = addressField(a, u"zip", u"zip_code", ok);
+            const QString city = addressField(a, u"city", ok);
+            const QString country = addressField(a, u"country", ok);
+            line = street;
+            if (!house.isEmpty())
+                line += u' ' + house;
+            if (!zip.isEmpty() || !city.isEmpty())
+                line += u", "_s + zip + u' ' + city;
+            if (!country.isEmpty())
+                line += u", "_s + country;
+            line = line.trimmed();
+        }
+        if (ok) {
+            result.address = line;
+            result.email = addressField(a, u"email", ok);
+        }
+        if (ok)
+            result.phone = addressField(a, u"phone", ok);
+    }
+    if (!ok) {
+        result.address = textForm(raw);
+        result.phone.clear();
+    }
+    return result;
+}
+
+OrderAddress MerchantOrderRecord::contactDetails() const
+{
+    const QJsonValue raw = value(u"address");
+    OrderAddress result;
+    if (!raw.isString() && !raw.isObject())
+        return result;
+    if (const std::optional<QJsonObject> object = addressObject(raw)) {
+        bool ok = true;
+        result.email = addressField(*object, u"email", ok);
+        result.phone = addressField(*object, u"phone", ok);
+        if (ok)
+            return result;
+    }
+    result.email = firstText(m_fields, {u"customer_email", u"email"});
+    result.phone = firstText(m_fields, {u"customer_phone", u"phone"});
+    return result;
+}
+
+std::optional<QString> MerchantOrderRecord::orderDate() const
+{
+    const std::optional<QJsonValue> found = Json::value(m_fields, {u"date", u"created_at", u"order_date"});
+    return found ? std::optional(textForm(*found)) : std::nullopt;
+}
+
+std::optional<QList<OrderItemRecord>> MerchantOrderRecord::items(bool *decodeFailed) const
+{
+    if (decodeFailed)
+        *decodeFailed = false;
+    QJsonArray list;
+    const QJsonValue items = value(u"items");
+    const QJsonValue cart = value(u"cart");
+    if (items.isArray()) {
+        list = items.toArray();
+    } else if (cart.isArray()) {
+        list = cart.toArray();
+    } else if (cart.isString()) {
+        const QJsonDocument document = QJsonDocument::fromJson(cart.toString().toUtf8());
+        if (!document.isArray()) {
+            if (decodeFailed)
+                *decodeFailed = true;
+            return QList<OrderItemRecord>();
+        }
+        list = document.array();
+    } else {
+        return std::nullopt;
+    }
+    QList<OrderItemRecord> result;
+    result.reserve(list.size());
+    for (const QJsonValue &entry : list) {
+        if (!entry.isObject()) {
+            // A line that is no record cannot be shown: the list counts as undecodable.
+            if (decodeFailed)
+                *decodeFailed = true;
+            return QList<OrderItemRecord>();
+        }
+        result.append(OrderItemRecord{entry.toObject()});
+    }
+    return result;
+}
+
+QString MerchantOrderRecord::textOf(QStringView key) const
+{
+    return textForm(value(key));
+}
+
+double MerchantOrderRecord::numberOf(QStringView key, double fallback) const
+{
+    return Json::asNumber(value(key)).value_or(fallback);
+}
+
+bool MerchantOrderRecord::waitingChargesPaid() const
+{
+    const QJsonValue raw = value(u"waiting_charges_paid");
+    return raw == QJsonValue(true) || isNumber(raw, 1);
+}
+
+double MerchantOrderRecord::waitingChargesTotal() const
+{
+    return numberOf(u"seller_waiting_charges") + numberOf(u"buyer_waiting_charges");
+}
+
+// --- the orders reply ------------------------------------------------------------------------
+
+std::optional<OrdersReply> OrdersReply::fromJson(const QJsonObject &body, QString *why)
+{
+    const auto fail = [why](const QString &reason) -> std::optional<OrdersReply> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    if (body.value("success"_L1) != QJsonValue(true))
+        return fail(u"success is not true"_s);
+    const QJsonValue orders = body.value("orders"_L1);
+    if (!orders.isArray())
+        return fail(isAbsent(orders) ? u"no orders in the reply"_s : u"orders is not a list"_s);
+    OrdersReply reply;
+    const QJsonArray list = orders.toArray();
+    reply.orders.reserve(list.size());
+    for (const QJsonValue &entry : list) {
+        if (!entry.isObject())
+            return fail(u"an order is not an object"_s);
+        reply.orders.append(std::make_shared<MerchantOrderRecord>(entry.toObject()));
+    }
+    const QJsonValue stats = body.value("stats"_L1);
+    if (stats.isObject()) {
+        const QJsonObject s = stats.toObject();
+        reply.hasStats = true;
+        reply.statsTotalOrders = toOrderInt(s.value("total_orders"_L1));
+        reply.statsRevenue = firstNumber(s, {u"gross_revenue", u"total_revenue", u"revenue"});
+    }
+    return reply;
+}
+
+qint64 OrdersReply::totalOrders() const
+{
+    return statsTotalOrders.value_or(orders.size());
+}
+
+double OrdersReply::totalRevenue() const
+{
+    if (hasStats)
+        return statsRevenue.value_or(0.0);
+    double total = 0;
+    for (const OrderRef &order : orders) {
+        if (order->statusLower() == "delivered"_L1)
+            total += order->revenueAmount();
+    }
+    return total;
+}

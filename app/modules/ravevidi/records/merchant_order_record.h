@@ -1,0 +1,131 @@
+// One order as the merchant side reads it: an element of `orders` in the reply of
+// `GET /api/ravevidi/orders`, kept exactly as it arrived and read through the accessors below,
+// each with the aliases and defaults of its field. Absent means missing or null everywhere.
+//
+// The list of the orders page and the details sheets opened from it share one record per
+// order (`OrderRef`), so the two changes a sheet makes (`rovento` 0 after the switch to
+// self-shipping, `waiting_charges_paid` after a transfer) show in both.
+#pragma once
+
+#include "modules/ravevidi/records/order_item_record.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+// The delivery address with the e-mail and phone it carries.
+struct OrderAddress {
+    QString address;
+    QString email;
+    QString phone;
+};
+
+class MerchantOrderRecord {
+public:
+    MerchantOrderRecord() = default;
+    explicit MerchantOrderRecord(QJsonObject fields);
+
+    const QJsonObject &fields() const { return m_fields; }
+    // The value of `key` as it arrived; undefined when absent.
+    QJsonValue value(QStringView key) const;
+    // The one way a sheet changes an order.
+    void setField(const QString &key, const QJsonValue &value);
+
+    // --- identity -----------------------------------------------------------------------------
+    // `id`, else `order_id`, written as text; empty when the order has neither.
+    const QString &idText() const { return m_idText; }
+    // `id`, else `order_id`, as it arrived (a number and a text of the same digits differ).
+    QJsonValue idValue() const;
+    // The id as sent in a message body: the value as it arrived, or `fallback` without one.
+    QJsonValue idOr(const QString &fallback) const;
+    // "#" is followed by this: the parent id (else the id) and ".part" for a part of a split
+    // order; empty when neither id reads as a whole number.
+    QString displayNumber() const;
+    std::optional<qint64> baseOrderId() const;
+
+    // --- state --------------------------------------------------------------------------------
+    // `status` written as text; nothing when absent.
+    std::optional<QString> status() const;
+    // In lower case; empty when absent.
+    const QString &statusLower() const { return m_statusLower; }
+    // `is_read` is the number 1 (true and "1" do not count).
+    bool isReadOnBackend() const;
+    // `seller_info_completed` is the number 1.
+    bool sellerInfoCompleted() const;
+    // The filter's reading: the number 1 or true.
+    bool sellerInfoCompletedOrTrue() const;
+    // `rovento` absent or the number 0 / absent or the number 1; any other value is neither.
+    bool isSelfShipped() const;
+    bool isPlatformDelivered() const;
+    // Exactly the number 1 (the card's test: absent counts 0).
+    bool roventoIsOne() const;
+    // `rovento` reads as a number other than 0; the seller form's test (absent counts 0).
+    bool roventoNonZero() const;
+    // Whether any of the four driver fields holds a driver (not absent, 0, false or "").
+    bool hasDriver() const;
+    // The switch to self-shipping is allowed: `driver_id` and `assigned_driver_id` both absent.
+    bool driverKeysAbsent() const;
+
+    // --- money --------------------------------------------------------------------------------
+    // `amount`, else `total_amount`; 0 when absent or not a number.
+    double amount() const;
+    // The list's revenue: the first present of amount, total_amount, seller_subtotal,
+    // product_subtotal, sellerAmount and (with `withSellerAmount`) seller_amount.
+    double revenueAmount(bool withSellerAmount = true) const;
+    // "seller_pays" while the merchant still pays the driver's shipping.
+    bool sellerPaysShipping() const;
+    std::optional<double> shippingCost() const;
+
+    // --- people and places --------------------------------------------------------------------
+    // "@" + username, else customer_name, else user_name, else `fallback`.
+    QString customerLabel(const QString &fallback) const;
+    // The delivery address, e-mail and phone read from `address` (JSON text or an object). An
+    // address that cannot be read gives its text form and the e-mail read before the failure.
+    OrderAddress deliveryAddress() const;
+    // The contact section's e-mail and phone: from `address`; when `address` is there but
+    // cannot be read, from customer_email / email and customer_phone / phone.
+    OrderAddress contactDetails() const;
+
+    // --- dates --------------------------------------------------------------------------------
+    // `date`, else `created_at`, else `order_date`, as text.
+    std::optional<QString> orderDate() const;
+
+    // --- items --------------------------------------------------------------------------------
+    // `items` when a list; else `cart` when a list or text holding one; nothing otherwise.
+    // `cart` text that is no JSON list gives an empty list and `*decodeFailed` true.
+    std::optional<QList<OrderItemRecord>> items(bool *decodeFailed = nullptr) const;
+
+    // --- seller data and waiting charges -------------------------------------------------------
+    QString textOf(QStringView key) const;                 // text form; empty when absent
+    double numberOf(QStringView key, double fallback = 0) const;  // number or numeric text
+    bool waitingChargesPaid() const;                        // true or 1
+    double waitingChargesTotal() const;                     // seller + buyer charges
+
+private:
+    void refresh();
+
+    QJsonObject m_fields;
+    QString m_idText;
+    QString m_statusLower;
+};
+
+using OrderRef = std::shared_ptr<MerchantOrderRecord>;
+using OrderList = QList<OrderRef>;
+
+// The orders reply: `success` true and `orders` present, with the optional `stats` totals.
+struct OrdersReply {
+    OrderList orders;
+    std::optional<qint64> statsTotalOrders;  // set only with `stats`; see `totalOrders`
+    std::optional<double> statsRevenue;
+    bool hasStats = false;
+
+    // Nothing for a reply that is not a success (no `success` true, no `orders` list, an entry
+    // that is not an object); `why` then names the reason.
+    static std::optional<OrdersReply> fromJson(const QJsonObject &body, QString *why = nullptr);
+    // From `stats`, else from the orders: their count and the revenue of the delivered ones.
+    qint64 totalOrders() const;
+    double totalRevenue() const;
+};

@@ -1,0 +1,663 @@
+// The order desk's rules: the order record's readers, order numbers, the filters with the
+// pinned-first order, status presentation, the list totals, the date and time formats, the
+// seller dates, and the revenue chart's buckets across months and daylight-saving changes
+// (fixed clock, time zone Europe/Berlin).
+#include "modules/ravevidi/orders/order_rules.h"
+#include "modules/ravevidi/orders/revenue_chart.h"
+#include "modules/ravevidi/records/driver_acceptance_record.h"
+#include "modules/ravevidi/records/merchant_order_record.h"
+#include "modules/ravevidi/records/payment_method_record.h"
+#include "shared/json/iso_date_time.h"
+#include "shared/services/app_settings.h"
+#include "support/fake_platform.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+#include <ctime>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+OrderRef order(const QJsonObject &fields)
+{
+    return std::make_shared<MerchantOrderRecord>(fields);
+}
+
+QJsonObject parse(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+QStringList idsOf(const OrderList &orders)
+{
+    QStringList ids;
+    for (const OrderRef &o : orders)
+        ids << o->idText();
+    return ids;
+}
+
+} // namespace
+
+class TestOrderRules : public QObject {
+    Q_OBJECT
+
+private:
+    FakePlatform fakes;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+    void init()
+    {
+        fakes = FakePlatform::install();
+        AppSettings::instance().resetForTesting();
+        AppSettings::instance().selectedDateFormat = u"dd.MM.yyyy"_s;
+        AppSettings::instance().roventoCurrency = u"USD"_s;
+        AppSettings::instance().roventoNumberFormat = u"1,234.56"_s;
+    }
+
+    void idsAndNumbers_data()
+    {
+        QTest::addColumn<QJsonObject>("fields");
+        QTest::addColumn<QString>("idText");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("plain") << parse(R"({"id": 42})") << "42" << "42";
+        QTest::newRow("order_id") << parse(R"({"order_id": "77"})") << "77" << "";
+        QTest::newRow("part 2 of 100") << parse(R"({"id": 102, "parent_order_id": 100, "split_order_part": 2})")
+                                       << "102" << "100.2";
+        QTest::newRow("part as text") << parse(R"({"id": 102, "parent_order_id": "100", "split_order_part": "2"})")
+                                      << "102" << "100.2";
+        QTest::newRow("part 0") << parse(R"({"id": 101, "parent_order_id": 100, "split_order_part": 0})") << "101"
+                                << "100";
+        QTest::newRow("part text 0") << parse(R"({"id": 101, "parent_order_id": 100, "split_order_part": "0"})")
+                                     << "101" << "100";
+        QTest::newRow("letters") << parse(R"({"id": "A-7"})") << "A-7" << "";
+        QTest::newRow("real id truncated") << parse(R"({"id": 5.7})") << "5.7" << "5";
+        QTest::newRow("no id") << parse(R"({})") << "" << "";
+        QTest::newRow("null id falls to order_id") << parse(R"({"id": null, "order_id": 9})") << "9" << "";
+    }
+    void idsAndNumbers()
+    {
+        QFETCH(QJsonObject, fields);
+        const MerchantOrderRecord record(fields);
+        QTEST(record.idText(), "idText");
+        QTEST(record.displayNumber(), "number");
+    }
+
+    void flags_data()
+    {
+        QTest::addColumn<QJsonObject>("fields");
+        QTest::addColumn<bool>("selfShipped");
+        QTest::addColumn<bool>("platform");
+        QTest::addColumn<bool>("roventoOne");
+        QTest::addColumn<bool>("hasDriver");
+        QTest::addColumn<bool>("switchable");
+        QTest::newRow("no flag, no driver") << parse(R"({})") << true << true << false << false << true;
+        QTest::newRow("rovento 1") << parse(R"({"rovento": 1})") << false << true << true << false << true;
+        QTest::newRow("rovento 0") << parse(R"({"rovento": 0})") << true << false << false << false << true;
+        QTest::newRow("rovento true") << parse(R"({"rovento": true})") << false << false << false << false << true;
+        QTest::newRow("rovento text 1") << parse(R"({"rovento": "1"})") << false << false << false << false << true;
+        QTest::newRow("driver 0") << parse(R"({"driver_id": 0})") << true << true << false << false << false;
+        QTest::newRow("driver empty text") << parse(R"({"driverId": ""})") << true << true << false << false << true;
+        QTest::newRow("driver false") << parse(R"({"order_driver_id": false})") << true << true << false << false
+                                      << true;
+        QTest::newRow("assigned driver") << parse(R"({"assigned_driver_id": 8})") << true << true << false << true
+                                         << false;
+        QTest::newRow("driver text 0") << parse(R"({"driverId": "0"})") << true << true << false << true << true;
+    }
+    void flags()
+    {
+        QFETCH(QJsonObject, fields);
+        const MerchantOrderRecord record(fields);
+        QTEST(record.isSelfShipped(), "selfShipped");
+        QTEST(record.isPlatformDelivered(), "platform");
+        QTEST(record.roventoIsOne(), "roventoOne");
+        QTEST(record.hasDriver(), "hasDriver");
+        QTEST(record.driverKeysAbsent(), "switchable");
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QJsonObject>("fields");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("pending needs info") << parse(R"({"status": "pending"})") << "needs_info" << true;
+        QTest::newRow("accepted needs info") << parse(R"({"status": "accepted"})") << "needs_info" << true;
+        QTest::newRow("info entered") << parse(R"({"status": "pending", "seller_info_completed": 1})")
+                                      << "needs_info" << false;
+        QTest::newRow("info entered as true") << parse(R"({"status": "pending", "seller_info_completed": true})")
+                                              << "needs_info" << false;
+        QTest::newRow("info as text 1 still needed")
+            << parse(R"({"status": "pending", "seller_info_completed": "1"})") << "needs_info" << true;
+        QTest::newRow("closed with blanks") << parse(R"({"status": " closed "})") << "needs_info" << false;
+        QTest::newRow("closed with blanks not cancelled") << parse(R"({"status": " closed "})") << "cancelled"
+                                                          << false;
+        QTest::newRow("no status needs info") << parse(R"({})") << "needs_info" << true;
+        QTest::newRow("Delivered is completed") << parse(R"({"status": "DeLiVeReD"})") << "completed" << true;
+        QTest::newRow("confirmed is completed") << parse(R"({"status": "confirmed"})") << "completed" << true;
+        QTest::newRow("preparing is processing") << parse(R"({"status": "preparing"})") << "processing" << true;
+        QTest::newRow("canceled is cancelled") << parse(R"({"status": "canceled"})") << "cancelled" << true;
+        QTest::newRow("pending not completed") << parse(R"({"status": "pending"})") << "completed" << false;
+        QTest::newRow("all shows all") << parse(R"({"status": "weird"})") << "all" << true;
+        QTest::newRow("unknown key shows all") << parse(R"({"status": "weird"})") << "nonsense" << true;
+    }
+    void filters()
+    {
+        QFETCH(QJsonObject, fields);
+        QFETCH(QString, filter);
+        QTEST(OrderRules::filterShows(filter, MerchantOrderRecord(fields)), "shown");
+    }
+
+    void pinnedFirst_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("pinned");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no pins keep the reply's order") << "all" << QStringList{} << QStringList{"1", "2", "3", "4"};
+        QTest::newRow("a pinned order comes first") << "all" << QStringList{"3"} << QStringList{"3", "1", "2", "4"};
+        QTest::newRow("two pins keep their order") << "all" << QStringList{"4", "2"}
+                                                   << QStringList{"2", "4", "1", "3"};
+        QTest::newRow("under a filter") << "pending" << QStringList{"3"} << QStringList{"3", "1"};
+        QTest::newRow("a pin the filter hides") << "pending" << QStringList{"2"} << QStringList{"1", "3"};
+    }
+    void pinnedFirst()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, pinned);
+        const OrderList orders{order(parse(R"({"id": 1, "status": "pending"})")),
+                               order(parse(R"({"id": 2, "status": "delivered"})")),
+                               order(parse(R"({"id": 3, "status": "Pending"})")),
+                               order(parse(R"({"id": 4, "status": "cancelled"})"))};
+        QTEST(idsOf(OrderRules::applyFilter(orders, filter, QSet<QString>(pinned.begin(), pinned.end()))),
+              "expected");
+    }
+
+    void needsInfoCountIgnoresTheFilter()
+    {
+        const OrderList orders{order(parse(R"({"id": 1, "status": "pending"})")),
+                               order(parse(R"({"id": 2, "status": "delivered"})")),
+                               order(parse(R"({"id": 3, "status": "accepted", "seller_info_completed": 1})")),
+                               order(parse(R"({"id": 4})"))};
+        QCOMPARE(OrderRules::needsInfoCount(orders), 2);
+        QCOMPARE(OrderRules::needsInfoCount({}), 0);
+    }
+
+    void cardStatus_data()
+    {
+        QTest::addColumn<QJsonObject>("fields");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("absent is pending") << parse("{}") << "Pending" << QColor(QRgb(0xFF9800));
+        QTest::newRow("Delivered") << parse(R"({"status": "Delivered"})") << "Completed" << QColor(QRgb(0x4CAF50));
+        QTest::newRow("ready") << parse(R"({"status": "ready_for_pickup"})") << "Ready for Pickup" << QColor(QRgb(0x009688));
+        QTest::newRow("driver accepted") << parse(R"({"status": "driver_accepted"})") << "Rovento Accepted"
+                                         << QColor(QRgb(0x2196F3));
+        QTest::newRow("closed") << parse(R"({"status": "closed"})") << "Cancelled" << QColor(QRgb(0xF44336));
+        QTest::newRow("unknown unchanged") << parse(R"({"status": " closed "})") << " closed " << QColor(QRgb(0x000000));
+    }
+    void cardStatus()
+    {
+        QFETCH(QJsonObject, fields);
+        const OrderRules::CardStatus look = OrderRules::cardStatus(MerchantOrderRecord(fields).status());
+        QTEST(look.label, "label");
+        QTEST(look.colour, "colour");
+    }
+
+    void statusBadge_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("delivered") << "DELIVERED" << "Delivered" << QColor(QRgb(0x4CAF50));
+        QTest::newRow("accepted") << "accepted" << "Accepted - Awaiting Details" << QColor(QRgb(0xFFB300));
+        QTest::newRow("pending") << "pending" << "Pending" << QColor(QRgb(0xF57C00));
+        QTest::newRow("other in upper case") << "on_hold" << "ON_HOLD" << QColor(QRgb(0x616161));
+    }
+    void statusBadge()
+    {
+        QFETCH(QString, status);
+        const OrderRules::StatusBadge badge = OrderRules::statusBadge(status);
+        QTEST(badge.text, "text");
+        QTEST(badge.colour, "colour");
+        QVERIFY(!badge.icon.isNull());
+    }
+
+    void replyTotals_data()
+    {
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("orders");
+        QTest::addColumn<double>("revenue");
+        const QJsonArray list{parse(R"({"id": 1, "status": "Delivered", "amount": "10.5"})"),
+                              parse(R"({"id": 2, "status": "completed", "amount": 99})"),
+                              parse(R"({"id": 3, "status": "delivered", "seller_amount": 4})")};
+        QTest::newRow("without stats") << QJsonObject{{"success", true}, {"orders", list}} << true << qint64(3)
+                                       << 14.5;
+        QTest::newRow("stats as numbers")
+            << QJsonObject{{"success", true}, {"orders", list}, {"stats", parse(R"({"total_orders": 12.9, "gross_revenue": 7})")}}
+            << true << qint64(12) << 7.0;
+        QTest::newRow("count as text") << QJsonObject{{"success", true}, {"orders", list},
+                                                      {"stats", parse(R"({"total_orders": "12", "revenue": "3.5"})")}}
+                                       << true << qint64(12) << 3.5;
+        QTest::newRow("count with letters")
+            << QJsonObject{{"success", true}, {"orders", list}, {"stats", parse(R"({"total_orders": "12a", "gross_revenue": "n/a"})")}}
+            << true << qint64(3) << 0.0;
+        QTest::newRow("no success") << QJsonObject{{"orders", list}} << false << qint64(0) << 0.0;
+        QTest::newRow("no orders") << QJsonObject{{"success", true}} << false << qint64(0) << 0.0;
+        QTest::newRow("an order that is no object")
+            << QJsonObject{{"success", true}, {"orders", QJsonArray{1}}} << false << qint64(0) << 0.0;
+    }
+    void replyTotals()
+    {
+        QFETCH(QJsonObject, body);
+        const std::optional<OrdersReply> reply = OrdersReply::fromJson(body);
+        QTEST(reply.has_value(), "ok");
+        if (reply) {
+            QTEST(reply->totalOrders(), "orders");
+            QTEST(reply->totalRevenue(), "revenue");
+        }
+    }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QJsonObject>("fields");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("contactEmail");
+        QTest::addColumn<QString>("contactPhone");
+        QTest::newRow("one line") << parse(R"({"address": {"address": "Main St 1", "email": "a@b.c", "phone": "01"}})")
+                                  << "Main St 1" << "a@b.c" << "01" << "a@b.c" << "01";
+        QTest::newRow("parts as JSON text")
+            << QJsonObject{{"address", R"({"street": "Ring", "house_number": "4", "zip_code": "10115", "city": "Berlin", "country": "DE"})"}}
+            << "Ring 4, 10115 Berlin, DE" << "" << "" << "" << "";
+        QTest::newRow("city only") << parse(R"({"address": {"city": "Köln"}})") << ",  Köln" << "" << "" << "" << "";
+        QTest::newRow("plain text")
+            << parse(R"({"address": "Somewhere 5", "customer_email": "c@d.e", "phone": "02"})") << "Somewhere 5" << ""
+            << "" << "c@d.e" << "02";
+        QTest::newRow("a phone that is no text")
+            << parse(R"({"address": {"street": "Ring", "email": "x@y.z", "phone": 123}, "email": "o@p.q"})")
+            << R"({"email":"x@y.z","phone":123,"street":"Ring"})" << "x@y.z" << "" << "o@p.q" << "";
+        QTest::newRow("absent") << parse("{}") << "" << "" << "" << "" << "";
+        QTest::newRow("a number") << parse(R"({"address": 5, "email": "o@p.q"})") << "" << "" << "" << "" << "";
+    }
+    void addresses()
+    {
+        QFETCH(QJsonObject, fields);
+        const MerchantOrderRecord record(fields);
+        const OrderAddress delivery = record.deliveryAddress();
+        QTEST(delivery.address, "address");
+        QTEST(delivery.email, "email");
+        QTEST(delivery.phone, "phone");
+        const OrderAddress contact = record.contactDetails();
+        QTEST(contact.email, "contactEmail");
+        QTEST(contact.phone, "contactPhone");
+    }
+
+    void customerLabels()
+    {
+        QCOMPARE(MerchantOrderRecord(parse(R"({"username": "anna", "customer_name": "Anna K"})")).customerLabel(u"Customer"_s),
+                 u"@anna"_s);
+        QCOMPARE(MerchantOrderRecord(parse(R"({"user_name": "Ben"})")).customerLabel(u"Customer"_s), u"Ben"_s);
+        QCOMPARE(MerchantOrderRecord(parse(R"({})")).customerLabel(u"Customer"_s), u"Customer"_s);
+    }
+
+    void items()
+    {
+        bool failed = false;
+        const auto fromItems = MerchantOrderRecord(parse(R"({"items": [{"product_name": "Loaf", "product_price": "4.5"}]})")).items(&failed);
+        QVERIFY(fromItems && !failed);
+        QCOMPARE(fromItems->size(), 1);
+        QCOMPARE(fromItems->at(0).name(), u"Loaf"_s);
+        QCOMPARE(fromItems->at(0).quantity(), u"1"_s);
+        QCOMPARE(fromItems->at(0).price(), 4.5);
+
+        const auto fromCartText = MerchantOrderRecord(QJsonObject{{"cart", R"([{"title": "Jam", "quantity": 2, "price": "x"}])"}}).items(&failed);
+        QVERIFY(fromCartText && !failed);
+        QCOMPARE(fromCartText->at(0).name(), u"Jam"_s);
+        QCOMPARE(fromCartText->at(0).quantity(), u"2"_s);
+        QCOMPARE(fromCartText->at(0).price(), 0.0);
+
+        const auto broken = MerchantOrderRecord(QJsonObject{{"cart", "not json"}}).items(&failed);
+        QVERIFY(broken && broken->isEmpty() && failed);
+        QVERIFY(!MerchantOrderRecord(parse("{}")).items(&failed).has_value());
+
+        const OrderItemRecord pickup{parse(R"({"pickup_address": "Mill 2", "pickup_city": "Bonn", "pickup_country": "DE"})")};
+        QCOMPARE(pickup.name(), u"Item"_s);
+        QCOMPARE(pickup.pickupLine(), u"Mill 2,  Bonn, DE"_s);
+    }
+
+    void isoDateTimes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QDateTime>("local");
+        QTest::newRow("date") << "2024-03-05" << true << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+        QTest::newRow("local time") << "2024-03-05T10:30" << true << QDateTime(QDate(2024, 3, 5), QTime(10, 30));
+        QTest::newRow("UTC in winter") << "2024-03-05 23:30:00.123456Z" << true
+                                       << QDateTime(QDate(2024, 3, 6), QTime(0, 30, 0, 123));
+        QTest::newRow("offset in summer") << "2024-07-01T10:00:00+02:00" << true
+                                          << QDateTime(QDate(2024, 7, 1), QTime(10, 0));
+        QTest::newRow("compact offset") << "2024-07-01T10:00:00-0130" << true
+                                        << QDateTime(QDate(2024, 7, 1), QTime(13, 30));
+        QTest::newRow("no such day") << "2024-02-30" << false << QDateTime();
+        QTest::newRow("hour 25") << "2024-02-03T25:00" << false << QDateTime();
+        QTest::newRow("blank around") << " 2024-02-03" << false << QDateTime();
+        QTest::newRow("trailing junk") << "2024-02-03Tx" << false << QDateTime();
+        QTest::newRow("day first") << "05.03.2024" << false << QDateTime();
+    }
+    void isoDateTimes()
+    {
+        QFETCH(QString, text);
+        const std::optional<IsoDateTime> parsed = parseIsoDateTime(text);
+        QTEST(parsed.has_value(), "ok");
+        if (parsed)
+            QTEST(parsed->toLocal(), "local");
+    }
+
+    void orderDates()
+    {
+        QCOMPARE(OrderRules::formatOrderDate(u"2024-03-05T23:30:00Z"_s), u"05.03.2024"_s);
+        QCOMPARE(OrderRules::formatOrderDate(u"yesterday"_s), u"yesterday"_s);
+        QCOMPARE(OrderRules::formatOrderDate(std::nullopt), QString());
+        QCOMPARE(OrderRules::formatOrderDate(QString(), u"N/A"_s), u"N/A"_s);
+        AppSettings::instance().selectedDateFormat = u"MM/dd/yyyy"_s;
+        QCOMPARE(OrderRules::formatOrderDate(u"2024-03-05"_s), u"03/05/2024"_s);
+    }
+
+    void formatSeconds_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "0s";
+        QTest::newRow("59") << qint64(59) << "59s";
+        QTest::newRow("60") << qint64(60) << "1m 0s";
+        QTest::newRow("3599") << qint64(3599) << "59m 59s";
+        QTest::newRow("3600") << qint64(3600) << "1h 0m";
+        QTest::newRow("7530") << qint64(7530) << "2h 5m";
+    }
+    void formatSeconds()
+    {
+        QFETCH(qint64, seconds);
+        QTEST(OrderRules::formatSeconds(seconds), "text");
+    }
+
+    void ages_data()
+    {
+        QTest::addColumn<int>("secondsAgo");
+        QTest::addColumn<QString>("long");
+        QTest::addColumn<QString>("short");
+        QTest::newRow("future") << -20 << "Just now" << "0s ago";
+        QTest::newRow("29 s") << 29 << "Just now" << "29s ago";
+        QTest::newRow("45 s") << 45 << "45 seconds ago" << "45s ago";
+        QTest::newRow("90 s") << 90 << "1 minute ago" << "1m ago";
+        QTest::newRow("2 min") << 120 << "2 minutes ago" << "2m ago";
+        QTest::newRow("2 h 10 min") << 7800 << "2 hours ago" << "130m ago";
+        QTest::newRow("1 h") << 3600 << "1 hour ago" << "60m ago";
+    }
+    void ages()
+    {
+        QFETCH(int, secondsAgo);
+        const QDateTime now(QDate(2024, 3, 31), QTime(12, 0));
+        const QDateTime then = now.addSecs(-secondsAgo);
+        QTEST(OrderRules::formatLocationTimestamp(then.toUTC().toString(Qt::ISODate), now), "long");
+        QTEST(OrderRules::formatLastUpdate(then, now), "short");
+    }
+
+    void ageEdges()
+    {
+        const QDateTime now(QDate(2024, 3, 31), QTime(12, 0));
+        QCOMPARE(OrderRules::formatLocationTimestamp(QString(), now), u"Unknown"_s);
+        QCOMPARE(OrderRules::formatLocationTimestamp(u"soon"_s, now), u"soon"_s);
+        QCOMPARE(OrderRules::formatLastUpdate(std::nullopt, now), u"Loading..."_s);
+    }
+
+    void dateTimesAreLocal()
+    {
+        QCOMPARE(OrderRules::formatDateTime(u"2024-07-01T08:05:00Z"_s), u"01.07.2024 10:05"_s);
+        QCOMPARE(OrderRules::formatDateTime(u"2024-12-31T23:30:00Z"_s), u"01.01.2025 00:30"_s);
+        QCOMPARE(OrderRules::formatDateTime(u"later"_s), u"later"_s);
+    }
+
+    void sellerDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("iso");
+        QTest::newRow("iso") << "2026-03-05" << "dd.MM.yyyy" << "2026-03-05";
+        QTest::newRow("dotted") << "05.03.2026" << "dd.MM.yyyy" << "2026-03-05";
+        QTest::newRow("month first") << "03/05/2026" << "MM/dd/yyyy" << "2026-03-05";
+        QTest::newRow("day first by the user's format") << "03/05/2026" << "dd/MM/yyyy" << "2026-05-03";
+        QTest::newRow("day first above 12") << "25/03/2026" << "MM/dd/yyyy" << "2026-03-25";
+        QTest::newRow("year first") << "2026/3/5" << "yyyy-MM-dd" << "2026-03-05";
+        QTest::newRow("short year unchanged") << "5.3.26" << "dd.MM.yyyy" << "5.3.26";
+        QTest::newRow("no such day unchanged") << "31/02/2026" << "dd/MM/yyyy" << "31/02/2026";
+        QTest::newRow("empty") << "" << "dd.MM.yyyy" << "";
+        QTest::newRow("words unchanged") << "next week" << "dd.MM.yyyy" << "next week";
+    }
+    void sellerDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, format);
+        QTEST(OrderRules::sellerDateToIso(text, format), "iso");
+    }
+
+    void sellerDatesRoundTripEveryFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const char *format : {"MM/dd/yyyy", "dd/MM/yyyy", "yyyy-MM-dd", "dd.MM.yyyy"})
+            QTest::newRow(format) << QString::fromLatin1(format);
+    }
+    void sellerDatesRoundTripEveryFormat()
+    {
+        // What the picker writes into a field is read back as the same day, whatever the format.
+        QFETCH(QString, format);
+        AppSettings::instance().selectedDateFormat = format;
+        for (const QDate day : {QDate(2026, 3, 5), QDate(2026, 12, 1), QDate(2026, 1, 31)}) {
+            const QString shown = AppSettings::instance().formatDate(QDateTime(day, QTime(9, 0)));
+            QCOMPARE(OrderRules::parseSellerDate(shown, AppSettings::instance().effectiveDateFormat()), day);
+        }
+    }
+
+    void driverRecords()
+    {
+        const QJsonObject reply = parse(R"({"success": true, "driverAcceptance": {
+            "driver": {"name": "Dora", "phone": "0170", "rating": 4.8},
+            "vehicle": {"info": "Van", "licensePlate": "AB-123", "licenseCountryCode": "DE",
+                        "licenseCountry": "Germany", "licenseState": "BY"},
+            "sectionName": "Rear", "acceptedAt": "2024-07-01T08:05:00Z", "shippingCost": "14.5"}})");
+        const std::optional<DriverAcceptanceRecord> record = DriverAcceptanceRecord::fromReply(reply);
+        QVERIFY(record);
+        QCOMPARE(record->driverName, u"Dora"_s);
+        QCOMPARE(record->rating, u"4.8"_s);
+        QCOMPARE(record->plateText(), u"AB-123 (DE / BY)"_s);
+        QCOMPARE(DriverAcceptanceRecord::shippingCostOf(reply), 14.5);
+        DriverAcceptanceRecord plain = *record;
+        plain.licenseCountryCode.clear();
+        plain.licenseState = u"  "_s;
+        QCOMPARE(plain.plateText(), u"AB-123 (Germany)"_s);
+        plain.licensePlate = u"   "_s;
+        QCOMPARE(plain.plateText(), QString());
+        QVERIFY(!DriverAcceptanceRecord::fromReply(parse(R"({"success": true, "driverAcceptance": {"driver": {}}})")));
+        QVERIFY(!DriverAcceptanceRecord::fromReply(parse(R"({"success": false, "driverAcceptance": {"driver": {}, "vehicle": {}}})")));
+
+        const auto location = DriverLocationRecord::fromReply(u"7"_s, parse(R"({"success": true, "location": {"latitude": "48.1", "longitude": 11.5}})"));
+        QVERIFY(location && location->hasPosition());
+        QCOMPARE(*location->latitude, 48.1);
+        QCOMPARE(location->orderId, u"7"_s);
+        const auto noLatitude = DriverLocationRecord::fromReply(u"7"_s, parse(R"({"success": true, "location": {"latitude": null, "longitude": 11.5}})"));
+        QVERIFY(noLatitude && !noLatitude->hasPosition());
+        QVERIFY(!DriverLocationRecord::fromReply(u"7"_s, parse(R"({"success": true, "location": null})")));
+    }
+
+    void paymentMethods()
+    {
+        const auto methods = PaymentMethodRecord::listFromReply(parse(R"({"success": true, "methods": [
+            {"id": 7, "type": "card", "label": "Visa", "detail": "•••• 4242"},
+            {"id": "s1", "type": "sepa_debit"}, {"id": 9, "type": "paypal", "label": "PayPal"}]})"));
+        QVERIFY(methods);
+        QCOMPARE(methods->size(), 3);
+        QCOMPARE(methods->at(0).id, u"7"_s);
+        QCOMPARE(methods->at(0).kind, PaymentMethodRecord::Kind::card);
+        QCOMPARE(methods->at(1).label, u"Payment method"_s);
+        QCOMPARE(methods->at(1).kind, PaymentMethodRecord::Kind::sepaDebit);
+        QCOMPARE(methods->at(2).kind, PaymentMethodRecord::Kind::other);
+        QVERIFY(!PaymentMethodRecord::listFromReply(parse(R"({"success": true, "methods": [1]})")));
+        QVERIFY(!PaymentMethodRecord::listFromReply(parse(R"({"success": false, "methods": []})")));
+    }
+
+    // --- the revenue chart --------------------------------------------------------------------
+
+    void bucketsAcrossMonthsAndDst_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<int>("bucket");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("next");
+        using RevenueChart::Bucket;
+        QTest::newRow("day before spring DST") << QDate(2024, 3, 30) << int(Bucket::day) << QDate(2024, 3, 30)
+                                               << QDate(2024, 3, 31);
+        QTest::newRow("day of spring DST") << QDate(2024, 3, 31) << int(Bucket::day) << QDate(2024, 3, 31)
+                                           << QDate(2024, 4, 1);
+        QTest::newRow("day of autumn DST") << QDate(2024, 10, 27) << int(Bucket::day) << QDate(2024, 10, 27)
+                                           << QDate(2024, 10, 28);
+        QTest::newRow("week over DST") << QDate(2024, 3, 31) << int(Bucket::week) << QDate(2024, 3, 25)
+                                       << QDate(2024, 4, 1);
+        QTest::newRow("Monday starts its week") << QDate(2024, 4, 1) << int(Bucket::week) << QDate(2024, 4, 1)
+                                                << QDate(2024, 4, 8);
+        QTest::newRow("week over the year") << QDate(2025, 1, 1) << int(Bucket::week) << QDate(2024, 12, 30)
+                                            << QDate(2025, 1, 6);
+        QTest::newRow("December") << QDate(2024, 12, 31) << int(Bucket::month) << QDate(2024, 12, 1)
+                                  << QDate(2025, 1, 1);
+        QTest::newRow("leap February") << QDate(2024, 2, 29) << int(Bucket::month) << QDate(2024, 2, 1)
+                                       << QDate(2024, 3, 1);
+    }
+    void bucketsAcrossMonthsAndDst()
+    {
+        QFETCH(QDate, date);
+        QFETCH(int, bucket);
+        const auto kind = RevenueChart::Bucket(bucket);
+        const QDate start = RevenueChart::bucketStart(date, kind);
+        QTEST(start, "start");
+        QTEST(RevenueChart::nextBucket(start, kind), "next");
+    }
+
+    void monthsAgo_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("months");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("31 March, leap year") << QDate(2024, 3, 31) << 1 << QDate(2024, 2, 29);
+        QTest::newRow("31 March") << QDate(2023, 3, 31) << 1 << QDate(2023, 2, 28);
+        QTest::newRow("31 March 1900") << QDate(1900, 3, 31) << 1 << QDate(1900, 2, 28);
+        QTest::newRow("31 March 2000") << QDate(2000, 3, 31) << 1 << QDate(2000, 2, 29);
+        QTest::newRow("over the year") << QDate(2024, 2, 15) << 6 << QDate(2023, 8, 15);
+        QTest::newRow("31 May, 3 months") << QDate(2024, 5, 31) << 3 << QDate(2024, 2, 29);
+    }
+    void monthsAgo()
+    {
+        QFETCH(QDate, today);
+        QFETCH(int, months);
+        QTEST(RevenueChart::monthsAgo(today, months), "expected");
+    }
+
+    void periodBucketCounts_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QDate>("first");
+        const QDateTime spring(QDate(2024, 3, 31), QTime(12, 0));
+        QTest::newRow("1W: 8 days over DST") << spring << "1W" << 8 << QDate(2024, 3, 24);
+        QTest::newRow("1M on 31 March") << spring << "1M" << 32 << QDate(2024, 2, 29);
+        QTest::newRow("3M in weeks") << spring << "3M" << 14 << QDate(2023, 12, 25);
+        QTest::newRow("1Y: 13 months") << spring << "1Y" << 13 << QDate(2023, 3, 1);
+        QTest::newRow("1Y on 29 February: 12") << QDateTime(QDate(2024, 2, 29), QTime(9, 0)) << "1Y" << 12
+                                               << QDate(2023, 3, 1);
+    }
+    void periodBucketCounts()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, period);
+        // One order a day for two years, so every bucket of every period has revenue.
+        OrderList orders;
+        for (QDate day = now.date().addYears(-2); day <= now.date(); day = day.addDays(1))
+            orders << order(QJsonObject{{"status", "paid"}, {"amount", 1}, {"paid_at", day.toString(Qt::ISODate) + u"T10:00:00"_s}});
+        const QList<RevenueChart::BucketAmount> series = RevenueChart::computeSeries(orders, period, now);
+        QTEST(int(series.size()), "count");
+        QTEST(series.first().start, "first");
+        QCOMPARE(series.last().start, RevenueChart::bucketStart(now.date(), RevenueChart::bucketOf(period)));
+    }
+
+    void whatCounts()
+    {
+        const QDateTime now(QDate(2024, 3, 31), QTime(12, 0));
+        const OrderList orders{
+            order(parse(R"({"status": "PENDING", "amount": 5, "paid_at": "2024-03-30T10:00:00"})")),
+            order(parse(R"({"status": "paid", "amount": 7, "paid_at": ""})")),
+            order(parse(R"({"status": "paid", "amount": 11, "date": "2024-03-29T10:00:00"})")),
+            order(parse(R"({"status": "weird", "amount": 13, "date": "2024-03-29T10:00:00"})")),
+            order(parse(R"({"status": "weird", "amount": 17, "completed_at": "2024-03-28T10:00:00"})")),
+            order(parse(R"({"status": "delivered", "amount": 0, "paid_at": "2024-03-28T10:00:00"})")),
+            order(parse(R"({"status": "delivered", "amount": -3, "paid_at": "2024-03-28T10:00:00"})")),
+            order(parse(R"({"status": "delivered", "total_amount": "19", "delivered_at": "2024-04-02T10:00:00"})")),
+            order(parse(R"({"status": "delivered", "seller_amount": 23, "paid_at": "2024-03-28T10:00:00"})")),
+            order(parse(R"({"status": "delivered", "sellerAmount": "2", "paid_at": "2024-03-30T23:30:00Z"})")),
+        };
+        const QList<RevenueChart::BucketAmount> series = RevenueChart::computeSeries(orders, u"1W", now);
+        QCOMPARE(series.size(), 8);
+        QCOMPARE(RevenueChart::figuresOf(series).total, 11.0 + 17.0 + 2.0);
+        // 23:30 UTC is already the next day in Berlin.
+        QCOMPARE(series.last().amount, 2.0);
+        QCOMPARE(series.at(5).amount, 11.0);
+    }
+
+    void onlyFutureOrders()
+    {
+        const QDateTime now(QDate(2024, 3, 31), QTime(12, 0));
+        const OrderList orders{order(parse(R"({"status": "paid", "amount": 5, "paid_at": "2024-04-05T10:00:00"})"))};
+        // The future bucket received an amount, so the period shows, with nothing in it.
+        const auto zeros = RevenueChart::computeSeries(orders, u"1M", now);
+        QCOMPARE(zeros.size(), 32);
+        QCOMPARE(RevenueChart::figuresOf(zeros).total, 0.0);
+        QCOMPARE(RevenueChart::figuresOf(zeros).activeBuckets, 0);
+        const OrderList mixed{order(parse(R"({"status": "paid", "amount": 5, "paid_at": "2024-04-05T10:00:00"})")),
+                              order(parse(R"({"status": "paid", "amount": 5, "paid_at": "2023-01-05T10:00:00"})"))};
+        const auto series = RevenueChart::computeSeries(mixed, u"ALL", now);
+        QCOMPARE(RevenueChart::figuresOf(series).total, 5.0);
+    }
+
+    void allTimeAndTrend()
+    {
+        const QDateTime now(QDate(2024, 3, 31), QTime(12, 0));
+        OrderList orders;
+        orders << order(parse(R"({"status": "paid", "amount": 4, "paid_at": "2019-03-15T10:00:00"})"))
+               << order(parse(R"({"status": "paid", "amount": 6, "paid_at": "2024-03-15T10:00:00"})"));
+        const auto series = RevenueChart::computeSeries(orders, u"ALL", now);
+        QCOMPARE(series.size(), 61);
+        QCOMPARE(RevenueChart::fmtDate(series.first().start, RevenueChart::Bucket::month), u"3/19"_s);
+        QCOMPARE(RevenueChart::fmtDate(QDate(2025, 3, 7), RevenueChart::Bucket::day), u"7.3"_s);
+        const RevenueChart::Figures figures = RevenueChart::figuresOf(series);
+        QCOMPARE(figures.activeBuckets, 2);
+        QCOMPARE(figures.average, 5.0);
+        QCOMPARE(figures.peak, 6.0);
+        QCOMPARE(RevenueChart::toCumulative(series).last().amount, 10.0);
+        QCOMPARE(RevenueChart::computeTrend(series), 50.0);
+
+        const auto single = RevenueChart::computeSeries({orders.last()}, u"ALL", now);
+        QCOMPARE(single.size(), 1);
+        QCOMPARE(RevenueChart::computeTrend(single), 0.0);
+        using Series = QList<RevenueChart::BucketAmount>;
+        QCOMPARE(RevenueChart::computeTrend(Series{{QDate(), 0}, {QDate(), 0}, {QDate(), 3}}), 100.0);
+        QCOMPARE(RevenueChart::computeTrend(Series{{QDate(), 4}, {QDate(), 2}, {QDate(), 1}}), -25.0);
+        QCOMPARE(RevenueChart::computeTrend(Series{{QDate(), 0}, {QDate(), 0}}), 0.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOrderRules)
+#include "tst_order_rules.moc"

@@ -1,0 +1,334 @@
+// The orders page's state against the fake backend: the first load, the 30 s polling on the
+// fake clock with its new-order and accepted-by-driver banners, failed polls, replies that
+// arrive out of order, totals, and the read marks kept on this machine and sent to the backend.
+#include "config/api_config.h"
+#include "modules/ravevidi/orders/orders_page_state.h"
+#include "shared/services/app_settings.h"
+#include "support/console_capture.h"
+#include "support/fake_platform.h"
+#include "support/fake_server.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QJsonObject ordersReply(const QJsonArray &orders)
+{
+    return QJsonObject{{"success", true}, {"orders", orders}};
+}
+
+QJsonObject anOrder(const QJsonValue &id, const QString &status = u"pending"_s, QJsonObject extra = {})
+{
+    extra.insert(u"id"_s, id);
+    extra.insert(u"status"_s, status);
+    if (!extra.contains("amount"_L1))
+        extra.insert(u"amount"_s, 5);
+    if (!extra.contains("username"_L1))
+        extra.insert(u"username"_s, u"anna"_s);
+    return extra;
+}
+
+using Notices = QList<QPair<NotificationType, QString>>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(FakeResponse)
+
+class TestOrdersPageState : public QObject {
+    Q_OBJECT
+
+private:
+    FakePlatform fakes;
+    std::unique_ptr<FakeServer> backend;
+    // What the fake backend answers to the next order loads, in turn; the last one repeats.
+    QList<FakeResponse> answers;
+    int served = 0;
+
+    void serveInTurn()
+    {
+        served = 0;
+        backend->on("GET", "/api/ravevidi/orders").handle([this](const FakeRequest &) {
+            const FakeResponse answer = answers.at(std::min<int>(served, answers.size() - 1));
+            ++served;
+            return answer;
+        });
+    }
+
+    int finished = 0;
+
+    std::unique_ptr<OrdersPageState> loadedState(Notices *notices = nullptr)
+    {
+        finished = 0;
+        auto state = std::make_unique<OrdersPageState>();
+        connect(state.get(), &OrdersPageState::loadFinished, this, [this] { ++finished; });
+        if (notices) {
+            connect(state.get(), &OrdersPageState::notice, this,
+                    [notices](NotificationType type, const QString &text) { notices->append({type, text}); });
+        }
+        [&] { QVERIFY(waitUntil([&] { return !state->_isLoading; })); }();
+        return state;
+    }
+
+    // Waits until `count` order loads have ended (the first one included).
+    bool waitForLoads(int count)
+    {
+        return waitUntil([&] { return finished >= count; });
+    }
+
+private slots:
+    void init()
+    {
+        fakes = FakePlatform::install();
+        AppSettings::instance().resetForTesting();
+        AppSettings::instance().roventoCurrency = u"USD"_s;
+        AppSettings::instance().roventoNumberFormat = u"1,234.56"_s;
+        backend = std::make_unique<FakeServer>();
+        ApiConfig::resetForTesting();
+        ApiConfig::setBaseUrlForTesting(backend->origin());
+        fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-123"_s);
+        // No poll unless a test shrinks the period.
+        fakes.clock->scale = 1.0;
+        answers.clear();
+    }
+    void cleanup() { backend.reset(); }
+
+    void firstLoadLearnsTheOrdersWithoutBanners()
+    {
+        answers = {FakeResponse::json(200, ordersReply({anOrder(1), anOrder(2, u"Delivered"_s, {{"amount", "7.5"}})}))};
+        serveInTurn();
+        Notices notices;
+        auto state = loadedState(&notices);
+        QCOMPARE(state->_orders.size(), 2);
+        QVERIFY(notices.isEmpty());
+        QCOMPARE(state->_knownOrderIds, (QSet<QString>{u"1"_s, u"2"_s}));
+        QCOMPARE(state->_totalOrders, 2);
+        QCOMPARE(state->_totalRevenue, 7.5);
+        QVERIFY(state->_loadError.isEmpty());
+        const FakeRequest &request = backend->requests().first();
+        QCOMPARE(request.path, u"/api/ravevidi/orders"_s);
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok-123"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(state->_selectedFilter, u"needs_info"_s);
+    }
+
+    void withoutATokenNoAuthorizationIsSent()
+    {
+        fakes.secureStore->secrets.clear();
+        answers = {FakeResponse::json(200, ordersReply({}))};
+        serveInTurn();
+        auto state = loadedState();
+        QVERIFY(!backend->requests().first().hasHeader("Authorization"));
+    }
+
+    void pollingAnnouncesNewOrdersInListOrder()
+    {
+        fakes.clock->scale = 0.001;   // a 30 ms poll
+        answers = {FakeResponse::json(200, ordersReply({anOrder(1)})),
+                   FakeResponse::json(200, ordersReply({anOrder(1), anOrder(2, u"pending"_s, {{"amount", "12.5"}}),
+                                                        anOrder(3, u"pending"_s,
+                                                                {{"parent_order_id", 100}, {"split_order_part", 2},
+                                                                 {"customer_name", "Ben"}, {"username", QJsonValue::Null}})}))};
+        serveInTurn();
+        Notices notices;
+        auto state = loadedState(&notices);
+        QVERIFY(waitForLoads(3));
+        const Notices expected{
+            {NotificationType::success, u"🎉 New Order From #2 from @anna - $12.50"_s},
+            {NotificationType::success, u"🎉 New Order From #100.2 from Ben - $5.00"_s},
+        };
+        QCOMPARE(notices, expected);
+        QCOMPARE(fakes.haptics->events, (QStringList{u"heavy"_s, u"heavy"_s}));
+        QCOMPARE(state->_orders.size(), 3);
+    }
+
+    void ordersAcceptedByADriver()
+    {
+        fakes.clock->scale = 0.001;
+        answers = {
+            FakeResponse::json(200, ordersReply({anOrder(1), anOrder(2), anOrder(u"3"_s)})),
+            // 1 is taken; 2 arrives with its id as text, so it is another order for the check;
+            // 3 changes kind of acceptance.
+            FakeResponse::json(200, ordersReply({anOrder(1, u"Driver_Accepted"_s), anOrder(u"2"_s, u"rovento_accepted"_s),
+                                                 anOrder(u"3"_s, u"driver_accepted"_s)})),
+            FakeResponse::json(200, ordersReply({anOrder(1, u"driver_accepted"_s), anOrder(u"2"_s, u"rovento_accepted"_s),
+                                                 anOrder(u"3"_s, u"rovento_accepted"_s)})),
+        };
+        serveInTurn();
+        Notices notices;
+        auto state = loadedState(&notices);
+        QVERIFY(waitForLoads(4));
+        const Notices expected{
+            {NotificationType::info, u"🚀 Order Accepted By Driver #1"_s},
+            {NotificationType::info, u"🚀 Order Accepted By Driver #3"_s},
+            {NotificationType::info, u"🚀 Order Accepted By Driver #3"_s},
+        };
+        QCOMPARE(notices, expected);
+        QCOMPARE(fakes.haptics->events, (QStringList{u"light"_s, u"light"_s, u"light"_s}));
+    }
+
+    void aFailedPollKeepsTheListAndShowsTheError_data()
+    {
+        QTest::addColumn<FakeResponse>("failure");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("status") << FakeResponse::json(500, QJsonObject{{"success", true}}) << "Server error: 500";
+        QTest::newRow("success false") << FakeResponse::json(200, QJsonObject{{"success", false}, {"orders", QJsonArray{}}})
+                                       << "success is not true";
+        QTest::newRow("no orders") << FakeResponse::json(200, QJsonObject{{"success", true}}) << "no orders in the reply";
+        QTest::newRow("malformed JSON") << FakeResponse::raw(200, "{\"success\": tru") << "the reply is not a JSON object";
+    }
+    void aFailedPollKeepsTheListAndShowsTheError()
+    {
+        QFETCH(FakeResponse, failure);
+        fakes.clock->scale = 0.001;
+        answers = {FakeResponse::json(200, ordersReply({anOrder(1), anOrder(2)})), failure,
+                   FakeResponse::json(200, ordersReply({anOrder(1), anOrder(2), anOrder(3)}))};
+        serveInTurn();
+        Notices notices;
+        auto state = loadedState(&notices);
+        QVERIFY(waitForLoads(2));
+        QTEST(state->_loadError, "error");
+        QCOMPARE(state->_orders.size(), 2);
+        QCOMPARE(state->_totalOrders, 2);
+        QVERIFY(notices.isEmpty());
+        // The next success announces only what is new since the list on screen.
+        QVERIFY(waitForLoads(3));
+        QVERIFY(state->_loadError.isEmpty());
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first().second.contains(u"#3 "_s));
+    }
+
+    void aFailedFirstLoadAnnouncesNothingAfterwards()
+    {
+        fakes.clock->scale = 0.001;
+        answers = {FakeResponse::json(503, QJsonObject{}), FakeResponse::json(200, ordersReply({anOrder(1), anOrder(2)})),
+                   FakeResponse::json(200, ordersReply({anOrder(1), anOrder(2), anOrder(3)}))};
+        serveInTurn();
+        Notices notices;
+        auto state = loadedState(&notices);
+        QVERIFY(state->_orders.isEmpty());
+        QCOMPARE(state->_loadError, u"Server error: 503"_s);
+        QVERIFY(waitForLoads(2));
+        QCOMPARE(state->_orders.size(), 2);
+        QVERIFY(notices.isEmpty());
+        QVERIFY(waitForLoads(3));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first().second.contains(u"#3 "_s));
+    }
+
+    void aConnectionFailureIsShown()
+    {
+        ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:"_s + QString::number(FakeServer::closedPort()));
+        auto state = loadedState();
+        QVERIFY(state->_orders.isEmpty());
+        QVERIFY(!state->_loadError.isEmpty());
+    }
+
+    void anOlderReplyNeverReplacesANewerList()
+    {
+        backend->on("GET", "/api/ravevidi/orders").delay(1500ms).reply(200, ordersReply({anOrder(1)}));
+        auto state = std::make_unique<OrdersPageState>();
+        QVERIFY(backend->waitForRequests(1));
+        backend->on("GET", "/api/ravevidi/orders").reply(200, ordersReply({anOrder(1), anOrder(2)}));
+        state->_loadOrders();
+        QVERIFY(waitUntil([&] { return state->_orders.size() == 2; }));
+        // The first, slower reply arrives afterwards and is dropped.
+        QSignalSpy changed(state.get(), &OrdersPageState::changed);
+        QVERIFY(waitUntil([&] { return backend->requests().size() == 2; }));
+        QTest::qWait(0);
+        QVERIFY(!changed.wait(2500));
+        QCOMPARE(state->_orders.size(), 2);
+    }
+
+    void readMarks()
+    {
+        fakes.preferences->setStringList(u"read_order_ids"_s, {u"5"_s});
+        backend->on("PATCH", "/api/ravevidi/orders/:id/read").reply(200, QJsonObject{{"success", true}});
+        answers = {FakeResponse::json(200, ordersReply({anOrder(5), anOrder(6), anOrder(7, u"pending"_s, {{"is_read", 1}}),
+                                                        anOrder(8, u"pending"_s, {{"is_read", true}})}))};
+        serveInTurn();
+        auto state = loadedState();
+        const OrderList &orders = state->_orders;
+        QVERIFY(!state->isNew(*orders[0]));
+        QVERIFY(state->isNew(*orders[1]));
+        QVERIFY(!state->isNew(*orders[2]));
+        QVERIFY(state->isNew(*orders[3]));
+
+        QSignalSpy changed(state.get(), &OrdersPageState::changed);
+        state->_markOrderRead(orders[1]);
+        QCOMPARE(changed.count(), 1);   // the NEW badge goes at once
+        QVERIFY(!state->isNew(*orders[1]));
+        QCOMPARE(fakes.preferences->values.value(u"read_order_ids"_s).toStringList(), (QStringList{u"5"_s, u"6"_s}));
+        QVERIFY(backend->waitForRequests(2));
+        const FakeRequest patch = backend->requests().last();
+        QCOMPARE(patch.method, QByteArray("PATCH"));
+        QCOMPARE(patch.path, u"/api/ravevidi/orders/6/read"_s);
+        QCOMPARE(patch.header("Authorization"), QByteArray("Bearer tok-123"));
+        QVERIFY(patch.body.isEmpty());
+
+        // Already read here, or on the backend: nothing is sent.
+        state->_markOrderRead(orders[1]);
+        state->_markOrderRead(orders[0]);
+        state->_markOrderRead(orders[2]);
+        // `is_read` true is not 1: the order is marked and the backend told.
+        state->_markOrderRead(orders[3]);
+        QVERIFY(backend->waitForRequests(3));
+        QTest::qWait(50);
+        QCOMPARE(backend->requests(QByteArrayView("PATCH"), u"/api/ravevidi/orders/6/read"_s).size(), 1);
+        QCOMPARE(backend->requests(QByteArrayView("PATCH"), u"/api/ravevidi/orders/8/read"_s).size(), 1);
+        QCOMPARE(backend->requests().size(), 3);
+
+        // A new page state starts with the stored marks.
+        auto again = loadedState();
+        QCOMPARE(again->_readOrderIds, (QSet<QString>{u"5"_s, u"6"_s, u"8"_s}));
+        QVERIFY(again->_pinnedOrderIds.isEmpty());
+    }
+
+    void aFailedReadRequestKeepsTheMark()
+    {
+        backend->on("PATCH", "/api/ravevidi/orders/:id/read").reply(500, QJsonObject{});
+        answers = {FakeResponse::json(200, ordersReply({anOrder(6)}))};
+        serveInTurn();
+        auto state = loadedState();
+        state->_markOrderRead(state->_orders.first());
+        QVERIFY(backend->waitForRequests(2));
+        QTest::qWait(20);
+        QVERIFY(!state->isNew(*state->_orders.first()));
+        QCOMPARE(fakes.preferences->values.value(u"read_order_ids"_s).toStringList(), QStringList{u"6"_s});
+    }
+
+    void pinsAndFilters()
+    {
+        answers = {FakeResponse::json(200, ordersReply({anOrder(1), anOrder(2, u"delivered"_s), anOrder(3)}))};
+        serveInTurn();
+        auto state = loadedState();
+        QCOMPARE(state->needsInfoCount(), 2);
+        state->togglePin(u"3"_s);
+        QCOMPARE(state->visibleOrders().first()->idText(), u"3"_s);
+        state->selectFilter(u"all"_s);
+        QCOMPARE(state->visibleOrders().size(), 3);
+        QCOMPARE(state->visibleOrders().first()->idText(), u"3"_s);
+        state->togglePin(u"3"_s);
+        QCOMPARE(state->visibleOrders().first()->idText(), u"1"_s);
+    }
+
+    void theConsoleNamesNoPrivateData()
+    {
+        ConsoleCapture console;
+        answers = {FakeResponse::json(200, ordersReply({anOrder(1, u"pending"_s, {{"security_code", "PK-99-SECRET"},
+                                                                                  {"customer_phone", "+49 170 555"}})}))};
+        serveInTurn();
+        auto state = loadedState();
+        QVERIFY(console.all().contains(u"Loaded 1 orders"_s));
+        QVERIFY(!console.all().contains(u"PK-99-SECRET"_s));
+        QVERIFY(!console.all().contains(u"555"_s));
+        QVERIFY(!console.all().contains(u"tok-123"_s));
+    }
+};
+
+QTEST_MAIN(TestOrdersPageState)
+#include "tst_orders_page_state.moc"
