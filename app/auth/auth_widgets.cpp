@@ -51,6 +51,9 @@ VelkaroText *AuthSheetFrame::addSubtitle(const QString &text, qreal opacity)
     subtitle->setObjectName(QStringLiteral("sheetSubtitle"));
     subtitle->setWordWrap(true);
     subtitle->setAlignment(Qt::AlignHCenter);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    subtitle->setSizePolicy(policy);
     m_layout->addSpacing(16);
     m_layout->addWidget(subtitle);
     return subtitle;

@@ -9,6 +9,7 @@
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_slider.h"
+#include "shared/widgets/velkaro_surface.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
@@ -17,8 +18,10 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -141,13 +144,18 @@ LoginPage::LoginPage(QWidget *parent)
     column->addSpacing(28);
     column->addLayout(orRow);
 
-    auto *googleBox = new QWidget;
+    auto *googleBox = new VelkaroSurface;
     googleBox->setFixedHeight(42);
-    auto *googleRow = new QHBoxLayout(googleBox);
+    googleBox->setCornerRadius(20);
+    googleBox->setPadding(QMarginsF());
+    googleBox->setBackground([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.04); });
+    auto *googleContent = new QWidget;
+    googleBox->setContent(googleContent);
+    auto *googleRow = new QHBoxLayout(googleContent);
     googleRow->setSpacing(10);
     googleRow->addStretch();
-    googleRow->addWidget(new GoogleMark(googleBox));
-    m_googleText = new VelkaroText(QString(), inkText(14, 500), googleBox);
+    googleRow->addWidget(new GoogleMark(googleContent));
+    m_googleText = new VelkaroText(QString(), inkText(14, 500), googleContent);
     googleRow->addWidget(m_googleText);
     googleRow->addStretch();
     m_google = new VelkaroTap(googleBox, m_column);
@@ -218,8 +226,10 @@ void LoginPage::showEvent(QShowEvent *event)
     entry->start(QAbstractAnimation::DeleteWhenStopped);
 
     // The route's arguments, once the first frame is up.
-    if (Navigator *navigator = Navigator::of(this); navigator && navigator->currentPage() == this)
-        m_state->readRouteArguments(navigator->currentRoute()->settings().arguments);
+    QTimer::singleShot(0, this, [this] {
+        if (Navigator *navigator = Navigator::of(this); navigator && navigator->currentPage() == this)
+            m_state->readRouteArguments(navigator->currentRoute()->settings().arguments);
+    });
 }
 
 void LoginPage::resizeEvent(QResizeEvent *event)
@@ -242,6 +252,8 @@ void LoginPage::retranslate()
     m_orText->setText(translated(u"orLabel", QStringLiteral("or")));
     m_googleText->setText(translated(u"googleLabel", QStringLiteral("Google")));
     m_cancelWebText->setText(translated(u"cancel", QStringLiteral("Cancel")));
+    m_identifier->lineEdit()->setPlaceholderText(translated(u"emailOrUsername", QStringLiteral("Email or Username")));
+    m_password->lineEdit()->setPlaceholderText(translated(u"password", QStringLiteral("Password")));
     showMode();
     refresh();
 }

@@ -10,6 +10,7 @@
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icon_view.h"
+#include "shared/widgets/velkaro_surface.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
@@ -117,7 +118,6 @@ VelkaroTextField *RegisterPage::makeField(Field field, const QString &hint, Velk
 {
     options.hint = hint;
     options.prefixIcon = icon;
-    options.prefixIconColor = std::nullopt;
     options.text = m_state->text(field);
     options.onChanged = [this, field](const QString &text) {
         // What the state keeps is what the field shows (the phone regrouped, say).
@@ -174,7 +174,10 @@ QWidget *RegisterPage::buildAccountPage()
     username.suffixIcon = m_usernameMark;
     content->addWidget(makeField(Field::Username, QStringLiteral("Username  (lowercase only)"), AuthIcons::atSign, username));
 
-    auto *lastName = makeField(Field::LastName, QStringLiteral("Last name *"), VelkaroIcons::person);
+    // The same icon, drawn fully transparent, keeps both halves alike.
+    VelkaroTextField::Options last;
+    last.prefixIconColor = QColor(Qt::transparent);
+    auto *lastName = makeField(Field::LastName, QStringLiteral("Last name *"), VelkaroIcons::person, last);
     content->addLayout(pair(makeField(Field::FirstName, QStringLiteral("First name *"), VelkaroIcons::person), 1, lastName, 1));
 
     VelkaroTextField::Options email = withKeyboard(Keyboard::EmailAddress);
@@ -232,11 +235,12 @@ QWidget *RegisterPage::buildReviewPage()
 {
     auto *page = new RegisterStepPage(AuthIcons::shieldCheck, QStringLiteral("Almost done"), QStringLiteral("Review & accept the terms"));
     page->setObjectName(QStringLiteral("reviewPage"));
-    auto *card = new QWidget;
+    auto *card = new VelkaroSurface;
     card->setObjectName(QStringLiteral("summaryCard"));
-    card->setAutoFillBackground(true);
-    auto *rows = new QVBoxLayout(card);
-    rows->setContentsMargins(18, 18, 18, 18);
+    card->setBackground([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.05); });
+    card->setCornerRadius(14);
+    card->setPadding(QMarginsF(18, 18, 18, 18));
+    auto *rows = card->contentLayout();
     rows->setSpacing(10);
     const QList<QPair<VelkaroIcon, QString>> labels{
         {AuthIcons::atSign, QStringLiteral("Username")},     {VelkaroIcons::person, QStringLiteral("Name")},
@@ -377,10 +381,6 @@ void RegisterPage::refresh()
         m_summary[i]->setValue(values[i]);
     m_websiteRow->setVisible(!website.isEmpty());
     m_terms->setChecked(m_state->_termsAccepted);
-    QPalette card = m_terms->palette();
-    card.setColor(QPalette::Window, VelkaroTheme::inkAt(this, 0.05));
-    if (QWidget *summary = findChild<QWidget *>(QStringLiteral("summaryCard")))
-        summary->setPalette(card);
 
     m_verificationPage->subtitle()->setText(QStringLiteral("We sent an 8-digit code to ") + m_state->_registeredEmail);
     if (m_code->text() != m_state->_code)
