@@ -238,6 +238,11 @@ private slots:
         DesktopSheetContent *panel = openPanel(page);
         QVERIFY(panel->isDark());
         QCOMPARE(panel->config().backgroundColor, QColor(0xFF080808u));
+        // A live change of theme reaches the open sheet.
+        window->setPalette(QPalette(Qt::white));
+        QVERIFY(!panel->isDark());
+        QCOMPARE(panel->config().backgroundColor, QColor(Qt::white));
+        window->setPalette(dark);
         // The caller's colour wins.
         auto coloured = VelkaroBottomSheet::show(page, new QLabel, {.backgroundColor = QColor(Qt::red)});
         settle(*navigator);
