@@ -13,7 +13,7 @@ bash scripts/setup.sh fuzz
 
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+  -DCMAKE_CXX_COMPILER=clang++-16 \
   -DPENVIRA_FUZZ=ON -DPENVIRA_DEVELOPMENT_BUILD=ON -DPENVIRA_BUILD_BENCH=OFF >/dev/null
 jobs=$(( $(nproc) > 3 ? 3 : $(nproc) ))
 nice cmake --build build/fuzz --parallel "$jobs" --target fuzz_targets
@@ -27,18 +27,38 @@ fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0 QT_QPA_PLATFORM=offscreen
-status=0
-for target in "${targets[@]}"; do
-  work=build/fuzz/corpus/$target findings=build/fuzz/findings/$target
+# One target per job, at most three at a time (the machine is shared).
+run_target() {
+  local target=$1 work=build/fuzz/corpus/$1 findings=build/fuzz/findings/$1 log=build/fuzz/$1.log
+  local binary=build/fuzz/fuzz/fuzz_$target
   mkdir -p "$work" "$findings"
-  log=build/fuzz/$target.log
-  if build/fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-       -artifact_prefix="$findings/" -print_final_stats=1 "$work" "fuzz/$target/corpus" >"$log" 2>&1; then
+  if [ ! -x "$binary" ]; then
+    echo "$target: not built (no fuzz/$target/*.cpp?)"
+    return 1
+  fi
+  if "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$findings/" \
+       -print_final_stats=1 "$work" "fuzz/$target/corpus" >"$log" 2>&1; then
+    local runs
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
     echo "$target: no finding in ${seconds}s, $runs runs ($(( runs / (seconds > 0 ? seconds : 1) )) per second)"
   else
     echo "$target: FINDING (see $log and $findings/)"
-    status=1
+    return 1
   fi
+}
+
+status=0
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  run_target "$target" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
 done
 exit $status
