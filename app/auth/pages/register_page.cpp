@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 using Field = RegisterPageState::Field;
@@ -49,7 +48,7 @@ QHBoxLayout *pair(QWidget *left, int leftParts, QWidget *right, int rightParts)
 } // namespace
 
 RegisterPage::RegisterPage(QWidget *parent)
-    : AppView(parent), m_state(new RegisterPageState(this)), m_pages(new QStackedWidget(this))
+    : AppView(parent), m_state(new RegisterPageState(this)), m_pages(new RegisterPageStrip(this))
 {
     setObjectName(QStringLiteral("RegisterPage"));
     setAutoFillBackground(true);
@@ -77,10 +76,10 @@ RegisterPage::RegisterPage(QWidget *parent)
     header->addSpacing(38);
     layout->addLayout(header);
 
-    m_pages->addWidget(buildAccountPage());
-    m_pages->addWidget(buildCompanyPage());
-    m_pages->addWidget(buildReviewPage());
-    m_pages->addWidget(buildVerificationPage());
+    m_pages->addPage(buildAccountPage());
+    m_pages->addPage(buildCompanyPage());
+    m_pages->addPage(buildReviewPage());
+    m_pages->addPage(buildVerificationPage());
     layout->addWidget(m_pages, 1);
 
     m_bottom = new VelkaroButton(QString(), [this] { m_state->press(); }, column);

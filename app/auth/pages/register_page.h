@@ -11,7 +11,7 @@
 
 class AvailabilityMark;
 class QLineEdit;
-class QStackedWidget;
+class RegisterPageStrip;
 class RegisterCodeBox;
 class RegisterStepPage;
 class RegisterSummaryRow;
@@ -50,7 +50,7 @@ private:
     void rebuildCountryButton();
 
     RegisterPageState *m_state;
-    QStackedWidget *m_pages;
+    RegisterPageStrip *m_pages;
     VelkaroButton *m_back;
     VelkaroText *m_pageNumber;
     VelkaroButton *m_bottom;
