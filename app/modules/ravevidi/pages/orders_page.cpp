@@ -187,12 +187,10 @@ OrdersPage::Row OrdersPage::makeRow(const OrderRef &order, bool pinned)
     Row row;
     row.pinned = pinned;
     row.card = new OrderCard;
-    VelkaroSwipeSpec pin;
-    pin.icon = VelkaroIcons::pushPin;
-    pin.label = pinned ? localizedText(u"unpin", u"Unpin"_s) : u"Pin"_s;
-    pin.iconRotation = -0.5;
     const QString key = order->idText();
-    pin.onTrigger = [this, key] { m_state->togglePin(key); };
+    VelkaroSwipeSpec pin(VelkaroIcons::pushPin, pinned ? localizedText(u"unpin", u"Unpin"_s) : u"Pin"_s,
+                         [this, key] { m_state->togglePin(key); });
+    pin.iconRotation = -0.5;
     QPointer<OrderCard> card(row.card);
     row.swipe = new VelkaroSwipeAction(row.card, pin, std::nullopt, [this, card] {
         if (card)
