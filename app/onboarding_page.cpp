@@ -3,6 +3,7 @@
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QHBoxLayout>
@@ -10,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -212,7 +212,8 @@ void OnboardingPageState::_completeOnboarding()
 OnboardingPage::OnboardingPage(QWidget *parent)
     : AppView(parent), m_state(new OnboardingPageState(this)), m_strip(new QWidget(this)),
       m_scroll(new QVariantAnimation(this)), m_indicator(new PageDots(m_state, this)),
-      m_back(new QPushButton(this)), m_next(new QPushButton(this))
+      m_back(VelkaroButton::icon(chevronLeftIcon, [this] { m_state->previousPage(); }, this, /*isSecondary=*/true, 56)),
+      m_next(new VelkaroButton(QString(), [this] { m_state->_nextPage(); }, this))
 {
     setObjectName(QStringLiteral("OnboardingPage"));
     setAutoFillBackground(true);
@@ -224,16 +225,9 @@ OnboardingPage::OnboardingPage(QWidget *parent)
     });
 
     m_back->setObjectName(QStringLiteral("backButton"));
-    m_back->setFixedSize(56, 56);
-    m_back->setFont(VelkaroTheme::iconFont(24));
-    m_back->setText(chevronLeftIcon.text());
     m_next->setObjectName(QStringLiteral("continueButton"));
-    m_next->setMinimumHeight(56);
-    m_next->setFont(VelkaroTheme::font(16, 600));
-    for (QPushButton *button : {m_back, m_next})
-        button->setCursor(Qt::PointingHandCursor);
-    connect(m_back, &QPushButton::clicked, m_state, &OnboardingPageState::previousPage);
-    connect(m_next, &QPushButton::clicked, m_state, &OnboardingPageState::_nextPage);
+    m_next->setButtonHeight(56);
+    m_next->setButtonWidth(VelkaroButton::fullWidth);
     connect(m_state, &OnboardingPageState::pageChanged, this, &OnboardingPage::scrollTo);
     connect(m_state, &OnboardingPageState::changed, this, &OnboardingPage::refresh);
     connect(m_state, &OnboardingPageState::completed, this, [this] {
@@ -300,13 +294,13 @@ void OnboardingPage::rebuildPages()
 void OnboardingPage::retranslate()
 {
     rebuildPages();
-    m_next->setText(m_state->_getButtonText());
+    m_next->setLabel(m_state->_getButtonText());
 }
 
 void OnboardingPage::refresh()
 {
     m_back->setVisible(m_state->_currentPage > 0);
-    m_next->setText(m_state->_getButtonText());
+    m_next->setLabel(m_state->_getButtonText());
     m_indicator->update();
     for (QWidget *page : std::as_const(m_pages))
         page->update();

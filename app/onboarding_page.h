@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class QPushButton;
+class VelkaroButton;
 
 // One page of the onboarding.
 struct OnboardingStep {
@@ -84,8 +84,8 @@ private:
     QList<QWidget *> m_pages;
     QVariantAnimation *m_scroll;
     QWidget *m_indicator;
-    QPushButton *m_back;
-    QPushButton *m_next;
+    VelkaroButton *m_back;
+    VelkaroButton *m_next;
     qreal m_offset = 0;                 // pixels the strip is moved to the left
     std::optional<int> m_dragStartX;
     qreal m_dragStartOffset = 0;

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -17,6 +18,11 @@ inline constexpr auto oauthCallbackChannel = "penvira_ravevidi/oauth_callback";
 // "code=" gives the empty text.
 std::optional<QString> oauthCodeFromUrl(const QString &url);
 
-// Sends "onCode" with {"code": value} on the callback channel for every URL that carries a code,
-// in list order, while `mainWindow` exists. The code itself is never printed.
+// What "onCode" carries for a callback URL: {"code": value}, with "state" beside it when the URL
+// has a `state` item (its first one, read the same way), so the sign-in can check that the
+// callback answers its own request. Nothing when oauthCodeFromUrl gives nothing.
+std::optional<QVariantMap> oauthCallbackArguments(const QString &url);
+
+// Sends "onCode" with those arguments on the callback channel for every URL that carries a
+// code, in list order, while `mainWindow` exists. Neither code nor state is ever printed.
 void forwardOAuthCallbacks(const QStringList &urls, const QWidget *mainWindow);

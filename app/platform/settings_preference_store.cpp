@@ -1,5 +1,9 @@
 #include "platform/settings_preference_store.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 
 // INI files keep bools and numbers as text; these read them back by the kind the caller asks for.
@@ -15,17 +19,36 @@ std::optional<bool> toBool(const QVariant &v)
     return std::nullopt;
 }
 
+// The file holds the user's names and e-mail addresses: readable by its owner alone. Made so
+// before the first write, which then keeps the mode (QSettings replaces the file by one with
+// the same permissions); a file left readable by an older version is narrowed.
+void restrictToOwner(const QString &path)
+{
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    QFile file(path);
+    if (file.exists()) {
+        if ((file.permissions() & ~(ownerOnly | QFile::ReadUser | QFile::WriteUser)) != 0)
+            file.setPermissions(ownerOnly);
+        return;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+        file.close();
+}
+
 } // namespace
 
 SettingsPreferenceStore::SettingsPreferenceStore()
     : m_settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Penvira"),
                  QStringLiteral("Penvira_Ravevidi"))
 {
+    restrictToOwner(m_settings.fileName());
 }
 
 SettingsPreferenceStore::SettingsPreferenceStore(const QString &iniPath)
     : m_settings(iniPath, QSettings::IniFormat)
 {
+    restrictToOwner(m_settings.fileName());
 }
 
 std::optional<QString> SettingsPreferenceStore::string(const QString &key) const

@@ -6,7 +6,7 @@
 
 #include "support/fake_platform.h"
 
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QTest>
 
 class TestSplashOnboarding : public QObject {
@@ -28,9 +28,9 @@ private:
         window->show();
     }
     OnboardingPage *onboarding() const { return qobject_cast<OnboardingPage *>(navigator->currentPage()); }
-    QPushButton *button(const char *name) const
+    QAbstractButton *button(const char *name) const
     {
-        return navigator->currentPage()->findChild<QPushButton *>(QLatin1String(name));
+        return navigator->currentPage()->findChild<QAbstractButton *>(QLatin1String(name));
     }
 
 private slots:

@@ -54,6 +54,27 @@ private slots:
         QCOMPARE(oauthCodeFromUrl(url), code);
     }
 
+    void stateTravelsBesideTheCode_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QVariantMap>("arguments");
+        QTest::newRow("code and state") << "penvira-business://oauth?state=s%2F1&code=abc"
+                                        << QVariantMap{{"code", "abc"}, {"state", "s/1"}};
+        QTest::newRow("no state") << "penvira-business://oauth?code=abc" << QVariantMap{{"code", "abc"}};
+        QTest::newRow("first state decides") << "penvira-business://oauth?code=abc&state=one&state=two"
+                                             << QVariantMap{{"code", "abc"}, {"state", "one"}};
+        QTest::newRow("state without value") << "penvira-business://oauth?code=abc&state"
+                                             << QVariantMap{{"code", "abc"}};
+        QTest::newRow("empty state") << "penvira-business://oauth?code=abc&state=" << QVariantMap{{"code", "abc"}, {"state", ""}};
+        QTest::newRow("state but no code") << "penvira-business://oauth?state=x" << QVariantMap{};
+    }
+    void stateTravelsBesideTheCode()
+    {
+        QFETCH(QString, url);
+        QFETCH(QVariantMap, arguments);
+        QCOMPARE(oauthCallbackArguments(url).value_or(QVariantMap{}), arguments);
+    }
+
     void callbacksGoOutInOrderOnTheChannel()
     {
         QList<QPair<QString, QVariant>> calls;
@@ -63,14 +84,15 @@ private slots:
             calls.append({method, arguments});
         });
         QWidget window;
-        forwardOAuthCallbacks({QStringLiteral("penvira-business://oauth?code=first"),
+        forwardOAuthCallbacks({QStringLiteral("penvira-business://oauth?code=first&state=st"),
                                QStringLiteral("penvira-business://oauth?state=only"),
                                QStringLiteral("penvira-business://oauth?code=second")},
                               &window);
         QVERIFY(calls.isEmpty());   // delivered later, never inside the sender's call
         QTRY_COMPARE(calls.size(), 2);
         QCOMPARE(calls[0].first, QStringLiteral("onCode"));
-        QCOMPARE(calls[0].second, QVariant(QVariantMap{{QStringLiteral("code"), QStringLiteral("first")}}));
+        QCOMPARE(calls[0].second, QVariant(QVariantMap{{QStringLiteral("code"), QStringLiteral("first")},
+                                                       {QStringLiteral("state"), QStringLiteral("st")}}));
         QCOMPARE(calls[1].second.toMap().value(QStringLiteral("code")), QVariant(QStringLiteral("second")));
 
         // Without a main window nothing is sent.

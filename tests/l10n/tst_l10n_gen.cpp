@@ -111,6 +111,20 @@ private slots:
                                       << u"en.tsv:1: error: rule must be T, S or -"_s;
         QTest::newRow("English key") << QByteArray("Cancel\tT\t\n") << QByteArray()
                                      << u"en.tsv:1: error: key 'Cancel' is not an identifier"_s;
+        // Every key names an accessor: one that a macro or a member of the class would take
+        // must fail here, at its line, not in the generated header.
+        QTest::newRow("Qt's debug macro") << englishSource + "qDebug\tT\t\n" << QByteArray()
+                                          << u"en.tsv:5: error: key 'qDebug' is taken by Qt"_s;
+        QTest::newRow("Qt's printable macro") << "qPrintable\tT\t\n" + englishSource << QByteArray()
+                                              << u"en.tsv:1: error: key 'qPrintable' is taken by Qt"_s;
+        QTest::newRow("Qt keyword macro") << englishSource + "emit\tT\t\n" << QByteArray()
+                                          << u"en.tsv:5: error: key 'emit' is a macro of Qt or of the C library"_s;
+        QTest::newRow("C library macro") << QByteArray("errno\tT\t\n") << QByteArray()
+                                         << u"en.tsv:1: error: key 'errno' is a macro"_s;
+        QTest::newRow("member of the class") << englishSource + "\ntr\tT\t\n" << QByteArray()
+                                             << u"en.tsv:6: error: key 'tr' is a member of AppLocalizations"_s;
+        QTest::newRow("accessor name taken") << englishSource + "delete_\tT\t\n" << QByteArray()
+                                             << u"en.tsv:5: error: the accessor of 'delete' would be delete_()"_s;
     }
 
     void rejectsFaultyFiles()

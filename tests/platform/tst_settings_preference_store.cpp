@@ -47,6 +47,33 @@ private slots:
         QCOMPARE(reopened()->string(QStringLiteral("key")), std::optional(value));
     }
 
+    // Names and e-mail addresses live in the file: its owner alone may read it, from the first
+    // write on, and a file that an older version left readable is narrowed.
+    void fileIsReadableByItsOwnerOnly()
+    {
+        constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        const QString nested = m_dir.filePath(QStringLiteral("new/folder/prefs.ini"));
+        {
+            SettingsPreferenceStore store(nested);
+            store.setString(QStringLiteral("user_email"), QStringLiteral("a@b.test"));
+            store.setString(QStringLiteral("user_name"), QStringLiteral("A"));
+        }
+        QCOMPARE(QFile(nested).permissions(), ownerOnly);
+        QCOMPARE(*SettingsPreferenceStore(nested).string(QStringLiteral("user_email")), QStringLiteral("a@b.test"));
+
+        {
+            QFile old(iniPath());
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("[General]\nuser_email=a@b.test\n");
+        }
+        QVERIFY(QFile::setPermissions(iniPath(), ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+        SettingsPreferenceStore store(iniPath());
+        QCOMPARE(QFile(iniPath()).permissions(), ownerOnly);
+        QCOMPARE(*store.string(QStringLiteral("user_email")), QStringLiteral("a@b.test"));
+        store.setString(QStringLiteral("user_name"), QStringLiteral("B"));
+        QCOMPARE(QFile(iniPath()).permissions(), ownerOnly);
+    }
+
     void booleanRoundTrip()
     {
         SettingsPreferenceStore store(iniPath());

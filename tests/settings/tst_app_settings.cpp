@@ -537,6 +537,21 @@ private slots:
         QCOMPARE(texts.first(), QStringLiteral("userId=3&userName=Ok&userType=Ravevidi"));
     }
 
+    // Keys are decoded when read, so they are encoded when written: a remembered entry whose
+    // key holds "&", "=" or "%" keeps its shape through a save.
+    void unusualKeysSurviveASave()
+    {
+        stored().insert(QStringLiteral("stored_accounts"),
+                        QStringList{QStringLiteral("userId=3&userType=Ravevidi&a%26b%3Dc%25=x%26y")});
+        restart();
+        signIn(QStringLiteral("5"), QStringLiteral("New"), QStringLiteral("n@x.com"), QStringLiteral("Ravevidi"), 2);
+        restart();
+        const QList<AccountMap> accounts = settings().storedAccounts();
+        QCOMPARE(accounts.size(), 2);
+        QCOMPARE(accountValue(accounts.first(), u"a&b=c%"), std::optional<QString>(QStringLiteral("x&y")));
+        QCOMPARE(accounts.first().size(), 3);
+    }
+
     void logoutEndsTheSessionOnly()
     {
         settings().setSelectedTheme(QStringLiteral("Dark"));

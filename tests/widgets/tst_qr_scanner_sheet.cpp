@@ -204,12 +204,17 @@ private slots:
         QCOMPARE(pixelAt(camera, frameArm), QColor(Qt::white));
         QVERIFY(pixelAt(camera, centre).lightness() > 150);           // the picture shows
 
+        QWidget *spinner = camera->findChild<QWidget *>("qrValidatingSpinner");
+        QVERIFY(!spinner->isVisible());
         overlay->setValidating(true);
+        QVERIFY(spinner->isVisible());
+        QCOMPARE(spinner->geometry().center(), camera->rect().center());
         QVERIFY(pixelAt(camera, frameArm) != QColor(Qt::white));      // no frame while checking
         QVERIFY(pixelAt(camera, centre + QPoint(60, 0)).lightness() < 80);
 
         const QPoint inMessageBox(centre.x(), camera->height() - 24);
         overlay->setValidating(false);
+        QVERIFY(!spinner->isVisible());
         overlay->setStatusMessage("❌ Wrong stop");
         QVERIFY(pixelAt(camera, inMessageBox).lightness() < 40);
         QVERIFY(pixelAt(camera, frameArm) != QColor(Qt::white));

@@ -1,11 +1,20 @@
 #include "config/api_config.h"
+#include "shared/navigation/navigator.h"
+#include "shared/services/app_localizations.h"
 #include "shared/services/two_factor_service.h"
+#include "shared/widgets/top_notification.h"
+#include "shared/widgets/two_factor_setup_bottom_sheet.h"
 #include "shared/widgets/two_factor_setup_state.h"
+#include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_text_field.h"
 #include "support/console_capture.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
 
 #include <QCoroTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -37,6 +46,12 @@ struct FakeSecondFactor {
     }
 };
 
+QString bannerMessage()
+{
+    const auto *banner = qobject_cast<TopNotificationWidget *>(TopNotification::currentBanner());
+    return banner ? banner->message() : QString();
+}
+
 } // namespace
 
 class TestTwoFactorSetup : public QObject {
@@ -45,8 +60,43 @@ class TestTwoFactorSetup : public QObject {
 private:
     FakePlatform fakes;
     std::unique_ptr<FakeServer> backend;
+    std::unique_ptr<QWidget> window;
+    Navigator *navigator = nullptr;
+    QLabel *page = nullptr;
+    FakeSecondFactor factor;
+    std::optional<QVariant> result;   // set once the sheet's result has completed
+
+    void settle()
+    {
+        QTRY_VERIFY(!navigator->isAnimating());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    TwoFactorSetupBottomSheet *sheet() const { return window->findChild<TwoFactorSetupBottomSheet *>(); }
+    QLineEdit *codeEditor() const { return sheet()->codeField()->lineEdit(); }
+    VelkaroButton *button(const char *name) const { return sheet()->findChild<VelkaroButton *>(name); }
+
+    void openSheet(bool enabled)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(1400, 900);
+        navigator = new Navigator(window.get());
+        navigator->setGeometry(0, 0, 1400, 900);
+        page = new QLabel(QStringLiteral("settings"));
+        navigator->push(std::make_unique<PageRoute>(page, RouteSettings{QStringLiteral("/"), {}}));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        result.reset();
+        TwoFactorSetupBottomSheet::show(page, enabled, factor.service()).then(page, [this](const QVariant &value) {
+            QVERIFY(!result);
+            result = value;
+        });
+        settle();
+        QVERIFY(sheet() && sheet()->isVisible());
+    }
 
 private slots:
+    void initTestCase() { AppLocalizationsDelegate::load(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void init()
     {
         fakes = FakePlatform::install();
@@ -55,7 +105,111 @@ private slots:
         ApiConfig::resetForTesting();
         ApiConfig::setBaseUrlForTesting(backend->origin());
     }
-    void cleanup() { backend.reset(); }
+    void cleanup()
+    {
+        window.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        backend.reset();
+        factor = {};
+    }
+
+    // --- the sheet -------------------------------------------------------------------------
+
+    void enabledSheetShowsTheStoredCodeMasked()
+    {
+        factor.stored = storedCode;
+        openSheet(true);
+        QCOMPARE(sheet()->findChild<VelkaroText *>("twoFactorTitle")->text(), QString("Change 2FA Code"));
+        QCOMPARE(codeEditor()->text(), storedCode);
+        QCOMPARE(codeEditor()->echoMode(), QLineEdit::Password);
+        QVERIFY(!sheet()->grab().isNull());
+        QTest::mouseClick(button("twoFactorReveal"), Qt::LeftButton);
+        QTRY_COMPARE(codeEditor()->echoMode(), QLineEdit::Normal);
+        QTest::mouseClick(button("twoFactorReveal"), Qt::LeftButton);
+        QTRY_COMPARE(codeEditor()->echoMode(), QLineEdit::Password);
+    }
+
+    void enabledWithoutAStoredCodeOpensEmpty()
+    {
+        openSheet(true);
+        QCOMPARE(sheet()->findChild<VelkaroText *>("twoFactorTitle")->text(), QString("Change 2FA Code"));
+        QCOMPARE(codeEditor()->text(), QString());
+    }
+
+    void fieldTakesEightDigitsOnly()
+    {
+        openSheet(false);
+        QCOMPARE(sheet()->findChild<VelkaroText *>("twoFactorTitle")->text(), QString("Enable Two-Factor Authentication"));
+        QVERIFY(!button("twoFactorSave")->isActive());
+        codeEditor()->setFocus();
+        QTest::keyClicks(codeEditor(), "12ab34-56 7");
+        QCOMPARE(codeEditor()->text(), QString("1234567"));
+        QVERIFY(!button("twoFactorSave")->isActive());
+        QTest::keyClicks(codeEditor(), "89");   // the ninth digit is not taken
+        QCOMPARE(codeEditor()->text(), QString("12345678"));
+        QCOMPARE(sheet()->state()->code(), QString("12345678"));
+        QVERIFY(button("twoFactorSave")->isActive());
+    }
+
+    void generateFillsAndRevealsACode()
+    {
+        openSheet(false);
+        QTest::mouseClick(button("twoFactorGenerate"), Qt::LeftButton);
+        QTRY_VERIFY(QRegularExpression("^[0-9]{8}$").match(codeEditor()->text()).hasMatch());
+        QCOMPARE(codeEditor()->echoMode(), QLineEdit::Normal);
+        QCOMPARE(sheet()->state()->code(), codeEditor()->text());
+    }
+
+    void saveStoresTheCodeAndClosesWithTrue()
+    {
+        openSheet(false);
+        ConsoleCapture console;
+        QTest::keyClicks(codeEditor(), "24681357");
+        QTest::mouseClick(button("twoFactorSave"), Qt::LeftButton);
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, QVariant(true));
+        QCOMPARE(factor.saved, QStringList{"24681357"});
+        settle();
+        QVERIFY(sheet() == nullptr);
+        QTRY_COMPARE(bannerMessage(), QString("2FA enabled successfully!"));
+        QVERIFY(!console.all().contains("24681357"));
+    }
+
+    void failedSaveKeepsTheSheetOpen()
+    {
+        factor.saveSucceeds = false;
+        openSheet(false);
+        QTest::keyClicks(codeEditor(), "24681357");
+        QTest::keyClick(codeEditor(), Qt::Key_Return);
+        QTRY_COMPARE(factor.saved.size(), 1);
+        settle();
+        QVERIFY(!result.has_value());
+        QVERIFY(sheet() != nullptr);
+        QTRY_COMPARE(bannerMessage(), QString("Failed to enable 2FA settings"));
+        QVERIFY(button("twoFactorSave")->isActive());
+    }
+
+    void closingWithoutSavingGivesNone_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close button") << "close";
+        QTest::newRow("Esc") << "esc";
+    }
+    void closingWithoutSavingGivesNone()
+    {
+        QFETCH(QString, how);
+        openSheet(false);
+        QTest::keyClicks(codeEditor(), "1234");
+        QTest::keyClick(codeEditor(), Qt::Key_Return);   // too short: a warning, nothing saved
+        if (how == "close")
+            QTest::mouseClick(button("twoFactorClose"), Qt::LeftButton);
+        else
+            QTest::keyClick(codeEditor(), Qt::Key_Escape);
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(!result->isValid());
+        QVERIFY(factor.saved.isEmpty());
+    }
 
     // --- the sheet's state ---------------------------------------------------------------
 

@@ -4,16 +4,13 @@
 //   l10n_gen accessors <accessors.inc> <accessor_list.inc> <en.tsv>
 //   l10n_gen table <table.inc> <en.tsv> [<lang>.tsv ...]
 //
-// en.tsv lines are  key<TAB>rule<TAB>text  (rule T or S computes the text from the key,
-// rule - takes the text given); the other languages are  key<TAB>text. In texts, the two
-// characters \n stand for a line break. Any fault in the input stops the build with
-// file:line, so a broken translation never ships.
+// The sources' format and their checks are in tsv_reader.h: any fault in the input stops the
+// build with file:line, so a broken translation never ships.
 
 #include "key_hash.h"
-#include "text_rules.h"
+#include "tsv_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -21,224 +18,14 @@
 #include <iostream>
 #include <deque>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
-struct InputError {
-    std::string where;
-    std::string message;
-};
-
-[[noreturn]] void fail(const std::string &file, int line, const std::string &message)
-{
-    throw InputError{line > 0 ? file + ':' + std::to_string(line) : file, message};
-}
-
-struct Line {
-    int number;
-    std::string text;
-};
-
-std::vector<Line> readLines(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        fail(path, 0, "cannot open file");
-    std::vector<Line> lines;
-    std::string text;
-    for (int number = 1; std::getline(in, text); ++number) {
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        if (number == 1 && text.starts_with("\xEF\xBB\xBF"))
-            text.erase(0, 3);
-        if (!text.empty())
-            lines.push_back({number, text});
-    }
-    return lines;
-}
-
-std::vector<std::string> splitTabs(const std::string &line)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-        fields.push_back(line.substr(start, tab - start));
-    fields.push_back(line.substr(start));
-    return fields;
-}
-
-bool isKey(std::string_view key)
-{
-    if (key.empty() || key.size() > 255 || key.front() < 'a' || key.front() > 'z')
-        return false;
-    return std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
-
-// UTF-8 text with \n escapes -> code points; rejects what must never reach a screen.
-std::u32string decodeText(const std::string &raw, const std::string &file, int line)
-{
-    std::u32string out;
-    for (std::size_t i = 0; i < raw.size();) {
-        const auto byte = static_cast<unsigned char>(raw[i]);
-        if (byte == '\\') {
-            if (i + 1 < raw.size() && raw[i + 1] == 'n') {
-                out += U'\n';
-                i += 2;
-                continue;
-            }
-            fail(file, line, "unknown escape in text (only \\n is allowed)");
-        }
-        char32_t cp;
-        int extra;
-        if (byte < 0x80) {
-            cp = byte;
-            extra = 0;
-        } else if ((byte & 0xE0) == 0xC0) {
-            cp = byte & 0x1F;
-            extra = 1;
-        } else if ((byte & 0xF0) == 0xE0) {
-            cp = byte & 0x0F;
-            extra = 2;
-        } else if ((byte & 0xF8) == 0xF0) {
-            cp = byte & 0x07;
-            extra = 3;
-        } else {
-            fail(file, line, "invalid UTF-8");
-        }
-        if (extra > 0 && i + extra >= raw.size())
-            fail(file, line, "invalid UTF-8");
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(raw[i + k]);
-            if ((next & 0xC0) != 0x80)
-                fail(file, line, "invalid UTF-8");
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < smallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            fail(file, line, "invalid UTF-8");
-        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0))
-            fail(file, line, "control character in text");
-        out += cp;
-        i += 1 + extra;
-    }
-    if (std::all_of(out.begin(), out.end(), [](char32_t c) { return c == U' ' || c == U'\n'; }))
-        fail(file, line, "empty text");
-    return out;
-}
-
-// {0}, {name}: the callers replace them, so every language must carry the same set.
-std::multiset<std::string> placeholdersOf(const std::string &raw)
-{
-    std::multiset<std::string> found;
-    for (std::size_t open = raw.find('{'); open != std::string::npos; open = raw.find('{', open + 1)) {
-        std::size_t end = open + 1;
-        while (end < raw.size() && (std::isalnum(static_cast<unsigned char>(raw[end])) || raw[end] == '_'))
-            ++end;
-        if (end > open + 1 && end < raw.size() && raw[end] == '}')
-            found.insert(raw.substr(open, end - open + 1));
-    }
-    return found;
-}
-
-std::u32string fromAscii(std::string_view s) { return {s.begin(), s.end()}; }
-
-struct Entry {
-    std::string key;
-    std::string raw;  // as written in the file (for placeholders and comments)
-    std::u32string text;
-};
-
-struct English {
-    std::vector<Entry> entries;  // in file order
-    std::unordered_map<std::string, std::size_t> indexOf;
-};
-
-English readEnglish(const std::string &path)
-{
-    English english;
-    for (const Line &line : readLines(path)) {
-        const auto fields = splitTabs(line.text);
-        if (fields.size() != 3)
-            fail(path, line.number, "expected key<TAB>rule<TAB>text (a tab inside the text?)");
-        const std::string &key = fields[0];
-        const std::string &rule = fields[1];
-        if (!isKey(key))
-            fail(path, line.number, "key '" + key + "' is not an identifier starting with a-z");
-        if (english.indexOf.count(key))
-            fail(path, line.number, "duplicate key '" + key + "'");
-        Entry entry{key, fields[2], {}};
-        if (rule == "T" || rule == "S") {
-            if (!fields[2].empty())
-                fail(path, line.number, "rule " + rule + " computes the text; leave the text field empty");
-            entry.raw = rule == "T" ? TextRules::titleCase(key) : TextRules::sentenceCase(key);
-            entry.text = fromAscii(entry.raw);
-        } else if (rule == "-") {
-            if (fields[2].empty())
-                fail(path, line.number, "empty text");
-            entry.text = decodeText(fields[2], path, line.number);
-        } else {
-            fail(path, line.number, "rule must be T, S or -, not '" + rule + "'");
-        }
-        english.indexOf.emplace(key, english.entries.size());
-        english.entries.push_back(std::move(entry));
-    }
-    if (english.entries.empty())
-        fail(path, 1, "no keys");
-    return english;
-}
-
-struct Language {
-    std::string code;
-    std::vector<const std::u32string *> texts;  // by English index; nullptr = falls back to English
-};
-
-std::string languageCodeOf(const std::string &path)
-{
-    const std::string code = std::filesystem::path(path).stem().string();
-    const bool valid = (code.size() == 2 || code.size() == 3)
-        && std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    if (!valid)
-        fail(path, 0, "file name must be a lower-case language code, like de.tsv");
-    return code;
-}
-
-void readTranslation(const std::string &path, const English &english, Language &language,
-                     std::deque<std::u32string> &storage)
-{
-    std::vector<int> lineOf(english.entries.size(), 0);
-    std::vector<std::pair<std::size_t, std::u32string>> found;
-    for (const Line &line : readLines(path)) {
-        const auto fields = splitTabs(line.text);
-        if (fields.size() != 2)
-            fail(path, line.number, "expected key<TAB>text (a tab inside the text?)");
-        const auto known = english.indexOf.find(fields[0]);
-        if (known == english.indexOf.end())
-            fail(path, line.number, "unknown key '" + fields[0] + "' (not in English)");
-        const std::size_t index = known->second;
-        if (lineOf[index])
-            fail(path, line.number,
-                 "duplicate key '" + fields[0] + "' (first on line " + std::to_string(lineOf[index]) + ")");
-        lineOf[index] = line.number;
-        if (fields[1].empty())
-            fail(path, line.number, "empty text");
-        if (placeholdersOf(fields[1]) != placeholdersOf(english.entries[index].raw))
-            fail(path, line.number, "placeholders of '" + fields[0] + "' differ from the English text");
-        found.emplace_back(index, decodeText(fields[1], path, line.number));
-    }
-    language.texts.assign(english.entries.size(), nullptr);
-    for (auto &[index, text] : found) {
-        storage.push_back(std::move(text));
-        language.texts[index] = &storage.back();
-    }
-}
+using namespace L10nSource;
 
 // --- output ---------------------------------------------------------------------------
 
@@ -298,45 +85,17 @@ std::string commentText(const std::string &raw)
     return out;
 }
 
-// Keys that cannot be a member function's name as they stand get a trailing underscore.
-bool needsSuffix(const std::string &key)
-{
-    static const std::set<std::string> reserved = {
-        "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case",
-        "catch", "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const",
-        "consteval", "constexpr", "constinit", "const_cast", "continue", "co_await", "co_return",
-        "co_yield", "decltype", "default", "delete", "do", "double", "dynamic_cast", "else", "enum",
-        "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if", "inline", "int",
-        "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or",
-        "or_eq", "private", "protected", "public", "register", "reinterpret_cast", "requires", "return",
-        "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct", "switch",
-        "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
-        "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
-        // macros of Qt and the C library, and the members of AppLocalizations itself
-        "emit", "signals", "slots", "foreach", "forever", "major", "minor", "makedev", "unix", "linux",
-        "errno", "assert", "offsetof", "tr", "of", "locale", "textAt", "languageIndex"};
-    return reserved.count(key) != 0;
-}
-
 int runAccessors(const std::string &headerPath, const std::string &listPath, const std::string &enPath)
 {
-    const English english = readEnglish(enPath);
+    const English english = readEnglish(enPath, readFile(enPath));
     std::ostringstream header;
     std::ostringstream list;
     header << "// Generated by l10n_gen from en.tsv: one accessor per key, each answering tr of its own key.\n"
               "// Included inside class AppLocalizations.\n";
     list << "// Generated by l10n_gen from en.tsv: every accessor with its key.\n";
-    std::set<std::string> names;
-    for (std::size_t i = 0; i < english.entries.size(); ++i)
-        names.insert(english.entries[i].key);
     for (std::size_t i = 0; i < english.entries.size(); ++i) {
         const Entry &entry = english.entries[i];
-        std::string name = entry.key;
-        if (needsSuffix(name)) {
-            name += '_';
-            if (names.count(name))
-                fail(enPath, 0, "accessor name '" + name + "' is taken by another key");
-        }
+        const std::string name = accessorName(entry.key);
         header << "// \"" << commentText(entry.raw) << "\"\nQString " << name << "() const { return textAt(" << i
                << "); }\n";
         list << "{&AppLocalizations::" << name << ", u\"" << entry.key << "\"},\n";
@@ -348,7 +107,7 @@ int runAccessors(const std::string &headerPath, const std::string &listPath, con
 
 int runTable(const std::string &outPath, const std::string &enPath, const std::vector<std::string> &others)
 {
-    const English english = readEnglish(enPath);
+    const English english = readEnglish(enPath, readFile(enPath));
     const std::size_t keyCount = english.entries.size();
     if (keyCount > 0xFFFE)
         fail(enPath, 0, "too many keys for 16-bit slots");
@@ -380,7 +139,8 @@ int runTable(const std::string &outPath, const std::string &enPath, const std::v
     languages.push_back(std::move(en));
     for (std::size_t l = 1; l < codes.size(); ++l) {
         Language language{codes[l], {}};
-        readTranslation(pathOf[codes[l]], english, language, storage);
+        const std::string &path = pathOf[codes[l]];
+        readTranslation(path, readFile(path), english, language, storage);
         languages.push_back(std::move(language));
     }
 

@@ -170,10 +170,13 @@ void AppearanceController::apply()
         // made without arguments follow the language on screen. Reloading the translator
         // that is already installed sends no event of its own: the one below reaches all.
         QLocale::setDefault(locale);
-        const bool loaded = m_qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                                                QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-        if (!loaded && locale.language() != QLocale::English)
+        // Qt's texts are English already: the common case reads no file.
+        if (locale.language() == QLocale::English) {
+            [[maybe_unused]] const bool cleared = m_qtTranslator.load(QString());
+        } else if (!m_qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
             consoleLine(QStringLiteral("[WARNING] No Qt translations for ") + locale.name());
+        }
         // QApplication hands it to every window, and each widget to its children.
         QEvent languageChange(QEvent::LanguageChange);
         QCoreApplication::sendEvent(qApp, &languageChange);

@@ -66,11 +66,18 @@ QString orNull(const std::optional<QString> &value) { return value.value_or(QStr
 // Remembered accounts: each one a URL query string.
 
 // Letters, digits and - _ . ! ~ * ' ( ) stay; everything else is percent-encoded from UTF-8.
+// Keys as well as values: decodeAccount decodes both, so an "&", "=" or "%" in a key must not
+// reach the text as itself.
+QString encodedPart(const QString &text)
+{
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding("!~*'()"));
+}
+
 QString encodeAccount(const AccountMap &account)
 {
     QStringList pairs;
     for (const auto &[key, value] : account)
-        pairs << key + u'=' + QString::fromLatin1(value.toUtf8().toPercentEncoding("!~*'()"));
+        pairs << encodedPart(key) + u'=' + encodedPart(value);
     return pairs.join(u'&');
 }
 
@@ -146,6 +153,16 @@ std::optional<QByteArray> base64UrlDecoded(QByteArray text)
 }
 
 } // namespace
+
+QString encodeStoredAccount(const AccountMap &account)
+{
+    return encodeAccount(account);
+}
+
+AccountMap decodeStoredAccount(QStringView text)
+{
+    return decodeAccount(text);
+}
 
 std::optional<QString> accountValue(const AccountMap &account, QStringView key)
 {

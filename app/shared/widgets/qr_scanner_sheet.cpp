@@ -1,6 +1,7 @@
 #include "shared/widgets/qr_scanner_sheet.h"
 
 #include "platform/qr_scanner.h"
+#include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/box_shadow.h"
 #include "shared/widgets/qr_scanner_overlay.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -129,15 +130,34 @@ protected:
 // --- QrCameraArea ----------------------------------------------------------------------------
 
 QrCameraArea::QrCameraArea(QrScanner *scanner, QrScannerOverlay *overlay, QWidget *parent)
-    : QWidget(parent), m_scanner(scanner), m_overlay(overlay)
+    : QWidget(parent), m_scanner(scanner), m_overlay(overlay), m_spinner(new PenviraLoadingIndicator(28, this))
 {
     setObjectName(QStringLiteral("qrCameraArea"));
     setAcceptDrops(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     if (scanner != nullptr)
         connect(scanner, &QrScanner::previewChanged, this, qOverload<>(&QWidget::update));
+    m_spinner->setObjectName(QStringLiteral("qrValidatingSpinner"));
+    m_spinner->hide();
+    // It turns over the dark validating layer in every theme: light ticks.
+    QPalette dark = m_spinner->palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    m_spinner->setPalette(dark);
     if (overlay != nullptr)
-        connect(overlay, &QrScannerOverlay::changed, this, qOverload<>(&QWidget::update));
+        connect(overlay, &QrScannerOverlay::changed, this, &QrCameraArea::followOverlay);
+}
+
+void QrCameraArea::followOverlay()
+{
+    const bool validating = m_overlay && m_overlay->isValidating();
+    const bool success = m_overlay && m_overlay->isSuccessShown();
+    m_spinner->setVisible(qrScannerLayersFor(validating, {}, success).validating);
+    update();
+}
+
+void QrCameraArea::resizeEvent(QResizeEvent *)
+{
+    m_spinner->move(rect().center() - m_spinner->rect().center());
 }
 
 void QrCameraArea::dragEnterEvent(QDragEnterEvent *event)
@@ -188,7 +208,7 @@ void QrCameraArea::paintEvent(QPaintEvent *)
     if (layers.scanFrame)
         paintScanFrame(painter, area.center() - QPointF(frameSide / 2, frameSide / 2));
 
-    // 4. Checking a code: a dark layer, the spinner and a line.
+    // 4. Checking a code: a dark layer, the spinner (a child, see followOverlay) and a line.
     if (layers.validating) {
         painter.fillRect(area, black(0.75));
         const QFont font = VelkaroTheme::font(17, 600);
@@ -196,10 +216,6 @@ void QrCameraArea::paintEvent(QPaintEvent *)
         painter.setPen(Qt::white);
         const QRectF below(area.left(), area.center().y() + 14 + 16, area.width(), QFontMetricsF(font).height());
         painter.drawText(below, Qt::AlignHCenter | Qt::AlignTop, validatingText);
-        QPen arc(Qt::white, 3);
-        arc.setCapStyle(Qt::RoundCap);
-        painter.setPen(arc);
-        painter.drawArc(QRectF(area.center() - QPointF(14, 14), QSizeF(28, 28)), 90 * 16, -270 * 16);
     }
 
     // 5. The success badge, growing in.

@@ -20,6 +20,7 @@
 
 #include <functional>
 
+class PenviraLoadingIndicator;
 class VelkaroText;
 class QrScanner;
 class QrScannerOverlay;
@@ -50,10 +51,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void followOverlay();
+
     QPointer<QrScanner> m_scanner;
     QPointer<QrScannerOverlay> m_overlay;
+    PenviraLoadingIndicator *m_spinner;
 };
 
 class QRScannerSheetContent : public AppView {
