@@ -1,5 +1,6 @@
 #include "shared/widgets/velkaro_text.h"
 
+#include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -193,4 +194,18 @@ void VelkaroText::paintEvent(QPaintEvent *)
             x = width() - lineWidth;
         painter.drawText(QPointF(x, top + origin.y()), line);
     }
+}
+
+void showSubtitle(VelkaroText *&view, const std::optional<QString> &subtitle, QBoxLayout *column)
+{
+    if (!subtitle) {
+        delete std::exchange(view, nullptr);
+        return;
+    }
+    if (view == nullptr) {
+        view = new VelkaroText(QString(), &VelkaroTheme::bodySmall, column->parentWidget());
+        view->setObjectName(QStringLiteral("subtitle"));
+        column->addWidget(view);
+    }
+    view->setText(*subtitle);
 }
