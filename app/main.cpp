@@ -19,6 +19,8 @@
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/push_notification_service.h"
+#include "shared/widgets/keyboard_toolbar.h"
+#include "shared/widgets/penvira_spinner.h"
 #include "splash_screen.h"
 
 #include <QApplication>
@@ -35,7 +37,6 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -50,38 +51,6 @@ QPixmap logo(const QString &path)
         QPixmapCache::insert(path, pixmap);
     return pixmap;
 }
-
-// A ring that turns while the start-up waits.
-class Spinner final : public QWidget {
-public:
-    Spinner(QColor colour, QWidget *parent) : QWidget(parent), m_colour(colour)
-    {
-        setFixedSize(28, 28);
-        m_turn.setStartValue(0.0);
-        m_turn.setEndValue(360.0);
-        m_turn.setDuration(1000);
-        m_turn.setLoopCount(-1);
-        connect(&m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_turn.start(); }
-    void hideEvent(QHideEvent *) override { m_turn.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(m_colour, 3, Qt::SolidLine, Qt::RoundCap);
-        painter.setPen(pen);
-        const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);
-        const int start = -qRound(m_turn.currentValue().toDouble() * 16);
-        painter.drawArc(ring, start, 270 * 16);
-    }
-
-private:
-    QColor m_colour;
-    QVariantAnimation m_turn;
-};
 
 // The leaf that stands in for a logo that cannot be loaded.
 QPixmap leafIcon()
@@ -111,7 +80,6 @@ public:
         setObjectName(QStringLiteral("loadingView"));
         const bool dark = Platform::deviceLocale().prefersDark();
         const QColor background = dark ? Qt::black : Qt::white;
-        const QColor ink = dark ? Qt::white : Qt::black;
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, background);
         setPalette(palette);
@@ -133,7 +101,7 @@ public:
             image->setPixmap(pixmap);
         }
         layout->addWidget(image, 0, Qt::AlignHCenter);
-        layout->addWidget(new Spinner(ink, this), 0, Qt::AlignHCenter);
+        layout->addWidget(new PenviraLoadingIndicator(80, this), 0, Qt::AlignHCenter);
         layout->addStretch();
     }
 };
@@ -299,9 +267,15 @@ void MyAppState::_onSettingsChanged()
 // --- MyApp --------------------------------------------------------------------------------
 
 MyApp::MyApp(QWidget *parent, UserDataLoad *load)
-    : AppView(parent), m_state(new MyAppState(this, load)), m_stack(new QStackedLayout(this)),
+    : AppView(parent), m_state(new MyAppState(this, load)), m_stack(new QStackedLayout),
       m_loadingView(new LoadingView(this))
 {
+    // Every screen, the loading view included, under the keyboard's Done key.
+    auto *content = new QWidget;
+    content->setLayout(m_stack);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new KeyboardToolbar(content, this));
     setObjectName(QStringLiteral("MyApp"));
     DesktopScrollBehavior::install();
     m_stack->addWidget(m_loadingView);

@@ -75,6 +75,16 @@ bool SingleInstance::listen()
     return m_server->listen(m_serverName);
 }
 
+QStringList SingleInstance::urlsOfMessage(const QByteArray &message)
+{
+    QStringList urls;
+    for (const QByteArray &line : message.split('\n')) {
+        if (!line.isEmpty())
+            urls << QString::fromUtf8(line);
+    }
+    return urls;
+}
+
 void SingleInstance::accept()
 {
     struct Message {
@@ -99,12 +109,7 @@ void SingleInstance::accept()
             socket->deleteLater();
             if (message->refused)
                 return;
-            QStringList urls;
-            for (const QByteArray &line : message->bytes.split('\n')) {
-                if (!line.isEmpty())
-                    urls << QString::fromUtf8(line);
-            }
-            emit urlsReceived(urls);
+            emit urlsReceived(urlsOfMessage(message->bytes));
         });
     }
 }

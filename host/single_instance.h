@@ -42,6 +42,9 @@ public:
     bool isListening() const;
     QString serverName() const { return m_serverName; }
 
+    // The URLs a hand-over carries: one per line, empty lines dropped.
+    static QStringList urlsOfMessage(const QByteArray &message);
+
     // Largest hand-over accepted: a few URLs, never a flood.
     static constexpr qint64 maxMessageBytes = 64 * 1024;
 

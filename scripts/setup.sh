@@ -13,6 +13,11 @@ packages=(
   fonts-material-design-icons-iconfont fonts-noto-color-emoji
 )
 
+# scripts/fuzz.sh also needs clang with libFuzzer (clang 14 miscompiles coverage for coroutines).
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang-16 libclang-rt-16-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -30,7 +30,7 @@ struct Tile {
 std::optional<Tile> tileOf(const QString &path)
 {
     const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (segments.size() < 5 || segments.first() != QLatin1String("tiles"))
+    if (segments.size() < 6 || segments.first() != QLatin1String("tiles"))
         return std::nullopt;
     QString last = segments.last();
     if (!last.endsWith(QLatin1String(".png")))

@@ -1,6 +1,8 @@
 #include "main.h"
 #include "shared/appearance/appearance_controller.h"
-#include "shared/appearance/placeholder_page.h"
+#include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_theme.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
@@ -23,11 +25,19 @@ private:
     std::unique_ptr<QWidget> window;
     MyApp *app = nullptr;
 
-    PlaceholderPage *openPage() const
+    QWidget *openPage() const { return app->navigator()->currentPage(); }
+    // A looked-up text of the sign-in screen: its Sign In button.
+    static QString signInText(const QWidget *page)
     {
-        return qobject_cast<PlaceholderPage *>(app->navigator()->currentPage());
+        const auto *button = page ? page->findChild<VelkaroButton *>(QStringLiteral("signInButton")) : nullptr;
+        return button ? button->label() : QString();
     }
     static double pointSize(const QWidget *widget) { return widget->font().pointSizeF(); }
+    static double textSize(const VelkaroText *text)
+    {
+        const QFont font = text->currentFont();
+        return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+    }
 
 private slots:
     void init()
@@ -83,19 +93,23 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(double, factor);
-        const QLabel *name = openPage()->findChild<QLabel *>(QStringLiteral("name"));
-        const double base = AppearanceController::instance().baseFont().pointSizeF();
-        QCOMPARE(pointSize(name), base);
+        // The sign-in title is 24 px at a text scale of 1.
+        const VelkaroText *title = openPage()->findChild<VelkaroText *>(QStringLiteral("title"));
+        QVERIFY(title);
+        const double base = textSize(title);
+        QCOMPARE(base, VelkaroTheme::font(24).pixelSize() > 0 ? double(VelkaroTheme::font(24).pixelSize()) : VelkaroTheme::font(24).pointSizeF());
 
         AppSettings::instance().setRoventoTextSize(stored);
         // After the current event, not inside the setter.
-        QCOMPARE(pointSize(name), base);
-        QTRY_COMPARE(pointSize(name), base * factor);
-        QCOMPARE(AppearanceController::instance().textScale(), factor);
+        QCOMPARE(textSize(title), base);
+        QTRY_COMPARE(AppearanceController::instance().textScale(), factor);
+        QVERIFY(qAbs(textSize(title) - base * factor) <= 1);
 
-        // A page opened afterwards comes up at the same scale.
+        // A page opened afterwards comes up at the same scale (its titles are 28 px).
         app->navigator()->pushNamed(QStringLiteral("/register"));
-        QCOMPARE(pointSize(openPage()->findChild<QLabel *>(QStringLiteral("name"))), base * factor);
+        const VelkaroText *pageTitle = openPage()->findChild<VelkaroText *>(QStringLiteral("pageTitle"));
+        QVERIFY(pageTitle);
+        QVERIFY(qAbs(textSize(pageTitle) - base * 28 / 24 * factor) <= 1);
     }
 
     void themeFollowsTheSetting_data()
@@ -168,21 +182,21 @@ private slots:
 
     void languageSwitchRetranslatesTheOpenScreen()
     {
-        const QString english = openPage()->titleText();
-        QCOMPARE(english, AppLocalizations(QLocale(QLocale::English)).tr(u"login"));
-        const QString german = AppLocalizations(QLocale(QLocale::German, QLocale::Germany)).tr(u"login");
+        const QString english = signInText(openPage());
+        QCOMPARE(english, AppLocalizations(QLocale(QLocale::English)).tr(u"signIn"));
+        const QString german = AppLocalizations(QLocale(QLocale::German, QLocale::Germany)).tr(u"signIn");
         QVERIFY(german != english);
 
         AppSettings::instance().setSelectedLanguage(QStringLiteral("de_DE"));
-        QTRY_COMPARE(openPage()->titleText(), german);
+        QTRY_COMPARE(signInText(openPage()), german);
         QCOMPARE(window->windowTitle(),
                  AppLocalizations(QLocale(QLocale::German, QLocale::Germany)).tr(u"penviraRavevidi"));
 
         // A screen below the top, hidden meanwhile, is retranslated as well.
         app->navigator()->pushNamed(QStringLiteral("/register"));
-        auto *login = app->findChild<PlaceholderPage *>(QStringLiteral("LoginPage"));
+        auto *login = app->findChild<QWidget *>(QStringLiteral("LoginPage"));
         AppSettings::instance().setSelectedLanguage(QStringLiteral("System"));
-        QTRY_COMPARE(login->titleText(), english);
+        QTRY_COMPARE(signInText(login), english);
     }
 
     void qtsOwnTextsFollowTheLanguage()
@@ -225,7 +239,7 @@ private slots:
         AppSettings::instance().setSelectedLanguage(QStringLiteral("System"));
         AppSettings::instance().setSelectedTheme(QStringLiteral("Dark"));   // force an apply
         QTRY_COMPARE(AppearanceController::instance().locale(), QLocale(QLocale::English, QLocale::UnitedStates));
-        QCOMPARE(openPage()->titleText(), AppLocalizations(QLocale(QLocale::English)).tr(u"login"));
+        QCOMPARE(signInText(openPage()), AppLocalizations(QLocale(QLocale::English)).tr(u"signIn"));
     }
 };
 

@@ -154,6 +154,16 @@ std::optional<QByteArray> base64UrlDecoded(QByteArray text)
 
 } // namespace
 
+QString encodeStoredAccount(const AccountMap &account)
+{
+    return encodeAccount(account);
+}
+
+AccountMap decodeStoredAccount(QStringView text)
+{
+    return decodeAccount(text);
+}
+
 std::optional<QString> accountValue(const AccountMap &account, QStringView key)
 {
     for (const auto &[name, value] : account) {

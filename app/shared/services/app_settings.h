@@ -33,6 +33,12 @@ using AccountMap = QList<QPair<QString, QString>>;
 // The value of `key` in `account`, nothing when the account has no such key.
 std::optional<QString> accountValue(const AccountMap &account, QStringView key);
 
+// The text a remembered account is kept as: a URL query string, keys and values
+// percent-encoded from UTF-8. A text that does not decode (a broken escape, bytes that are not
+// UTF-8) gives an empty map; a key given twice keeps its last value.
+QString encodeStoredAccount(const AccountMap &account);
+AccountMap decodeStoredAccount(QStringView text);
+
 // Outcome of an operation that reaches the secure credential store. On failure a session
 // operation stopped at that step (what it changed before stays changed, listeners were not
 // notified); `loadUserData` reads every preference all the same and notifies.

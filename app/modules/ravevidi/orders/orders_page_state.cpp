@@ -262,17 +262,13 @@ QCoro::Task<std::optional<DriverLocationRecord>> OrdersPageState::_loadDriverLiv
 
 void OrdersPageState::_startLiveLocationTracking(const QString &orderId, QObject *owner)
 {
-    if (orderId.isEmpty())
+    if (orderId.isEmpty() || owner == nullptr)
         return;
-    if (m_liveOwner && m_liveOwner != owner)
-        disconnect(m_liveOwner, &QObject::destroyed, this, nullptr);
+    disconnect(m_liveOwnerConnection);
     m_liveOrderId = orderId;
     m_liveOwner = owner;
     // The poll belongs to the sheet that shows it.
-    connect(owner, &QObject::destroyed, this, [this, owner] {
-        if (m_liveOwner == owner || !m_liveOwner)
-            _liveLocationTimer->stop();
-    }, Qt::UniqueConnection);
+    m_liveOwnerConnection = connect(owner, &QObject::destroyed, this, [this] { _liveLocationTimer->stop(); });
     _liveLocationTimer->start();
     loadLiveLocationOnce(orderId);
 }
@@ -289,6 +285,7 @@ const DriverLocationRecord *OrdersPageState::liveLocationFor(const QString &orde
 
 void OrdersPageState::loadLiveLocationOnce(QString orderId)
 {
+    ++m_liveLoads;
     QPointer<OrdersPageState> self(this);
     _loadDriverLiveLocation(orderId).then([self, orderId](const std::optional<DriverLocationRecord> &record) {
         // A position for an order no longer tracked is not this order's.

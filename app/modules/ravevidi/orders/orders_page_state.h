@@ -70,6 +70,8 @@ public:
     // details sheet that shows it) exists; a new call replaces the running poll.
     void _startLiveLocationTracking(const QString &orderId, QObject *owner);
     bool isTrackingLiveLocation() const;
+    // How many position requests the poll has started.
+    int liveLocationLoadsStarted() const { return m_liveLoads; }
     // The position fetched for this order, if the last one was.
     const DriverLocationRecord *liveLocationFor(const QString &orderId) const;
 
@@ -106,8 +108,10 @@ private:
     QTimer *_liveLocationTimer;
     QString m_liveOrderId;
     QPointer<QObject> m_liveOwner;
+    QMetaObject::Connection m_liveOwnerConnection;
     bool m_hasLoadedOnce = false;    // a reload has succeeded: later ones announce
     int m_lastStarted = 0;           // sequence of the latest reload started
     int m_lastApplied = 0;           // and of the latest one shown
     bool m_tickLoadRunning = false;
+    int m_liveLoads = 0;
 };

@@ -1,0 +1,70 @@
+// Helpers of the fuzz targets: reading typed values out of the fuzzer's bytes, and property
+// checks that stop the run with the failed condition (libFuzzer then keeps the input).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// A property that must hold for every input, checked in every build.
+#define FUZZ_CHECK(condition)                                                                            \
+    do {                                                                                                 \
+        if (!(condition)) {                                                                              \
+            std::fprintf(stderr, "property does not hold: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
+            std::abort();                                                                                \
+        }                                                                                                \
+    } while (false)
+
+// The fuzzer's bytes read front to back; an exhausted input reads as zeros and empty texts.
+class FuzzInput {
+public:
+    FuzzInput(const std::uint8_t *data, std::size_t size)
+        : m_data(reinterpret_cast<const char *>(data)), m_size(qsizetype(size))
+    {
+    }
+
+    bool atEnd() const { return m_pos >= m_size; }
+
+    std::uint8_t byte() { return atEnd() ? 0 : std::uint8_t(m_data[m_pos++]); }
+    bool flag() { return byte() & 1; }
+
+    // Any bit pattern: NaN, infinities, subnormals and huge values included.
+    double number()
+    {
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i)
+            bits = bits << 8 | byte();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+    // A piece whose length is the next byte (so one input holds several fields).
+    QByteArray bytes()
+    {
+        const qsizetype length = std::min<qsizetype>(byte(), m_size - m_pos);
+        const QByteArray piece(m_data + m_pos, length);
+        m_pos += length;
+        return piece;
+    }
+    QString text() { return QString::fromUtf8(bytes()); }
+
+    // Everything not read yet.
+    QByteArray rest()
+    {
+        const QByteArray piece(m_data + m_pos, m_size - m_pos);
+        m_pos = m_size;
+        return piece;
+    }
+
+private:
+    const char *m_data;
+    qsizetype m_size;
+    qsizetype m_pos = 0;
+};
