@@ -17,7 +17,8 @@
 // The page starts every registered loader, in their order, right after its own profile load,
 // when it is created and on every refresh, and the refresh ends when all of them have ended.
 // A loader catches its own failures, checks its guard after every wait, and writes only its
-// own fields.
+// own fields. Register a function (or a lambda that calls one): a coroutine lambda with
+// captures would read them from a closure that goes away with the page.
 //
 // `AccountProfileHookRegistration` adds a step that runs, awaited in order, after every
 // successful profile load (the biometric setting follows the profile there).

@@ -12,6 +12,7 @@
 #include "shared/services/app_settings.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -115,6 +116,12 @@ QCoro::Task<std::optional<QString>> RavevidiAccountPageState::_getStoredToken()
 QCoro::Task<void> RavevidiAccountPageState::_loadUserData()
 {
     QPointer<RavevidiAccountPageState> self(this);
+    ++m_profileLoadsRunning;
+    // Counts the load down however it ends (the page may be gone by then).
+    const auto done = qScopeGuard([self] {
+        if (self)
+            --self->m_profileLoadsRunning;
+    });
     const int generation = ++m_profileGeneration;
     if ((_isInitialLoad || !_userData) && !_isLoading) {
         _isLoading = true;

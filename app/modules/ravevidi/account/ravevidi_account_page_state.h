@@ -101,6 +101,8 @@ public:
     // The profile: `GET /api/users/profile`, then the after-profile steps and the payment
     // setup status. A later load supersedes the answer of one still running.
     QCoro::Task<void> _loadUserData();
+    // A profile load (with its follow-up steps) runs.
+    bool isProfileLoadRunning() const { return m_profileLoadsRunning > 0; }
     // The stored `auth_token` (the session's token when the keyring cannot be read); nothing
     // when there is none.
     QCoro::Task<std::optional<QString>> _getStoredToken();
@@ -162,5 +164,6 @@ private:
 
     QList<AccountLoader> m_loaders;
     int m_profileGeneration = 0;
+    int m_profileLoadsRunning = 0;
     bool m_sessionEnded = false;
 };
