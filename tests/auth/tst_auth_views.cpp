@@ -202,13 +202,24 @@ private slots:
         QTest::keyClicks(page->field(RegisterPageState::Field::Username)->lineEdit(), QStringLiteral("Ab C.d"));
         QCOMPARE(page->field(RegisterPageState::Field::Username)->text(), QStringLiteral("abc.d"));
         QCOMPARE(page->state()->_username, QStringLiteral("abc.d"));
-        QTest::keyClicks(page->field(RegisterPageState::Field::Phone)->lineEdit(), QStringLiteral("12345x67890"));
-        QCOMPARE(page->field(RegisterPageState::Field::Phone)->text(), QStringLiteral("(123) 456 7890"));
 
         // Incomplete: the banner, the page stays.
         click(find<VelkaroButton>(QStringLiteral("bottomButton")));
         QTRY_COMPARE(bannerText(), QStringLiteral("Please fill in all fields"));
         QCOMPARE(page->state()->_currentPage, 0);
+
+        RegisterPageState *state = page->state();
+        for (const auto &[field, text] : {std::pair{RegisterPageState::Field::FirstName, "Nia"}, {RegisterPageState::Field::LastName, "Shop"},
+                                          {RegisterPageState::Field::Email, "n@shop.test"}, {RegisterPageState::Field::Password, "long enough"}})
+            QTest::keyClicks(page->field(field)->lineEdit(), QString::fromLatin1(text));
+        state->setBirthdate(QDate(1990, 4, 1));
+        click(find<VelkaroButton>(QStringLiteral("bottomButton")));
+        QTRY_COMPARE(state->_currentPage, 1);
+        // Only the page shown takes input.
+        QVERIFY(!page->field(RegisterPageState::Field::Username)->isEnabled());
+        QTest::keyClicks(page->field(RegisterPageState::Field::Phone)->lineEdit(), QStringLiteral("12345x67890"));
+        QCOMPARE(page->field(RegisterPageState::Field::Phone)->text(), QStringLiteral("(123) 456 7890"));
+        QCOMPARE(state->_fullPhoneWithCountry(), QStringLiteral("(+1) (123) 456 7890"));
     }
 
     void backFromTheFirstRegistrationPageCloses()

@@ -10,8 +10,9 @@
 #include <QList>
 
 class AvailabilityMark;
+class PageIndicator;
 class QLineEdit;
-class QStackedWidget;
+class RegisterPageStrip;
 class RegisterCodeBox;
 class RegisterStepPage;
 class RegisterSummaryRow;
@@ -50,9 +51,9 @@ private:
     void rebuildCountryButton();
 
     RegisterPageState *m_state;
-    QStackedWidget *m_pages;
+    RegisterPageStrip *m_pages;
     VelkaroButton *m_back;
-    VelkaroText *m_pageNumber;
+    PageIndicator *m_indicator;
     VelkaroButton *m_bottom;
     QHash<Field, VelkaroTextField *> m_fields;
     QHash<QObject *, std::function<void()>> m_clickable;

@@ -17,6 +17,9 @@
 #include <QScrollArea>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 
@@ -192,6 +195,51 @@ QWidget *countryPickerButton(const RegisterCountry &country, std::function<void(
     tap->setBorderRadius(14);
     tap->setOnTap(std::move(onTap));
     return tap;
+}
+
+RegisterPageStrip::RegisterPageStrip(QWidget *parent) : QWidget(parent), m_slide(new QVariantAnimation(this))
+{
+    m_slide->setEasingCurve(VelkaroTheme::easeInOut());
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_offset = value.toReal();
+        place();
+    });
+}
+
+void RegisterPageStrip::addPage(QWidget *page)
+{
+    page->setParent(this);
+    page->setEnabled(m_pages.isEmpty());
+    m_pages << page;
+    place();
+}
+
+void RegisterPageStrip::setCurrentIndex(int index)
+{
+    if (index == m_index || index < 0 || index >= m_pages.size())
+        return;
+    m_pages[m_index]->setEnabled(false);
+    m_index = index;
+    m_pages[m_index]->setEnabled(true);
+    m_slide->stop();
+    m_slide->setStartValue(m_offset);
+    m_slide->setEndValue(qreal(index));
+    m_slide->setDuration(VelkaroTheme::animationMs(std::chrono::milliseconds(300)));
+    m_slide->start();
+}
+
+void RegisterPageStrip::resizeEvent(QResizeEvent *)
+{
+    place();
+}
+
+void RegisterPageStrip::place()
+{
+    for (qsizetype i = 0; i < m_pages.size(); ++i) {
+        m_pages[i]->setGeometry(qRound((i - m_offset) * width()), 0, width(), height());
+        // Pages wholly out of sight are hidden, so neither Tab nor a screen reader reaches them.
+        m_pages[i]->setVisible(std::abs(i - m_offset) < 1);
+    }
 }
 
 // --- pickers -------------------------------------------------------------------------------------

@@ -91,6 +91,27 @@ private:
     bool m_checked = false;
 };
 
+// The four pages side by side; a change of page slides the strip (300 ms, ease-in-out). Only
+// the page shown takes input.
+class RegisterPageStrip final : public QWidget {
+public:
+    explicit RegisterPageStrip(QWidget *parent = nullptr);
+    void addPage(QWidget *page);
+    void setCurrentIndex(int index);
+    int currentIndex() const { return m_index; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+
+    QList<QWidget *> m_pages;
+    int m_index = 0;
+    qreal m_offset = 0;   // in pages
+    class QVariantAnimation *m_slide;
+};
+
 // The flag and "(+1)" of the phone country, with a chevron; `onTap` opens the picker.
 QWidget *countryPickerButton(const RegisterCountry &country, std::function<void()> onTap, QWidget *parent);
 
