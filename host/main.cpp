@@ -3,6 +3,7 @@
 #include "single_instance.h"
 
 #include "main.h"
+#include "shared/widgets/gallery/kit_gallery.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -14,6 +15,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Penvira Ravevidi"));
     QApplication::setDesktopFileName(QStringLiteral("penvira-ravevidi"));
     QApplication::setQuitOnLastWindowClosed(true);
+
+    // A look at the design kit as a whole, instead of the application.
+    if (KitGallery::isRequested(QApplication::arguments()))
+        return KitGallery::run();
 
     // The desktop entry starts the program with the opened URL as its only argument.
     QStringList urls = QApplication::arguments().mid(1);

@@ -1,5 +1,6 @@
 #include "auth/auth_widgets.h"
 
+#include "shared/widgets/drag_handle.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_tap.h"
@@ -32,6 +33,7 @@ AuthSheetFrame::AuthSheetFrame(VelkaroIcon icon, const QString &title, QWidget *
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
+    m_layout->addWidget(new DragHandle(this));
     auto *heading = new QHBoxLayout;
     heading->setSpacing(12);
     heading->addWidget(new VelkaroIconView(icon, 22, this));

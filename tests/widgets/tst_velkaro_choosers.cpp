@@ -9,6 +9,7 @@
 #include "shared/widgets/velkaro_value_slider.h"
 
 #include "support/fake_platform.h"
+#include "support/kit_window.h"
 
 #include <QVBoxLayout>
 #include <QtTest>
@@ -18,30 +19,6 @@ Q_DECLARE_METATYPE(std::optional<qreal>)
 Q_DECLARE_METATYPE(Outcome)
 
 namespace {
-
-struct Window {
-    QWidget widget;
-    QVBoxLayout *layout = new QVBoxLayout(&widget);
-
-    explicit Window(int width = 300)
-    {
-        widget.setPalette(lightThemePalette());
-        layout->setContentsMargins(0, 0, 0, 0);
-        widget.resize(width, 400);
-    }
-    template <typename T>
-    T *add(T *child, Qt::Alignment alignment = {})
-    {
-        layout->addWidget(child, 0, alignment);
-        return child;
-    }
-    bool show()
-    {
-        layout->addStretch();
-        widget.show();
-        return QTest::qWaitForWindowExposed(&widget);
-    }
-};
 
 QList<qreal> range(int n)
 {
@@ -109,9 +86,9 @@ private slots:
 
     void segmentedSliderSlidesOnlyWhenTheOwnerSays()
     {
-        Window window;
+        KitWindow window(true, 300);
         QList<int> chosen;
-        auto *slider = window.add(new VelkaroSlider({"ACH", "SEPA"}, 0, [&](int i) { chosen << i; }));
+        auto *slider = window.addStretched(new VelkaroSlider({"ACH", "SEPA"}, 0, [&](int i) { chosen << i; }));
         QVERIFY(window.show());
         QCOMPARE(slider->width(), 300);
         QCOMPARE(slider->currentPillRect(), QRectF(4, 4, 142, 44));
@@ -143,8 +120,8 @@ private slots:
 
     void expandedSlider()
     {
-        Window window;
-        auto *slider = window.add(new VelkaroSliderExpanded({"°C", "°F"}, 1, [](int) {}));
+        KitWindow window(true, 300);
+        auto *slider = window.addStretched(new VelkaroSliderExpanded({"°C", "°F"}, 1, [](int) {}));
         QVERIFY(window.show());
         QCOMPARE(slider->height(), 52);
         QCOMPARE(slider->currentPillRect().height(), 44.0);
@@ -180,10 +157,10 @@ private slots:
 
     void continuousDragReportsEachStep()
     {
-        Window window;
+        KitWindow window(true, 300);
         QList<qreal> values;
         VelkaroContinuousSlider *slider = nullptr;
-        slider = window.add(new VelkaroContinuousSlider(1, 1, 11, 10, [&](qreal v) {
+        slider = window.addStretched(new VelkaroContinuousSlider(1, 1, 11, 10, [&](qreal v) {
             values << v;
             slider->setValue(v);
         }, [](qreal v) { return QString::number(v, 'f', 0) + QStringLiteral(" km"); }));
@@ -250,7 +227,7 @@ private slots:
 
     void valueSliderGesture()
     {
-        Window window;
+        KitWindow window(true, 300);
         QList<qreal> values;
         VelkaroValueSlider::Options options;
         options.value = 0;
@@ -262,7 +239,7 @@ private slots:
             values << v;
             slider->setValue(v);
         };
-        slider = window.add(new VelkaroValueSlider(options));
+        slider = window.addStretched(new VelkaroValueSlider(options));
         QVERIFY(window.show());
         QCOMPARE(slider->height(), 64);
         const qreal pad = slider->horizontalPadding();
@@ -341,13 +318,13 @@ private slots:
 
     void swipeRowRunsItsAction()
     {
-        Window window;
+        KitWindow window(true, 300);
         QStringList fired;
         VelkaroSwipeSpec remove{VelkaroIcons::deleteIcon, QStringLiteral("Delete")};
         remove.onTrigger = [&] { fired << "delete"; };
         remove.backgroundColor = QColor(0xFFFF3B30u);
         remove.foregroundColor = QColor(Qt::white);
-        auto *row = window.add(new VelkaroSwipeAction(new VelkaroText(QStringLiteral("Order #12"), &VelkaroTheme::bodyMedium),
+        auto *row = window.addStretched(new VelkaroSwipeAction(new VelkaroText(QStringLiteral("Order #12"), &VelkaroTheme::bodyMedium),
                                                       std::nullopt, remove, {}, QMarginsF(0, 0, 0, 8)));
         QVERIFY(window.show());
         const QPoint middle = row->row()->rect().center();
@@ -391,8 +368,8 @@ private slots:
 
     void chartSelection()
     {
-        Window window;
-        auto *chart = window.add(new VelkaroBarChart(range(20), true, 50, {}, true));
+        KitWindow window(true, 300);
+        auto *chart = window.addStretched(new VelkaroBarChart(range(20), true, 50, {}, true));
         chart->setFixedHeight(200);
         QVERIFY(window.show());
         QCOMPARE(chart->headline(), QStringLiteral("19"));
@@ -450,10 +427,10 @@ private slots:
 
     void periodControl()
     {
-        Window window;
+        KitWindow window(true, 300);
         QStringList chosen;
         const QStringList periods{"24 Hours", "7 Days", "1 Month"};
-        auto *control = window.add(new VelkaroPeriodSegmented(true, "Never", periods, [&](const QString &p) { chosen << p; }));
+        auto *control = window.addStretched(new VelkaroPeriodSegmented(true, "Never", periods, [&](const QString &p) { chosen << p; }));
         QVERIFY(window.show());
         for (int i = 0; i < periods.size(); ++i)
             QCOMPARE(control->fillColor(i).alpha(), 0);   // an unknown choice fills nothing

@@ -14,6 +14,7 @@
 #include "shared/widgets/velkaro_text_field.h"
 
 #include "support/fake_platform.h"
+#include "support/kit_window.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -29,36 +30,6 @@ Q_DECLARE_METATYPE(std::optional<Action>)
 Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
-
-// A shown window in the given theme that lays out what the test puts in it.
-struct Window {
-    QWidget widget;
-    QVBoxLayout *layout = new QVBoxLayout(&widget);
-
-    explicit Window(bool light = true)
-    {
-        widget.setPalette(light ? lightThemePalette() : darkThemePalette());
-        widget.resize(400, 300);
-    }
-    template <typename T>
-    T *add(T *child)
-    {
-        layout->addWidget(child, 0, Qt::AlignLeft | Qt::AlignTop);
-        return child;
-    }
-    template <typename T>
-    T *addStretched(T *child)
-    {
-        layout->addWidget(child);
-        return child;
-    }
-    bool show()
-    {
-        layout->addStretch();
-        widget.show();
-        return QTest::qWaitForWindowExposed(&widget);
-    }
-};
 
 QColor rgba(QRgb value)
 {
@@ -110,7 +81,7 @@ private slots:
         QCOMPARE(iconButton ? VelkaroButton::resolveIconButtonSize(requested)
                             : VelkaroButton::resolveLabelButtonHeight(requested),
                  drawn);
-        Window window;
+        KitWindow window;
         VelkaroButton *button = iconButton ? VelkaroButton::icon(VelkaroIcons::add, [] {}, nullptr, false, requested)
                                            : new VelkaroButton(QStringLiteral("Save"), [] {});
         if (!iconButton)
@@ -159,7 +130,7 @@ private slots:
 
     void buttonShapes()
     {
-        Window window;
+        KitWindow window;
         auto *iconOnly = window.add(new VelkaroButton);
         iconOnly->setIcon(VelkaroIcons::add);
         iconOnly->setOnPressed([] {});
@@ -174,13 +145,12 @@ private slots:
         QCOMPARE(iconOnly->cornerRadius(), 20.0);
         QCOMPARE(wide->size(), QSize(120, 40));
         QCOMPARE(wide->cornerRadius(), 16.0);
-        QCOMPARE(full->width(), window.widget.contentsRect().width() - window.layout->contentsMargins().left()
-                                    - window.layout->contentsMargins().right());
+        QCOMPARE(full->width(), window.widget.width());
     }
 
     void buttonPressAndClick()
     {
-        Window window;
+        KitWindow window;
         int presses = 0;
         auto *button = window.add(new VelkaroButton(QStringLiteral("Save"), [&] { ++presses; }));
         QVERIFY(window.show());
@@ -208,7 +178,7 @@ private slots:
 
     void buttonKeyboard()
     {
-        Window window;
+        KitWindow window;
         QStringList pressed;
         auto *first = window.add(new VelkaroButton(QStringLiteral("One"), [&] { pressed << "one"; }));
         window.add(new VelkaroButton(QStringLiteral("Disabled")));
@@ -226,7 +196,7 @@ private slots:
 
     void loadingButton()
     {
-        Window window;
+        KitWindow window;
         int presses = 0;
         auto *button = window.add(new VelkaroButton(QStringLiteral("Save"), [&] { ++presses; }));
         button->setLoading(true);
@@ -251,7 +221,7 @@ private slots:
 
     void hoverAppliesAfterThePointerEvent()
     {
-        Window window;
+        KitWindow window;
         auto *button = window.add(new VelkaroButton(QStringLiteral("Save"), [] {}));
         QVERIFY(window.show());
         // Enter, leave and enter within one event: the last one wins, after the event.
@@ -278,7 +248,7 @@ private slots:
 
     void tapWithoutActionReportsButNeverShrinks()
     {
-        Window window;
+        KitWindow window;
         QStringList events;
         auto *tap = window.add(new VelkaroTap(new VelkaroText(QStringLiteral("Row"), &VelkaroTheme::bodyMedium)));
         tap->setOnTapDown([&](const VelkaroTap::PointerDetails &) { events << "down"; });
@@ -295,7 +265,7 @@ private slots:
 
     void tapShrinksGivesFeedbackAndTaps()
     {
-        Window window;
+        KitWindow window;
         QStringList events;
         auto *tap = window.add(new VelkaroTap(new VelkaroText(QStringLiteral("Row"), &VelkaroTheme::bodyMedium)));
         tap->setOnTap([&] { events << "tap"; });
@@ -319,7 +289,7 @@ private slots:
 
     void tapBecomesAHorizontalDrag()
     {
-        Window window;
+        KitWindow window;
         QStringList events;
         qreal moved = 0;
         qreal velocity = 0;
@@ -348,7 +318,7 @@ private slots:
 
     void cards()
     {
-        Window window;
+        KitWindow window;
         auto *plain = window.addStretched(new VelkaroCard(new VelkaroText(QStringLiteral("A"), &VelkaroTheme::bodyMedium)));
         int taps = 0;
         auto *tappable = window.addStretched(new VelkaroCard(new VelkaroText(QStringLiteral("B"), &VelkaroTheme::bodyMedium)));
@@ -376,7 +346,7 @@ private slots:
 
     void listTiles()
     {
-        Window light;
+        KitWindow light;
         auto *destructive = light.addStretched(VelkaroListTile::destructive(VelkaroIcons::logout, QStringLiteral("Sign Out"), [] {}));
         destructive->setTitleColor(QColor(Qt::red));
         auto *still = light.addStretched(new VelkaroListTile(QStringLiteral("Version")));
@@ -400,7 +370,7 @@ private slots:
         QTest::mouseClick(still, Qt::LeftButton, {}, still->rect().center());
         QCOMPARE(fakes.haptics->events.size(), 1);
 
-        Window dark(false);
+        KitWindow dark(false);
         auto *darkTile = dark.addStretched(VelkaroListTile::navigation(VelkaroIcons::settings, QStringLiteral("Settings"), [] {}));
         QVERIFY(dark.show());
         QCOMPARE(darkTile->leadingView()->boxColor().alpha(), 0);
@@ -409,7 +379,7 @@ private slots:
 
     void toggleTile()
     {
-        Window window;
+        KitWindow window;
         QList<bool> reported;
         auto *tile = window.addStretched(VelkaroListTile::toggle(VelkaroIcons::dock, QStringLiteral("Motion Dock"), {},
                                                                  true, [&](bool on) { reported << on; }));
@@ -425,7 +395,7 @@ private slots:
 
     void headersAndDividers()
     {
-        Window window;
+        KitWindow window;
         auto *header = window.addStretched(new VelkaroSectionHeader(QStringLiteral("account settings")));
         auto *divider = window.addStretched(new VelkaroDivider);
         QVERIFY(window.show());
@@ -466,7 +436,7 @@ private slots:
 
     void passwordField()
     {
-        Window window;
+        KitWindow window;
         auto *field = window.addStretched(VelkaroTextField::password(QStringLiteral("Password"), VelkaroIcons::lock));
         VelkaroTextField::Options options;
         options.obscureText = true;
@@ -490,7 +460,7 @@ private slots:
 
     void codeField()
     {
-        Window window;
+        KitWindow window;
         auto *code = window.addStretched(VelkaroTextField::code());
         QVERIFY(window.show());
         QTRY_VERIFY(code->lineEdit()->hasFocus());   // focused when shown
@@ -503,7 +473,7 @@ private slots:
 
     void fieldSurface()
     {
-        Window light;
+        KitWindow light;
         VelkaroTextField::Options unfilled;
         unfilled.filled = false;
         auto *plain = light.addStretched(new VelkaroTextField(unfilled));
@@ -521,7 +491,7 @@ private slots:
         // The hint is drawn in the text's font, so at the text's size.
         QCOMPARE(big->lineEdit()->font().pointSizeF() * 96 / 72, 24.0);
 
-        Window dark(false);
+        KitWindow dark(false);
         auto *darkField = dark.addStretched(new VelkaroTextField);
         QVERIFY(dark.show());
         QCOMPARE(darkField->fillColor().alpha(), 0);
@@ -531,7 +501,7 @@ private slots:
 
     void formFieldShowsItsValidation()
     {
-        Window window;
+        KitWindow window;
         VelkaroTextField::Options options;
         options.asFormField = true;
         options.text = QStringLiteral("x");
@@ -553,7 +523,7 @@ private slots:
 
     void switches()
     {
-        Window window;
+        KitWindow window;
         auto *fixed = window.add(new VelkaroSwitch(true));
         QList<bool> reported;
         auto *live = window.add(new VelkaroSwitch(true, [&](bool on) { reported << on; }));

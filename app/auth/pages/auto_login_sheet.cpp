@@ -4,6 +4,7 @@
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/drag_handle.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
@@ -77,6 +78,7 @@ AutoLoginSheet::AutoLoginSheet(AutoLoginModalState *state, bool isLight, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    column->addWidget(new DragHandle(content));
     const bool driver = state->isDriver();
     auto *heading = new QHBoxLayout;
     heading->setSpacing(12);

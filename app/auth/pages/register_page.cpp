@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/navigation/navigator.h"
+#include "shared/widgets/page_indicator.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -69,9 +70,10 @@ RegisterPage::RegisterPage(QWidget *parent)
     m_back->setObjectName(QStringLiteral("backButton"));
     header->addWidget(m_back);
     header->addStretch();
-    m_pageNumber = new VelkaroText(QString(), inkText(13, 600, 0.5), column);
-    m_pageNumber->setObjectName(QStringLiteral("pageIndicator"));
-    header->addWidget(m_pageNumber);
+    // The dots show the page; they do not move it: every page is reached through its checks.
+    m_indicator = new PageIndicator(0, RegisterPageState::pageCount, [](int) {}, column);
+    m_indicator->setObjectName(QStringLiteral("pageIndicator"));
+    header->addWidget(m_indicator);
     header->addStretch();
     header->addSpacing(38);
     layout->addLayout(header);
@@ -349,7 +351,7 @@ void RegisterPage::refresh()
     const int page = m_state->_currentPage;
     m_pages->setCurrentIndex(page);
     m_back->setVisible(page != RegisterPageState::VerificationPage);
-    m_pageNumber->setText(QStringLiteral("%1 / %2").arg(page + 1).arg(RegisterPageState::pageCount));
+    m_indicator->setCurrentPage(page);
     static const char *const labels[] = {"Continue", "Continue", "Create Seller Account", "Verify & Continue"};
     m_bottom->setLabel(QString::fromLatin1(labels[page]));
     m_bottom->setLoading(m_state->_isSubmitting || m_state->_isVerifying);

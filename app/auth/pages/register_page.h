@@ -10,6 +10,7 @@
 #include <QList>
 
 class AvailabilityMark;
+class PageIndicator;
 class QLineEdit;
 class RegisterPageStrip;
 class RegisterCodeBox;
@@ -52,7 +53,7 @@ private:
     RegisterPageState *m_state;
     RegisterPageStrip *m_pages;
     VelkaroButton *m_back;
-    VelkaroText *m_pageNumber;
+    PageIndicator *m_indicator;
     VelkaroButton *m_bottom;
     QHash<Field, VelkaroTextField *> m_fields;
     QHash<QObject *, std::function<void()>> m_clickable;

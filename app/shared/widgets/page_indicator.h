@@ -25,6 +25,7 @@ public:
     ~PageIndicator() override;
 
     void setCurrentPage(int page);
+    void setOnNavigate(std::function<void(int page)> onNavigate) { m_onNavigate = std::move(onNavigate); }
     int currentPage() const { return m_current; }
     std::optional<int> previewIndex() const { return m_preview; }
 

@@ -1,5 +1,6 @@
 #include "shared/widgets/two_factor_setup_bottom_sheet.h"
 
+#include "shared/widgets/drag_handle.h"
 #include "shared/widgets/text_input_formatter.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -80,6 +81,7 @@ TwoFactorSetupBottomSheet::TwoFactorSetupBottomSheet(bool twoFactorEnabled, TwoF
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(new DragHandle(this));
 
     // Header: shield, title over subtitle, close.
     auto *header = new QHBoxLayout;

@@ -78,6 +78,7 @@ public:
                            std::function<void(const QString &)> onChanged, QWidget *parent = nullptr);
 
     void setSelected(const QString &selected);
+    void setOnChanged(std::function<void(const QString &)> onChanged) { m_onChanged = std::move(onChanged); }
     void setLight(bool light);
     QString selected() const { return m_selected; }
 

@@ -77,8 +77,8 @@ public:
         bool enabled = true;
         bool pressed = false;
         bool hovered = false;
-        std::optional<QColor> background;
-        std::optional<QColor> foreground;
+        std::optional<QColor> background = std::nullopt;
+        std::optional<QColor> foreground = std::nullopt;
     };
     struct Colors {
         QColor background;

@@ -90,16 +90,7 @@ void VelkaroListTile::setTitle(const QString &title)
 
 void VelkaroListTile::setSubtitle(std::optional<QString> subtitle)
 {
-    if (!subtitle) {
-        delete std::exchange(m_subtitle, nullptr);
-        return;
-    }
-    if (m_subtitle == nullptr) {
-        m_subtitle = new VelkaroText(QString(), &VelkaroTheme::bodySmall, this);
-        m_subtitle->setObjectName(QStringLiteral("subtitle"));
-        m_column->addWidget(m_subtitle);
-    }
-    m_subtitle->setText(*subtitle);
+    showSubtitle(m_subtitle, subtitle, m_column);
 }
 
 VelkaroIconView *VelkaroListTile::buildLeadingContainer(VelkaroIcon icon, QWidget *parent)

@@ -34,6 +34,7 @@ public:
     QStringList items() const { return m_items; }
     int selectedIndex() const { return m_selected; }
     void setSelectedIndex(int index);
+    void setOnChanged(std::function<void(int)> onChanged) { m_onChanged = std::move(onChanged); }
     std::optional<int> hoveredIndex() const { return m_hovered; }
     std::optional<int> pressedIndex() const { return m_pressed; }
 
@@ -109,6 +110,7 @@ public:
 
     qreal value() const { return m_value; }
     void setValue(qreal value);
+    void setOnChanged(std::function<void(qreal)> onChanged) { m_onChanged = std::move(onChanged); }
     bool isDragging() const { return m_dragging; }
 
     // --- rules ---

@@ -20,6 +20,11 @@ template <typename T>
 class Implicit;
 
 struct VelkaroSwipeSpec {
+    VelkaroSwipeSpec(VelkaroIcon icon, QString label, std::function<void()> onTrigger = {})
+        : icon(icon), label(std::move(label)), onTrigger(std::move(onTrigger))
+    {
+    }
+
     VelkaroIcon icon;
     QString label;
     VelkaroIcon activeIcon;          // shown instead while `isActive` (when set)

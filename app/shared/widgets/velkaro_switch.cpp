@@ -120,7 +120,8 @@ void PaletteSwitch::paintEvent(QPaintEvent *)
     // The thumb grows from 16 to 24 as it travels to the on side.
     const qreal thumb = 16 + 8 * t;
     const qreal x = track.left() + r + (track.width() - 2 * r) * t;
-    painter.setPen(Qt::NoPen);
+    // A faint ring in the surface colour keeps a thumb visible on a track of its own colour.
+    painter.setPen(QPen(VelkaroTheme::withAlpha(VelkaroTheme::surfaceColor(this), 0.3), 1));
     painter.setBrush(mix(colours.thumbOff, colours.thumbOn));
     painter.drawEllipse(QPointF(x, track.center().y()), thumb / 2, thumb / 2);
     if (showsFocusRing())

@@ -1,5 +1,6 @@
 #include "shared/widgets/velkaro_text.h"
 
+#include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -52,6 +53,9 @@ void VelkaroText::setWordWrap(bool wrap)
     m_wrap = wrap;
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrap);
+    // A box layout caps a Fixed item at its one-line size hint, whatever its height for its
+    // width says: wrapped text may grow to its lines.
+    policy.setVerticalPolicy(wrap ? QSizePolicy::Minimum : QSizePolicy::Fixed);
     setSizePolicy(policy);
     invalidate();
 }
@@ -190,4 +194,18 @@ void VelkaroText::paintEvent(QPaintEvent *)
             x = width() - lineWidth;
         painter.drawText(QPointF(x, top + origin.y()), line);
     }
+}
+
+void showSubtitle(VelkaroText *&view, const std::optional<QString> &subtitle, QBoxLayout *column)
+{
+    if (!subtitle) {
+        delete std::exchange(view, nullptr);
+        return;
+    }
+    if (view == nullptr) {
+        view = new VelkaroText(QString(), &VelkaroTheme::bodySmall, column->parentWidget());
+        view->setObjectName(QStringLiteral("subtitle"));
+        column->addWidget(view);
+    }
+    view->setText(*subtitle);
 }

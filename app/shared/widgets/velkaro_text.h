@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class VelkaroText : public QWidget {
     Q_OBJECT
@@ -64,3 +65,9 @@ private:
     bool m_elide = true;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
+
+class QBoxLayout;
+
+// The second line of a row or header: `subtitle` in `bodySmall` at the end of `column` (the
+// view made on first use, named "subtitle"), or no view at all without a subtitle.
+void showSubtitle(VelkaroText *&view, const std::optional<QString> &subtitle, QBoxLayout *column);

@@ -36,6 +36,7 @@ public:
 
     qreal value() const { return m_options.value; }
     void setValue(qreal value);
+    void setOnChanged(std::function<void(qreal)> onChanged) { m_options.onChanged = std::move(onChanged); }
     // How held it looks: 0 released … 1 held (after the ease-out-cubic curve).
     qreal press() const;
     QString label() const;
