@@ -191,9 +191,8 @@ int decode()
     qsizetype shown = 0;
     for (int round = 0; round < 25; ++round) {
         const auto start = Clock::now();
-        const QJsonObject body = QJsonDocument::fromJson(answer).object();
-        const std::optional<OrdersReply> reply = OrdersReply::fromJson(body);
-        const OrderList visible = OrderRules::applyFilter(reply->orders, OrderRules::defaultFilter, {QStringLiteral("100007")});
+        const std::optional<OrdersReply> reply = OrdersReply::fromJsonBytes(answer);
+        const OrderList visible = OrderRules::applyFilter(reply->orders, u"needs_info", {QStringLiteral("100007")});
         const int needsInfo = OrderRules::needsInfoCount(reply->orders);
         const double revenue = reply->totalRevenue();
         times << msSince(start);
@@ -217,9 +216,9 @@ int scroll()
     window.show();
     waitFor([&] { return !page->state()->_isLoading; });
     page->state()->selectFilter(QStringLiteral("all"));
-    QCoreApplication::processEvents();
-    const int cards = int(page->cards().size());
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    waitFor([&] { return bar->maximum() > 0; });
+    const int cards = int(page->cards().size());
     window.repaint();
     QList<double> frames;
     const int step = 24;   // a wheel notch is three lines of about eight pixels
@@ -253,6 +252,7 @@ int shell()
         return 1;
     page->state()->selectFilter(QStringLiteral("all"));
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    waitFor([&] { return bar->maximum() > 0; });
     for (int value = 0; value <= bar->maximum(); value += 400) {
         bar->setValue(value);
         window.repaint();
