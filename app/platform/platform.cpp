@@ -4,6 +4,7 @@
 #include "platform/device_locale.h"
 #include "platform/device_owner_auth.h"
 #include "platform/haptics.h"
+#include "platform/image_picker.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/location.h"
 #include "platform/portal_color_scheme.h"
@@ -36,6 +37,7 @@ struct Services {
     std::unique_ptr<QrScanning> qrScanning;
     std::unique_ptr<DeviceOwnerAuth> deviceOwnerAuth;
     std::unique_ptr<Location> location;
+    std::unique_ptr<ImagePicker> imagePicker;
 };
 
 Services &services()
@@ -104,6 +106,7 @@ Location &location()
         services().location = makeDefaultLocation();
     return *services().location;
 }
+ImagePicker &imagePicker() { return lazy<ImagePicker, DesktopImagePicker>(services().imagePicker); }
 DeviceOwnerAuth &deviceOwnerAuth() { return lazy<DeviceOwnerAuth, UnsupportedDeviceOwnerAuth>(services().deviceOwnerAuth); }
 
 void setPreferences(std::unique_ptr<PreferenceStore> store) { services().preferences = std::move(store); }
@@ -120,5 +123,6 @@ void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication)
 void setQrScanning(std::unique_ptr<QrScanning> scanning) { services().qrScanning = std::move(scanning); }
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth) { services().deviceOwnerAuth = std::move(auth); }
 void setLocation(std::unique_ptr<Location> location) { services().location = std::move(location); }
+void setImagePicker(std::unique_ptr<ImagePicker> picker) { services().imagePicker = std::move(picker); }
 
 } // namespace Platform

@@ -8,6 +8,7 @@ class Clock;
 class DeviceLocale;
 class DeviceOwnerAuth;
 class Haptics;
+class ImagePicker;
 class Location;
 class PreferenceStore;
 class PushMessaging;
@@ -29,6 +30,7 @@ WebAuthentication &webAuthentication();
 QrScanning &qrScanning();
 DeviceOwnerAuth &deviceOwnerAuth();
 Location &location();
+ImagePicker &imagePicker();
 
 void setPreferences(std::unique_ptr<PreferenceStore> store);
 void setSecureStore(std::unique_ptr<SecureStore> store);
@@ -41,5 +43,6 @@ void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication);
 void setQrScanning(std::unique_ptr<QrScanning> scanning);
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth);
 void setLocation(std::unique_ptr<Location> location);
+void setImagePicker(std::unique_ptr<ImagePicker> picker);
 
 } // namespace Platform

@@ -2,6 +2,7 @@
 
 #include "modules/ravevidi/pages/merchant_page_stand_in.h"
 #include "modules/ravevidi/pages/orders_page.h"
+#include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "modules/ravevidi/pages/ravevidi_home_page.h"
 #include "modules/ravevidi/shell/desktop_tab_model.h"
 #include "shared/services/app_localizations.h"
@@ -49,6 +50,6 @@ QWidget *buildMerchantPage(int index)
     case 3:
         return new MerchantPageStandIn(u"MessengerPage"_s, 3);
     default:
-        return new MerchantPageStandIn(u"RavevidiAccountPage"_s, 4);
+        return new RavevidiAccountPage;
     }
 }
