@@ -12,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const PersonalInfo::PhoneParts phone = PersonalInfo::splitPhoneNumber(storedPhone);
     FUZZ_CHECK(phone.dialCode.startsWith(u'+'));
     FUZZ_CHECK(PersonalInfo::joinPhoneNumber(storedPhone, phone) == storedPhone);
-    const PersonalInfo::PhoneParts edited{input.flag() ? phone.dialCode : input.text(), input.text()};
+    // The dial code is the split's or a row of the picker's table.
+    const auto codes = PersonalInfo::dialCodes();
+    const std::uint8_t row = input.byte();
+    const PersonalInfo::PhoneParts edited{row >= codes.size() ? phone.dialCode : QString(codes[row].code), input.text()};
     const QString savedPhone = PersonalInfo::joinPhoneNumber(storedPhone, edited);
     if (savedPhone != storedPhone)
         FUZZ_CHECK(!savedPhone.contains(u' ') && (savedPhone.isEmpty() || !edited.number.trimmed().isEmpty()));

@@ -38,8 +38,9 @@ private:
     QWidget *buildPersonalPage();
     QWidget *buildBusinessPage();
     QWidget *buildVisibilityPage();
-    VelkaroTextField *field(QWidget *page, const QString &name, const QString &label, const QString &value,
-                            int keyboard, std::function<void(const QString &)> onChanged, QWidget **card = nullptr);
+    // A labelled field card bound to `value` (a working value of the editor).
+    QWidget *field(QWidget *page, const QString &name, const QString &label, QString *value, int keyboard,
+                   VelkaroTextField **input = nullptr);
     void refresh();
     void slideTo(int step);
     void placePages(double position);
