@@ -14,9 +14,8 @@
 #include "support/fake_image_picker.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
+#include "support/test_images.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,11 +26,7 @@ QByteArray jpeg()
 {
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "jpeg").write(image);
-    return bytes;
+    return imageFileBytes(image, "JPEG");
 }
 
 } // namespace
