@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -113,9 +114,39 @@ QWidget *pageColumn(const QString &name, QVBoxLayout **column)
     return page;
 }
 
+// The pager's box: as high as its tallest page wants, but never so high that the sheet's
+// buttons leave the window (the pages scroll instead).
+class PagerBox final : public QWidget {
+public:
+    using QWidget::QWidget;
+    static constexpr int smallest = 240;
+    // The height the sheet has for its pager.
+    void setRoom(int room)
+    {
+        m_room = std::max(smallest, room);
+        updateGeometry();
+    }
+    QSize sizeHint() const override
+    {
+        int wanted = smallest;
+        for (const QScrollArea *page : findChildren<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly))
+            wanted = std::max(wanted, page->widget()->sizeHint().height());
+        return QSize(360, std::min(wanted, m_room));
+    }
+
+private:
+    int m_room = 420;
+};
+
 QWidget *scrolling(QWidget *page)
 {
     auto *area = new QScrollArea;
+    // A thin bar in a grey that reads on light and dark sheets.
+    area->verticalScrollBar()->setStyleSheet(
+        u"QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+        " QScrollBar::handle:vertical { background: rgba(128,128,128,0.45); border-radius: 3px; min-height: 32px; }"
+        " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+        " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"_s);
     area->setWidget(page);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
@@ -209,9 +240,9 @@ PersonalEditorSheet::PersonalEditorSheet(RavevidiAccountPageState *page, QWidget
     m_marks = new StepMarks(this);
     column->addWidget(m_marks, 0, Qt::AlignHCenter);
 
-    m_viewport = new QWidget(this);
+    m_viewport = new PagerBox(this);
     m_viewport->setObjectName(u"editorPager"_s);
-    m_viewport->setMinimumHeight(320);
+    m_viewport->setMinimumHeight(PagerBox::smallest);
     m_pages = {scrolling(buildPersonalPage()), scrolling(buildBusinessPage()), scrolling(buildVisibilityPage())};
     for (QWidget *step : std::as_const(m_pages))
         step->setParent(m_viewport);
@@ -246,6 +277,12 @@ PersonalEditorSheet::PersonalEditorSheet(RavevidiAccountPageState *page, QWidget
     connect(m_editor, &PersonalEditorState::changed, this, &PersonalEditorSheet::refresh);
     connect(m_editor, &PersonalEditorState::saved, this, &PersonalEditorSheet::saved);
     refresh();
+}
+
+void PersonalEditorSheet::setSheetHeight(qreal height)
+{
+    // The title, caption, marks, error line and buttons take the rest.
+    static_cast<PagerBox *>(m_viewport)->setRoom(int(height) - 300);
 }
 
 QWidget *PersonalEditorSheet::stepPage(int step) const

@@ -24,6 +24,8 @@ public:
     // The main button: "Next", or "Save Changes" on the last step.
     VelkaroButton *mainButton() const { return m_main; }
     VelkaroButton *backButton() const { return m_back; }
+    // The height the sheet may take; its pages scroll within what is left of it.
+    void setSheetHeight(qreal height);
     // The page of `step` in the pager.
     QWidget *stepPage(int step) const;
 

@@ -129,8 +129,11 @@ void RavevidiAccountPage::showPersonalEditor()
     m_state->setSheetOpen(RavevidiAccountPageState::Sheet::personalEdit, true);
     NavigationVisibility::hide();
     SheetOptions options;
-    if (const QWidget *window = this->window())
+    if (const QWidget *window = this->window()) {
         options.maxHeight = 0.92 * window->height();
+        // The panel never passes 85 % of the window, whatever the sheet asks for.
+        sheet->setSheetHeight(0.85 * window->height());
+    }
     VelkaroBottomSheet::show(this, sheet, options).then(&NavigationVisibility::instance(), [state](const QVariant &) {
         NavigationVisibility::show();
         if (state)
