@@ -439,6 +439,8 @@ private slots:
         QTest::newRow("no such day unchanged") << "31/02/2026" << "dd/MM/yyyy" << "31/02/2026";
         QTest::newRow("empty") << "" << "dd.MM.yyyy" << "";
         QTest::newRow("words unchanged") << "next week" << "dd.MM.yyyy" << "next week";
+        // ISO years have four digits; "24-05-03" would read as no date at all.
+        QTest::newRow("year below 1000") << "05/03/0024" << "MM/dd/yyyy" << "0024-05-03";
     }
     void sellerDates()
     {
