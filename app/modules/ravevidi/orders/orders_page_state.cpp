@@ -290,7 +290,7 @@ void OrdersPageState::loadLiveLocationOnce(QString orderId)
         if (!self || !record || orderId != self->m_liveOrderId || !self->isTrackingLiveLocation())
             return;
         self->_driverLiveLocation = record;
-        emit self->changed();
+        emit self->liveLocationChanged();
     });
 }
 

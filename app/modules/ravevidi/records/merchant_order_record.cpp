@@ -210,6 +210,7 @@ void MerchantOrderRecord::setField(const QString &key, const QJsonValue &value)
 {
     materialize();
     m_fields.insert(key, value);
+    ++m_revision;
     refresh();
 }
 

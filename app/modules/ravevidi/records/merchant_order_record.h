@@ -42,6 +42,8 @@ public:
     QJsonValue value(QStringView key) const;
     // The one way a sheet changes an order.
     void setField(const QString &key, const QJsonValue &value);
+    // How often it was changed: what a view drew from it is current while this stays.
+    int revision() const { return m_revision; }
 
     // --- identity -----------------------------------------------------------------------------
     // `id`, else `order_id`, written as text; empty when the order has neither.
@@ -127,6 +129,7 @@ private:
     std::array<QJsonValue, slotCount> m_slots;
     QString m_idText;
     QString m_statusLower;
+    int m_revision = 0;
 };
 
 using OrderRef = std::shared_ptr<MerchantOrderRecord>;
