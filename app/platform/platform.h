@@ -7,6 +7,7 @@
 class Clock;
 class DeviceLocale;
 class DeviceOwnerAuth;
+class FileOpener;
 class Haptics;
 class Location;
 class PreferenceStore;
@@ -29,6 +30,7 @@ WebAuthentication &webAuthentication();
 QrScanning &qrScanning();
 DeviceOwnerAuth &deviceOwnerAuth();
 Location &location();
+FileOpener &fileOpener();
 
 void setPreferences(std::unique_ptr<PreferenceStore> store);
 void setSecureStore(std::unique_ptr<SecureStore> store);
@@ -41,5 +43,6 @@ void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication);
 void setQrScanning(std::unique_ptr<QrScanning> scanning);
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth);
 void setLocation(std::unique_ptr<Location> location);
+void setFileOpener(std::unique_ptr<FileOpener> opener);
 
 } // namespace Platform

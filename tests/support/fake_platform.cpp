@@ -143,5 +143,8 @@ FakePlatform FakePlatform::install()
     Platform::setDeviceLocale(std::move(deviceLocale));
     Platform::setUrlOpener(std::move(urlOpener));
     Platform::setWebAuthentication(std::move(webAuthentication));
+    auto fileOpener = std::make_unique<FakeFileOpener>();
+    fakes.fileOpener = fileOpener.get();
+    Platform::setFileOpener(std::move(fileOpener));
     return fakes;
 }
