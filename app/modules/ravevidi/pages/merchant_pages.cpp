@@ -1,6 +1,7 @@
 #include "modules/ravevidi/pages/merchant_pages.h"
 
 #include "modules/ravevidi/pages/merchant_page_stand_in.h"
+#include "modules/ravevidi/pages/messenger_page.h"
 #include "modules/ravevidi/pages/ravevidi_home_page.h"
 #include "modules/ravevidi/shell/desktop_tab_model.h"
 #include "shared/services/app_localizations.h"
@@ -46,7 +47,7 @@ QWidget *buildMerchantPage(int index)
     case 2:
         return new MerchantPageStandIn(u"OrdersPage"_s, 2);
     case 3:
-        return new MerchantPageStandIn(u"MessengerPage"_s, 3);
+        return new MessengerPage;
     default:
         return new MerchantPageStandIn(u"RavevidiAccountPage"_s, 4);
     }
