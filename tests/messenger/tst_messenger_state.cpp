@@ -254,13 +254,13 @@ private slots:
         QFETCH(bool, stored);
         serveMessages({});
         auto &route = backend->on("POST", "/api/messages/send");
+        auto state = loadedState();
         if (status == 0) {
             fakes.clock->scale = 0.001;   // 10 ms
             route.noAnswer();
         } else {
             route.reply(status, QJsonObject{{"success", status < 300}});
         }
-        auto state = loadedState();
         ConsoleCapture console;
         QCOMPARE(resultOf(state->_sendDirectMessage(u"Ben"_s, QJsonValue(), u"hello"_s)), stored);
         QCOMPARE(console.all().contains(u"❌ Error sending direct message: "_s), !stored);

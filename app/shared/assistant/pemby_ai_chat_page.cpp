@@ -8,6 +8,7 @@
 #include "shared/messages/chat_icons.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
@@ -200,6 +201,11 @@ qreal PembyAiChatPage::bubbleWidthLimit(PembyAiVariant variant, qreal windowWidt
     return columnWidth > 600 ? columnWidth * 0.72 : columnWidth * 0.78;
 }
 
+bool PembyAiChatPage::showsSendSpinner() const
+{
+    return m_sendSpinner->isVisibleTo(m_send);
+}
+
 bool PembyAiChatPage::showsWelcome() const
 {
     return m_stack->currentWidget() == m_welcome;
@@ -284,6 +290,10 @@ void PembyAiChatPage::buildInputBar()
         m_send->setBackgroundColor(violet);
         m_send->setForegroundColor(QColor(Qt::white));
     }
+    // While a question is pending the arrow gives way to a spinner and the button does nothing.
+    m_sendSpinner = new PenviraLoadingIndicator(20, m_send);
+    m_sendSpinner->setObjectName(u"sendSpinner"_s);
+    m_sendSpinner->hide();
     row->addWidget(m_send, 0, Qt::AlignVCenter);
     outer->addStretch(1);
     outer->addWidget(m_inputInner, 100);
@@ -465,7 +475,11 @@ void PembyAiChatPage::sync()
     m_stack->setCurrentWidget(messages.isEmpty() ? m_welcome : static_cast<QWidget *>(m_scroll));
     m_welcome->setHidden(!messages.isEmpty());
     m_delete->setVisible(isMerchant() || !messages.isEmpty());
-    m_send->setLoading(m_state->_isSending);
+    const bool sending = m_state->_isSending;
+    m_send->setIcon(sending ? VelkaroIcon{} : ChatIcons::arrowUpward);
+    m_send->setOnPressed(sending ? std::function<void()>() : std::function<void()>([this] { sendTyped(); }));
+    m_sendSpinner->move((m_send->width() - m_sendSpinner->width()) / 2, (m_send->height() - m_sendSpinner->height()) / 2);
+    m_sendSpinner->setVisible(sending);
     applyLayout();
 }
 

@@ -33,6 +33,7 @@ public:
     bool showsWelcome() const;
     bool showsTypingIndicator() const { return m_typing != nullptr; }
     bool isWideLayout() const { return m_wide; }
+    bool showsSendSpinner() const;
 
     // --- rules ---
     // The merchant's wide layout: from 960 on.
@@ -78,6 +79,7 @@ private:
     VelkaroButton *m_delete;
     VelkaroTextField *m_input;
     VelkaroButton *m_send;
+    QWidget *m_sendSpinner;
     QVariantAnimation *m_scrollRun;
     bool m_entered = false;
 };

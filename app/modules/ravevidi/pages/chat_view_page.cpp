@@ -14,6 +14,7 @@
 #include "shared/widgets/velkaro_text_field.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -116,10 +117,11 @@ ChatViewPage::ChatViewPage(QString otherPerson, const QList<MessageRecord> &mess
     options.hint = localizedText(u"typeAMessage", u"Type a message..."_s);
     options.textInputAction = VelkaroTextField::InputAction::Send;
     options.fillColor = VelkaroTheme::withAlpha(VelkaroTheme::ink(m_light), 0.05);
-    options.onChanged = [this](const QString &) { inputChanged(); };
     options.onSubmitted = [this](const QString &) { sendTyped(); };
     m_input = new VelkaroTextField(options, bar);
     m_input->setObjectName(u"messageInput"_s);
+    // Every change, typed or set here, so the button follows the text.
+    connect(m_input->lineEdit(), &QLineEdit::textChanged, this, &ChatViewPage::inputChanged);
     barRow->addWidget(m_input, 1);
     m_send = VelkaroButton::icon(ChatIcons::arrowUpward, {}, bar, false, 38);
     m_send->setObjectName(u"sendButton"_s);

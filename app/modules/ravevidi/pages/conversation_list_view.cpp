@@ -230,8 +230,21 @@ void ConversationListView::finishEntrance()
     // At rest for good: the sections draw directly again.
     for (QWidget *section : {m_headerSection, m_titleBlock, m_listSection})
         section->setGraphicsEffect(nullptr);
-    for (QWidget *row : std::as_const(m_cardRows))
-        row->setGraphicsEffect(nullptr);
+    for (QWidget *row : std::as_const(m_cardRows)) {
+        // The AI card's own press effect stays.
+        if (effectOf(row))
+            row->setGraphicsEffect(nullptr);
+    }
+}
+
+QList<VelkaroSwipeAction *> ConversationListView::conversationRows() const
+{
+    QList<VelkaroSwipeAction *> rows;
+    for (QWidget *row : m_cardRows) {
+        if (auto *swipe = qobject_cast<VelkaroSwipeAction *>(row))
+            rows << swipe;
+    }
+    return rows;
 }
 
 void ConversationListView::refresh()
@@ -289,7 +302,7 @@ void ConversationListView::rebuildCards(bool light)
             if (state)
                 state->_togglePinChat(id);
         };
-        actions.remove = [this, name] { deleteChat(name); };
+        actions.remove = [this, name] { _showDeleteChatConfirmation(name); };
         VelkaroSwipeAction *row =
             buildConversationRow(m_state, conversation, m_state->isPinned(id), light, std::move(actions), m_listSection);
         if (!m_entranceDone)
@@ -301,7 +314,7 @@ void ConversationListView::rebuildCards(bool light)
         applyContentRun(m_contentRun->currentValue().toDouble());
 }
 
-void ConversationListView::deleteChat(const QString &name)
+void ConversationListView::_showDeleteChatConfirmation(const QString &name)
 {
     const bool light = AppSettings::instance().isLightMode(this);
     MessengerSheets::showDeleteChatConfirmation(this, name, light).then(this, [this, name](const QVariant &answer) {

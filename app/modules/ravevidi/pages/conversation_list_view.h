@@ -14,6 +14,7 @@ class QVBoxLayout;
 class QVariantAnimation;
 class TransformEffect;
 class VelkaroButton;
+class VelkaroSwipeAction;
 class VelkaroText;
 
 class ConversationListView final : public QWidget {
@@ -26,6 +27,10 @@ public:
     PenviraSliverRefreshControl *refreshControl() const { return m_refresh; }
     // Both entrance runs have ended (or were never needed).
     bool entranceDone() const { return m_entranceDone; }
+    // The conversation cards in their order (the PembyAI card not among them).
+    QList<VelkaroSwipeAction *> conversationRows() const;
+    // The delete swipe: asks first, then deletes the chats with `name`.
+    void _showDeleteChatConfirmation(const QString &name);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -37,7 +42,6 @@ private:
     void applyHeaderRun(double value);
     void applyContentRun(double value);
     void finishEntrance();
-    void deleteChat(const QString &name);
 
     MessengerPage *m_page;
     QPointer<MessengerPageState> m_state;
