@@ -5,6 +5,7 @@
 #include "platform/device_owner_auth.h"
 #include "platform/file_opener.h"
 #include "platform/haptics.h"
+#include "platform/image_picker.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/location.h"
 #include "platform/portal_color_scheme.h"
@@ -38,6 +39,7 @@ struct Services {
     std::unique_ptr<DeviceOwnerAuth> deviceOwnerAuth;
     std::unique_ptr<Location> location;
     std::unique_ptr<FileOpener> fileOpener;
+    std::unique_ptr<ImagePicker> imagePicker;
 };
 
 Services &services()
@@ -106,6 +108,7 @@ Location &location()
         services().location = makeDefaultLocation();
     return *services().location;
 }
+ImagePicker &imagePicker() { return lazy<ImagePicker, DesktopImagePicker>(services().imagePicker); }
 DeviceOwnerAuth &deviceOwnerAuth() { return lazy<DeviceOwnerAuth, UnsupportedDeviceOwnerAuth>(services().deviceOwnerAuth); }
 FileOpener &fileOpener() { return lazy<FileOpener, SystemFileOpener>(services().fileOpener); }
 
@@ -124,5 +127,6 @@ void setQrScanning(std::unique_ptr<QrScanning> scanning) { services().qrScanning
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth) { services().deviceOwnerAuth = std::move(auth); }
 void setLocation(std::unique_ptr<Location> location) { services().location = std::move(location); }
 void setFileOpener(std::unique_ptr<FileOpener> opener) { services().fileOpener = std::move(opener); }
+void setImagePicker(std::unique_ptr<ImagePicker> picker) { services().imagePicker = std::move(picker); }
 
 } // namespace Platform

@@ -9,6 +9,7 @@ class DeviceLocale;
 class DeviceOwnerAuth;
 class FileOpener;
 class Haptics;
+class ImagePicker;
 class Location;
 class PreferenceStore;
 class PushMessaging;
@@ -31,6 +32,7 @@ QrScanning &qrScanning();
 DeviceOwnerAuth &deviceOwnerAuth();
 Location &location();
 FileOpener &fileOpener();
+ImagePicker &imagePicker();
 
 void setPreferences(std::unique_ptr<PreferenceStore> store);
 void setSecureStore(std::unique_ptr<SecureStore> store);
@@ -44,5 +46,6 @@ void setQrScanning(std::unique_ptr<QrScanning> scanning);
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth);
 void setLocation(std::unique_ptr<Location> location);
 void setFileOpener(std::unique_ptr<FileOpener> opener);
+void setImagePicker(std::unique_ptr<ImagePicker> picker);
 
 } // namespace Platform

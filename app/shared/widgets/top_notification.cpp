@@ -444,6 +444,20 @@ void TopNotificationWidget::dismiss()
     m_slideAnimation->start();
 }
 
+void TopNotificationWidget::showStanding()
+{
+    m_slideAnimation->stop();
+    m_fadeAnimation->stop();
+    m_leaving = false;
+    m_slide = 1;
+    m_opacity = 1;
+    if (auto *shadow = static_cast<BannerShadow *>(m_shadow.data()))
+        shadow->setOpacity(1);
+    place();
+    m_face->update();
+    m_closeTap->update();
+}
+
 bool TopNotificationWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget()) {

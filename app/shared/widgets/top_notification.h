@@ -70,6 +70,8 @@ public:
 
     // Slides up and out from where it stands; a second call restarts the exit from there.
     void dismiss();
+    // Stands in place at once, with no animation (previews such as the kit gallery).
+    void showStanding();
 
     static QColor backgroundColorFor(NotificationType type);
 

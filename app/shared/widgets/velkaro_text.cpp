@@ -53,6 +53,9 @@ void VelkaroText::setWordWrap(bool wrap)
     m_wrap = wrap;
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrap);
+    // A box layout caps a Fixed item at its one-line size hint, whatever its height for its
+    // width says: wrapped text may grow to its lines.
+    policy.setVerticalPolicy(wrap ? QSizePolicy::Minimum : QSizePolicy::Fixed);
     setSizePolicy(policy);
     invalidate();
 }

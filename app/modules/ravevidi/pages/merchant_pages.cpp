@@ -2,6 +2,8 @@
 
 #include "modules/ravevidi/pages/merchant_page_stand_in.h"
 #include "modules/ravevidi/pages/messenger_page.h"
+#include "modules/ravevidi/pages/orders_page.h"
+#include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "modules/ravevidi/pages/ravevidi_home_page.h"
 #include "modules/ravevidi/shell/desktop_tab_model.h"
 #include "shared/services/app_localizations.h"
@@ -45,10 +47,10 @@ QWidget *buildMerchantPage(int index)
     case 1:
         return new MerchantPageStandIn(u"ProductsPage"_s, 1);
     case 2:
-        return new MerchantPageStandIn(u"OrdersPage"_s, 2);
+        return new OrdersPage;
     case 3:
         return new MessengerPage;
     default:
-        return new MerchantPageStandIn(u"RavevidiAccountPage"_s, 4);
+        return new RavevidiAccountPage;
     }
 }

@@ -1,0 +1,280 @@
+#include "modules/ravevidi/pages/ravevidi_account_page.h"
+
+#include "modules/ravevidi/account/account_rows.h"
+#include "modules/ravevidi/account/section_entrance.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "shared/console.h"
+#include "shared/navigation/navigator.h"
+#include "shared/services/app_localizations.h"
+#include "shared/services/app_settings.h"
+#include "shared/widgets/penvira_refresh_control.h"
+#include "shared/widgets/penvira_spinner.h"
+#include "shared/widgets/top_notification.h"
+#include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_theme.h"
+
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int maxContentWidth = 1080;
+constexpr auto entranceDelay = 150ms;
+constexpr auto entranceDuration = 800ms;
+
+// The page's title and subtitle, with the gap below them.
+class AccountHeader final : public QWidget {
+public:
+    explicit AccountHeader(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setObjectName(u"accountHeader"_s);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 32);
+        column->setSpacing(4);
+        m_title = new VelkaroText(QString(), [](const QWidget *context) {
+            return VelkaroTextStyle{34, 700, -0.5, VelkaroTheme::inkAt(context, 1)};
+        }, this);
+        m_title->setObjectName(u"accountTitle"_s);
+        m_subtitle = AccountRows::text(QString(), 15, 400, 0.5, this);
+        m_subtitle->setObjectName(u"accountSubtitle"_s);
+        column->addWidget(m_title);
+        column->addWidget(m_subtitle);
+        retranslate();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            retranslate();
+        QWidget::changeEvent(event);
+    }
+
+private:
+    void retranslate()
+    {
+        m_title->setText(localizedText(u"account", u"Account"_s));
+        m_subtitle->setText(localizedText(u"manageRavevidiProfile", u"Manage your business profile"_s));
+    }
+
+    VelkaroText *m_title;
+    VelkaroText *m_subtitle;
+};
+
+const AccountSectionRegistration header(AccountSection::header, [](RavevidiAccountPage &) -> QWidget * {
+    return new AccountHeader;
+});
+
+} // namespace
+
+RavevidiAccountPage::RavevidiAccountPage(QWidget *parent)
+    : RavevidiAccountPage(new RavevidiAccountPageState, parent)
+{
+}
+
+RavevidiAccountPage::RavevidiAccountPage(RavevidiAccountPageState *state, QWidget *parent)
+    : AppView(parent), m_state(state), m_stack(new QStackedLayout(this)), m_loading(new QWidget(this)),
+      m_error(new QWidget(this)), m_scroll(new QScrollArea(this))
+{
+    setObjectName(u"RavevidiAccountPage"_s);
+    setAutoFillBackground(true);
+    m_state->setParent(this);
+
+    m_loading->setObjectName(u"accountLoading"_s);
+    auto *loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->addWidget(new PenviraLoadingIndicator(80, m_loading), 0, Qt::AlignCenter);
+    m_stack->addWidget(m_loading);
+
+    m_error->setObjectName(u"accountError"_s);
+    auto *errorLayout = new QVBoxLayout(m_error);
+    errorLayout->setSpacing(8);
+    errorLayout->addStretch();
+    m_errorTitle = AccountRows::text(QString(), 16, 500, 1, m_error);
+    m_errorTitle->setObjectName(u"accountErrorTitle"_s);
+    m_errorTitle->setAlignment(Qt::AlignCenter);
+    m_errorDetail = AccountRows::text(QString(), 14, 400, 0.5, m_error);
+    m_errorDetail->setObjectName(u"accountErrorDetail"_s);
+    m_errorDetail->setAlignment(Qt::AlignCenter);
+    m_errorDetail->setWordWrap(true);
+    m_retry = new VelkaroButton(QString(), [state = m_state] { state->_loadUserData(); }, m_error);
+    m_retry->setObjectName(u"accountRetry"_s);
+    m_retry->setIcon(VelkaroIcons::refresh);
+    errorLayout->addWidget(m_errorTitle, 0, Qt::AlignHCenter);
+    errorLayout->addWidget(m_errorDetail, 0, Qt::AlignHCenter);
+    errorLayout->addSpacing(8);
+    errorLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
+    errorLayout->addStretch();
+    m_stack->addWidget(m_error);
+
+    auto *centre = new QWidget;
+    centre->setObjectName(u"accountContent"_s);
+    auto *centring = new QHBoxLayout(centre);
+    centring->setContentsMargins(0, 0, 0, 0);
+    m_column = new QWidget(centre);
+    m_column->setObjectName(u"accountSections"_s);
+    m_column->setMaximumWidth(maxContentWidth);
+    auto *sections = new QVBoxLayout(m_column);
+    sections->setContentsMargins(32, 0, 32, 80);
+    sections->setSpacing(16);
+    m_refreshControl = new PenviraSliverRefreshControl([this] { return m_state->_refreshData(); }, m_column);
+    m_refreshControl->setObjectName(u"accountRefresh"_s);
+    sections->addWidget(m_refreshControl);
+    sections->addSpacing(16);
+    centring->addStretch(1);
+    centring->addWidget(m_column, 100, Qt::AlignTop);
+    centring->addStretch(1);
+    m_scroll->setWidget(centre);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_refreshControl->attach(m_scroll);
+    m_stack->addWidget(m_scroll);
+
+    connect(m_state, &RavevidiAccountPageState::changed, this, &RavevidiAccountPage::refresh);
+    connect(m_state, &RavevidiAccountPageState::notice, this, &RavevidiAccountPage::showNotice);
+    connect(m_state, &RavevidiAccountPageState::sessionExpired, this, &RavevidiAccountPage::showSessionExpiredSheet);
+    connect(&AppSettings::instance(), &AppSettings::changed, this, &RavevidiAccountPage::refresh);
+    retranslate();
+}
+
+RavevidiAccountPage::~RavevidiAccountPage() = default;
+
+bool RavevidiAccountPage::isLight() const
+{
+    return AppSettings::instance().isLightMode(this);
+}
+
+bool RavevidiAccountPage::openSheet(const QString &name)
+{
+    const AccountSheetOpener open = accountSheetOpener(name);
+    if (!open) {
+        consoleLine(u"⚠️ [AccountPage] No sheet named "_s + name);
+        return false;
+    }
+    open(*this);
+    return true;
+}
+
+QWidget *RavevidiAccountPage::section(AccountSection section) const
+{
+    return m_sections.value(section);
+}
+
+void RavevidiAccountPage::showNotice(NotificationType type, const QString &message)
+{
+    TopNotification::show(this, message, type);
+}
+
+void RavevidiAccountPage::refresh()
+{
+    const bool light = isLight();
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
+    setPalette(palette);
+
+    if (m_state->_isLoading) {
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    }
+    if (!m_state->_userData) {
+        m_errorDetail->setText(m_state->_loadError);
+        m_errorDetail->setVisible(!m_state->_loadError.isEmpty());
+        m_retry->setVisible(!m_state->_loadError.isEmpty());
+        m_stack->setCurrentWidget(m_error);
+        return;
+    }
+    buildSections();
+    if (QWidget *summary = m_sections.value(AccountSection::profileSummary))
+        summary->parentWidget()->setVisible(m_state->showsProfileSummary());
+    m_stack->setCurrentWidget(m_scroll);
+    if (isVisible())
+        startEntrance();
+}
+
+void RavevidiAccountPage::buildSections()
+{
+    if (!m_sections.isEmpty())
+        return;
+    auto *column = static_cast<QVBoxLayout *>(m_column->layout());
+    for (const AccountSectionPlacement &placement : accountSectionLayout()) {
+        const AccountSectionFactory build = accountSectionFactory(placement.section);
+        if (!build)
+            continue;
+        QWidget *built = build(*this);
+        if (!built)
+            continue;
+        // The entrance draws the holder, so a section may keep effects of its own.
+        auto *holder = new QWidget(m_column);
+        holder->setObjectName(u"accountSectionHolder"_s);
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(built);
+        auto *effect = new SectionEntranceEffect(placement.staggerIndex, placement.fromBelow, holder);
+        effect->setValue(m_entrance);
+        holder->setGraphicsEffect(effect);
+        m_effects << effect;
+        column->addWidget(holder);
+        m_sections.insert(placement.section, built);
+    }
+    column->addStretch();
+}
+
+void RavevidiAccountPage::showEvent(QShowEvent *event)
+{
+    AppView::showEvent(event);
+    if (m_stack->currentWidget() == m_scroll)
+        startEntrance();
+}
+
+void RavevidiAccountPage::startEntrance()
+{
+    if (std::exchange(m_entranceScheduled, true))
+        return;
+    // The sections enter once they are first on screen.
+    QTimer::singleShot(Platform::clock().scaled(entranceDelay), this, [this] {
+        m_entranceAnimation = new QVariantAnimation(this);
+        m_entranceAnimation->setStartValue(0.0);
+        m_entranceAnimation->setEndValue(1.0);
+        m_entranceAnimation->setDuration(VelkaroTheme::animationMs(entranceDuration));
+        connect(m_entranceAnimation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &value) { setEntrance(value.toDouble()); });
+        connect(m_entranceAnimation, &QVariantAnimation::finished, this, [this] { setEntrance(1.0); });
+        m_entranceAnimation->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
+void RavevidiAccountPage::setEntrance(double value)
+{
+    m_entrance = value;
+    for (SectionEntranceEffect *effect : std::as_const(m_effects))
+        effect->setValue(value);
+    if (value < 1.0)
+        return;
+    // Once in place, the sections draw directly again.
+    for (SectionEntranceEffect *effect : std::as_const(m_effects)) {
+        if (auto *holder = qobject_cast<QWidget *>(effect->parent()))
+            holder->setGraphicsEffect(nullptr);
+    }
+    m_effects.clear();
+}
+
+void RavevidiAccountPage::retranslate()
+{
+    m_errorTitle->setText(translated(u"unableToLoadAccountData", u"Unable to load account data"_s));
+    m_retry->setLabel(translated(u"retry", u"Retry"_s));
+    refresh();
+}
+
+void RavevidiAccountPage::appearanceChanged()
+{
+    refresh();
+}

@@ -1,0 +1,214 @@
+#include "modules/ravevidi/records/ravevidi_account_data_record.h"
+
+#include "shared/json/json_fields.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct KeySource {
+    QString key;
+    QStringList aliases;   // profile keys, tried in order
+};
+
+// The record's keys in their order, each with the profile keys it is read from.
+const QList<KeySource> &keySources()
+{
+    static const QList<KeySource> sources{
+        {u"username"_s, {u"username"_s, u"userId"_s, u"id"_s}},
+        {u"firstname"_s, {u"firstname"_s, u"firstName"_s, u"first_name"_s}},
+        {u"lastname"_s, {u"lastname"_s, u"lastName"_s, u"last_name"_s}},
+        {u"email"_s, {u"email"_s, u"ravevidi_email"_s}},
+        {u"phone"_s, {u"phone"_s, u"mobile"_s, u"phoneNumber"_s, u"phone_number"_s}},
+        {u"birthdate"_s, {u"birthdate"_s, u"date_of_birth"_s, u"dateOfBirth"_s, u"dob"_s}},
+        {u"timezone"_s, {u"timezone"_s, u"time_zone"_s}},
+        {u"profilePic"_s, {u"profilePic"_s, u"ravevidiLogo"_s}},
+        {u"street"_s, {u"street"_s, u"ravevidiAddress"_s, u"ravevidi_address"_s}},
+        {u"ravevidiName"_s, {u"ravevidiName"_s, u"ravevidi_company"_s, u"companyName"_s}},
+        {u"ravevidiEmail"_s, {u"ravevidiEmail"_s, u"ravevidi_email"_s, u"email"_s}},
+        {u"ravevidiPhone"_s, {u"ravevidiPhone"_s, u"ravevidi_phone"_s, u"phone"_s}},
+        {u"ravevidiAddress"_s, {u"ravevidiAddress"_s, u"ravevidi_address"_s, u"address"_s, u"street"_s}},
+        {u"ravevidiDescription"_s, {u"ravevidiDescription"_s, u"ravevidi_description"_s, u"description"_s}},
+        {u"ravevidiWebsite"_s, {u"ravevidiWebsite"_s, u"ravevidi_website"_s, u"website"_s}},
+        {u"ravevidi_size"_s, {u"ravevidi_size"_s, u"ravevidiSize"_s}},
+        {u"ravevidi_country"_s, {u"ravevidi_country"_s, u"country"_s}},
+        {u"taxVatNumber"_s, {u"taxVatNumber"_s, u"tax_vat_number"_s}},
+        {u"ravevidiInfoCompleted"_s, {u"ravevidiInfoCompleted"_s, u"ravevidi_info_completed"_s}},
+        {u"ravevidiInfoCompletedAt"_s, {u"ravevidiInfoCompletedAt"_s, u"ravevidi_info_completed_at"_s}},
+        {u"stripeAccountId"_s, {u"stripeAccountId"_s, u"stripe_account_id"_s}},
+        {u"stripeCustomerId"_s, {u"stripeCustomerId"_s, u"stripe_customer_id"_s}},
+        {u"stripe_customer_id"_s, {u"stripe_customer_id"_s, u"stripeCustomerId"_s}},
+        {u"tax_form_status"_s, {u"tax_form_status"_s, u"taxFormStatus"_s}},
+        {u"tax_form_type"_s, {u"tax_form_type"_s, u"taxFormType"_s}},
+        {u"payment_system"_s, {u"payment_system"_s, u"paymentSystem"_s}},
+        {u"account_holder_name"_s, {u"account_holder_name"_s, u"accountHolderName"_s}},
+        {u"routing_number"_s, {u"routing_number"_s, u"routingNumber"_s}},
+        {u"account_number"_s, {u"account_number"_s, u"accountNumber"_s}},
+        {u"iban"_s, {u"iban"_s}},
+        {u"bic"_s, {u"bic"_s, u"swift"_s}},
+        {u"bank_name"_s, {u"bank_name"_s, u"bankName"_s}},
+        {u"has_2fa_enabled"_s, {u"has_2fa_enabled"_s, u"has2faEnabled"_s}},
+        {u"biometric_enabled"_s, {u"biometric_enabled"_s, u"biometricEnabled"_s}},
+        {u"notifications_login"_s, {u"notifications_login"_s}},
+        {u"notifications_newsletter"_s, {u"notifications_newsletter"_s}},
+        {u"supportsVisibilityPrefs"_s, {u"supportsVisibilityPrefs"_s}},
+        {u"supportsNewsletterPrefs"_s, {u"supportsNewsletterPrefs"_s}},
+        {u"remembered_language"_s, {u"remembered_language"_s}},
+        {u"showPhone"_s, {u"showPhone"_s}},
+        {u"showRavevidiSize"_s, {u"showRavevidiSize"_s}},
+        {u"showRavevidiCompany"_s, {u"showRavevidiCompany"_s}},
+        {u"showRavevidiEmail"_s, {u"showRavevidiEmail"_s}},
+        {u"showRavevidiCountry"_s, {u"showRavevidiCountry"_s}},
+        {u"paymentMethodsOrder"_s, {u"paymentMethodsOrder"_s}},
+        {u"payout_schedule"_s, {u"payout_schedule"_s}},
+        {u"followers_count"_s, {u"followers_count"_s}},
+        {u"following_count"_s, {u"following_count"_s}},
+        {u"isActive"_s, {u"isActive"_s, u"is_active"_s}},
+        {u"isRavevidi"_s, {u"isRavevidi"_s, u"is_ravevidi"_s}},
+        {u"createdAt"_s, {u"createdAt"_s, u"created_at"_s}},
+        {u"lastLogin"_s, {u"lastLogin"_s, u"last_login"_s}},
+        {u"remember_expires"_s, {u"remember_expires"_s}},
+    };
+    return sources;
+}
+
+std::optional<QJsonValue> pickFrom(const QJsonObject &user, const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        const QJsonValue value = user.value(key);
+        if (value.isUndefined() || value.isNull())
+            continue;
+        if (value.isString() && value.toString().trimmed().isEmpty())
+            continue;
+        return value;
+    }
+    return std::nullopt;
+}
+
+// The words of the full name: `name`, else `fullName`, as text, split at single spaces, blank
+// pieces dropped.
+QStringList nameWords(const QJsonObject &user)
+{
+    const std::optional<QJsonValue> name = pickFrom(user, {u"name"_s, u"fullName"_s});
+    const QString text = name ? Json::asText(*name).value_or(QString()).trimmed() : QString();
+    QStringList words;
+    for (const QString &piece : text.split(u' ')) {
+        if (!piece.trimmed().isEmpty())
+            words << piece;
+    }
+    return words;
+}
+
+} // namespace
+
+const QStringList &RavevidiAccountDataRecord::recordKeys()
+{
+    static const QStringList keys = [] {
+        QStringList list;
+        for (const KeySource &source : keySources())
+            list << source.key;
+        return list;
+    }();
+    return keys;
+}
+
+std::optional<QJsonValue> RavevidiAccountDataRecord::pickAny(const QJsonObject &user,
+                                                             std::initializer_list<QStringView> keys)
+{
+    QStringList names;
+    for (QStringView key : keys)
+        names << key.toString();
+    return pickFrom(user, names);
+}
+
+bool RavevidiAccountDataRecord::isWithheld(QStringView key)
+{
+    return key == u"twofa";
+}
+
+RavevidiAccountDataRecord RavevidiAccountDataRecord::fromProfile(const QJsonObject &user)
+{
+    const QStringList words = nameWords(user);
+    RavevidiAccountDataRecord record;
+    for (const KeySource &source : keySources()) {
+        std::optional<QJsonValue> value = pickFrom(user, source.aliases);
+        if (!value) {
+            if (source.key == "firstname"_L1 && !words.isEmpty())
+                value = words.first();
+            else if (source.key == "lastname"_L1 && words.size() >= 2)
+                value = words.mid(1).join(u' ');
+            else if (source.key == "followers_count"_L1 || source.key == "following_count"_L1)
+                value = 0;
+            else if (source.key == "isActive"_L1)
+                value = true;
+        }
+        record.insert(source.key, value.value_or(QJsonValue(QJsonValue::Null)));
+    }
+    return record;
+}
+
+std::optional<QString> RavevidiAccountDataRecord::text(QStringView key) const
+{
+    return Json::asText(m_values.value(key));
+}
+
+std::optional<QString> RavevidiAccountDataRecord::textEither(QStringView first, QStringView second) const
+{
+    const QJsonValue value = m_values.value(first);
+    if (value.isUndefined() || value.isNull())
+        return text(second);
+    return Json::asText(value);
+}
+
+bool RavevidiAccountDataRecord::flagOn(QStringView key) const
+{
+    const QJsonValue value = m_values.value(key);
+    return value.isDouble() && value.toDouble() == 1.0;
+}
+
+bool RavevidiAccountDataRecord::isTrue(QStringView key) const
+{
+    return m_values.value(key) == QJsonValue(true);
+}
+
+void RavevidiAccountDataRecord::insert(const QString &key, const QJsonValue &value)
+{
+    if (isWithheld(key))
+        return;
+    if (!m_values.contains(key))
+        m_order << key;
+    m_values.insert(key, value.isUndefined() ? QJsonValue(QJsonValue::Null) : value);
+}
+
+RavevidiAccountDataRecord RavevidiAccountDataRecord::merged(const ProfileFields &fields) const
+{
+    RavevidiAccountDataRecord copy = *this;
+    for (const auto &[key, value] : fields)
+        copy.insert(key, value);
+    return copy;
+}
+
+namespace {
+
+// One value as JSON text: written inside a one-element array, whose brackets are cut off.
+QByteArray jsonText(const QJsonValue &value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+} // namespace
+
+QByteArray profileFieldsJson(const ProfileFields &fields)
+{
+    QByteArray text = "{";
+    for (const auto &[key, value] : fields) {
+        if (text.size() > 1)
+            text += ',';
+        text += jsonText(key) + ':' + jsonText(value);
+    }
+    return text + '}';
+}

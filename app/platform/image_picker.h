@@ -1,0 +1,39 @@
+// Picking one picture for an upload: from the user's pictures (a file dialog filtered to image
+// files) or from the camera (a preview with a shutter button). The picture comes back as image
+// file bytes, scaled down to fit the size the caller asks for; nothing of the picked file's
+// name or place travels with it.
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QSize>
+#include <QString>
+
+enum class ImageSource { photoLibrary, camera };
+
+struct PickedImage {
+    bool cancelled = false;   // the user closed the dialog without a picture
+    QByteArray data;          // the picture as an image file (JPEG, PNG, GIF or WebP)
+    QString error;            // why there is no picture (no camera, an unreadable file)
+
+    bool hasImage() const { return !cancelled && error.isEmpty() && !data.isEmpty(); }
+};
+
+class ImagePicker {
+public:
+    virtual ~ImagePicker() = default;
+    // One picture from `source`, fitting within `fitWithin` (aspect kept, never enlarged).
+    virtual QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin) = 0;
+};
+
+// `encoded` (the bytes of an image file) made to fit within `fitWithin`: the bytes themselves
+// when the picture already fits and is a JPEG, PNG, GIF or WebP file; otherwise the picture
+// decoded (turned by its orientation tag), scaled down and written as PNG when it has
+// transparency, else as JPEG. An error when the bytes are no picture Qt can read.
+PickedImage fitPicture(const QByteArray &encoded, QSize fitWithin);
+
+// The desktop's picker: a file dialog, and the default camera through Qt Multimedia.
+class DesktopImagePicker final : public ImagePicker {
+public:
+    QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin) override;
+};

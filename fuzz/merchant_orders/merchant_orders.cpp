@@ -1,0 +1,89 @@
+// The order desk's readers: any JSON answer reads as an orders reply (or is refused) without a
+// crash, every accessor of every order answers, the filters keep a subset with the pinned
+// orders first, and the revenue series stays within its 600 buckets; the driver, position and
+// payment-method replies read the same way.
+#include "fuzz_support.h"
+
+#include "modules/ravevidi/orders/order_rules.h"
+#include "modules/ravevidi/orders/revenue_chart.h"
+#include "modules/ravevidi/records/driver_acceptance_record.h"
+#include "modules/ravevidi/records/merchant_order_record.h"
+#include "modules/ravevidi/records/payment_method_record.h"
+#include "support/fake_platform.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication application(*argc, *argv);
+    FakePlatform::install();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    FuzzInput input(data, size);
+    const QString pinnedId = input.text();
+    const QByteArray bytes = input.rest();
+    const QJsonObject body = QJsonDocument::fromJson(bytes).object();
+
+    (void)DriverAcceptanceRecord::fromReply(body);
+    (void)DriverAcceptanceRecord::shippingCostOf(body);
+    if (const auto location = DriverLocationRecord::fromReply(pinnedId, body))
+        FUZZ_CHECK(location->orderId == pinnedId);
+    (void)PaymentMethodRecord::listFromReply(body);
+
+    const std::optional<OrdersReply> reply = OrdersReply::fromJson(body);
+    // The fast reader of the answer's bytes agrees with the general one.
+    const std::optional<OrdersReply> fast = OrdersReply::fromJsonBytes(bytes);
+    FUZZ_CHECK(fast.has_value() == (reply.has_value() && QJsonDocument::fromJson(bytes).isObject()));
+    if (!reply)
+        return 0;
+    if (fast) {
+        FUZZ_CHECK(fast->orders.size() == reply->orders.size());
+        for (qsizetype i = 0; i < fast->orders.size(); ++i) {
+            FUZZ_CHECK(fast->orders[i]->idText() == reply->orders[i]->idText());
+            FUZZ_CHECK(fast->orders[i]->statusLower() == reply->orders[i]->statusLower());
+            FUZZ_CHECK(fast->orders[i]->fields() == reply->orders[i]->fields());
+        }
+    }
+    FUZZ_CHECK(reply->totalOrders() >= 0 || reply->hasStats);
+    (void)reply->totalRevenue();
+    for (const OrderRef &order : reply->orders) {
+        const QString number = order->displayNumber();
+        for (QChar c : number)
+            FUZZ_CHECK(c.isDigit() || c == u'.' || c == u'-');
+        (void)order->customerLabel(QStringLiteral("Customer"));
+        (void)order->deliveryAddress();
+        (void)order->contactDetails();
+        (void)order->items();
+        (void)order->amount();
+        (void)order->revenueAmount();
+        (void)order->waitingChargesTotal();
+        (void)order->hasDriver();
+        FUZZ_CHECK(!(order->isSelfShipped() && order->roventoIsOne()));
+        (void)OrderRules::cardStatus(order->status());
+        (void)OrderRules::statusBadge(order->status().value_or(QStringLiteral("pending")));
+        (void)OrderRules::formatOrderDate(order->orderDate());
+    }
+    const QSet<QString> pinned{pinnedId};
+    for (const OrderRules::OrderFilter &filter : OrderRules::orderFilters()) {
+        const OrderList shown = OrderRules::applyFilter(reply->orders, QString(filter.key), pinned);
+        FUZZ_CHECK(shown.size() <= reply->orders.size());
+        bool pastPinned = false;
+        for (const OrderRef &order : shown) {
+            const bool isPinned = order->idText() == pinnedId;
+            FUZZ_CHECK(!(pastPinned && isPinned));
+            pastPinned = pastPinned || !isPinned;
+        }
+    }
+    const QDateTime now(QDate(2024, 3, 31), QTime(12, 0));
+    for (QLatin1StringView period : RevenueChart::periodCodes()) {
+        const auto series = RevenueChart::computeSeries(reply->orders, QString(period), now);
+        FUZZ_CHECK(series.size() <= 600);
+        (void)RevenueChart::computeTrend(series);
+        FUZZ_CHECK(RevenueChart::figuresOf(series).activeBuckets <= series.size());
+    }
+    return 0;
+}

@@ -1,0 +1,322 @@
+// The orders page and its sheets as views, in a shell with the desktop side panel: the cards
+// the page shows for the fake backend's orders, filters, pins, the empty state and the error
+// after a failed reload; a tap that marks the order read and opens its details; the details'
+// sections and the seller form's save; the driver payment sheet; the revenue chart sheet and
+// the live-location map sheet.
+#include "config/api_config.h"
+#include "modules/ravevidi/orders/driver_sections.h"
+#include "modules/ravevidi/orders/filter_chips.h"
+#include "modules/ravevidi/orders/live_location_state.h"
+#include "modules/ravevidi/orders/order_card.h"
+#include "modules/ravevidi/orders/order_details_sheet.h"
+#include "modules/ravevidi/orders/order_details_state.h"
+#include "modules/ravevidi/orders/pay_driver_sheet.h"
+#include "modules/ravevidi/orders/pay_driver_state.h"
+#include "modules/ravevidi/orders/revenue_chart_sheet.h"
+#include "modules/ravevidi/pages/orders_page.h"
+#include "platform/map/map_tile_loader.h"
+#include "platform/map/map_view.h"
+#include "shared/services/app_settings.h"
+#include "shared/widgets/desktop_sheet_navigator.h"
+#include "shared/widgets/velkaro_bottom_sheet.h"
+#include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_swipe_action.h"
+#include "shared/widgets/velkaro_tap.h"
+#include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_text_field.h"
+#include "support/fake_platform.h"
+#include "support/fake_server.h"
+#include "support/navigation_helpers.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using Controller = PenviraDesktopSheetStackController;
+
+namespace {
+
+QJsonObject parse(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+const QJsonArray someOrders{
+    parse(R"({"id": 1, "status": "pending", "username": "anna", "amount": 12.5, "created_at": "2024-03-05T10:00:00"})"),
+    parse(R"({"id": 2, "status": "ready_for_pickup", "rovento": 1, "seller_info_completed": 1, "is_read": 1,
+              "shipping_payment_status": "seller_pays", "shipping_cost": 14.5, "security_code": "PK-2",
+              "items": [{"name": "Loaf", "quantity": 2, "price": 4.5, "pickup_address": "Mill 2"}]})"),
+    parse(R"({"id": 3, "status": "delivered", "seller_info_completed": 1, "amount": 30, "paid_at": "2024-03-20T10:00:00"})"),
+    parse(R"({"id": 4, "status": "accepted", "rovento": 1})"),
+};
+
+QStringList numbersOf(const QList<OrderCard *> &cards)
+{
+    QStringList numbers;
+    for (const OrderCard *card : cards)
+        numbers << card->look().number;
+    return numbers;
+}
+
+void click(QWidget *widget, QPoint at = {})
+{
+    const QPoint point = at.isNull() ? widget->rect().center() : at;
+    QTest::mouseClick(widget, Qt::LeftButton, {}, point);
+}
+
+} // namespace
+
+class TestOrdersPage : public QObject {
+    Q_OBJECT
+
+private:
+    FakePlatform fakes;
+    std::unique_ptr<FakeServer> backend;
+    std::unique_ptr<QWidget> window;
+    Navigator *navigator = nullptr;
+    OrdersPage *page = nullptr;
+
+    // The page on the left of a shell, the side panel for its sheets on the right.
+    void openPage(const QJsonArray &orders)
+    {
+        backend->on("GET", "/api/ravevidi/orders").reply(200, QJsonObject{{"success", true}, {"orders", orders}});
+        NavigatorWindow shown(QSize(1400, 900));
+        window = std::move(shown.window);
+        navigator = shown.navigator;
+        auto *shell = new QWidget;
+        auto *row = new QHBoxLayout(shell);
+        row->setContentsMargins(0, 0, 0, 0);
+        page = new OrdersPage;
+        row->addWidget(page, 1);
+        row->addWidget(VelkaroBottomSheet::buildDesktopPanelHost(false, 560));
+        navigator->push(std::make_unique<Route>(shell, RouteSettings{u"/main"_s, {}}));
+        settle(*navigator);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(waitUntil([&] { return !page->state()->_isLoading; }));
+    }
+
+    template<typename T>
+    T *sheetOf()
+    {
+        T *found = nullptr;
+        [&] { QVERIFY(waitUntil([&] { return (found = window->findChild<T *>()) != nullptr && found->isVisible(); })); }();
+        return found;
+    }
+
+    OrderCard *cardNumbered(const QString &number)
+    {
+        for (OrderCard *card : page->cards()) {
+            if (card->look().number == number)
+                return card;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Map tiles stay in memory: nothing of a test run lands in the user's cache.
+        MapTileLoader::shared().setDiskDirectory({});
+    }
+    void init()
+    {
+        fakes = FakePlatform::install();
+        fakes.clock->scale = 1.0;
+        AppSettings::instance().resetForTesting();
+        AppSettings::instance().selectedTheme = u"Light"_s;
+        AppSettings::instance().roventoCurrency = u"USD"_s;
+        AppSettings::instance().roventoNumberFormat = u"1,234.56"_s;
+        AppSettings::instance().selectedDateFormat = u"dd.MM.yyyy"_s;
+        backend = std::make_unique<FakeServer>();
+        ApiConfig::resetForTesting();
+        // A development backend on this machine: the maps take their tiles from it too.
+        ApiConfig::setDevelopmentBuildForTesting(true);
+        ApiConfig::setCandidatesForTesting({}, {backend->origin()});
+        ApiConfig::setBaseUrlForTesting(backend->origin());
+        fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-123"_s);
+    }
+    void cleanup()
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        backend.reset();
+        QTest::qWait(20);
+    }
+
+    void cardsFiltersAndPins()
+    {
+        openPage(someOrders);
+        // The default filter: the orders that still need information.
+        QCOMPARE(numbersOf(page->cards()), (QStringList{u"#1"_s, u"#4"_s}));
+        OrderCard *first = page->cards().first();
+        QCOMPARE(first->look().customer, u"@anna"_s);
+        QCOMPARE(first->look().amount, u"$12.50"_s);
+        QCOMPARE(first->look().date, u"05.03.2024"_s);
+        QVERIFY(first->look().isNew && first->look().needsInfo);
+        QCOMPARE(page->findChild<FilterChip *>(u"filterChip_needs_info"_s)->badge(), 2);
+
+        click(page->findChild<FilterChip *>(u"filterChip_all"_s));
+        QCOMPARE(numbersOf(page->cards()), (QStringList{u"#1"_s, u"#2"_s, u"#3"_s, u"#4"_s}));
+        QCOMPARE(fakes.haptics->events.last(), u"selection"_s);
+        QCOMPARE(*cardNumbered(u"#2"_s)->look().payDriver, u"Pay Driver · $14.50"_s);
+        QVERIFY(!cardNumbered(u"#1"_s)->look().payDriver);
+
+        page->state()->togglePin(u"3"_s);
+        QCOMPARE(numbersOf(page->cards()).first(), u"#3"_s);
+        QVERIFY(page->cards().first()->look().pinned);
+        page->state()->togglePin(u"3"_s);
+        QCOMPARE(numbersOf(page->cards()), (QStringList{u"#1"_s, u"#2"_s, u"#3"_s, u"#4"_s}));
+
+        // A sheet's change to an order shows on its card at the next redraw.
+        cardNumbered(u"#2"_s)->order()->setField(u"rovento"_s, 0);
+        page->state()->selectFilter(u"all"_s);
+        QVERIFY(!cardNumbered(u"#2"_s)->look().payDriver);
+
+        click(page->findChild<FilterChip *>(u"filterChip_cancelled"_s));
+        QVERIFY(page->cards().isEmpty());
+        QVERIFY(page->findChild<QWidget *>(u"ordersEmpty"_s)->isVisible());
+    }
+
+    void aFailedReloadKeepsTheCardsAndSaysSo()
+    {
+        openPage(someOrders);
+        backend->on("GET", "/api/ravevidi/orders").reply(500, QJsonObject{});
+        page->state()->_loadOrders();
+        QVERIFY(waitUntil([&] { return !page->state()->_loadError.isEmpty(); }));
+        QCOMPARE(page->cards().size(), 2);
+        auto *error = page->findChild<VelkaroText *>(u"loadError"_s);
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), u"Failed to load orders: Server error: 500"_s);
+        backend->on("GET", "/api/ravevidi/orders").reply(200, QJsonObject{{"success", true}, {"orders", someOrders}});
+        click(page->findChild<VelkaroButton *>(u"retryLoad"_s));
+        QVERIFY(waitUntil([&] { return page->state()->_loadError.isEmpty(); }));
+        QVERIFY(!error->isVisible());
+    }
+
+    void aTapMarksTheOrderReadAndOpensIt()
+    {
+        backend->on("PATCH", "/api/ravevidi/orders/:id/read").reply(200, QJsonObject{{"success", true}});
+        openPage(someOrders);
+        OrderCard *card = cardNumbered(u"#1"_s);
+        click(card, QPoint(60, 30));
+        QVERIFY(waitUntil([&] { return !backend->requests(QByteArrayView("PATCH"), u"/api/ravevidi/orders/1/read"_s).isEmpty(); }));
+        QVERIFY(!cardNumbered(u"#1"_s)->look().isNew);
+        auto *sheet = sheetOf<OrderDetailsSheet>();
+        QCOMPARE(sheet->findChild<VelkaroText *>(u"orderNumber"_s)->text(), u"#1"_s);
+        // Pending without the flag: the seller form of a self-shipped order, no shipping card.
+        QVERIFY(sheet->findChild<QWidget *>(u"sellerInfoForm"_s));
+        QVERIFY(!sheet->findChild<QWidget *>(u"shippingMethod"_s));
+        QVERIFY(sheet->findChild<QWidget *>(u"customerSection"_s));
+        QCOMPARE(sheet->findChild<VelkaroText *>(u"totalAmount"_s)->text(), u"$12.50"_s);
+    }
+
+    void theSellerFormSavesAndCloses()
+    {
+        backend->on("PUT", "/api/ravevidi/orders/:id").reply(200, QJsonObject{{"success", true}});
+        openPage(someOrders);
+        auto *state = new OrderDetailsState(page->state(), page->state()->_orders.at(3));
+        VelkaroBottomSheet::show(page, new OrderDetailsSheet(state));
+        auto *sheet = sheetOf<OrderDetailsSheet>();
+        QVERIFY(sheet->findChild<QWidget *>(u"sellerInfoForm"_s));
+        QVERIFY(sheet->findChild<QWidget *>(u"shippingMethod"_s));
+        state->form.bestBefore = u"05.03.2026"_s;
+        state->form.productionDate = u"01.03.2026"_s;
+        auto *batch = sheet->findChild<VelkaroTextField *>(u"batchNumberField"_s);
+        QTest::keyClicks(batch->lineEdit(), u"B-9"_s);
+        QCOMPARE(state->form.batchNumber, u"B-9"_s);
+        click(sheet->findChild<VelkaroButton *>(u"saveSellerInfo"_s));
+        QVERIFY(waitUntil([&] { return !backend->requests(QByteArrayView("PUT"), u"/api/ravevidi/orders/4"_s).isEmpty(); }));
+        QCOMPARE(backend->requests(QByteArrayView("PUT"), u"/api/ravevidi/orders/4"_s).first().jsonObject().value("status"_L1),
+                 QJsonValue(u"ready_for_pickup"_s));
+        QVERIFY(waitUntil([] { return Controller::instance().count() == 0; }));
+    }
+
+    void readyForPickupShowsProgressAndCode()
+    {
+        openPage(someOrders);
+        auto *state = new OrderDetailsState(page->state(), page->state()->_orders.at(1));
+        VelkaroBottomSheet::show(page, new OrderDetailsSheet(state));
+        auto *sheet = sheetOf<OrderDetailsSheet>();
+        QVERIFY(sheet->findChild<QWidget *>(u"orderProgress"_s));
+        QCOMPARE(sheet->findChild<VelkaroText *>(u"securityCodeText"_s)->text(), u"PK-2"_s);
+        QVERIFY(sheet->findChild<QWidget *>(u"pickupSection"_s));
+        QVERIFY(sheet->findChild<QWidget *>(u"itemsSection"_s));
+        // Opening the enlarged code adds a tab of its own.
+        click(sheet->findChild<VelkaroTap *>(u"enlargeQr"_s));
+        QVERIFY(waitUntil([] { return Controller::instance().count() == 2; }));
+    }
+
+    void payingTheDriverFromTheCard()
+    {
+        backend->on("GET", "/api/ravevidi/payment-methods")
+            .reply(200, parse(R"({"success": true, "methods": [{"id": 7, "type": "card", "label": "Visa", "detail": "•••• 4242"}]})"));
+        backend->on("POST", "/api/rovento/orders/:id/pay-shipping").reply(200, QJsonObject{{"success", true}});
+        openPage(someOrders);
+        page->state()->selectFilter(u"all"_s);
+        OrderCard *card = cardNumbered(u"#2"_s);
+        click(card, card->payDriverRect().center());
+        QCOMPARE(fakes.haptics->events.last(), u"medium"_s);
+        auto *sheet = sheetOf<PayDriverSheet>();
+        QVERIFY(waitUntil([&] { return sheet->state()->loaded; }));
+        QCOMPARE(sheet->findChild<VelkaroText *>(u"shippingCost"_s)->text(), u"$14.50"_s);
+        QCOMPARE(sheet->payButton()->label(), u"Pay from Zarell Wallet"_s);
+        click(sheet->findChild<QWidget *>(u"method_7"_s));
+        QCOMPARE(sheet->payButton()->label(), u"Pay with selected method"_s);
+        click(sheet->payButton());
+        QVERIFY(waitUntil([] { return Controller::instance().count() == 0; }));
+        const auto posts = backend->requests(QByteArrayView("POST"), u"/api/rovento/orders/2/pay-shipping"_s);
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().jsonObject().value("payment_method_id"_L1), QJsonValue(u"7"_s));
+    }
+
+    void theRevenueChart()
+    {
+        fakes.clock->current = QDateTime(QDate(2024, 3, 31), QTime(12, 0));
+        openPage(someOrders);
+        page->_showRevenueChart();
+        auto *sheet = sheetOf<RevenueChartSheet>();
+        // 1M: only the delivered order of 20 March counts.
+        QCOMPARE(sheet->totalText(), u"$30.00"_s);
+        QCOMPARE(sheet->series().size(), 32);
+        QCOMPARE(sheet->dateLabels(), (QStringList{u"29.2"_s, u"16.3"_s, u"31.3"_s}));
+        QCOMPARE(sheet->trendText(), u"100.0%"_s);
+        QCOMPARE(sheet->figureTexts().at(1), u"PEAK: $30.00"_s);
+        sheet->setPeriod(u"1W"_s);
+        QCOMPARE(sheet->totalText(), u"$0.00"_s);
+        QVERIFY(sheet->series().isEmpty());
+        QVERIFY(sheet->dateLabels().isEmpty());
+    }
+
+    void theLiveLocationSheet()
+    {
+        QImage tile(256, 256, QImage::Format_RGB32);
+        tile.fill(Qt::lightGray);
+        QByteArray png;
+        QBuffer buffer(&png);
+        tile.save(&buffer, "PNG");
+        backend->on("GET", "/tiles/*").replyRaw(200, png, "image/png");
+        backend->on("GET", "/api/ravevidi/orders/:id/driver-location")
+            .reply(200, parse(R"({"success": true, "location": {"latitude": "48.1", "longitude": 11.5}})"));
+        openPage({});
+        _showLiveLocationModal(page, u"3"_s);
+        auto *sheet = sheetOf<LiveLocationSheet>();
+        QVERIFY(sheet->map());
+        QVERIFY(waitUntil([&] { return sheet->state()->lastUpdate.has_value(); }));
+        QCOMPARE(sheet->state()->latitude, 48.1);
+        QCOMPARE(sheet->map()->markers().size(), 1);
+        QCOMPARE(sheet->map()->markers().first().point.latitude, 48.1);
+        QVERIFY(sheet->state()->isRefreshing());
+        QVERIFY(sheet->findChild<VelkaroText *>(u"liveStatus"_s)->text().endsWith(u"s ago"_s));
+        // The map has its tiles from the backend.
+        QVERIFY(waitUntil([] { return !MapTileLoader::shared().isBusy(); }));
+    }
+};
+
+QTEST_MAIN(TestOrdersPage)
+#include "tst_orders_page.moc"
