@@ -158,7 +158,7 @@ public:
                 state->editVariant(variant, [&](QJsonObject &v) { VariantDrafts::removeImage(v, index); }, true);
         });
         m_longPress->setSingleShot(true);
-        m_longPress->setInterval(int(VelkaroTap::longPressTimeout.count()));
+        m_longPress->setInterval(VelkaroTheme::animationMs(VelkaroTap::longPressTimeout));
         connect(m_longPress, &QTimer::timeout, this, &ImageCell::startDrag);
     }
 
