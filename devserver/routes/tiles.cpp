@@ -3,6 +3,8 @@
 // a style path holding "dark" gets the dark look. Each image shows a grid that continues across
 // tiles and zoom levels, a winding river and a ring road in world coordinates (so panning and
 // zooming can be followed) and the tile's own z/x/y.
+#include "routes/tiles.h"
+
 #include "dev_routes.h"
 #include "support/test_images.h"
 
@@ -13,20 +15,8 @@
 #include <numbers>
 #include <optional>
 
-namespace {
+namespace DevTiles {
 
-constexpr int maxZoom = 22;
-
-struct Tile {
-    int z = 0;
-    int x = 0;
-    int y = 0;
-    bool dark = false;
-    bool doubleSize = false;   // "@2x"
-};
-
-// "/tiles/a/dark_all/13/4401/2686@2x.png" → 13, 4401, 2686, dark, @2x. Nothing for anything
-// else: a tile outside the grid, a number that does not fit, another file type.
 std::optional<Tile> tileOf(const QString &path)
 {
     const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -54,6 +44,12 @@ std::optional<Tile> tileOf(const QString &path)
         tile.dark = tile.dark || segments.at(i).contains(QLatin1String("dark"), Qt::CaseInsensitive);
     return tile;
 }
+
+} // namespace DevTiles
+
+namespace {
+
+using DevTiles::Tile;
 
 // Seven-segment digits and a slash, so the label needs no font (the server has no GUI).
 void drawLabel(QPainter &painter, const QString &text, QPointF center, double height)
@@ -142,7 +138,7 @@ QByteArray renderTile(const Tile &tile)
 
 FakeResponse tileImage(const FakeRequest &request, DevSeed &)
 {
-    const std::optional<Tile> tile = tileOf(request.path);
+    const std::optional<Tile> tile = DevTiles::tileOf(request.path);
     if (!tile)
         return FakeResponse::raw(404, "no such tile", "text/plain");
     // The picture of a tile never changes: a repeated question gets "not modified".

@@ -24,9 +24,8 @@
 #include "support/fake_image_picker.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
+#include "support/test_images.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,17 +50,6 @@ const QJsonObject merchant{{"username", "demo-merchant"},
 QJsonObject profileReply(const QJsonObject &user = merchant)
 {
     return {{"success", true}, {"user", user}};
-}
-
-QByteArray pngBytes()
-{
-    QImage image(6, 6, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
-    return bytes;
 }
 
 void click(QWidget *widget)

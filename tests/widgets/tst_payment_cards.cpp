@@ -104,6 +104,24 @@ private slots:
         QCOMPARE(int(BankAccountWidget::_icon(type)), icon);
     }
 
+    // Nothing bright in the right-hand padding: a narrow face shrinks its number line.
+    void narrowFaceKeepsTheNumberInside()
+    {
+        CreditCardWidget card("visa", "4242", "3", "2027", false, "");
+        card.setPalette(paletteOf(false));
+        card.resize(280, card.heightForWidth(280));
+        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        card.graphicsEffect()->setEnabled(false);
+        card.render(&image, {}, {}, QWidget::DrawChildren);
+        int brightest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = image.width() - 20; x < image.width() - 2; ++x)
+                brightest = std::max(brightest, image.pixelColor(x, y).lightness());
+        }
+        QVERIFY2(brightest < 120, qPrintable(QString::number(brightest)));
+    }
+
     void facesKeepTheCardRatio()
     {
         CreditCardWidget card("visa", "4242", "3", "2027", true, "Mara Demo");

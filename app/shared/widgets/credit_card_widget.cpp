@@ -124,14 +124,22 @@ void paintCardNumber(QPainter &painter, const QWidget *context, const QRectF &li
     const QFont masked = fontOf(context, {15, 300, 3.5, {}, true});
     const QFont digits = fontOf(context, {17, 600, 3.5, {}, true});
     const QString groups = QStringLiteral("••••  ••••  ••••  ");
+    const QString tail = last4.isEmpty() ? QStringLiteral("••••") : last4;
     const qreal baseline = baselineIn(QFontMetricsF(digits), line.top(), lineHeightOf(digits));
+    const qreal groupsWidth = widthOf(masked, groups);
+    // A narrow face (or a large text size) shrinks the line rather than cut the last digits.
+    const qreal natural = groupsWidth + widthOf(digits, tail);
+    const qreal scale = natural > line.width() && natural > 0 ? line.width() / natural : 1.0;
+    painter.save();
+    painter.translate(line.left(), baseline);
+    painter.scale(scale, scale);
     painter.setFont(masked);
     painter.setPen(white(0.55));
-    painter.drawText(QPointF(line.left(), baseline), groups);
+    painter.drawText(QPointF(0, 0), groups);
     painter.setFont(digits);
     painter.setPen(Qt::white);
-    painter.drawText(QPointF(line.left() + widthOf(masked, groups), baseline),
-                     last4.isEmpty() ? QStringLiteral("••••") : last4);
+    painter.drawText(QPointF(groupsWidth, 0), tail);
+    painter.restore();
 }
 
 qreal cardNumberHeight(const QWidget *context)

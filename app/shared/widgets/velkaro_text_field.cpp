@@ -255,7 +255,12 @@ void VelkaroTextField::buildEditor()
         });
         content->addWidget(m_plain);
     }
-    editor()->setInputMethodHints(hintsFor(m_options.keyboardType));
+    Qt::InputMethodHints hints = hintsFor(m_options.keyboardType);
+    if (m_options.textCapitalization == Capitalization::Characters)
+        hints |= Qt::ImhPreferUppercase;
+    else if (m_options.textCapitalization == Capitalization::None)
+        hints |= Qt::ImhNoAutoUppercase;
+    editor()->setInputMethodHints(hints);
     editor()->installEventFilter(this);
     setFocusProxy(editor());
 

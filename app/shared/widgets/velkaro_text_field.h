@@ -32,6 +32,8 @@ public:
     enum class KeyboardType { Default, Text, Multiline, Number, SignedNumber, Decimal, SignedDecimal, Phone,
                               DateTime, EmailAddress, Url };
     enum class InputAction { Done, Newline, Next, Search, Send, Go };
+    // What an on-screen keyboard starts in capitals; the text itself is never changed.
+    enum class Capitalization { None, Sentences, Words, Characters };
 
     struct Options {
         QString text;                                // the starting text
@@ -52,6 +54,7 @@ public:
         bool readOnly = false;
         Qt::Alignment textAlign = Qt::AlignLeft;
         std::optional<InputAction> textInputAction;
+        Capitalization textCapitalization = Capitalization::None;
         std::function<void(const QString &)> onChanged;
         std::function<void(const QString &)> onSubmitted;
         // Used when `asFormField`: the error text for a text, none when it is valid.

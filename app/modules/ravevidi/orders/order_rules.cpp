@@ -243,9 +243,12 @@ std::optional<QDate> parseSellerDate(const QString &text, const QString &dateFor
 QString sellerDateToIso(const QString &text, const QString &dateFormat)
 {
     const std::optional<QDate> date = parseSellerDate(text, dateFormat);
-    if (!date)
+    // ISO text has a year of four digits: a typed year such as 24 goes out as 0024 (not as
+    // "24-05-03", which no reader takes for a date), one outside 0..9999 as typed.
+    if (!date || date->year() < 0 || date->year() > 9999)
         return text;
-    return QString::number(date->year()) + u'-' + QStringLiteral("%1").arg(date->month(), 2, 10, QChar(u'0')) + u'-'
+    return QStringLiteral("%1").arg(date->year(), 4, 10, QChar(u'0')) + u'-'
+         + QStringLiteral("%1").arg(date->month(), 2, 10, QChar(u'0')) + u'-'
          + QStringLiteral("%1").arg(date->day(), 2, 10, QChar(u'0'));
 }
 

@@ -1,5 +1,6 @@
 #include "shared/widgets/gallery/kit_gallery.h"
 
+#include "config/api_config.h"
 #include "shared/appearance/appearance_controller.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/velkaro_section_header.h"
@@ -7,6 +8,7 @@
 #include "shared/widgets/velkaro_text.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -141,6 +143,9 @@ QWidget *KitGallery::buildPane(bool light)
 
 int KitGallery::run()
 {
+    // The backend the application would use, as at its start: the map section takes its tiles
+    // from the development server when that is the one.
+    QCoro::waitFor(ApiConfig::initializeNetworking());
     AppearanceController::instance().apply();
     KitGallery gallery;
     gallery.resize(2 * paneWidth + 40, 900);
