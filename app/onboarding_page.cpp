@@ -3,6 +3,7 @@
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/page_indicator.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_theme.h"
 
@@ -83,36 +84,6 @@ protected:
 
 private:
     OnboardingStep m_step;
-    const OnboardingPageState *m_state;
-};
-
-// The dots under the pages: one per step, the current one wide.
-class PageDots final : public QWidget {
-public:
-    PageDots(const OnboardingPageState *state, QWidget *parent) : QWidget(parent), m_state(state)
-    {
-        setObjectName(QStringLiteral("pageIndicator"));
-        setFixedHeight(12);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal dot = 8, wide = 24, gap = 8;
-        const int count = OnboardingPageState::stepCount;
-        qreal x = (width() - (wide + (count - 1) * dot + (count - 1) * gap)) / 2;
-        for (int i = 0; i < count; ++i) {
-            const qreal w = i == m_state->_currentPage ? wide : dot;
-            QPainterPath path;
-            path.addRoundedRect(QRectF(x, 2, w, dot), dot / 2, dot / 2);
-            painter.fillPath(path, VelkaroTheme::inkAt(this, i == m_state->_currentPage ? 1.0 : 0.2));
-            x += w + gap;
-        }
-    }
-
-private:
     const OnboardingPageState *m_state;
 };
 
@@ -211,19 +182,22 @@ void OnboardingPageState::_completeOnboarding()
 
 OnboardingPage::OnboardingPage(QWidget *parent)
     : AppView(parent), m_state(new OnboardingPageState(this)), m_strip(new QWidget(this)),
-      m_scroll(new QVariantAnimation(this)), m_indicator(new PageDots(m_state, this)),
+      m_scroll(new QVariantAnimation(this)), m_indicator(new PageIndicator(0, OnboardingPageState::stepCount, [this](int page) {
+          // The indicator moves the pages as the kit's pager does: 350 ms, ease-in-out.
+          m_indicatorScroll = true;
+          m_state->showPage(page);
+      }, this)),
       m_back(VelkaroButton::icon(chevronLeftIcon, [this] { m_state->previousPage(); }, this, /*isSecondary=*/true, 56)),
       m_next(new VelkaroButton(QString(), [this] { m_state->_nextPage(); }, this))
 {
     setObjectName(QStringLiteral("OnboardingPage"));
     setAutoFillBackground(true);
-    m_scroll->setDuration(VelkaroTheme::animationMs(500ms));
-    m_scroll->setEasingCurve(VelkaroTheme::easeOutCubic());
     connect(m_scroll, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_offset = value.toReal();
         layoutPages();
     });
 
+    m_indicator->setObjectName(QStringLiteral("pageIndicator"));
     m_back->setObjectName(QStringLiteral("backButton"));
     m_next->setObjectName(QStringLiteral("continueButton"));
     m_next->setButtonHeight(56);
@@ -301,7 +275,7 @@ void OnboardingPage::refresh()
 {
     m_back->setVisible(m_state->_currentPage > 0);
     m_next->setLabel(m_state->_getButtonText());
-    m_indicator->update();
+    m_indicator->setCurrentPage(m_state->_currentPage);
     for (QWidget *page : std::as_const(m_pages))
         page->update();
     layoutPages();
@@ -321,7 +295,8 @@ void OnboardingPage::layoutPages()
     const int slide = int(pageHeight * m_state->slideOffset());
     for (int i = 0; i < m_pages.size(); ++i)
         m_pages[i]->setGeometry(i * width(), i == m_state->_currentPage ? slide : 0, width(), pageHeight);
-    m_indicator->setGeometry(0, height() - bottom + 24, width(), 12);
+    const QSize indicator = m_indicator->sizeHint();
+    m_indicator->setGeometry((width() - indicator.width()) / 2, height() - bottom + 12, indicator.width(), indicator.height());
     const int buttonsTop = height() - bottom + 60;
     const int left = 96;
     const bool back = m_state->_currentPage > 0;
@@ -334,6 +309,9 @@ void OnboardingPage::layoutPages()
 void OnboardingPage::scrollTo(int index)
 {
     m_scroll->stop();
+    const bool byIndicator = std::exchange(m_indicatorScroll, false);
+    m_scroll->setDuration(VelkaroTheme::animationMs(byIndicator ? 350ms : 500ms));
+    m_scroll->setEasingCurve(byIndicator ? VelkaroTheme::easeInOut() : VelkaroTheme::easeOutCubic());
     m_scroll->setStartValue(m_offset);
     m_scroll->setEndValue(qreal(index * width()));
     m_scroll->start();

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class PageIndicator;
 class VelkaroButton;
 
 // One page of the onboarding.
@@ -83,10 +84,11 @@ private:
     QWidget *m_strip;                   // the pages side by side, moved as one
     QList<QWidget *> m_pages;
     QVariantAnimation *m_scroll;
-    QWidget *m_indicator;
+    PageIndicator *m_indicator;
     VelkaroButton *m_back;
     VelkaroButton *m_next;
     qreal m_offset = 0;                 // pixels the strip is moved to the left
     std::optional<int> m_dragStartX;
     qreal m_dragStartOffset = 0;
+    bool m_indicatorScroll = false;     // the next scroll was asked for by the indicator
 };

@@ -48,7 +48,9 @@ public:
     // A piece whose length is the next byte (so one input holds several fields).
     QByteArray bytes()
     {
-        const qsizetype length = std::min<qsizetype>(byte(), m_size - m_pos);
+        // The length byte first: as two arguments of one call, the order of the reads is unspecified.
+        const qsizetype wanted = byte();
+        const qsizetype length = std::min<qsizetype>(wanted, m_size - m_pos);
         const QByteArray piece(m_data + m_pos, length);
         m_pos += length;
         return piece;

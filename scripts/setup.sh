@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools
   qt6-svg-dev qt6-multimedia-dev qt6-positioning-dev qt6-networkauth-dev
   qt6-pdf-dev qt6-httpserver-dev qt6-websockets-dev qt6-translations-l10n
-  qcoro-qt6-dev qtkeychain-qt6-dev libqrencode-dev libzxing-dev libgl-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev libqrencode-dev libzxing-dev libgl-dev libsimdjson-dev
   xvfb xauth dbus dbus-bin gnome-keyring fonts-dejavu-core
   fonts-material-design-icons-iconfont fonts-noto-color-emoji
 )

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     FuzzInput input(data, size);
     const QString pinnedId = input.text();
-    const QJsonObject body = QJsonDocument::fromJson(input.rest()).object();
+    const QByteArray bytes = input.rest();
+    const QJsonObject body = QJsonDocument::fromJson(bytes).object();
 
     (void)DriverAcceptanceRecord::fromReply(body);
     (void)DriverAcceptanceRecord::shippingCostOf(body);
@@ -34,8 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)PaymentMethodRecord::listFromReply(body);
 
     const std::optional<OrdersReply> reply = OrdersReply::fromJson(body);
+    // The fast reader of the answer's bytes agrees with the general one.
+    const std::optional<OrdersReply> fast = OrdersReply::fromJsonBytes(bytes);
+    FUZZ_CHECK(fast.has_value() == (reply.has_value() && QJsonDocument::fromJson(bytes).isObject()));
     if (!reply)
         return 0;
+    if (fast) {
+        FUZZ_CHECK(fast->orders.size() == reply->orders.size());
+        for (qsizetype i = 0; i < fast->orders.size(); ++i) {
+            FUZZ_CHECK(fast->orders[i]->idText() == reply->orders[i]->idText());
+            FUZZ_CHECK(fast->orders[i]->statusLower() == reply->orders[i]->statusLower());
+            FUZZ_CHECK(fast->orders[i]->fields() == reply->orders[i]->fields());
+        }
+    }
     FUZZ_CHECK(reply->totalOrders() >= 0 || reply->hasStats);
     (void)reply->totalRevenue();
     for (const OrderRef &order : reply->orders) {

@@ -1,5 +1,6 @@
 #include "main.h"
 #include "onboarding_page.h"
+#include "shared/widgets/page_indicator.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
 #include "splash_screen.h"
@@ -130,6 +131,28 @@ private slots:
         QCoreApplication::sendEvent(page, &back);
         QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(900, 300));
         QCOMPARE(page->state()->_currentPage, 0);
+    }
+
+    void pageIndicatorFollowsAndMovesThePages()
+    {
+        open(InitialScreen::Login);
+        navigator->pushReplacementNamed(QStringLiteral("/onboarding"));
+        OnboardingPage *page = onboarding();
+        QVERIFY(page);
+        auto *indicator = page->findChild<PageIndicator *>(QStringLiteral("pageIndicator"));
+        QVERIFY(indicator);
+        QCOMPARE(indicator->currentPage(), 0);
+        QTest::mouseClick(button("continueButton"), Qt::LeftButton);
+        QCOMPARE(indicator->currentPage(), 1);
+        // A dot goes to its page, which the button text and the back button follow.
+        QWidget *pill = indicator->childAt(indicator->rect().center());
+        QTest::mouseClick(pill, Qt::LeftButton, {}, pill->mapFrom(indicator, indicator->dotRect(2).center().toPoint()));
+        QCOMPARE(page->state()->_currentPage, 2);
+        QCOMPARE(indicator->currentPage(), 2);
+        QCOMPARE(button("continueButton")->text(), QStringLiteral("Get Started"));
+        QTest::mouseClick(pill, Qt::LeftButton, {}, pill->mapFrom(indicator, indicator->dotRect(0).center().toPoint()));
+        QCOMPARE(page->state()->_currentPage, 0);
+        QVERIFY(!button("backButton")->isVisible());
     }
 
     void stepsFollowTheLanguage()

@@ -14,6 +14,7 @@
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/top_notification.h"
+#include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
 #include "shared/widgets/velkaro_switch.h"
@@ -24,11 +25,11 @@
 #include "support/fake_image_picker.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
+#include "support/test_images.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QStackedLayout>
 #include <QTest>
@@ -51,17 +52,6 @@ const QJsonObject merchant{{"username", "demo-merchant"},
 QJsonObject profileReply(const QJsonObject &user = merchant)
 {
     return {{"success", true}, {"user", user}};
-}
-
-QByteArray pngBytes()
-{
-    QImage image(6, 6, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
-    return bytes;
 }
 
 void click(QWidget *widget)
@@ -289,6 +279,31 @@ private slots:
         QVERIFY(waitUntil([] { return bannerText() == u"Personal information updated!"_s; }));
         QVERIFY(NavigationVisibility::isVisible());
         QVERIFY(summary->isVisibleTo(page));
+    }
+
+    void dismissedEditorSendsNothing()
+    {
+        RavevidiAccountPage *page = openPage();
+        QVERIFY(waitUntil([&] { return loaded(page); }));
+        const RavevidiAccountDataRecord before = *page->state()->_userData;
+        page->showPersonalEditor();
+        auto *editor = findInWindow<PersonalEditorSheet>();
+        editor->editor()->values.firstName = u"Changed"_s;
+        QVERIFY(VelkaroBottomSheet::close(editor));
+        QVERIFY(waitUntil([&] { return !page->state()->_isPersonalEditOpen; }));
+        QVERIFY(NavigationVisibility::isVisible());
+        QVERIFY(backend->requests("PUT", u"/api/ravevidi/profile"_s).isEmpty());
+        QCOMPARE(*page->state()->_userData, before);
+        // The next editor starts from the profile again.
+        QPointer<PersonalEditorSheet> closed(editor);
+        page->showPersonalEditor();
+        PersonalEditorSheet *again = nullptr;
+        for (PersonalEditorSheet *sheet : window->findChildren<PersonalEditorSheet *>()) {
+            if (sheet != closed)
+                again = sheet;
+        }
+        QVERIFY(again);
+        QCOMPARE(again->editor()->values.firstName, u"Mara"_s);
     }
 
     void failedSaveKeepsTheEditor()

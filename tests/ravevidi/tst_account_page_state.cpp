@@ -13,11 +13,10 @@
 #include "support/fake_image_picker.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
+#include "support/test_images.h"
 
-#include <QBuffer>
 #include <QCoroSignal>
 #include <QSet>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,14 +45,10 @@ QJsonObject profileReply(const QJsonObject &user = merchant)
     return {{"success", true}, {"user", user}};
 }
 
+// A PNG file padded to at least `bytesAtLeast` bytes.
 QByteArray png(int bytesAtLeast = 0)
 {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
+    QByteArray bytes = pngBytes();
     if (bytes.size() < bytesAtLeast)
         bytes.append(QByteArray(bytesAtLeast - bytes.size(), '\0'));
     return bytes;

@@ -11,9 +11,8 @@
 #include "config/api_config.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
+#include "support/test_images.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -42,11 +41,7 @@ QByteArray imageFile(QSize size, const char *format, bool alpha = false)
 {
     QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     image.fill(alpha ? QColor(10, 20, 30, 100) : QColor(10, 20, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, format).write(image);
-    return bytes;
+    return imageFileBytes(image, format);
 }
 
 } // namespace

@@ -4,8 +4,15 @@
 #include "modules/ravevidi/home/dashboard_rows.h"
 #include "modules/ravevidi/home/metric_chart_sheet.h"
 #include "modules/ravevidi/home/metric_chart_state.h"
-#include "modules/ravevidi/shell/list_row.h"
 #include "shared/widgets/desktop_sheet_navigator.h"
+#include "shared/widgets/penvira_refresh_control.h"
+#include "shared/widgets/penvira_spinner.h"
+#include "shared/widgets/velkaro_bar_chart.h"
+#include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_card.h"
+#include "shared/widgets/velkaro_list_tile.h"
+#include "shared/widgets/velkaro_tap.h"
+#include "shared/widgets/velkaro_text.h"
 #include "modules/ravevidi/pages/main_navigation.h"
 #include "modules/ravevidi/pages/ravevidi_home_page.h"
 #include "modules/ravevidi/shell/desktop_page_area.h"
@@ -19,7 +26,6 @@
 
 #include <QJsonArray>
 #include <QLabel>
-#include <QPushButton>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -95,7 +101,7 @@ private slots:
         MainNavigationPage *page = openWindow();
         QPointer<QWidget> home = page->pageArea()->singlePage();
         QCOMPARE(pageName(home), u"RavevidiHomePage"_s);
-        QTest::mouseClick(page->sidebar(), Qt::LeftButton, {}, page->sidebar()->itemRect(2).center());
+        QTest::mouseClick(page->sidebar()->itemTap(2), Qt::LeftButton);
         QCOMPARE(page->state()->tabs._desktopTabs, QList<int>{2});
         QCOMPARE(pageName(page->pageArea()->singlePage()), u"OrdersPage"_s);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -160,17 +166,33 @@ private slots:
     static QStringList optionTitles(QWidget *root)
     {
         QStringList titles;
-        for (ListRow *row : root->findChildren<ListRow *>())
+        for (VelkaroListTile *row : root->findChildren<VelkaroListTile *>())
             if (row->isVisibleTo(root))
-                titles << row->title();
+                titles << row->titleView()->text();
         return titles;
     }
-    static ListRow *option(QWidget *root, const QString &title)
+    static VelkaroListTile *option(QWidget *root, const QString &title)
     {
-        for (ListRow *row : root->findChildren<ListRow *>())
-            if (row->title() == title)
+        for (VelkaroListTile *row : root->findChildren<VelkaroListTile *>())
+            if (row->titleView()->text() == title)
                 return row;
         return nullptr;
+    }
+    // The chosen option carries the check mark.
+    static bool isChecked(const VelkaroListTile *row) { return row->trailingView() != nullptr; }
+    static QString figure(QWidget *home, const QString &row)
+    {
+        return home->findChild<VelkaroListTile *>(row)->findChild<VelkaroText *>(u"figure"_s)->text();
+    }
+    // The bar heights the chart draws: each bar's share of the tallest.
+    static QList<double> barHeights(const QList<double> &values)
+    {
+        const QList<qreal> bars = VelkaroBarChart::aggregate(QList<qreal>(values.cbegin(), values.cend()));
+        const qreal top = bars.isEmpty() ? 0 : *std::max_element(bars.cbegin(), bars.cend());
+        QList<double> heights;
+        for (qreal bar : bars)
+            heights << VelkaroBarChart::heightRatio(bar, top);
+        return heights;
     }
 
     void tabActionsSheetOpensInTheSidePanel()
@@ -208,9 +230,9 @@ private slots:
         QVERIFY(waitUntil([&] { return !home->state()->_isLoading; }));
         PenviraDesktopSheetStackController &stack = PenviraDesktopSheetStackController::instance();
 
-        QTest::mouseClick(home->findChild<QPushButton *>(u"periodButton"_s), Qt::LeftButton);
+        QTest::mouseClick(home->findChild<VelkaroCard *>(u"periodButton"_s), Qt::LeftButton);
         QVERIFY(waitUntil([&] { return optionTitles(page->sidePanel()).size() == 6; }));
-        QVERIFY(option(page->sidePanel(), u"All Time"_s)->isChecked());
+        QVERIFY(isChecked(option(page->sidePanel(), u"All Time"_s)));
         backend->clearRequests();
         QTest::mouseClick(option(page->sidePanel(), u"This Year"_s), Qt::LeftButton);
         QVERIFY(waitUntil([&] { return stack.count() == 0; }));
@@ -219,31 +241,33 @@ private slots:
         QVERIFY(backend->requests("GET", u"/api/ravevidi/stats"_s)[0].query.hasQueryItem(u"startDate"_s));
 
         QVERIFY(waitUntil([&] { return home->state()->_chartPeriodLabel == u"7 Days"_s; }));
-        auto *orders = home->findChild<ListRow *>(u"ordersRow"_s);
+        auto *orders = home->findChild<VelkaroListTile *>(u"ordersRow"_s);
         QTest::mouseClick(orders, Qt::LeftButton);
         QVERIFY(waitUntil([&] { return page->sidePanel()->findChild<MetricChartSheet *>() != nullptr; }));
         MetricChartSheet *sheet = page->sidePanel()->findChild<MetricChartSheet *>();
         QCOMPARE(sheet->state()->metric, u"orders"_s);
         QVERIFY(waitUntil([&] { return !sheet->state()->_isLoading; }));
         QCOMPARE(sheet->trendLabel()->text(), u"↗ 100.0%"_s);
-        QCOMPARE(sheet->bars()->heights(), (QList<double>{0.5, 1.0}));
+        QCOMPARE(barHeights(QList<double>(sheet->chart()->bars().cbegin(), sheet->chart()->bars().cend())),
+                 (QList<double>{0.5, 1.0}));
         QCOMPARE(backend->requests("GET", u"/api/ravevidi/analytics/chart"_s).last().query.queryItemValue(u"period"_s),
                  u"7d"_s);
         // A period chosen here is where the next chart sheet opens.
-        QTest::mouseClick(sheet->periodButtons()[4], Qt::LeftButton);
+        QTest::mouseClick(sheet->periods(), Qt::LeftButton, {}, sheet->periods()->buttonRect(4).center().toPoint());
         QCOMPARE(home->state()->_chartPeriodLabel, u"1 Year"_s);
-        QCOMPARE(sheet->periodButtons()[0]->text(), u"24h"_s);
+        QCOMPARE(VelkaroPeriodSegmented::shortLabel(sheet->state()->_period), u"1y"_s);
+        QCOMPARE(VelkaroPeriodSegmented::shortLabel(chartPeriodLabels()[0]), u"24h"_s);
     }
 
     void chartBarsAverageLongSeries()
     {
-        QCOMPARE(MetricChartBars::barHeights({}), QList<double>{});
-        QCOMPARE(MetricChartBars::barHeights({0, 0}), (QList<double>{0.04, 0.04}));
-        QCOMPARE(MetricChartBars::barHeights({1, 100}), (QList<double>{0.04, 1.0}));
+        QCOMPARE(barHeights({}), QList<double>{});
+        QCOMPARE(barHeights({0, 0}), (QList<double>{0.04, 0.04}));
+        QCOMPARE(barHeights({1, 100}), (QList<double>{0.04, 1.0}));
         QList<double> hundred;
         for (int i = 0; i < 100; ++i)
             hundred << (i < 98 ? 1 : 2);
-        const QList<double> bars = MetricChartBars::barHeights(hundred);
+        const QList<double> bars = barHeights(hundred);
         QCOMPARE(bars.size(), 50);
         QCOMPARE(bars.last(), 1.0);   // the mean of the last two values
         QCOMPARE(bars.first(), 0.5);
@@ -254,15 +278,45 @@ private slots:
         window = std::make_unique<QWidget>();
         auto *home = new RavevidiHomePage(window.get());
         window->show();
+        // The first load: the spinner alone.
+        auto *spinner = home->findChild<PenviraLoadingIndicator *>();
+        QVERIFY(spinner && spinner->isVisible());
+        QVERIFY(!home->findChild<QLabel *>(u"totalRevenue"_s)->isVisible());
         QVERIFY(waitUntil([&] { return !home->state()->_isLoading; }));
+        QVERIFY(!spinner->isVisible());
         QCOMPARE(home->findChild<QLabel *>(u"totalRevenue"_s)->text(), u"$12.50"_s);
-        QCOMPARE(home->findChild<ListRow *>(u"ordersRow"_s)->figure(), u"4"_s);
-        QCOMPARE(home->findChild<ListRow *>(u"followersRow"_s)->figure(), u"2"_s);
+        QCOMPARE(figure(home, u"ordersRow"_s), u"4"_s);
+        QCOMPARE(figure(home, u"followersRow"_s), u"2"_s);
         const QList<TopProductRow *> rows = home->findChildren<TopProductRow *>(u"topProductRow"_s);
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1]->title(), u"Unknown Product"_s);
         QCOMPARE(rows[1]->views(), u"0"_s);
         QVERIFY(waitUntil([&] { return home->state()->_chartPeriodLabel == u"7 Days"_s; }));
+    }
+
+    void pullToRefreshKeepsTheFiguresOnScreen()
+    {
+        window = std::make_unique<QWidget>();
+        auto *home = new RavevidiHomePage(window.get());
+        window->show();
+        QVERIFY(waitUntil([&] { return !home->state()->_isLoading; }));
+        backend->clearRequests();
+        backend->on("GET", "/api/ravevidi/stats")
+            .reply(200, QJsonObject{{"success", true}, {"stats", QJsonObject{{"totalRevenue", 30}, {"totalOrders", 7}}}});
+        PenviraSliverRefreshControl *pull = home->refreshControl();
+        pull->pull(PenviraSliverRefreshControl::triggerDistance + 1);
+        pull->release();
+        QVERIFY(pull->isRefreshing());
+        QVERIFY(home->findChild<QLabel *>(u"totalRevenue"_s)->isVisible());
+        QCOMPARE(figure(home, u"ordersRow"_s), u"4"_s);   // until the new replies are in
+        QVERIFY(waitUntil([&] { return !pull->isRefreshing(); }));
+        QCOMPARE(backend->requests().size(), 3);
+        QCOMPARE(figure(home, u"ordersRow"_s), u"7"_s);
+        QCOMPARE(home->findChild<QLabel *>(u"totalRevenue"_s)->text(), u"$30.00"_s);
+        // A short pull does nothing.
+        pull->pull(PenviraSliverRefreshControl::triggerDistance - 1);
+        pull->release();
+        QVERIFY(!pull->isRefreshing());
     }
 
     void refusedDashboardReturnsToSignIn()

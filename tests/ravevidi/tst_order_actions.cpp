@@ -7,6 +7,7 @@
 #include "modules/ravevidi/orders/live_location_state.h"
 #include "modules/ravevidi/orders/order_details_state.h"
 #include "modules/ravevidi/orders/pay_driver_state.h"
+#include "modules/ravevidi/orders/waiting_charges_card.h"
 #include "shared/services/app_settings.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
@@ -365,6 +366,28 @@ private slots:
         QVERIFY(sheet.displayed()->waitingChargesPaid());
         QCOMPARE(notices.last(), (QPair{NotificationType::success, u"Waiting charges paid · $5.00"_s}));
         QCOMPARE(fakes.haptics->events, QStringList{u"heavy"_s});
+    }
+
+    void theWaitingInvoice_data()
+    {
+        QTest::addColumn<QJsonObject>("fields");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("both sides, default free time")
+            << parse(R"({"seller_waiting_seconds": 600, "buyer_waiting_seconds": 700, "driver_name": "Dora"})")
+            << QStringList{"Date: 31.03.2024", "Driver: Dora", "Free Waiting: 15 min", "Pickup Waiting: 10m 0s",
+                           "Delivery Waiting: 11m 40s", "Total Waited: 21m 40s", "Chargeable Time: 6m 40s"};
+        QTest::newRow("within the free time, with a rate")
+            << parse(R"({"seller_waiting_seconds": 900, "waiting_free_minutes": 20.7, "waiting_rate_per_hour": 12})")
+            << QStringList{"Date: 31.03.2024", "Driver: Driver", "Free Waiting: 20 min", "Pickup Waiting: 15m 0s",
+                           "Total Waited: 15m 0s", "Chargeable Time: 0s", "Rate/hr: $12.00"};
+    }
+    void theWaitingInvoice()
+    {
+        QFETCH(QJsonObject, fields);
+        QStringList rows;
+        for (const auto &[label, value] : waitingInvoiceRows(MerchantOrderRecord(fields), QDate(2024, 3, 31)))
+            rows << label + u": "_s + value;
+        QTEST(rows, "rows");
     }
 
     void aRefusedTransfer_data()

@@ -263,6 +263,60 @@ private slots:
         }
     }
 
+    void bothReadersAgree_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("plain") << QByteArray(R"({"success": true, "orders": [{"id": 7, "status": "Pending", "amount": "4.5"}]})");
+        QTest::newRow("duplicate keys: the last counts")
+            << QByteArray(R"({"success": false, "orders": [{"id": 1, "id": "x", "status": "a", "status": "delivered", "seller_info_completed": 0, "seller_info_completed": true}], "success": true})");
+        QTest::newRow("integers beyond doubles") << QByteArray(R"({"success": true, "orders": [{"id": 9007199254740993}]})");
+        QTest::newRow("integers beyond 64 bits")
+            << QByteArray(R"({"success": true, "orders": [{"id": 123456789012345678901234567890, "amount": 1e400}]})");
+        QTest::newRow("ids as text, null and nested")
+            << QByteArray(R"({"success": true, "orders": [{"id": null, "order_id": "A-1"}, {"id": {"n": 1}}, {}], "stats": {"total_orders": "2"}})");
+        QTest::newRow("not UTF-8") << QByteArray("{\"success\": true, \"orders\": [{\"id\": \"\xff\"}]}");
+        QTest::newRow("no success") << QByteArray(R"({"orders": []})");
+        QTest::newRow("orders not a list") << QByteArray(R"({"success": true, "orders": {}})");
+        QTest::newRow("an order that is a number") << QByteArray(R"({"success": true, "orders": [1]})");
+        QTest::newRow("no object") << QByteArray(R"([1, 2])");
+        QTest::newRow("truncated") << QByteArray(R"({"success": true, "orders": [)");
+    }
+    void bothReadersAgree()
+    {
+        QFETCH(QByteArray, body);
+        const std::optional<OrdersReply> fast = OrdersReply::fromJsonBytes(body);
+        const QJsonDocument document = QJsonDocument::fromJson(body);
+        const std::optional<OrdersReply> general = document.isObject() ? OrdersReply::fromJson(document.object()) : std::nullopt;
+        QCOMPARE(fast.has_value(), general.has_value());
+        if (!fast)
+            return;
+        QCOMPARE(fast->orders.size(), general->orders.size());
+        QCOMPARE(fast->totalOrders(), general->totalOrders());
+        QCOMPARE(fast->totalRevenue(), general->totalRevenue());
+        for (qsizetype i = 0; i < fast->orders.size(); ++i) {
+            const MerchantOrderRecord &a = *fast->orders[i];
+            const MerchantOrderRecord &b = *general->orders[i];
+            QCOMPARE(a.idText(), b.idText());
+            QCOMPARE(a.statusLower(), b.statusLower());
+            QCOMPARE(OrderRules::orderNeedsInfo(a), OrderRules::orderNeedsInfo(b));
+            QCOMPARE(a.revenueAmount(), b.revenueAmount());
+            QCOMPARE(a.fields(), b.fields());
+        }
+    }
+
+    void aReadOrderIsMadeWholeWhenChanged()
+    {
+        const auto reply = OrdersReply::fromJsonBytes(R"({"success": true, "orders": [{"id": 3, "rovento": 1, "items": [{"name": "Loaf"}]}]})");
+        QVERIFY(reply);
+        OrderRef order = reply->orders.first();
+        QVERIFY(order->roventoIsOne());
+        QCOMPARE(order->items()->first().name(), u"Loaf"_s);
+        order->setField(u"rovento"_s, 0);
+        QVERIFY(order->isSelfShipped());
+        QCOMPARE(order->idText(), u"3"_s);
+        QCOMPARE(order->fields().value("rovento"_L1), QJsonValue(0));
+    }
+
     void addresses_data()
     {
         QTest::addColumn<QJsonObject>("fields");

@@ -173,6 +173,11 @@ private slots:
         page->state()->togglePin(u"3"_s);
         QCOMPARE(numbersOf(page->cards()), (QStringList{u"#1"_s, u"#2"_s, u"#3"_s, u"#4"_s}));
 
+        // A sheet's change to an order shows on its card at the next redraw.
+        cardNumbered(u"#2"_s)->order()->setField(u"rovento"_s, 0);
+        page->state()->selectFilter(u"all"_s);
+        QVERIFY(!cardNumbered(u"#2"_s)->look().payDriver);
+
         click(page->findChild<FilterChip *>(u"filterChip_cancelled"_s));
         QVERIFY(page->cards().isEmpty());
         QVERIFY(page->findChild<QWidget *>(u"ordersEmpty"_s)->isVisible());

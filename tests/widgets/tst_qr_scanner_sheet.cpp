@@ -7,6 +7,7 @@
 #include "shared/widgets/velkaro_text.h"
 #include "support/fake_platform.h"
 #include "support/fake_qr_scanning.h"
+#include "support/navigation_helpers.h"
 
 #include <QLabel>
 #include <QMimeData>
@@ -15,13 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-void settle(Navigator *navigator)
-{
-    QTRY_VERIFY(!navigator->isAnimating());
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 QColor pixelAt(QWidget *widget, QPoint at)
 {
@@ -66,7 +60,7 @@ private:
                 QVERIFY(!value.isValid());
                 ++completions;
             });
-        settle(navigator);
+        settle(*navigator);
         QVERIFY(content() != nullptr && content()->isVisible());
     }
 
@@ -76,13 +70,10 @@ private slots:
     {
         fakes = FakePlatform::install();
         cameras = FakeQrScanning::install();
-        window = std::make_unique<QWidget>();
-        window->resize(1400, 900);
-        navigator = new Navigator(window.get());
-        navigator->setGeometry(0, 0, 1400, 900);
-        page = new QLabel(QStringLiteral("stop"));
-        navigator->push(std::make_unique<PageRoute>(page, RouteSettings{QStringLiteral("/"), {}}));
-        window->show();
+        NavigatorWindow shown(QSize(1400, 900));
+        window = std::move(shown.window);
+        navigator = shown.navigator;
+        page = shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         scanner = static_cast<FakeQrScanner *>(Platform::qrScanning().createScanner(page));
         scanner->start();
@@ -161,13 +152,13 @@ private slots:
         scanner->inject("STOP-17");
         scanner->inject("STOP-17");   // the next frame, before the sheet has gone
         QCOMPARE(detections, QStringList{"STOP-17"});
-        settle(navigator);
+        settle(*navigator);
         QTRY_COMPARE(completions, 1);
         QVERIFY(content() == nullptr);
         scanner->inject("STOP-18");
         QCOMPARE(detections.size(), 1);
         controls.close();   // a late close closes nothing else
-        settle(navigator);
+        settle(*navigator);
         QVERIFY(page->isVisible());
     }
 
@@ -176,7 +167,7 @@ private slots:
         open(false);
         overlay->setValidating(true);
         QTest::keyClick(content(), Qt::Key_Escape);
-        settle(navigator);
+        settle(*navigator);
         QTRY_COMPARE(completions, 1);
         scanner->inject("LATE");
         QVERIFY(detections.isEmpty());

@@ -228,6 +228,33 @@ private slots:
         QVERIFY(panels.last()->scrollArea()->verticalScrollBar()->maximum() > 0);
     }
 
+    void pageBeneathStaysWhereItStands()
+    {
+        // Only the panel slides: the page under the barrier does not move aside as it does
+        // under a page pushed over it.
+        QPoint furthest;
+        const auto track = [&] {
+            if (qAbs(page->x()) > qAbs(furthest.x()))
+                furthest = page->pos();
+        };
+        auto future = VelkaroBottomSheet::show(page, new PickerContent);
+        while (navigator->isAnimating()) {
+            track();
+            QTest::qWait(5);
+        }
+        settle(*navigator);
+        track();
+        QCOMPARE(page->geometry(), navigator->rect());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        while (navigator->isAnimating()) {
+            track();
+            QTest::qWait(5);
+        }
+        settle(*navigator);
+        QCOMPARE(furthest, QPoint());
+        QCOMPARE(page->geometry(), navigator->rect());
+    }
+
     void darkThemeGivesTheNearBlackPanel()
     {
         QPalette dark = window->palette();

@@ -11,6 +11,7 @@
 #include "support/console_capture.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
+#include "support/navigation_helpers.h"
 
 #include <QCoroTimer>
 #include <QLabel>
@@ -66,32 +67,23 @@ private:
     FakeSecondFactor factor;
     std::optional<QVariant> result;   // set once the sheet's result has completed
 
-    void settle()
-    {
-        QTRY_VERIFY(!navigator->isAnimating());
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     TwoFactorSetupBottomSheet *sheet() const { return window->findChild<TwoFactorSetupBottomSheet *>(); }
     QLineEdit *codeEditor() const { return sheet()->codeField()->lineEdit(); }
     VelkaroButton *button(const char *name) const { return sheet()->findChild<VelkaroButton *>(name); }
 
     void openSheet(bool enabled)
     {
-        window = std::make_unique<QWidget>();
-        window->resize(1400, 900);
-        navigator = new Navigator(window.get());
-        navigator->setGeometry(0, 0, 1400, 900);
-        page = new QLabel(QStringLiteral("settings"));
-        navigator->push(std::make_unique<PageRoute>(page, RouteSettings{QStringLiteral("/"), {}}));
-        window->show();
+        NavigatorWindow shown(QSize(1400, 900));
+        window = std::move(shown.window);
+        navigator = shown.navigator;
+        page = shown.page;
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         result.reset();
         TwoFactorSetupBottomSheet::show(page, enabled, factor.service()).then(page, [this](const QVariant &value) {
             QVERIFY(!result);
             result = value;
         });
-        settle();
+        settle(*navigator);
         QVERIFY(sheet() && sheet()->isVisible());
     }
 
@@ -170,7 +162,7 @@ private slots:
         QTRY_VERIFY(result.has_value());
         QCOMPARE(*result, QVariant(true));
         QCOMPARE(factor.saved, QStringList{"24681357"});
-        settle();
+        settle(*navigator);
         QVERIFY(sheet() == nullptr);
         QTRY_COMPARE(bannerMessage(), QString("2FA enabled successfully!"));
         QVERIFY(!console.all().contains("24681357"));
@@ -183,7 +175,7 @@ private slots:
         QTest::keyClicks(codeEditor(), "24681357");
         QTest::keyClick(codeEditor(), Qt::Key_Return);
         QTRY_COMPARE(factor.saved.size(), 1);
-        settle();
+        settle(*navigator);
         QVERIFY(!result.has_value());
         QVERIFY(sheet() != nullptr);
         QTRY_COMPARE(bannerMessage(), QString("Failed to enable 2FA settings"));

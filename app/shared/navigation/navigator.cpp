@@ -371,7 +371,8 @@ void Navigator::relayout()
 {
     const std::vector<Route *> order = displayOrder();
     for (size_t i = 0; i < order.size(); ++i) {
-        const double covered = i + 1 < order.size() ? order[i + 1]->m_progress : 0.0;
+        const Route *above = i + 1 < order.size() ? order[i + 1] : nullptr;
+        const double covered = above != nullptr && above->movesRouteBelow() ? above->m_progress : 0.0;
         order[i]->layoutPage(rect(), order[i]->m_progress, covered);
     }
 }

@@ -43,6 +43,9 @@ public:
     virtual std::chrono::milliseconds reverseTransitionDuration() const { return transitionDuration(); }
     // An opaque route hides the routes below it once its entrance has ended.
     virtual bool opaque() const { return true; }
+    // Whether the page beneath takes part in this route's entrance (a page route pushes it
+    // aside). A popup over the page, such as a sheet, leaves it where it stands.
+    virtual bool movesRouteBelow() const { return true; }
     // Places the page in `area`. `progress` runs 0 → 1 while the route enters and back while it
     // leaves; `covered` is the progress of the route entering above it (0 when none).
     virtual void layoutPage(const QRect &area, double progress, double covered);

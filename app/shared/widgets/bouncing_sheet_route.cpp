@@ -227,6 +227,8 @@ public:
     explicit BouncingBottomSheetRoute(SheetRoutePage *page) : Route(page, RouteSettings{}), m_page(page) {}
 
     bool opaque() const override { return false; }
+    // The page stays put beneath the barrier; only the panel slides.
+    bool movesRouteBelow() const override { return false; }
     std::chrono::milliseconds transitionDuration() const override
     {
         return Platform::clock().scaled(std::chrono::milliseconds(300));

@@ -74,15 +74,22 @@ void paintScanFrame(QPainter &painter, QPointF origin)
     }
 }
 
-// A rounded check mark filling `box` (the 24-unit icon grid).
-void paintCheckMark(QPainter &painter, const QRectF &box, const QColor &colour)
+// Strokes of a glyph on the 24-unit icon grid scaled to `box`: round ends and corners.
+qreal strokeGlyph(QPainter &painter, const QRectF &box, const QColor &colour, qreal width)
 {
     const qreal unit = box.width() / 24;
-    QPen pen(colour, 2.4 * unit);
+    QPen pen(colour, width * unit);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
+    return unit;
+}
+
+// A rounded check mark filling `box`.
+void paintCheckMark(QPainter &painter, const QRectF &box, const QColor &colour)
+{
+    const qreal unit = strokeGlyph(painter, box, colour, 2.4);
     QPainterPath tick;
     tick.moveTo(box.topLeft() + QPointF(5 * unit, 12.5 * unit));
     tick.lineTo(box.topLeft() + QPointF(9.5 * unit, 17 * unit));
@@ -90,15 +97,10 @@ void paintCheckMark(QPainter &painter, const QRectF &box, const QColor &colour)
     painter.drawPath(tick);
 }
 
-// The QR-scanner glyph: four corner brackets and the scan line, on the 24-unit grid.
+// The QR-scanner glyph: four corner brackets and the scan line.
 void paintScannerGlyph(QPainter &painter, const QRectF &box, const QColor &colour)
 {
-    const qreal unit = box.width() / 24;
-    QPen pen(colour, 2 * unit);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    const qreal unit = strokeGlyph(painter, box, colour, 2);
     const auto p = [&](qreal x, qreal y) { return box.topLeft() + QPointF(x * unit, y * unit); };
     painter.drawPolyline(QList<QPointF>{p(3, 8), p(3, 3), p(8, 3)});
     painter.drawPolyline(QList<QPointF>{p(16, 3), p(21, 3), p(21, 8)});

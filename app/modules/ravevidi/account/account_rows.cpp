@@ -7,9 +7,51 @@
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace AccountRows {
+
+FilledBox::FilledBox(Color fill, qreal radius, QWidget *parent)
+    : QWidget(parent), m_fill(std::move(fill)), m_radius(radius)
+{
+}
+
+void FilledBox::setFill(Color fill)
+{
+    m_fill = std::move(fill);
+    update();
+}
+
+void FilledBox::setIcon(VelkaroIcon icon, qreal size, Color colour)
+{
+    m_icon = icon;
+    m_iconSize = size;
+    m_iconColour = std::move(colour);
+    update();
+}
+
+void FilledBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_fill(this));
+    const qreal radius = m_radius < 0 ? std::min(width(), height()) / 2.0 : m_radius;
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    if (!m_icon.isNull())
+        paintIcon(painter, rect(), m_icon, m_iconSize, m_iconColour(this));
+}
+
+QColor logoGround(const QWidget *context)
+{
+    return VelkaroTheme::isLight(context) ? QColor(0xFFF2F2F2u) : QColor(0xFF1F1F1Fu);
+}
+
+QColor sheetCardGround(const QWidget *context)
+{
+    return VelkaroTheme::isLight(context) ? QColor(Qt::white) : QColor(Qt::black);
+}
 
 VelkaroListTile *infoRow(const QString &label, const QString &value, VelkaroIcon icon, QWidget *parent)
 {

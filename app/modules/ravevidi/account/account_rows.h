@@ -4,13 +4,42 @@
 #include "shared/widgets/velkaro_icons.h"
 
 #include <QString>
+#include <QWidget>
+
+#include <functional>
 
 class QVBoxLayout;
-class QWidget;
 class VelkaroListTile;
 class VelkaroText;
 
 namespace AccountRows {
+
+// A box filled in a colour worked out at each paint from the theme at the box, with rounded
+// corners (a negative radius: round ends, so a square box is a circle), and optionally an icon
+// in its middle.
+class FilledBox : public QWidget {
+public:
+    using Color = std::function<QColor(const QWidget *context)>;
+
+    FilledBox(Color fill, qreal radius, QWidget *parent = nullptr);
+    void setFill(Color fill);
+    void setIcon(VelkaroIcon icon, qreal size, Color colour);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Color m_fill;
+    qreal m_radius;
+    VelkaroIcon m_icon;
+    qreal m_iconSize = 0;
+    Color m_iconColour;
+};
+
+// The ground of the logo's circle and preview: light grey, or dark grey on a dark theme.
+QColor logoGround(const QWidget *context);
+// The ground of a card inside a sheet: white, or black on a dark theme.
+QColor sheetCardGround(const QWidget *context);
 
 // A labelled value: the label as title, the value as subtitle ("-" when empty), the icon at 18,
 // no tap action, 12 above and below and nothing at the sides.

@@ -16,7 +16,6 @@
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
 
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -25,47 +24,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QColor sessionOrange(0xFFFF9500u);
-
-// The preview's rounded box, filled like the summary's circle.
-class PreviewBox final : public QWidget {
-public:
-    explicit PreviewBox(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(100, 100);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(VelkaroTheme::isLight(this) ? QColor(0xFFF2F2F2u) : QColor(0xFF1F1F1Fu));
-        painter.drawRoundedRect(QRectF(rect()), 20, 20);
-    }
-};
-
-// The padlock on its orange ground.
-class PadlockBadge final : public QWidget {
-public:
-    explicit PadlockBadge(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(88, 88);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(VelkaroTheme::withAlpha(sessionOrange, 0.1));
-        painter.drawEllipse(rect());
-        paintIcon(painter, rect(), VelkaroIcons::lock, 48, sessionOrange);
-    }
-};
 
 VelkaroButton *sheetButton(const QString &name, const QString &label, QWidget *parent)
 {
@@ -87,7 +45,8 @@ void RavevidiAccountPage::showProfilePictureSheet()
     QWidget *content = AccountRows::sheetColumn(u"logoSheet"_s, &column);
     column->addWidget(AccountRows::sheetTitle(AccountIcons::photo, localizedText(u"ravevidiLogo", u"Ravevidi Logo"_s), content));
 
-    auto *preview = new PreviewBox(content);
+    auto *preview = new AccountRows::FilledBox(AccountRows::logoGround, 20, content);
+    preview->setFixedSize(100, 100);
     ProfileImageView::Look look{100, 20, AccountIcons::business, 40, 80};
     const QStringList urls = logo.isEmpty() ? QStringList() : QStringList{AccountImages::imageUrl(logo)};
     auto *image = AccountImages::dataImage(logo) ? new ProfileImageView(logo, look, preview)
@@ -145,7 +104,11 @@ void RavevidiAccountPage::showSessionExpiredSheet()
         return;
     QVBoxLayout *column = nullptr;
     QWidget *content = AccountRows::sheetColumn(u"sessionExpiredSheet"_s, &column);
-    column->addWidget(new PadlockBadge(content), 0, Qt::AlignHCenter);
+    auto *padlock = new AccountRows::FilledBox([](const QWidget *) { return VelkaroTheme::withAlpha(sessionOrange, 0.1); },
+                                               -1, content);
+    padlock->setIcon(VelkaroIcons::lock, 48, [](const QWidget *) { return sessionOrange; });
+    padlock->setFixedSize(88, 88);
+    column->addWidget(padlock, 0, Qt::AlignHCenter);
     VelkaroText *title = AccountRows::text(localizedText(u"sessionExpired", u"Session Expired"_s), 20, 700, 1, content);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title, 0, Qt::AlignHCenter);
@@ -173,5 +136,9 @@ void RavevidiAccountPage::showSessionExpiredSheet()
     m_sessionSheet = content;
     SheetOptions options;
     options.isDismissible = false;
-    VelkaroBottomSheet::show(this, content, options);
+    QPointer<RavevidiAccountPage> self(this);
+    VelkaroBottomSheet::show(this, content, options).then(this, [self](const QVariant &) {
+        if (self)
+            self->m_sessionSheet = nullptr;
+    });
 }

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -31,21 +32,11 @@ using Keyboard = VelkaroTextField::KeyboardType;
 const QColor switchGreen(0xFF34C759u);
 const QColor errorRed(0xFFFF3B30u);
 
-// A rounded box in the sheet's own colour: white on light, black on dark.
-class FieldCard final : public QWidget {
-public:
-    explicit FieldCard(QWidget *parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(VelkaroTheme::isLight(this) ? QColor(Qt::white) : QColor(Qt::black));
-        painter.drawRoundedRect(QRectF(rect()), 20, 20);
-    }
-};
+// A card of the editor: the sheet's card ground, corners 20.
+AccountRows::FilledBox *fieldCard(QWidget *parent)
+{
+    return new AccountRows::FilledBox(AccountRows::sheetCardGround, 20, parent);
+}
 
 // The three step marks: the current one a bar 22 wide, the others dots 8 wide, sliding over
 // 180 ms as the step changes.
@@ -111,9 +102,51 @@ QString stepCaption(int step)
     }
 }
 
+// One page of the pager: a column of cards.
+QWidget *pageColumn(const QString &name, QVBoxLayout **column)
+{
+    auto *page = new QWidget;
+    page->setObjectName(name);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    *column = layout;
+    return page;
+}
+
+// The pager's box: as high as its tallest page wants, but never so high that the sheet's
+// buttons leave the window (the pages scroll instead).
+class PagerBox final : public QWidget {
+public:
+    using QWidget::QWidget;
+    static constexpr int smallest = 240;
+    // The height the sheet has for its pager.
+    void setRoom(int room)
+    {
+        m_room = std::max(smallest, room);
+        updateGeometry();
+    }
+    QSize sizeHint() const override
+    {
+        int wanted = smallest;
+        for (const QScrollArea *page : findChildren<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly))
+            wanted = std::max(wanted, page->widget()->sizeHint().height());
+        return QSize(360, std::min(wanted, m_room));
+    }
+
+private:
+    int m_room = 420;
+};
+
 QWidget *scrolling(QWidget *page)
 {
     auto *area = new QScrollArea;
+    // A thin bar in a grey that reads on light and dark sheets.
+    area->verticalScrollBar()->setStyleSheet(
+        u"QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+        " QScrollBar::handle:vertical { background: rgba(128,128,128,0.45); border-radius: 3px; min-height: 32px; }"
+        " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+        " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"_s);
     area->setWidget(page);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
@@ -129,7 +162,7 @@ VelkaroCard *choiceCard(const QString &name, VelkaroIcon icon, const QString &la
 {
     auto *card = new VelkaroCard(nullptr, parent);
     card->setObjectName(name);
-    card->setColor(VelkaroTheme::isLight(parent) ? QColor(Qt::white) : QColor(Qt::black));
+    card->setColor(AccountRows::sheetCardGround(parent));
     auto *content = new QWidget(card);
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
@@ -155,7 +188,7 @@ VelkaroCard *choiceCard(const QString &name, VelkaroIcon icon, const QString &la
 QWidget *visibilityToggle(const QString &name, const QString &title, const QString &description, bool value,
                           VelkaroIcon icon, std::function<void(bool)> onChanged, QWidget *parent)
 {
-    auto *card = new FieldCard(parent);
+    auto *card = fieldCard(parent);
     card->setObjectName(name);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 14, 12, 14);
@@ -207,9 +240,9 @@ PersonalEditorSheet::PersonalEditorSheet(RavevidiAccountPageState *page, QWidget
     m_marks = new StepMarks(this);
     column->addWidget(m_marks, 0, Qt::AlignHCenter);
 
-    m_viewport = new QWidget(this);
+    m_viewport = new PagerBox(this);
     m_viewport->setObjectName(u"editorPager"_s);
-    m_viewport->setMinimumHeight(320);
+    m_viewport->setMinimumHeight(PagerBox::smallest);
     m_pages = {scrolling(buildPersonalPage()), scrolling(buildBusinessPage()), scrolling(buildVisibilityPage())};
     for (QWidget *step : std::as_const(m_pages))
         step->setParent(m_viewport);
@@ -246,65 +279,63 @@ PersonalEditorSheet::PersonalEditorSheet(RavevidiAccountPageState *page, QWidget
     refresh();
 }
 
+void PersonalEditorSheet::setSheetHeight(qreal height)
+{
+    // The title, caption, marks, error line and buttons take the rest.
+    static_cast<PagerBox *>(m_viewport)->setRoom(int(height) - 300);
+}
+
 QWidget *PersonalEditorSheet::stepPage(int step) const
 {
     return m_pages.value(step);
 }
 
-VelkaroTextField *PersonalEditorSheet::field(QWidget *page, const QString &name, const QString &label,
-                                             const QString &value, int keyboard,
-                                             std::function<void(const QString &)> onChanged, QWidget **cardOut)
+QWidget *PersonalEditorSheet::field(QWidget *page, const QString &name, const QString &label, QString *value,
+                                   int keyboard, VelkaroTextField **inputOut)
 {
-    auto *card = new FieldCard(page);
+    QWidget *card = fieldCard(page);
     card->setObjectName(name + u"Card"_s);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
     column->addWidget(AccountRows::text(label, 12, 400, 0.5, card));
     VelkaroTextField::Options options;
-    options.text = value;
+    options.text = *value;
     // "Enter" reads the same in every language.
     options.hint = u"Enter "_s + label;
     options.keyboardType = Keyboard(keyboard);
-    options.onChanged = [this, onChanged](const QString &text) {
-        onChanged(text);
+    // The values live in the editor, a child of this sheet: they outlive the field.
+    options.onChanged = [this, value](const QString &text) {
+        *value = text;
         m_editor->touch();
     };
     auto *input = new VelkaroTextField(options, card);
     input->setObjectName(name);
     column->addWidget(input);
-    if (cardOut)
-        *cardOut = card;
-    return input;
+    if (inputOut)
+        *inputOut = input;
+    return card;
 }
 
 QWidget *PersonalEditorSheet::buildPersonalPage()
 {
-    auto *page = new QWidget;
-    page->setObjectName(u"editorPersonalPage"_s);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QVBoxLayout *column = nullptr;
+    QWidget *page = pageColumn(u"editorPersonalPage"_s, &column);
     PersonalEditorValues &values = m_editor->values;
-    QWidget *card = nullptr;
-    field(page, u"firstNameField"_s, localizedText(u"firstName", u"First Name"_s), values.firstName, int(Keyboard::Text),
-          [this](const QString &text) { m_editor->values.firstName = text; }, &card);
-    column->addWidget(card);
-    field(page, u"lastNameField"_s, localizedText(u"lastName", u"Last Name"_s), values.lastName, int(Keyboard::Text),
-          [this](const QString &text) { m_editor->values.lastName = text; }, &card);
-    column->addWidget(card);
-    field(page, u"emailField"_s, localizedText(u"email", u"Email"_s), values.email, int(Keyboard::EmailAddress),
-          [this](const QString &text) { m_editor->values.email = text; }, &card);
-    column->addWidget(card);
-    m_birthdate = field(page, u"birthdateField"_s, localizedText(u"birthdate", u"Birthdate"_s), values.birthdate,
-                        int(Keyboard::DateTime), [](const QString &) {}, &card);
+    column->addWidget(field(page, u"firstNameField"_s, localizedText(u"firstName", u"First Name"_s), &values.firstName,
+                            int(Keyboard::Text)));
+    column->addWidget(field(page, u"lastNameField"_s, localizedText(u"lastName", u"Last Name"_s), &values.lastName,
+                            int(Keyboard::Text)));
+    column->addWidget(field(page, u"emailField"_s, localizedText(u"email", u"Email"_s), &values.email,
+                            int(Keyboard::EmailAddress)));
+    column->addWidget(field(page, u"birthdateField"_s, localizedText(u"birthdate", u"Birthdate"_s), &values.birthdate,
+                            int(Keyboard::DateTime), &m_birthdate));
     // Only the picker writes the birthdate.
     m_birthdate->lineEdit()->setReadOnly(true);
     m_birthdate->lineEdit()->setCursor(Qt::PointingHandCursor);
     m_birthdate->lineEdit()->installEventFilter(this);
-    column->addWidget(card);
 
-    auto *phone = new FieldCard(page);
+    QWidget *phone = fieldCard(page);
     phone->setObjectName(u"phoneCard"_s);
     auto *phoneColumn = new QVBoxLayout(phone);
     phoneColumn->setContentsMargins(16, 12, 16, 12);
@@ -342,46 +373,33 @@ QWidget *PersonalEditorSheet::buildPersonalPage()
 
 QWidget *PersonalEditorSheet::buildBusinessPage()
 {
-    auto *page = new QWidget;
-    page->setObjectName(u"editorBusinessPage"_s);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QVBoxLayout *column = nullptr;
+    QWidget *page = pageColumn(u"editorBusinessPage"_s, &column);
     PersonalEditorValues &values = m_editor->values;
-    QWidget *card = nullptr;
-    field(page, u"ravevidiNameField"_s, localizedText(u"ravevidiName", u"Ravevidi Name"_s), values.ravevidiName,
-          int(Keyboard::Text), [this](const QString &text) { m_editor->values.ravevidiName = text; }, &card);
-    column->addWidget(card);
-    field(page, u"ravevidiDescriptionField"_s, localizedText(u"ravevidiDescription", u"Ravevidi Description"_s),
-          values.ravevidiDescription, int(Keyboard::Text),
-          [this](const QString &text) { m_editor->values.ravevidiDescription = text; }, &card);
-    column->addWidget(card);
-    field(page, u"ravevidiWebsiteField"_s, localizedText(u"ravevidiWebsite", u"Ravevidi Website"_s),
-          values.ravevidiWebsite, int(Keyboard::Url),
-          [this](const QString &text) { m_editor->values.ravevidiWebsite = text; }, &card);
-    column->addWidget(card);
-
+    PersonalInfo::AddressParts &address = values.address;
+    column->addWidget(field(page, u"ravevidiNameField"_s, localizedText(u"ravevidiName", u"Ravevidi Name"_s),
+                            &values.ravevidiName, int(Keyboard::Text)));
+    column->addWidget(field(page, u"ravevidiDescriptionField"_s,
+                            localizedText(u"ravevidiDescription", u"Ravevidi Description"_s), &values.ravevidiDescription,
+                            int(Keyboard::Text)));
+    column->addWidget(field(page, u"ravevidiWebsiteField"_s, localizedText(u"ravevidiWebsite", u"Ravevidi Website"_s),
+                            &values.ravevidiWebsite, int(Keyboard::Url)));
     auto *streetRow = new QHBoxLayout;
     streetRow->setSpacing(12);
-    field(page, u"streetField"_s, localizedText(u"street", u"Street"_s), values.address.street, int(Keyboard::Text),
-          [this](const QString &text) { m_editor->values.address.street = text; }, &card);
-    streetRow->addWidget(card, 3);
-    field(page, u"houseNumberField"_s, localizedText(u"numberLabel", u"Number"_s), values.address.houseNumber,
-          int(Keyboard::Text), [this](const QString &text) { m_editor->values.address.houseNumber = text; }, &card);
-    streetRow->addWidget(card, 2);
+    streetRow->addWidget(field(page, u"streetField"_s, localizedText(u"street", u"Street"_s), &address.street,
+                               int(Keyboard::Text)), 3);
+    streetRow->addWidget(field(page, u"houseNumberField"_s, localizedText(u"numberLabel", u"Number"_s),
+                               &address.houseNumber, int(Keyboard::Text)), 2);
     column->addLayout(streetRow);
     auto *placeRow = new QHBoxLayout;
     placeRow->setSpacing(12);
-    field(page, u"zipCodeField"_s, localizedText(u"zipCode", u"ZIP Code"_s), values.address.zipCode, int(Keyboard::Text),
-          [this](const QString &text) { m_editor->values.address.zipCode = text; }, &card);
-    placeRow->addWidget(card, 1);
-    field(page, u"cityField"_s, localizedText(u"city", u"City"_s), values.address.city, int(Keyboard::Text),
-          [this](const QString &text) { m_editor->values.address.city = text; }, &card);
-    placeRow->addWidget(card, 1);
+    placeRow->addWidget(field(page, u"zipCodeField"_s, localizedText(u"zipCode", u"ZIP Code"_s), &address.zipCode,
+                              int(Keyboard::Text)), 1);
+    placeRow->addWidget(field(page, u"cityField"_s, localizedText(u"city", u"City"_s), &address.city,
+                              int(Keyboard::Text)), 1);
     column->addLayout(placeRow);
-    field(page, u"stateField"_s, localizedText(u"state", u"State"_s), values.address.state, int(Keyboard::Text),
-          [this](const QString &text) { m_editor->values.address.state = text; }, &card);
-    column->addWidget(card);
+    column->addWidget(field(page, u"stateField"_s, localizedText(u"state", u"State"_s), &address.state,
+                            int(Keyboard::Text)));
 
     column->addWidget(choiceCard(u"countryCard"_s, AccountIcons::publicGlobe, localizedText(u"country", u"Country"_s),
                                  &m_country, [this] {
@@ -404,10 +422,8 @@ QWidget *PersonalEditorSheet::buildBusinessPage()
 
 QWidget *PersonalEditorSheet::buildVisibilityPage()
 {
-    auto *page = new QWidget;
-    page->setObjectName(u"editorVisibilityPage"_s);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *column = nullptr;
+    QWidget *page = pageColumn(u"editorVisibilityPage"_s, &column);
     column->setSpacing(16);
     if (m_editor->supportsVisibilityPrefs()) {
         PersonalEditorValues &values = m_editor->values;

@@ -24,6 +24,8 @@ public:
     // The main button: "Next", or "Save Changes" on the last step.
     VelkaroButton *mainButton() const { return m_main; }
     VelkaroButton *backButton() const { return m_back; }
+    // The height the sheet may take; its pages scroll within what is left of it.
+    void setSheetHeight(qreal height);
     // The page of `step` in the pager.
     QWidget *stepPage(int step) const;
 
@@ -38,8 +40,9 @@ private:
     QWidget *buildPersonalPage();
     QWidget *buildBusinessPage();
     QWidget *buildVisibilityPage();
-    VelkaroTextField *field(QWidget *page, const QString &name, const QString &label, const QString &value,
-                            int keyboard, std::function<void(const QString &)> onChanged, QWidget **card = nullptr);
+    // A labelled field card bound to `value` (a working value of the editor).
+    QWidget *field(QWidget *page, const QString &name, const QString &label, QString *value, int keyboard,
+                   VelkaroTextField **input = nullptr);
     void refresh();
     void slideTo(int step);
     void placePages(double position);

@@ -176,7 +176,7 @@ PhoneParts splitPhoneNumber(const QString &stored)
 QString joinPhoneNumber(const QString &stored, const PhoneParts &edited)
 {
     const PhoneParts before = splitPhoneNumber(stored);
-    if (edited.dialCode == before.dialCode && edited.number.trimmed() == before.number)
+    if (edited.dialCode == before.dialCode && edited.number == before.number)
         return stored;
     const QString number = withoutSpaces(edited.number);
     if (number.isEmpty())

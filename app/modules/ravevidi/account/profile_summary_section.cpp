@@ -3,6 +3,7 @@
 #include "modules/ravevidi/account/account_icons.h"
 #include "modules/ravevidi/account/account_page_sections.h"
 #include "modules/ravevidi/account/account_rows.h"
+#include "modules/ravevidi/account/account_section_view.h"
 #include "modules/ravevidi/account/profile_image_view.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "shared/services/app_localizations.h"
@@ -10,7 +11,6 @@
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
 
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -20,11 +20,11 @@ namespace {
 
 const QColor activeGreen(0xFF34C759u);
 
-// The logo's circle with the camera badge on its edge.
-class LogoCircle final : public QWidget {
+// The logo's circle; its picture changes only when the stored reference does.
+class LogoCircle final : public AccountRows::FilledBox {
 public:
     explicit LogoCircle(QWidget *parent)
-        : QWidget(parent)
+        : FilledBox(AccountRows::logoGround, -1, parent)
     {
         setFixedSize(88, 88);
     }
@@ -40,20 +40,7 @@ public:
         look.fallbackIconSize = 36;
         m_image = new ProfileImageView(logo, look, this);
         m_image->setObjectName(u"profileSummaryLogo"_s);
-        m_image->lower();
         m_image->show();
-    }
-    ProfileImageView *image() const { return m_image; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool light = VelkaroTheme::isLight(this);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(light ? QColor(0xFFF2F2F2u) : QColor(0xFF1F1F1Fu));
-        painter.drawEllipse(rect());
     }
 
 private:
@@ -61,66 +48,10 @@ private:
     QPointer<ProfileImageView> m_image;
 };
 
-// Drawn over the circle's lower right edge.
-class CameraBadge final : public QWidget {
-public:
-    explicit CameraBadge(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(26, 26);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(VelkaroTheme::surfaceColor(this), 2));
-        painter.setBrush(VelkaroTheme::inkAt(this, 1));
-        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        paintIcon(painter, rect(), AccountIcons::cameraAlt, 12, VelkaroTheme::surfaceColor(this));
-    }
-};
-
-// The "Active" pill: a green dot and the word on pale green.
-class ActiveBadge final : public QWidget {
-public:
-    explicit ActiveBadge(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(u"activeBadge"_s);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 6, 12, 6);
-        row->setSpacing(6);
-        auto *dot = new QWidget(this);
-        dot->setFixedSize(6, 6);
-        dot->setStyleSheet(u"background: %1; border-radius: 3px;"_s.arg(activeGreen.name()));
-        m_label = new VelkaroText(QString(), [](const QWidget *) { return VelkaroTextStyle{13, 600, 0, activeGreen}; },
-                                  this);
-        row->addWidget(dot, 0, Qt::AlignVCenter);
-        row->addWidget(m_label);
-    }
-    void setText(const QString &text) { m_label->setText(text); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(VelkaroTheme::withAlpha(activeGreen, 0.1));
-        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    }
-
-private:
-    VelkaroText *m_label;
-};
-
-class ProfileSummarySection final : public QWidget {
+class ProfileSummarySection final : public AccountSectionView {
 public:
     explicit ProfileSummarySection(RavevidiAccountPage &page)
-        : m_page(&page)
+        : AccountSectionView(page)
     {
         setObjectName(u"profileSummary"_s);
         auto *column = new QVBoxLayout(this);
@@ -130,15 +61,20 @@ public:
         auto *logoBox = new QWidget(this);
         logoBox->setFixedSize(88, 88);
         m_circle = new LogoCircle(logoBox);
-        auto *badge = new CameraBadge(logoBox);
+        // The camera badge on the circle's lower right edge.
+        auto *badge = new AccountRows::FilledBox([](const QWidget *context) { return VelkaroTheme::inkAt(context, 1); },
+                                                 -1, logoBox);
+        badge->setIcon(AccountIcons::cameraAlt, 12, VelkaroTheme::surfaceColor);
+        badge->setFixedSize(26, 26);
         badge->move(88 - 26, 88 - 26);
-        m_logoTap = new VelkaroTap(logoBox, this);
-        m_logoTap->setObjectName(u"profileSummaryLogoTap"_s);
-        m_logoTap->setOnTap([this] {
-            if (m_page)
-                m_page->showProfilePictureSheet();
+        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *logoTap = new VelkaroTap(logoBox, this);
+        logoTap->setObjectName(u"profileSummaryLogoTap"_s);
+        logoTap->setOnTap([this] {
+            if (this->page())
+                this->page()->showProfilePictureSheet();
         });
-        column->addWidget(m_logoTap, 0, Qt::AlignHCenter);
+        column->addWidget(logoTap, 0, Qt::AlignHCenter);
         column->addSpacing(8);
 
         m_businessName = new VelkaroText(QString(), [](const QWidget *context) {
@@ -154,27 +90,30 @@ public:
             column->addWidget(text, 0, Qt::AlignHCenter);
         }
         column->addSpacing(6);
-        m_active = new ActiveBadge(this);
-        column->addWidget(m_active, 0, Qt::AlignHCenter);
 
-        connect(page.state(), &RavevidiAccountPageState::changed, this, &ProfileSummarySection::refresh);
+        // The "Active" pill: a green dot and the word on pale green.
+        auto *active = new AccountRows::FilledBox([](const QWidget *) { return VelkaroTheme::withAlpha(activeGreen, 0.1); },
+                                                  -1, this);
+        active->setObjectName(u"activeBadge"_s);
+        auto *activeRow = new QHBoxLayout(active);
+        activeRow->setContentsMargins(12, 6, 12, 6);
+        activeRow->setSpacing(6);
+        auto *dot = new AccountRows::FilledBox([](const QWidget *) { return activeGreen; }, -1, active);
+        dot->setFixedSize(6, 6);
+        m_active = new VelkaroText(QString(), [](const QWidget *) { return VelkaroTextStyle{13, 600, 0, activeGreen}; },
+                                   active);
+        activeRow->addWidget(dot, 0, Qt::AlignVCenter);
+        activeRow->addWidget(m_active);
+        column->addWidget(active, 0, Qt::AlignHCenter);
         refresh();
     }
 
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::LanguageChange)
-            refresh();
-        QWidget::changeEvent(event);
-    }
-
 private:
-    void refresh()
+    void refresh() override
     {
-        if (!m_page || !m_page->state()->_userData)
+        if (!state() || !state()->_userData)
             return;
-        const RavevidiAccountDataRecord &profile = *m_page->state()->_userData;
+        const RavevidiAccountDataRecord &profile = *state()->_userData;
         m_circle->setReference(profile.textOr(u"profilePic"));
         const QString business = profile.textOr(u"ravevidiName").trimmed();
         m_businessName->setText(business);
@@ -189,13 +128,11 @@ private:
         m_active->setText(localizedText(u"active", u"Active"_s));
     }
 
-    QPointer<RavevidiAccountPage> m_page;
     LogoCircle *m_circle;
-    VelkaroTap *m_logoTap;
     VelkaroText *m_businessName;
     VelkaroText *m_fullName;
     VelkaroText *m_handle;
-    ActiveBadge *m_active;
+    VelkaroText *m_active;
 };
 
 const AccountSectionRegistration summary(AccountSection::profileSummary, [](RavevidiAccountPage &page) -> QWidget * {

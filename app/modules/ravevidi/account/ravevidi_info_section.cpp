@@ -3,6 +3,7 @@
 #include "modules/ravevidi/account/account_icons.h"
 #include "modules/ravevidi/account/account_page_sections.h"
 #include "modules/ravevidi/account/account_rows.h"
+#include "modules/ravevidi/account/account_section_view.h"
 #include "modules/ravevidi/account/personal_editor_sheet.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "shared/navigation/navigation_visibility.h"
@@ -53,10 +54,10 @@ QList<InfoRowSpec> infoRows()
     };
 }
 
-class RavevidiInfoSection final : public QWidget {
+class RavevidiInfoSection final : public AccountSectionView {
 public:
     explicit RavevidiInfoSection(RavevidiAccountPage &page)
-        : m_page(&page)
+        : AccountSectionView(page)
     {
         setObjectName(u"ravevidiInfoSection"_s);
         auto *column = new QVBoxLayout(this);
@@ -66,8 +67,8 @@ public:
         auto *header = new VelkaroSectionHeader(localizedText(u"Personal Information", u"Personal Information"_s),
                                                 QMarginsF(0, 0, 0, 12), this);
         VelkaroButton *edit = VelkaroButton::icon(VelkaroIcons::edit, [this] {
-            if (m_page)
-                m_page->showPersonalEditor();
+            if (this->page())
+                this->page()->showPersonalEditor();
         }, header, true, 36);
         edit->setObjectName(u"editPersonalInfoButton"_s);
         header->setTrailing(edit);
@@ -86,25 +87,15 @@ public:
             m_rows << row;
         }
         column->addWidget(new VelkaroCard(rows, this));
-
-        connect(page.state(), &RavevidiAccountPageState::changed, this, &RavevidiInfoSection::refresh);
         refresh();
     }
 
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::LanguageChange)
-            refresh();
-        QWidget::changeEvent(event);
-    }
-
 private:
-    void refresh()
+    void refresh() override
     {
-        if (!m_page || !m_page->state()->_userData)
+        if (!state() || !state()->_userData)
             return;
-        const RavevidiAccountDataRecord &profile = *m_page->state()->_userData;
+        const RavevidiAccountDataRecord &profile = *state()->_userData;
         const QList<InfoRowSpec> specs = infoRows();
         for (qsizetype i = 0; i < specs.size(); ++i) {
             const QString value = specs[i].value(profile);
@@ -113,7 +104,6 @@ private:
         }
     }
 
-    QPointer<RavevidiAccountPage> m_page;
     QList<VelkaroListTile *> m_rows;
 };
 
@@ -139,11 +129,18 @@ void RavevidiAccountPage::showPersonalEditor()
     m_state->setSheetOpen(RavevidiAccountPageState::Sheet::personalEdit, true);
     NavigationVisibility::hide();
     SheetOptions options;
-    if (const QWidget *window = this->window())
+    if (const QWidget *window = this->window()) {
         options.maxHeight = 0.92 * window->height();
-    VelkaroBottomSheet::show(this, sheet, options).then(&NavigationVisibility::instance(), [state](const QVariant &) {
+        // The panel never passes 85 % of the window, whatever the sheet asks for.
+        sheet->setSheetHeight(0.85 * window->height());
+    }
+    QPointer<RavevidiAccountPage> self(this);
+    VelkaroBottomSheet::show(this, sheet, options).then(&NavigationVisibility::instance(), [self, state](const QVariant &) {
         NavigationVisibility::show();
         if (state)
             state->setSheetOpen(RavevidiAccountPageState::Sheet::personalEdit, false);
+        // Closed, even while it slides out: a new editor may open.
+        if (self)
+            self->m_editorSheet = nullptr;
     });
 }

@@ -4,6 +4,7 @@
 #include "modules/ravevidi/account/account_icons.h"
 #include "modules/ravevidi/account/account_page_sections.h"
 #include "modules/ravevidi/account/account_rows.h"
+#include "modules/ravevidi/account/account_section_view.h"
 #include "modules/ravevidi/account/ravevidi_verification.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "platform/haptics.h"
@@ -16,7 +17,6 @@
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
 
-#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -33,42 +33,19 @@ RavevidiVerification::Status pageStatus(const RavevidiAccountPageState &state)
     return RavevidiVerification::statusOf(state.userMap(), state._hasPaymentSetup);
 }
 
-// A rounded box in a fill of its own (the explanation box, pills).
-class FilledBox final : public QWidget {
+using AccountRows::FilledBox;
+
+class VerificationSection final : public AccountSectionView {
 public:
-    FilledBox(std::function<QColor(const QWidget *)> fill, qreal radius, QWidget *parent)
-        : QWidget(parent), m_fill(std::move(fill)), m_radius(radius)
+    explicit VerificationSection(RavevidiAccountPage &page)
+        : AccountSectionView(page), m_card(new VelkaroCard(nullptr, this))
     {
-    }
-    void setFill(std::function<QColor(const QWidget *)> fill)
-    {
-        m_fill = std::move(fill);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_fill(this));
-        const qreal radius = m_radius < 0 ? height() / 2.0 : m_radius;
-        painter.drawRoundedRect(QRectF(rect()), radius, radius);
-    }
-
-private:
-    std::function<QColor(const QWidget *)> m_fill;
-    qreal m_radius;
-};
-
-class VerificationCard final : public VelkaroCard {
-public:
-    explicit VerificationCard(RavevidiAccountPage &page)
-        : m_page(&page)
-    {
-        setObjectName(u"verificationCard"_s);
-        auto *content = new QWidget(this);
+        setObjectName(u"verificationSection"_s);
+        auto *outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(m_card);
+        m_card->setObjectName(u"verificationCard"_s);
+        auto *content = new QWidget(m_card);
         auto *row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(14);
@@ -92,32 +69,21 @@ public:
         auto *chevron = new VelkaroIconView(VelkaroIcons::chevronRight, 20, content);
         chevron->setColorRole([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.3); });
         row->addWidget(chevron);
-        setContent(content);
-        setOnTap([this] {
+        m_card->setContent(content);
+        m_card->setOnTap([this] {
             Platform::haptics().lightImpact();
-            if (m_page)
-                m_page->showVerificationCenter();
+            if (this->page())
+                this->page()->showVerificationCenter();
         });
-        connect(page.state(), &RavevidiAccountPageState::changed, this, &VerificationCard::refresh);
         refresh();
     }
 
-    QString pillText() const { return m_pillText->text(); }
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::LanguageChange)
-            refresh();
-        VelkaroCard::changeEvent(event);
-    }
-
 private:
-    void refresh()
+    void refresh() override
     {
-        if (!m_page)
+        if (!state())
             return;
-        const RavevidiVerification::Status status = pageStatus(*m_page->state());
+        const RavevidiVerification::Status status = pageStatus(*state());
         m_fully = status.fullyVerified();
         m_title->setText(localizedText(u"verificationCenter", u"Verification Center"_s));
         m_pillText->setText(m_fully ? localizedText(u"fullyVerified", u"Fully Verified"_s)
@@ -136,7 +102,7 @@ private:
         m_pillText->update();
     }
 
-    QPointer<RavevidiAccountPage> m_page;
+    VelkaroCard *m_card;
     VelkaroIconView *m_seal;
     VelkaroText *m_title;
     FilledBox *m_pill;
@@ -168,7 +134,7 @@ QWidget *verificationItem(const QString &name, const QString &title, bool met, c
 {
     auto *card = new VelkaroCard(nullptr, parent);
     card->setObjectName(name);
-    card->setColor(VelkaroTheme::isLight(parent) ? QColor(Qt::white) : QColor(Qt::black));
+    card->setColor(AccountRows::sheetCardGround(parent));
     auto *content = new QWidget(card);
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
@@ -193,7 +159,7 @@ QWidget *verificationItem(const QString &name, const QString &title, bool met, c
 }
 
 const AccountSectionRegistration card(AccountSection::verificationStatus, [](RavevidiAccountPage &page) -> QWidget * {
-    return new VerificationCard(page);
+    return new VerificationSection(page);
 });
 
 } // namespace
@@ -262,5 +228,10 @@ QCoro::Task<void> RavevidiAccountPage::showVerificationCenter()
     if (const QWidget *window = this->window())
         options.maxHeight = 0.75 * window->height();
     m_verificationSheet = content;
-    NavigationVisibility::whileOpen(VelkaroBottomSheet::show(this, content, options));
+    NavigationVisibility::hide();
+    VelkaroBottomSheet::show(this, content, options).then(&NavigationVisibility::instance(), [self](const QVariant &) {
+        NavigationVisibility::show();
+        if (self)
+            self->m_verificationSheet = nullptr;
+    });
 }

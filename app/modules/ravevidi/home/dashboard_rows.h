@@ -1,17 +1,27 @@
-// The dashboard's own drawing: its small icons, and the top-product row (rank, picture, title,
-// views).
+// The dashboard's glyphs (Material icons of the kit's icon font) and its top-product row
+// (rank, picture, title, views).
 #pragma once
+
+#include "shared/widgets/velkaro_icons.h"
 
 #include <QImage>
 #include <QWidget>
 
-enum class DashboardIcon { bag, persons, eye, calendar, calendarMonth, dateRange, note, infinity, history, cube };
+namespace DashboardIcons {
+inline constexpr VelkaroIcon people{0xe7fb};
+inline constexpr VelkaroIcon allInclusive{0xeb3d};   // the infinity sign
+inline constexpr VelkaroIcon calendarMonth{0xebcc};
+inline constexpr VelkaroIcon dateRange{0xe916};
+inline constexpr VelkaroIcon eventNote{0xe616};
+inline constexpr VelkaroIcon history{0xe889};
+inline constexpr VelkaroIcon expandMore{0xe5cf};
+} // namespace DashboardIcons
 
 class TopProductRow final : public QWidget {
     Q_OBJECT
 
 public:
-    TopProductRow(int rank, QString title, QImage image, QString views, bool isLight, QWidget *parent = nullptr);
+    TopProductRow(int rank, QString title, QImage image, QString views, QWidget *parent = nullptr);
     const QString &title() const { return m_title; }
     const QString &views() const { return m_views; }
     bool hasImage() const { return !m_image.isNull(); }
@@ -25,8 +35,4 @@ private:
     QString m_title;
     QImage m_image;
     QString m_views;
-    bool m_light;
 };
-
-// Draws one of the dashboard's small icons into `box`.
-void paintDashboardIcon(QPainter &painter, DashboardIcon icon, const QRectF &box, const QColor &colour);

@@ -60,6 +60,7 @@ OrderCard::Look OrderCard::lookOf(const MerchantOrderRecord &order, bool pinned,
 void OrderCard::setOrder(OrderRef order, Look look)
 {
     m_order = std::move(order);
+    m_revision = m_order ? m_order->revision() : -1;
     if (look == m_look)
         return;
     const bool resized = look.payDriver.has_value() != m_look.payDriver.has_value();

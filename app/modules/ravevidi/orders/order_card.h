@@ -33,6 +33,8 @@ public:
     static Look lookOf(const MerchantOrderRecord &order, bool pinned, bool isNew);
 
     const OrderRef &order() const { return m_order; }
+    // The order's revision when its look was made.
+    int drawnRevision() const { return m_revision; }
     void setOrder(OrderRef order, Look look);
     const Look &look() const { return m_look; }
     // Where the strip is, in the card's coordinates (empty without one).
@@ -53,6 +55,7 @@ protected:
 
 private:
     OrderRef m_order;
+    int m_revision = -1;
     Look m_look;
     bool m_stripPressed = false;
     bool m_stripHovered = false;

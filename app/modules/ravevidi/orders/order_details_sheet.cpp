@@ -18,7 +18,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -79,12 +78,10 @@ OrderDetailsSheet::OrderDetailsSheet(OrderDetailsState *state, QWidget *parent)
     m_badge = new StatusBadgeView;
     m_badge->setObjectName(u"statusBadge"_s);
     column->addWidget(m_badge, 0, Qt::AlignLeft);
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(u"detailsScroll"_s);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    column->addWidget(m_scroll, 1);
+    // The sheet's frame scrolls the whole content when it is taller than the panel.
+    m_bodySlot = new QVBoxLayout;
+    m_bodySlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_bodySlot);
 
     const QList<OrderRef> &family = state->family();
     if (family.size() >= 2) {
@@ -172,13 +169,13 @@ void OrderDetailsSheet::rebuildBody()
     column->addWidget(buildTotalCard(shown));
     if (s.waitingCharges)
         column->addWidget(buildWaitingChargesCard(m_state));
-    column->addStretch();
     // The old column may hold the control that caused this: it goes after its event.
-    if (QWidget *old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    if (m_body) {
+        m_bodySlot->removeWidget(m_body);
+        m_body->hide();
+        m_body->deleteLater();
     }
-    m_scroll->setWidget(body);
+    m_bodySlot->addWidget(body);
     m_body = body;
 }
 

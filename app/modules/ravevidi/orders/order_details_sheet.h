@@ -1,5 +1,5 @@
 // The order-details sheet: the order's number, the part selector of a split order and the
-// status badge above a scrolling column of the sections the order's state calls for. The
+// status badge above the column of the sections the order's state calls for. The
 // column is rebuilt only when what it shows changes, so typing in the seller form survives
 // the page's reloads and the driver's position updates.
 #pragma once
@@ -10,7 +10,7 @@
 
 class OrderDetailsState;
 class OrdersPageState;
-class QScrollArea;
+class QVBoxLayout;
 class VelkaroSlider;
 class VelkaroText;
 class StatusBadgeView;
@@ -35,7 +35,7 @@ private:
     QWidget *m_partsBox;
     VelkaroSlider *m_parts = nullptr;
     StatusBadgeView *m_badge;
-    QScrollArea *m_scroll;
+    QVBoxLayout *m_bodySlot;
     QWidget *m_body = nullptr;
     QString m_key;
 };

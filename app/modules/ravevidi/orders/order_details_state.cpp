@@ -44,8 +44,10 @@ OrderDetailsState::OrderDetailsState(OrdersPageState *page, OrderRef opened, QOb
     form.notes = m_opened->textOf(u"seller_notes");
     m_family = _findSplitFamily(m_opened, page ? page->_orders : OrderList{m_opened});
     m_index = _findCurrentSplitIndex(m_opened, m_family);
-    if (page)
+    if (page) {
         connect(page, &OrdersPageState::changed, this, &OrderDetailsState::changed);
+        connect(page, &OrdersPageState::liveLocationChanged, this, &OrderDetailsState::changed);
+    }
     reloadAcceptance();
 }
 

@@ -99,10 +99,8 @@ QCoro::Task<void> OrdersPageState::_loadOrders()
         why = response.errorText;
     } else if (response.status != 200) {
         why = u"Server error: "_s + QString::number(response.status);
-    } else if (const std::optional<QJsonObject> body = response.jsonObject()) {
-        reply = OrdersReply::fromJson(*body, &why);
     } else {
-        why = u"the reply is not a JSON object"_s;
+        reply = OrdersReply::fromJsonBytes(response.body, &why);
     }
     if (!reply) {
         consoleLine(u"❌ Error loading orders: "_s + why);
@@ -292,7 +290,7 @@ void OrdersPageState::loadLiveLocationOnce(QString orderId)
         if (!self || !record || orderId != self->m_liveOrderId || !self->isTrackingLiveLocation())
             return;
         self->_driverLiveLocation = record;
-        emit self->changed();
+        emit self->liveLocationChanged();
     });
 }
 

@@ -98,6 +98,8 @@ signals:
     void notice(NotificationType type, const QString &message);
     // A reload has ended, whatever its outcome (after `changed` when it changed anything).
     void loadFinished();
+    // A new driver position (the list itself is unchanged).
+    void liveLocationChanged();
 
 private:
     void _checkForNewOrders(const OrderList &orders);

@@ -4,12 +4,12 @@
 #include "modules/ravevidi/shell/desktop_page_area.h"
 #include "modules/ravevidi/shell/desktop_tab_bar.h"
 #include "modules/ravevidi/shell/merchant_sidebar.h"
-#include "modules/ravevidi/shell/list_row.h"
 #include "modules/ravevidi/shell/shell_handles.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
+#include "shared/widgets/velkaro_list_tile.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -17,6 +17,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+namespace {
+
+// The glyphs of the tab actions, from the kit's icon font.
+namespace TabActionIcons {
+constexpr VelkaroIcon openTab{0xeaaa};     // a filled circle with a right arrow
+constexpr VelkaroIcon splitLeft{0xe8ec};   // a rectangle split into columns
+constexpr VelkaroIcon splitRight{0xe8f3};
+constexpr VelkaroIcon exitSplit{0xe3c6};   // a plain rectangle
+} // namespace TabActionIcons
+
+} // namespace
 
 MainNavigationPage::MainNavigationPage(QWidget *parent)
     : AppView(parent), m_state(new MainNavigationPageState(this)), m_sidebar(new MerchantSidebar(this)),
@@ -142,26 +154,25 @@ void MainNavigationPage::_showDesktopTabActions(int position)
     auto *rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
-    const auto add = [&](ShellGlyph glyph, const char *title, std::function<void(MainNavigationPageState &)> action) {
-        auto *row = new ListRow(
-            [glyph](QPainter &painter, const QRectF &box, const QColor &colour) {
-                paintShellGlyph(painter, glyph, box, colour);
-            },
-            localizedText(QString::fromLatin1(title), QString::fromLatin1(title)), light, content);
-        connect(row, &ListRow::tapped, content, [content, state, action] {
+    const auto add = [&](VelkaroIcon icon, const char *title, std::function<void(MainNavigationPageState &)> action,
+                         bool destructive = false) {
+        auto *row = new VelkaroListTile(localizedText(QString::fromLatin1(title), QString::fromLatin1(title)), content);
+        row->setIcon(icon);
+        row->setDestructive(destructive);
+        row->setOnTap([content, state, action] {
             VelkaroBottomSheet::close(content);
             if (state)
                 action(*state);
         });
         rows->addWidget(row);
     };
-    add(ShellGlyph::circleArrowRight, "Open Tab", [position, page](MainNavigationPageState &s) { s.openRecordedTab(position, page); });
-    add(ShellGlyph::splitColumns, "Split Left", [position](MainNavigationPageState &s) { s.splitLeft(position); });
-    add(ShellGlyph::splitColumnsFilled, "Split Right", [position](MainNavigationPageState &s) { s.splitRight(position); });
+    add(TabActionIcons::openTab, "Open Tab", [position, page](MainNavigationPageState &s) { s.openRecordedTab(position, page); });
+    add(TabActionIcons::splitLeft, "Split Left", [position](MainNavigationPageState &s) { s.splitLeft(position); });
+    add(TabActionIcons::splitRight, "Split Right", [position](MainNavigationPageState &s) { s.splitRight(position); });
     if (m_state->tabs._isDesktopSplit)
-        add(ShellGlyph::rectangle, "Exit Split Screen", [](MainNavigationPageState &s) { s.exitSplit(); });
+        add(TabActionIcons::exitSplit, "Exit Split Screen", [](MainNavigationPageState &s) { s.exitSplit(); });
     if (m_state->tabs.tabCount() > 1)
-        add(ShellGlyph::circleCross, "Close Tab", [position](MainNavigationPageState &s) { s._closeDesktopTab(position); });
+        add(VelkaroIcons::cancel, "Close Tab", [position](MainNavigationPageState &s) { s._closeDesktopTab(position); }, true);
 
     SheetOptions options;
     options.backgroundColor = light ? QColor(Qt::white) : QColor(Qt::black);

@@ -130,7 +130,10 @@ OrdersPage::OrdersPage(QWidget *parent)
     connect(m_state, &OrdersPageState::notice, this, [this](NotificationType type, const QString &message) {
         TopNotification::show(this, message, type);
     });
-    connect(&AppSettings::instance(), &AppSettings::changed, this, &OrdersPage::refresh);
+    connect(&AppSettings::instance(), &AppSettings::changed, this, [this] {
+        m_looksStale = true;
+        refresh();
+    });
     retranslate();
 }
 
@@ -149,11 +152,13 @@ void OrdersPage::retranslate()
     m_emptyTitle->setText(localizedText(u"noOrdersYet", u"No Orders Yet"_s));
     m_emptyText->setText(localizedText(u"yourOrdersWillAppearHere", u"Your orders will appear here"_s));
     m_summary->retranslate();
+    m_looksStale = true;
     refresh();
 }
 
 void OrdersPage::appearanceChanged()
 {
+    m_looksStale = true;
     refresh();
 }
 
@@ -227,7 +232,13 @@ void OrdersPage::refreshList()
         }
         if (!row.swipe)
             row = makeRow(entry, pinned);
-        row.card->setOrder(entry, OrderCard::lookOf(*entry, pinned, m_state->isNew(*entry)));
+        // A reload brings new records; a card whose order reads the same keeps its look.
+        const bool isNew = m_state->isNew(*entry);
+        const OrderRef &shown = row.card->order();
+        const bool same = !m_looksStale && shown && row.card->look().isNew == isNew
+                       && row.card->drawnRevision() == shown->revision()
+                       && (shown == entry || shown->fields() == entry->fields());
+        row.card->setOrder(entry, same ? row.card->look() : OrderCard::lookOf(*entry, pinned, isNew));
         kept.insert(key, row);
         order << key;
     }
@@ -236,6 +247,7 @@ void OrdersPage::refreshList()
         gone.swipe->deleteLater();
     }
     m_rowsById = std::move(kept);
+    m_looksStale = false;
     if (order != m_order) {
         while (QLayoutItem *item = m_rows->takeAt(0))
             delete item;

@@ -61,4 +61,5 @@ private:
     QVBoxLayout *m_rows;
     QHash<QString, Row> m_rowsById;
     QList<QString> m_order;
+    bool m_looksStale = true;   // the settings or language changed: every card's look anew
 };

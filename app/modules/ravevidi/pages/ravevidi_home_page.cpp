@@ -4,17 +4,25 @@
 #include "modules/ravevidi/home/dashboard_rows.h"
 #include "modules/ravevidi/home/metric_chart_sheet.h"
 #include "modules/ravevidi/home/metric_chart_state.h"
-#include "modules/ravevidi/shell/list_row.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/drag_handle.h"
+#include "shared/widgets/penvira_refresh_control.h"
+#include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
+#include "shared/widgets/velkaro_card.h"
+#include "shared/widgets/velkaro_divider.h"
+#include "shared/widgets/velkaro_icon_view.h"
+#include "shared/widgets/velkaro_list_tile.h"
+#include "shared/widgets/velkaro_section_header.h"
+#include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_theme.h"
 
-#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -25,6 +33,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+const QColor selectedPeriodBlue = QColor::fromRgba(0xFF2196F3u);
 
 QLabel *label(QWidget *parent, const QString &name, int pixelSize, QFont::Weight weight)
 {
@@ -37,31 +47,55 @@ QLabel *label(QWidget *parent, const QString &name, int pixelSize, QFont::Weight
     return text;
 }
 
-ListRow::IconPainter iconOf(DashboardIcon icon)
+VelkaroText *text(QWidget *parent, const QString &name, qreal size, int weight, qreal opacity)
 {
-    return [icon](QPainter &painter, const QRectF &box, const QColor &colour) { paintDashboardIcon(painter, icon, box, colour); };
+    auto *view = new VelkaroText(QString(), [size, weight, opacity](const QWidget *context) {
+        return VelkaroTextStyle{size, weight, 0, VelkaroTheme::inkAt(context, opacity)};
+    }, parent);
+    view->setObjectName(name);
+    return view;
 }
 
-QFrame *card(QWidget *parent, const QString &name)
+VelkaroIconView *icon(QWidget *parent, VelkaroIcon glyph, qreal size, qreal opacity)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    auto *rows = new QVBoxLayout(frame);
-    rows->setContentsMargins(8, 8, 8, 8);
-    rows->setSpacing(0);
-    return frame;
+    auto *view = new VelkaroIconView(glyph, size, parent);
+    view->setColorRole([opacity](const QWidget *context) { return VelkaroTheme::inkAt(context, opacity); });
+    return view;
 }
 
-// A thin line between rows of a card.
-QFrame *divider(QWidget *parent)
+VelkaroIcon periodIcon(QLatin1StringView key)
 {
-    auto *line = new QFrame(parent);
-    line->setObjectName(u"cardDivider"_s);
-    line->setFixedHeight(1);
-    return line;
+    if (key == "all-time"_L1)
+        return DashboardIcons::allInclusive;
+    if (key == "this-month"_L1)
+        return VelkaroIcons::calendarToday;
+    if (key == "last-month"_L1)
+        return DashboardIcons::calendarMonth;
+    if (key == "last-3-months"_L1)
+        return DashboardIcons::dateRange;
+    if (key == "this-year"_L1)
+        return DashboardIcons::eventNote;
+    return DashboardIcons::history;
 }
 
 } // namespace
+
+RavevidiHomePage::StatRow RavevidiHomePage::_buildStatRow(QWidget *parent, const QString &name, VelkaroIcon glyph)
+{
+    auto *tile = new VelkaroListTile(QString(), parent);
+    tile->setObjectName(name);
+    tile->setIcon(glyph);
+    auto *trailing = new QWidget;
+    auto *row = new QHBoxLayout(trailing);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    VelkaroText *figure = text(trailing, u"figure"_s, 16, 600, 1.0);
+    row->addWidget(figure);
+    row->addWidget(icon(trailing, VelkaroIcons::barChart, 16, 0.3));
+    tile->setTrailing(trailing);
+    tile->setOnTap([this, tile, figure] { _showChartModal(tile->titleView()->text(), figure->text().toLongLong()); });
+    return {tile, figure};
+}
 
 RavevidiHomePage::RavevidiHomePage(QWidget *parent)
     : AppView(parent), m_state(new RavevidiHomePageState(this)), m_stack(new QStackedLayout(this)),
@@ -69,60 +103,77 @@ RavevidiHomePage::RavevidiHomePage(QWidget *parent)
 {
     setObjectName(u"RavevidiHomePage"_s);
     setAutoFillBackground(true);
+    // Only the first load shows the spinner alone; later ones keep the figures on screen.
     m_loading->setObjectName(u"loadingIndicator"_s);
+    auto *centred = new QVBoxLayout(m_loading);
+    centred->addWidget(new PenviraLoadingIndicator(80, m_loading), 0, Qt::AlignCenter);
     m_stack->addWidget(m_loading);
 
     auto *content = new QWidget;
     content->setObjectName(u"dashboardContent"_s);
     content->setMaximumWidth(1080);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(28, 28, 28, 100);
+    column->setContentsMargins(28, 0, 28, 100);
     column->setSpacing(0);
+    m_refresh = new PenviraSliverRefreshControl([state = m_state] { return state->_loadDashboardData(); }, content);
+    column->addWidget(m_refresh);
+    column->addSpacing(28);
 
     m_welcome = label(content, u"welcome"_s, 15, QFont::Normal);
     m_handle = label(content, u"merchantHandle"_s, 30, QFont::Bold);
     m_revenue = label(content, u"totalRevenue"_s, 36, QFont::Bold);
     m_revenueLabel = label(content, u"totalRevenueLabel"_s, 14, QFont::Normal);
-    m_period = new QPushButton(content);
-    m_period->setObjectName(u"periodButton"_s);
-    m_period->setCursor(Qt::PointingHandCursor);
     column->addWidget(m_welcome);
     column->addWidget(m_handle);
     column->addSpacing(24);
     column->addWidget(m_revenue);
     column->addWidget(m_revenueLabel);
     column->addSpacing(12);
+
+    auto *periodRow = new QWidget;
+    auto *periodLayout = new QHBoxLayout(periodRow);
+    periodLayout->setContentsMargins(0, 0, 0, 0);
+    periodLayout->setSpacing(8);
+    periodLayout->addWidget(icon(periodRow, VelkaroIcons::calendarToday, 18, 1.0));
+    m_periodLabel = text(periodRow, u"periodLabel"_s, 14, 600, 1.0);
+    periodLayout->addWidget(m_periodLabel);
+    periodLayout->addWidget(icon(periodRow, DashboardIcons::expandMore, 18, 1.0));
+    m_period = new VelkaroCard(periodRow, content);
+    m_period->setObjectName(u"periodButton"_s);
+    m_period->setPadding(QMarginsF(14, 10, 14, 10));
+    m_period->setOnTap([this] { _showPeriodSelectionModal(); });
     column->addWidget(m_period, 0, Qt::AlignLeft);
     column->addSpacing(20);
 
-    QFrame *stats = card(content, u"statsCard"_s);
-    m_cards << stats;
-    m_ordersRow = new ListRow(iconOf(DashboardIcon::bag), QString(), true, stats);
-    m_ordersRow->setObjectName(u"ordersRow"_s);
-    m_followersRow = new ListRow(iconOf(DashboardIcon::persons), QString(), true, stats);
-    m_followersRow->setObjectName(u"followersRow"_s);
-    m_viewsRow = new ListRow(iconOf(DashboardIcon::eye), QString(), true, stats);
-    m_viewsRow->setObjectName(u"viewsRow"_s);
-    stats->layout()->addWidget(m_ordersRow);
-    stats->layout()->addWidget(divider(stats));
-    stats->layout()->addWidget(m_followersRow);
-    stats->layout()->addWidget(divider(stats));
-    stats->layout()->addWidget(m_viewsRow);
-    column->addWidget(stats);
+    auto *statsRows = new QWidget;
+    auto *stats = new QVBoxLayout(statsRows);
+    stats->setContentsMargins(0, 0, 0, 0);
+    stats->setSpacing(0);
+    m_orders = _buildStatRow(statsRows, u"ordersRow"_s, VelkaroIcons::shoppingBag);
+    m_followers = _buildStatRow(statsRows, u"followersRow"_s, DashboardIcons::people);
+    m_views = _buildStatRow(statsRows, u"viewsRow"_s, VelkaroIcons::visibility);
+    stats->addWidget(m_orders.tile);
+    stats->addWidget(new VelkaroDivider(statsRows));
+    stats->addWidget(m_followers.tile);
+    stats->addWidget(new VelkaroDivider(statsRows));
+    stats->addWidget(m_views.tile);
+    auto *statsCard = new VelkaroCard(statsRows, content);
+    statsCard->setObjectName(u"statsCard"_s);
+    column->addWidget(statsCard);
     column->addSpacing(28);
 
-    auto *header = new QHBoxLayout;
-    m_topTitle = label(content, u"topProductsTitle"_s, 13, QFont::Bold);
-    m_topCount = label(content, u"topProductsCount"_s, 13, QFont::Normal);
-    header->addWidget(m_topTitle);
-    header->addStretch();
-    header->addWidget(m_topCount);
-    column->addLayout(header);
-    column->addSpacing(8);
-    m_topCard = card(content, u"topProductsCard"_s);
-    m_cards << m_topCard;
-    m_topList = static_cast<QVBoxLayout *>(m_topCard->layout());
+    m_topHeader = new VelkaroSectionHeader(QString(), QMarginsF(0, 0, 0, 12), content);
+    m_topHeader->setObjectName(u"topProductsHeader"_s);
+    m_topCount = text(nullptr, u"topProductsCount"_s, 13, 400, 0.4);
+    m_topHeader->setTrailing(m_topCount);
+    column->addWidget(m_topHeader);
+    auto *topRows = new QWidget;
+    m_topList = new QVBoxLayout(topRows);
     m_topList->setContentsMargins(0, 0, 0, 0);
+    m_topList->setSpacing(0);
+    m_topCard = new VelkaroCard(topRows, content);
+    m_topCard->setObjectName(u"topProductsCard"_s);
+    m_topCard->setPadding(QMarginsF());
     column->addWidget(m_topCard);
     column->addStretch();
 
@@ -139,16 +190,14 @@ RavevidiHomePage::RavevidiHomePage(QWidget *parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stack->addWidget(m_scroll);
+    // Polished first, so the pull is read from the drag scrolling the application gives it.
+    m_scroll->ensurePolished();
+    m_refresh->attach(m_scroll);
 
-    connect(m_period, &QPushButton::clicked, this, &RavevidiHomePage::_showPeriodSelectionModal);
-    for (ListRow *row : {m_ordersRow, m_followersRow, m_viewsRow}) {
-        connect(row, &ListRow::tapped, this,
-                [this, row] { _showChartModal(row->title(), row->figure().toLongLong()); });
-    }
-    // The desktop's refresh keys stand beside the pull-to-refresh of the scroll view.
+    // The desktop's refresh key works wherever the focus is on the page.
     auto *reload = new QShortcut(QKeySequence::Refresh, this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QShortcut::activated, m_state, [state = m_state] { state->_loadDashboardData(); });
+    connect(reload, &QShortcut::activated, m_refresh, &PenviraSliverRefreshControl::refresh);
     connect(m_state, &RavevidiHomePageState::changed, this, &RavevidiHomePage::refresh);
     connect(m_state, &RavevidiHomePageState::sessionExpired, this, &RavevidiHomePage::endSession);
     connect(&AppSettings::instance(), &AppSettings::changed, this, &RavevidiHomePage::refresh);
@@ -167,17 +216,8 @@ void RavevidiHomePage::applyColours(bool isLight)
     palette.setColor(QPalette::Window, isLight ? Qt::white : Qt::black);
     palette.setColor(QPalette::WindowText, isLight ? Qt::black : Qt::white);
     setPalette(palette);
-    for (QFrame *frame : m_cards)
-        frame->setStyleSheet(u"#%1 { background: rgba(%2,0.035); border-radius: 18px; } #cardDivider { background: rgba(%2,0.06); }"_s
-                                 .arg(frame->objectName(), ink));
     m_welcome->setStyleSheet(u"color: rgba(%1,0.5);"_s.arg(ink));
     m_revenueLabel->setStyleSheet(u"color: rgba(%1,0.5);"_s.arg(ink));
-    m_topCount->setStyleSheet(u"color: rgba(%1,0.4);"_s.arg(ink));
-    m_period->setStyleSheet(u"QPushButton { background: rgba(%1,0.05); border: none; border-radius: 14px; padding: 10px 16px;"
-                            " font-size: 14px; font-weight: 600; color: rgb(%1); }"
-                            " QPushButton:hover { background: rgba(%1,0.09); }"_s.arg(ink));
-    for (ListRow *row : {m_ordersRow, m_followersRow, m_viewsRow})
-        row->setLight(isLight);
     m_scroll->verticalScrollBar()->setStyleSheet(
         u"QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
         " QScrollBar::handle:vertical { background: rgba(%1,0.25); border-radius: 3px; min-height: 32px; }"
@@ -187,19 +227,18 @@ void RavevidiHomePage::applyColours(bool isLight)
 
 void RavevidiHomePage::refresh()
 {
-    const bool light = AppSettings::instance().isLightMode(this);
-    applyColours(light);
+    applyColours(AppSettings::instance().isLightMode(this));
     m_stack->setCurrentWidget(m_state->_isLoading ? m_loading : static_cast<QWidget *>(m_scroll));
     m_handle->setText(RavevidiHomePageState::merchantHandle());
     m_revenue->setText(AppSettings::instance().formatCurrency(m_state->_stats.totalRevenue));
-    m_period->setText(u"📅  "_s + periodLabel(m_state->_selectedPeriod) + u"  ▾"_s);
-    m_ordersRow->setTitle(translated(u"orders", u"Orders"_s));
-    m_ordersRow->setFigure(figureText(m_state->_stats.totalOrders));
-    m_followersRow->setTitle(translated(u"followers", u"Followers"_s));
-    m_followersRow->setFigure(figureText(m_state->_stats.followersCount));
-    m_viewsRow->setTitle(translated(u"productViews", u"Product Views"_s));
-    m_viewsRow->setFigure(figureText(m_state->_stats.totalViews));
-    m_topTitle->setText(translated(u"topProducts", u"Top Products"_s).toUpper());
+    m_periodLabel->setText(periodLabel(m_state->_selectedPeriod));
+    m_orders.tile->setTitle(translated(u"orders", u"Orders"_s));
+    m_orders.figure->setText(figureText(m_state->_stats.totalOrders));
+    m_followers.tile->setTitle(translated(u"followers", u"Followers"_s));
+    m_followers.figure->setText(figureText(m_state->_stats.followersCount));
+    m_views.tile->setTitle(translated(u"productViews", u"Product Views"_s));
+    m_views.figure->setText(figureText(m_state->_stats.totalViews));
+    m_topHeader->setTitle(translated(u"topProducts", u"Top Products"_s));
     m_topCount->setText(QString::number(m_state->_topProducts.size()) + u' ' + translated(u"items", u"Items"_s));
     rebuildTopProducts();
 }
@@ -210,64 +249,62 @@ void RavevidiHomePage::rebuildTopProducts()
         delete item->widget();
         delete item;
     }
-    const bool light = AppSettings::instance().isLightMode(this);
+    QWidget *rows = m_topList->parentWidget();
     if (m_state->_topProducts.isEmpty()) {
-        auto *empty = new QLabel(translated(u"noProductsYet", u"No Products Yet"_s) + u'\n'
-                                 + translated(u"addFirstProductToGetStarted", u"Add your first product to get started"_s));
+        auto *empty = new QWidget(rows);
         empty->setObjectName(u"emptyTopProducts"_s);
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setContentsMargins(0, 32, 0, 32);
+        auto *lines = new QVBoxLayout(empty);
+        lines->setContentsMargins(0, 32, 0, 32);
+        lines->setSpacing(6);
+        lines->addWidget(icon(empty, VelkaroIcons::inventory, 56, 0.15), 0, Qt::AlignHCenter);
+        VelkaroText *title = text(empty, u"emptyTitle"_s, 16, 600, 1.0);
+        title->setText(translated(u"noProductsYet", u"No Products Yet"_s));
+        VelkaroText *hint = text(empty, u"emptyHint"_s, 14, 400, 0.5);
+        hint->setText(translated(u"addFirstProductToGetStarted", u"Add your first product to get started"_s));
+        lines->addWidget(title, 0, Qt::AlignHCenter);
+        lines->addWidget(hint, 0, Qt::AlignHCenter);
         m_topList->addWidget(empty);
         return;
     }
     const qsizetype count = m_state->_topProducts.size();
     for (qsizetype i = 0; i < count; ++i) {
         const TopProductEntry &entry = m_state->_topProducts[i];
-        m_topList->addWidget(new TopProductRow(int(i + 1), productTitle(entry), entry.image, entry.views, light));
+        m_topList->addWidget(new TopProductRow(int(i + 1), productTitle(entry), entry.image, entry.views, rows));
         if (i + 1 < count)
-            m_topList->addWidget(divider(m_topCard));
+            m_topList->addWidget(new VelkaroDivider(rows));
     }
 }
 
-namespace {
-
-DashboardIcon periodIcon(QLatin1StringView key)
-{
-    if (key == "all-time"_L1)
-        return DashboardIcon::infinity;
-    if (key == "this-month"_L1)
-        return DashboardIcon::calendar;
-    if (key == "last-month"_L1)
-        return DashboardIcon::calendarMonth;
-    if (key == "last-3-months"_L1)
-        return DashboardIcon::dateRange;
-    if (key == "this-year"_L1)
-        return DashboardIcon::note;
-    return DashboardIcon::history;
-}
-
-} // namespace
-
 void RavevidiHomePage::_showPeriodSelectionModal()
 {
-    const bool light = AppSettings::instance().isLightMode(this);
     auto *content = new QWidget;
     content->setObjectName(u"periodSheet"_s);
     auto *rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
-    QLabel *title = label(content, u"periodSheetTitle"_s, 18, QFont::Bold);
-    title->setText(u"📅  "_s + translated(u"timePeriod", u"Time Period"_s));
-    rows->addWidget(title);
+    rows->addWidget(new DragHandle(content));
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    header->addWidget(icon(content, VelkaroIcons::calendarToday, 22, 1.0));
+    VelkaroText *title = text(content, u"periodSheetTitle"_s, 18, 700, 1.0);
+    title->setText(translated(u"timePeriod", u"Time Period"_s));
+    header->addWidget(title, 1);
+    rows->addLayout(header);
     rows->addSpacing(8);
     // The sheet can outlive the page: a choice then only closes it.
     QPointer<RavevidiHomePageState> state(m_state);
     for (const DashboardPeriod &period : dashboardPeriods()) {
-        const DashboardIcon icon = periodIcon(period.key);
-        auto *row = new ListRow(iconOf(icon), periodLabel(QString(period.key)), light, content);
+        auto *row = new VelkaroListTile(periodLabel(QString(period.key)), content);
         const bool selected = period.key == m_state->_selectedPeriod;
-        row->setAccent(selected ? std::optional(QColor(0xFF2196F3u)) : std::nullopt, selected);
-        connect(row, &ListRow::tapped, content, [content, state, key = QString(period.key)] {
+        row->setIcon(periodIcon(period.key), 22, selected ? std::optional(selectedPeriodBlue) : std::nullopt);
+        if (selected) {
+            row->setTitleColor(selectedPeriodBlue);
+            auto *check = new VelkaroIconView(VelkaroIcons::check, 22);
+            check->setObjectName(u"selectedMark"_s);
+            check->setColor(selectedPeriodBlue);
+            row->setTrailing(check);
+        }
+        row->setOnTap([content, state, key = QString(period.key)] {
             if (state)
                 state->selectPeriod(key);
             VelkaroBottomSheet::close(content);

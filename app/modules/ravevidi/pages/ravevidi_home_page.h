@@ -4,14 +4,17 @@
 
 #include "modules/ravevidi/home/ravevidi_home_state.h"
 #include "shared/appearance/app_view.h"
+#include "shared/widgets/velkaro_icons.h"
 
-class ListRow;
-class QFrame;
+class PenviraSliverRefreshControl;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+class VelkaroCard;
+class VelkaroListTile;
+class VelkaroSectionHeader;
+class VelkaroText;
 
 class RavevidiHomePage final : public AppView {
     Q_OBJECT
@@ -20,6 +23,7 @@ public:
     explicit RavevidiHomePage(QWidget *parent = nullptr);
 
     RavevidiHomePageState *state() const { return m_state; }
+    PenviraSliverRefreshControl *refreshControl() const { return m_refresh; }
 
     // The figure of a stats row as shown: plain digits.
     static QString figureText(qint64 value) { return QString::number(value); }
@@ -39,22 +43,29 @@ private:
     void _showChartModal(const QString &label, qint64 value);
     void endSession();
 
+    struct StatRow {
+        VelkaroListTile *tile;
+        VelkaroText *figure;
+    };
+    StatRow _buildStatRow(QWidget *parent, const QString &name, VelkaroIcon icon);
+
     RavevidiHomePageState *m_state;
     QStackedLayout *m_stack;
     QWidget *m_loading;
     QScrollArea *m_scroll;
+    PenviraSliverRefreshControl *m_refresh;
     QLabel *m_welcome;
     QLabel *m_handle;
     QLabel *m_revenue;
     QLabel *m_revenueLabel;
-    QPushButton *m_period;
-    ListRow *m_ordersRow;
-    ListRow *m_followersRow;
-    ListRow *m_viewsRow;
-    QList<QFrame *> m_cards;
-    QLabel *m_topTitle;
-    QLabel *m_topCount;
-    QFrame *m_topCard;
+    VelkaroCard *m_period;
+    VelkaroText *m_periodLabel;
+    StatRow m_orders;
+    StatRow m_followers;
+    StatRow m_views;
+    VelkaroSectionHeader *m_topHeader;
+    VelkaroText *m_topCount;
+    VelkaroCard *m_topCard;
     QVBoxLayout *m_topList;
     bool m_firstFrameDone = false;
     bool m_sessionEnded = false;

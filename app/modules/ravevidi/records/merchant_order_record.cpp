@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cmath>
+#include <simdjson.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -76,10 +77,44 @@ QString textForm(const QJsonValue &value)
     return Json::asText(value).value_or(QString());
 }
 
-QString firstText(const QJsonObject &object, Json::Names names)
+double numberOr0(const std::optional<QJsonValue> &value)
 {
-    const std::optional<QJsonValue> found = Json::value(object, names);
-    return found ? textForm(*found) : QString();
+    return value ? Json::asNumber(*value).value_or(0.0) : 0.0;
+}
+
+// A value of the fast reader's document as the general reader would have made it.
+QJsonValue qtValueOf(simdjson::dom::element element)
+{
+    using Type = simdjson::dom::element_type;
+    switch (element.type()) {
+    case Type::OBJECT: {
+        QJsonObject object;
+        for (const simdjson::dom::key_value_pair field : simdjson::dom::object(element))
+            object.insert(QString::fromUtf8(field.key.data(), qsizetype(field.key.size())), qtValueOf(field.value));
+        return object;
+    }
+    case Type::ARRAY: {
+        QJsonArray array;
+        for (const simdjson::dom::element entry : simdjson::dom::array(element))
+            array.append(qtValueOf(entry));
+        return array;
+    }
+    case Type::STRING: {
+        const std::string_view text = std::string_view(element);
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+    case Type::INT64:
+        return qint64(int64_t(element));
+    case Type::UINT64:
+        return double(uint64_t(element));
+    case Type::DOUBLE:
+        return double(element);
+    case Type::BOOL:
+        return bool(element);
+    case Type::NULL_VALUE:
+        break;
+    }
+    return QJsonValue(QJsonValue::Null);
 }
 
 // The first present of `names` read as a number (or numeric text); 0 otherwise.
@@ -91,37 +126,102 @@ double firstNumber(const QJsonObject &object, Json::Names names)
 
 } // namespace
 
+// The keys of the record's slots, in their order.
+constexpr std::array<std::string_view, 10> slotNames{"id",           "order_id",         "status",       "seller_info_completed",
+                                                     "amount",       "total_amount",     "seller_subtotal",
+                                                     "product_subtotal", "sellerAmount", "seller_amount"};
+
+// An order inside a parsed answer, which it keeps alive.
+struct OrderSource {
+    std::shared_ptr<const simdjson::dom::document> document;
+    simdjson::dom::element element;
+};
+
 MerchantOrderRecord::MerchantOrderRecord(QJsonObject fields)
     : m_fields(std::move(fields))
 {
     refresh();
 }
 
+MerchantOrderRecord::MerchantOrderRecord(std::shared_ptr<const OrderSource> source)
+    : m_source(std::move(source))
+{
+    // One pass over the order's fields; a later duplicate wins, as in the whole map.
+    for (const simdjson::dom::key_value_pair field : simdjson::dom::object(m_source->element)) {
+        const auto at = std::find(slotNames.begin(), slotNames.end(), field.key);
+        if (at != slotNames.end())
+            m_slots[size_t(at - slotNames.begin())] = qtValueOf(field.value);
+    }
+    refresh();
+}
+
+int MerchantOrderRecord::slotOf(QStringView key)
+{
+    for (size_t i = 0; i < slotNames.size(); ++i) {
+        if (key == QLatin1StringView(slotNames[i].data(), qsizetype(slotNames[i].size())))
+            return int(i);
+    }
+    return -1;
+}
+
+void MerchantOrderRecord::materialize() const
+{
+    if (!m_source)
+        return;
+    m_fields = qtValueOf(m_source->element).toObject();
+    m_source.reset();
+}
+
+const QJsonObject &MerchantOrderRecord::fields() const
+{
+    materialize();
+    return m_fields;
+}
+
+std::optional<QJsonValue> MerchantOrderRecord::first(std::initializer_list<QStringView> names) const
+{
+    for (QStringView name : names) {
+        const QJsonValue found = value(name);
+        if (!isAbsent(found))
+            return found;
+    }
+    return std::nullopt;
+}
+
 void MerchantOrderRecord::refresh()
 {
-    m_idText = firstText(m_fields, {u"id", u"order_id"});
+    const std::optional<QJsonValue> id = first({u"id", u"order_id"});
+    m_idText = id ? textForm(*id) : QString();
     m_statusLower = status().value_or(QString()).toLower();
 }
 
 QJsonValue MerchantOrderRecord::value(QStringView key) const
 {
+    if (m_source) {
+        const int slot = slotOf(key);
+        if (slot >= 0)
+            return m_slots[size_t(slot)];
+        materialize();
+    }
     return m_fields.value(key);
 }
 
 void MerchantOrderRecord::setField(const QString &key, const QJsonValue &value)
 {
+    materialize();
     m_fields.insert(key, value);
+    ++m_revision;
     refresh();
 }
 
 QJsonValue MerchantOrderRecord::idValue() const
 {
-    return Json::value(m_fields, {u"id", u"order_id"}).value_or(QJsonValue(QJsonValue::Undefined));
+    return first({u"id", u"order_id"}).value_or(QJsonValue(QJsonValue::Undefined));
 }
 
 QJsonValue MerchantOrderRecord::idOr(const QString &fallback) const
 {
-    return Json::value(m_fields, {u"id", u"order_id"}).value_or(QJsonValue(fallback));
+    return first({u"id", u"order_id"}).value_or(QJsonValue(fallback));
 }
 
 std::optional<qint64> MerchantOrderRecord::baseOrderId() const
@@ -205,15 +305,15 @@ bool MerchantOrderRecord::driverKeysAbsent() const
 
 double MerchantOrderRecord::amount() const
 {
-    return firstNumber(m_fields, {u"amount", u"total_amount"});
+    return numberOr0(first({u"amount", u"total_amount"}));
 }
 
 double MerchantOrderRecord::revenueAmount(bool withSellerAmount) const
 {
     if (withSellerAmount)
-        return firstNumber(m_fields, {u"amount", u"total_amount", u"seller_subtotal", u"product_subtotal",
-                                      u"sellerAmount", u"seller_amount"});
-    return firstNumber(m_fields, {u"amount", u"total_amount", u"seller_subtotal", u"product_subtotal", u"sellerAmount"});
+        return numberOr0(first({u"amount", u"total_amount", u"seller_subtotal", u"product_subtotal", u"sellerAmount",
+                                u"seller_amount"}));
+    return numberOr0(first({u"amount", u"total_amount", u"seller_subtotal", u"product_subtotal", u"sellerAmount"}));
 }
 
 bool MerchantOrderRecord::sellerPaysShipping() const
@@ -231,7 +331,7 @@ QString MerchantOrderRecord::customerLabel(const QString &fallback) const
     const QJsonValue username = value(u"username");
     if (!isAbsent(username))
         return u'@' + textForm(username);
-    if (const auto name = Json::value(m_fields, {u"customer_name", u"user_name"}))
+    if (const auto name = first({u"customer_name", u"user_name"}))
         return textForm(*name);
     return fallback;
 }
@@ -289,14 +389,16 @@ OrderAddress MerchantOrderRecord::contactDetails() const
         if (ok)
             return result;
     }
-    result.email = firstText(m_fields, {u"customer_email", u"email"});
-    result.phone = firstText(m_fields, {u"customer_phone", u"phone"});
+    const std::optional<QJsonValue> email = first({u"customer_email", u"email"});
+    const std::optional<QJsonValue> phone = first({u"customer_phone", u"phone"});
+    result.email = email ? textForm(*email) : QString();
+    result.phone = phone ? textForm(*phone) : QString();
     return result;
 }
 
 std::optional<QString> MerchantOrderRecord::orderDate() const
 {
-    const std::optional<QJsonValue> found = Json::value(m_fields, {u"date", u"created_at", u"order_date"});
+    const std::optional<QJsonValue> found = first({u"date", u"created_at", u"order_date"});
     return found ? std::optional(textForm(*found)) : std::nullopt;
 }
 
@@ -379,13 +481,67 @@ std::optional<OrdersReply> OrdersReply::fromJson(const QJsonObject &body, QStrin
             return fail(u"an order is not an object"_s);
         reply.orders.append(std::make_shared<MerchantOrderRecord>(entry.toObject()));
     }
-    const QJsonValue stats = body.value("stats"_L1);
-    if (stats.isObject()) {
-        const QJsonObject s = stats.toObject();
-        reply.hasStats = true;
-        reply.statsTotalOrders = toOrderInt(s.value("total_orders"_L1));
-        reply.statsRevenue = firstNumber(s, {u"gross_revenue", u"total_revenue", u"revenue"});
+    reply.readStats(body.value("stats"_L1));
+    return reply;
+}
+
+void OrdersReply::readStats(const QJsonValue &stats)
+{
+    if (!stats.isObject())
+        return;
+    const QJsonObject s = stats.toObject();
+    hasStats = true;
+    statsTotalOrders = toOrderInt(s.value("total_orders"_L1));
+    statsRevenue = firstNumber(s, {u"gross_revenue", u"total_revenue", u"revenue"});
+}
+
+std::optional<OrdersReply> OrdersReply::fromJsonBytes(const QByteArray &bytes, QString *why)
+{
+    const auto fail = [why](const QString &reason) -> std::optional<OrdersReply> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    // The parser's buffers serve every answer (all on the UI thread); each answer keeps its own document.
+    static simdjson::dom::parser parser;
+    auto document = std::make_shared<simdjson::dom::document>();
+    const simdjson::padded_string padded(bytes.constData(), size_t(bytes.size()));
+    simdjson::dom::element root;
+    if (parser.parse_into_document(*document, padded).get(root) != simdjson::SUCCESS) {
+        const QJsonDocument general = QJsonDocument::fromJson(bytes);
+        if (!general.isObject())
+            return fail(u"the reply is not a JSON object"_s);
+        return fromJson(general.object(), why);
     }
+    if (!root.is_object())
+        return fail(u"the reply is not a JSON object"_s);
+    // The last of duplicate keys counts, as in the general reader's map.
+    std::optional<simdjson::dom::element> success, orders, stats;
+    for (const simdjson::dom::key_value_pair field : simdjson::dom::object(root)) {
+        if (field.key == "success")
+            success = field.value;
+        else if (field.key == "orders")
+            orders = field.value;
+        else if (field.key == "stats")
+            stats = field.value;
+    }
+    if (!success || !success->is_bool() || !bool(*success))
+        return fail(u"success is not true"_s);
+    if (!orders || orders->is_null())
+        return fail(u"no orders in the reply"_s);
+    if (!orders->is_array())
+        return fail(u"orders is not a list"_s);
+    OrdersReply reply;
+    const simdjson::dom::array list(*orders);
+    reply.orders.reserve(qsizetype(list.size()));
+    const std::shared_ptr<const simdjson::dom::document> shared = document;
+    for (const simdjson::dom::element entry : list) {
+        if (!entry.is_object())
+            return fail(u"an order is not an object"_s);
+        reply.orders.append(std::make_shared<MerchantOrderRecord>(std::make_shared<const OrderSource>(OrderSource{shared, entry})));
+    }
+    if (stats)
+        reply.readStats(qtValueOf(*stats));
     return reply;
 }
 

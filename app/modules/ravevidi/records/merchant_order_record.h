@@ -5,6 +5,10 @@
 // The list of the orders page and the details sheets opened from it share one record per
 // order (`OrderRef`), so the two changes a sheet makes (`rovento` 0 after the switch to
 // self-shipping, `waiting_charges_paid` after a transfer) show in both.
+//
+// An order read from an answer (`OrdersReply::fromJsonBytes`) keeps the answer's parsed form
+// and reads the few fields the list sorts and counts by at once; its whole map is made when
+// it is first needed (drawing a card, opening it), so a long list loads quickly.
 #pragma once
 
 #include "modules/ravevidi/records/order_item_record.h"
@@ -13,8 +17,11 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <array>
 #include <memory>
 #include <optional>
+
+struct OrderSource;
 
 // The delivery address with the e-mail and phone it carries.
 struct OrderAddress {
@@ -27,12 +34,16 @@ class MerchantOrderRecord {
 public:
     MerchantOrderRecord() = default;
     explicit MerchantOrderRecord(QJsonObject fields);
+    explicit MerchantOrderRecord(std::shared_ptr<const OrderSource> source);
 
-    const QJsonObject &fields() const { return m_fields; }
+    // The whole map, as it arrived.
+    const QJsonObject &fields() const;
     // The value of `key` as it arrived; undefined when absent.
     QJsonValue value(QStringView key) const;
     // The one way a sheet changes an order.
     void setField(const QString &key, const QJsonValue &value);
+    // How often it was changed: what a view drew from it is current while this stays.
+    int revision() const { return m_revision; }
 
     // --- identity -----------------------------------------------------------------------------
     // `id`, else `order_id`, written as text; empty when the order has neither.
@@ -105,11 +116,20 @@ public:
     double waitingChargesTotal() const;                     // seller + buyer charges
 
 private:
+    // The fields read at once from an answer: those the list filters, pins and totals use.
+    enum Slot { idSlot, orderIdSlot, statusSlot, sellerInfoSlot, amountSlot, totalAmountSlot, sellerSubtotalSlot,
+                productSubtotalSlot, sellerAmountCamelSlot, sellerAmountSlot, slotCount };
+    static int slotOf(QStringView key);
+    void materialize() const;
+    std::optional<QJsonValue> first(std::initializer_list<QStringView> names) const;
     void refresh();
 
-    QJsonObject m_fields;
+    mutable QJsonObject m_fields;
+    mutable std::shared_ptr<const OrderSource> m_source;   // until the map is made
+    std::array<QJsonValue, slotCount> m_slots;
     QString m_idText;
     QString m_statusLower;
+    int m_revision = 0;
 };
 
 using OrderRef = std::shared_ptr<MerchantOrderRecord>;
@@ -125,7 +145,13 @@ struct OrdersReply {
     // Nothing for a reply that is not a success (no `success` true, no `orders` list, an entry
     // that is not an object); `why` then names the reason.
     static std::optional<OrdersReply> fromJson(const QJsonObject &body, QString *why = nullptr);
+    // The same from the answer's bytes, read by the fast reader; what it refuses (integers
+    // beyond 64 bits, text that is not UTF-8) is read by the general one, so both accept alike.
+    static std::optional<OrdersReply> fromJsonBytes(const QByteArray &body, QString *why = nullptr);
     // From `stats`, else from the orders: their count and the revenue of the delivered ones.
     qint64 totalOrders() const;
     double totalRevenue() const;
+
+private:
+    void readStats(const QJsonValue &stats);
 };

@@ -2,8 +2,7 @@
 
 #include "modules/ravevidi/pages/merchant_pages.h"
 #include "modules/ravevidi/shell/desktop_tab_model.h"
-#include "platform/haptics.h"
-#include "platform/platform.h"
+#include "shared/widgets/velkaro_button.h"
 
 #include <QDrag>
 #include <QHBoxLayout>
@@ -13,7 +12,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 
 namespace {
 
@@ -29,67 +27,53 @@ QColor ink(bool light, qreal alpha = 1.0)
     return colour;
 }
 
-// The round "+" at the end of the bar.
-class AddTabButton final : public QWidget {
+} // namespace
+
+// --- chip -----------------------------------------------------------------------------------
+
+// What the chip shows; the tap around it scales it while pressed.
+class DesktopTabChip::Face final : public QWidget {
 public:
-    AddTabButton(QWidget *parent, std::function<void()> action) : QWidget(parent), m_action(std::move(action))
-    {
-        setObjectName(QStringLiteral("addTabButton"));
-        setFixedSize(38, 38);
-        setCursor(Qt::PointingHandCursor);
-    }
-    void setLight(bool light)
-    {
-        m_light = light;
-        update();
-    }
+    explicit Face(DesktopTabChip *chip) : QWidget(chip), m_chip(chip) {}
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ink(m_light, m_pressed ? 0.12 : 0.06));
-        painter.drawEllipse(QRectF(rect()));
-        paintShellGlyph(painter, ShellGlyph::plus, QRectF(11, 11, 16, 16), ink(m_light));
-    }
-    void mousePressEvent(QMouseEvent *) override
-    {
-        m_pressed = true;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        m_pressed = false;
-        update();
-        if (rect().contains(event->position().toPoint())) {
-            Platform::haptics().lightImpact();
-            m_action();
-        }
+        // The chip being dragged stays in the bar, faded.
+        if (m_chip->m_dragging)
+            painter.setOpacity(0.45);
+        m_chip->paintChip(painter, m_chip->m_look.active, m_chip->m_dropHover);
     }
 
 private:
-    std::function<void()> m_action;
-    bool m_light = true;
-    bool m_pressed = false;
+    DesktopTabChip *m_chip;
 };
 
-} // namespace
-
-// --- chip -----------------------------------------------------------------------------------
-
-DesktopTabChip::DesktopTabChip(const Look &look, QWidget *parent)
-    : QWidget(parent), m_look(look), m_longPress(new QTimer(this))
+DesktopTabChip::DesktopTabChip(const Look &look, QWidget *parent) : VelkaroTap(nullptr, parent), m_look(look)
 {
     setObjectName(QStringLiteral("desktopTabChip"));
+    m_face = new Face(this);
+    setChild(m_face);
     setAcceptDrops(true);
-    setCursor(Qt::PointingHandCursor);
     setFixedHeight(chipHeight);
     setMinimumWidth(sizeHint().width());
-    m_longPress->setSingleShot(true);
-    m_longPress->setInterval(500);
-    connect(m_longPress, &QTimer::timeout, this, &DesktopTabChip::startDrag);
+    setOnTapUp([this](const PointerDetails &details) { m_releasedAt = details.position; });
+    setOnTap([this] {
+        if (closeRect().contains(m_releasedAt.toPoint()))
+            emit closeTapped(m_look.position);
+        else
+            emit tapped(m_look.position);
+    });
+    setOnDoubleTap([this] { requestActions(); });
+    setOnSecondaryTapDown([this](const PointerDetails &) { requestActions(); });
+    setOnLongPressStart([this](const LongPressDetails &) { startDrag(); });
+}
+
+void DesktopTabChip::requestActions()
+{
+    emit tapped(m_look.position);
+    emit actionsRequested(m_look.position);
 }
 
 QFont DesktopTabChip::labelFont(bool active) const
@@ -137,15 +121,6 @@ void DesktopTabChip::paintChip(QPainter &painter, bool active, bool dropHover) c
         paintShellGlyph(painter, ShellGlyph::cross, QRectF(closeRect()).adjusted(2, 2, -2, -2), content);
 }
 
-void DesktopTabChip::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    // The chip being dragged stays in the bar, faded.
-    if (m_dragging)
-        painter.setOpacity(0.45);
-    paintChip(painter, m_look.active, m_dropHover);
-}
-
 QPixmap DesktopTabChip::dragImage() const
 {
     const qreal ratio = devicePixelRatioF();
@@ -157,49 +132,8 @@ QPixmap DesktopTabChip::dragImage() const
     return pixmap;
 }
 
-void DesktopTabChip::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::RightButton) {
-        emit tapped(m_look.position);
-        emit actionsRequested(m_look.position);
-        return;
-    }
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pressed = true;
-    m_longPress->start();
-}
-
-void DesktopTabChip::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_longPress->stop();
-    if (event->button() != Qt::LeftButton || !std::exchange(m_pressed, false))
-        return;
-    const QPoint at = event->position().toPoint();
-    if (!rect().contains(at))
-        return;
-    Platform::haptics().lightImpact();
-    if (closeRect().contains(at))
-        emit closeTapped(m_look.position);
-    else
-        emit tapped(m_look.position);
-}
-
-void DesktopTabChip::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_longPress->stop();
-    m_pressed = false;
-    emit tapped(m_look.position);
-    emit actionsRequested(m_look.position);
-}
-
 void DesktopTabChip::startDrag()
 {
-    if (!m_pressed)
-        return;
-    m_pressed = false;
     auto *drag = new QDrag(this);
     auto *mime = new QMimeData;
     mime->setData(QString::fromLatin1(mimeType), QByteArray::number(m_look.position));
@@ -207,10 +141,14 @@ void DesktopTabChip::startDrag()
     drag->setPixmap(dragImage());
     drag->setHotSpot(mapFromGlobal(QCursor::pos()));
     m_dragging = true;
-    update();
+    m_face->update();
     drag->exec(Qt::MoveAction);
     m_dragging = false;
-    update();
+    m_face->update();
+    // The drag swallowed the button's release: end the long press, so the next press counts.
+    QMouseEvent release(QEvent::MouseButtonRelease, mapFromGlobal(QCursor::pos()).toPointF(), QCursor::pos().toPointF(),
+                        Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(this, &release);
 }
 
 namespace {
@@ -234,19 +172,19 @@ void DesktopTabChip::dragEnterEvent(QDragEnterEvent *event)
         return;
     event->acceptProposedAction();
     m_dropHover = true;
-    update();
+    m_face->update();
 }
 
 void DesktopTabChip::dragLeaveEvent(QDragLeaveEvent *)
 {
     m_dropHover = false;
-    update();
+    m_face->update();
 }
 
 void DesktopTabChip::dropEvent(QDropEvent *event)
 {
     m_dropHover = false;
-    update();
+    m_face->update();
     const std::optional<int> carried = carriedPosition(event->mimeData());
     if (!carried || *carried == m_look.position)
         return;
@@ -286,7 +224,8 @@ DesktopTabBar::DesktopTabBar(QWidget *parent)
     m_badge = badge;
     row->addWidget(m_badge);
 
-    m_add = new AddTabButton(this, [this] { emit addTapped(); });
+    m_add = VelkaroButton::icon(VelkaroIcons::add, [this] { emit addTapped(); }, this, /*isSecondary=*/true, 38);
+    m_add->setObjectName(QStringLiteral("addTabButton"));
     row->addWidget(m_add);
 }
 
@@ -300,7 +239,6 @@ void DesktopTabBar::sync(const DesktopTabModel &model, bool isLight)
     m_badge->setVisible(model._isDesktopSplit);
     m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; color: %2; }")
                                .arg(ink(isLight, 0.06).name(QColor::HexArgb), ink(isLight).name(QColor::HexArgb)));
-    static_cast<AddTabButton *>(m_add)->setLight(isLight);
 
     QString shown = QString::number(isLight) + QString::number(model._activeDesktopTab);
     for (int i = 0; i < model.tabCount(); ++i)

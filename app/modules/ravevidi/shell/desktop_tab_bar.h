@@ -3,15 +3,16 @@
 // another (after a 500 ms press) starts the split view with the two.
 #pragma once
 
-#include <QWidget>
+#include "shared/widgets/velkaro_tap.h"
 
 struct DesktopTabModel;
 class QHBoxLayout;
 class QScrollArea;
-class QTimer;
-class QVariantAnimation;
+class VelkaroButton;
 
-class DesktopTabChip final : public QWidget {
+// A chip is pressed as the kit's tap targets are (it shrinks a little while held); a long
+// press makes it a drag source.
+class DesktopTabChip final : public VelkaroTap {
     Q_OBJECT
 
 public:
@@ -41,24 +42,22 @@ signals:
     void dropped(int dragged, int target);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
+    class Face;
     void paintChip(QPainter &painter, bool active, bool dropHover) const;
     void startDrag();
     QFont labelFont(bool active) const;
+    void requestActions();
 
     Look m_look;
+    Face *m_face;
     bool m_dropHover = false;
     bool m_dragging = false;
-    bool m_pressed = false;
-    QTimer *m_longPress;
+    QPointF m_releasedAt;
 };
 
 class DesktopTabBar final : public QWidget {
@@ -70,7 +69,7 @@ public:
     void sync(const DesktopTabModel &model, bool isLight);
     QList<DesktopTabChip *> chips() const;
     QWidget *splitBadge() const { return m_badge; }
-    QWidget *addButton() const { return m_add; }
+    VelkaroButton *addButton() const { return m_add; }
 
 signals:
     void tabTapped(int position);
@@ -84,7 +83,7 @@ private:
     QWidget *m_strip;
     QHBoxLayout *m_chips;
     QWidget *m_badge;
-    QWidget *m_add;
+    VelkaroButton *m_add;
     QList<DesktopTabChip *> m_chipList;
     QString m_shown;   // what the chips were last built for
 };

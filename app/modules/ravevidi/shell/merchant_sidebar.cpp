@@ -1,14 +1,12 @@
 #include "modules/ravevidi/shell/merchant_sidebar.h"
 
 #include "modules/ravevidi/pages/merchant_pages.h"
-#include "platform/haptics.h"
-#include "platform/platform.h"
+#include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/penvira_desktop_layout.h"
 
 #include <QEasingCurve>
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -55,17 +53,53 @@ QColor withAlpha(QColor colour, qreal alpha)
 
 } // namespace
 
+// One item as drawn; the tap around it takes the presses.
+class MerchantSidebar::ItemFace final : public QWidget {
+public:
+    ItemFace(MerchantSidebar *sidebar, int index) : QWidget(sidebar), m_sidebar(sidebar), m_index(index) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_sidebar->paintItem(painter, m_index, QRectF(rect()));
+    }
+    void enterEvent(QEnterEvent *) override { m_sidebar->setHovered(m_index); }
+    void leaveEvent(QEvent *) override
+    {
+        if (m_sidebar->m_hovered == m_index)
+            m_sidebar->setHovered(-1);
+    }
+
+private:
+    MerchantSidebar *m_sidebar;
+    int m_index;
+};
+
 MerchantSidebar::MerchantSidebar(QWidget *parent)
     : QWidget(parent), m_logoEntry(new QVariantAnimation(this)), m_itemsEntry(new QVariantAnimation(this)),
       m_logoSwap(new QVariantAnimation(this)), m_selection(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("sidebar"));
-    setMouseTracking(true);
     for (auto [animation, ms] : {std::pair{m_logoEntry, 800}, {m_itemsEntry, 600}, {m_logoSwap, 250}, {m_selection, 200}}) {
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
         animation->setDuration(ms);
         connect(animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    for (int i = 0; i < int(merchantPages().size()); ++i) {
+        auto *item = new VelkaroTap(new ItemFace(this, i), this);
+        item->setObjectName(QStringLiteral("sidebarItem%1").arg(i));
+        item->setOnTap([this, i] { emit itemTapped(i); });
+        m_items << item;
+    }
+    connect(m_itemsEntry, &QVariantAnimation::valueChanged, this, &MerchantSidebar::placeItems);
+    for (QVariantAnimation *look : {m_selection, m_logoSwap}) {
+        connect(look, &QVariantAnimation::valueChanged, this, [this] {
+            for (VelkaroTap *item : std::as_const(m_items))
+                item->child()->update();
+        });
     }
     // Drawn plainly until the entry starts.
     m_logoEntry->setCurrentTime(800);
@@ -88,6 +122,8 @@ void MerchantSidebar::setLook(const SidebarLook &look)
     }
     m_look = look;
     update();
+    for (VelkaroTap *item : std::as_const(m_items))
+        item->child()->update();
 }
 
 void MerchantSidebar::playEntry()
@@ -124,13 +160,29 @@ QRect MerchantSidebar::userCardRect() const
     return QRect(padding, height() - padding - cardHeight, width() - 2 * padding, cardHeight);
 }
 
-int MerchantSidebar::itemAt(QPoint position) const
+void MerchantSidebar::placeItems()
 {
-    for (int i = 0; i < int(merchantPages().size()); ++i) {
-        if (itemRect(i).contains(position))
-            return i;
+    static const QEasingCurve easeOutCubic = VelkaroTheme::easeOutCubic();
+    const qreal entry = m_itemsEntry->currentValue().toDouble();
+    for (int i = 0; i < m_items.size(); ++i) {
+        const qreal e = easeOutCubic.valueForProgress(std::clamp((entry - 0.1 * i) / 0.4, 0.0, 1.0));
+        m_items[i]->setGeometry(itemRect(i).translated(qRound(-20.0 * (1.0 - e)), 0));
+        m_items[i]->child()->update();
     }
-    return -1;
+}
+
+void MerchantSidebar::setHovered(int index)
+{
+    if (std::exchange(m_hovered, index) == index)
+        return;
+    for (VelkaroTap *item : std::as_const(m_items))
+        item->child()->update();
+}
+
+void MerchantSidebar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeItems();
 }
 
 void MerchantSidebar::paintEvent(QPaintEvent *)
@@ -141,7 +193,6 @@ void MerchantSidebar::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), m_look.isLight ? Qt::white : Qt::black);
     painter.fillRect(QRect(width() - 1, 0, 1, height()), PenviraDesktopLayout::hairlineColor(this));
     paintLogo(painter);
-    paintItems(painter);
     if (m_look.expanded)
         paintUserCard(painter);
 }
@@ -183,7 +234,7 @@ void MerchantSidebar::paintLogo(QPainter &painter)
     draw(m_look.expanded, easeOut.valueForProgress(swap));
 }
 
-void MerchantSidebar::paintItems(QPainter &painter)
+void MerchantSidebar::paintItem(QPainter &painter, int i, const QRectF &box)
 {
     const QColor ink = m_look.isLight ? Qt::black : Qt::white;
     const QColor surface = m_look.isLight ? Qt::white : Qt::black;
@@ -191,50 +242,35 @@ void MerchantSidebar::paintItems(QPainter &painter)
     static const QEasingCurve easeOutCubic = VelkaroTheme::easeOutCubic();
     const qreal entry = m_itemsEntry->currentValue().toDouble();
     const qreal selection = easeOutCubic.valueForProgress(m_selection->currentValue().toDouble());
-
+    const MerchantPageInfo &page = merchantPage(i);
+    painter.setOpacity(easeOutCubic.valueForProgress(std::clamp((entry - 0.1 * i) / 0.4, 0.0, 1.0)));
+    // How far this item has moved into the selected look (1 selected, 0 not).
+    qreal selected = i == m_look.selectedIndex ? selection : 0.0;
+    if (i == m_previousSelection && i != m_look.selectedIndex)
+        selected = 1.0 - selection;
+    if (selected > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(ink, selected));
+        painter.drawRoundedRect(box, itemRadius, itemRadius);
+    } else if (i == m_hovered) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(ink, 0.05));
+        painter.drawRoundedRect(box, itemRadius, itemRadius);
+    }
+    const QColor content = selected >= 0.5 ? surface : muted;
+    const qreal iconLeft = m_look.expanded ? box.left() + 12 : box.center().x() - iconSize / 2.0;
+    const QRectF iconBox(iconLeft, box.center().y() - iconSize / 2.0, iconSize, iconSize);
+    paintShellGlyph(painter, selected >= 0.5 ? page.selectedIcon : page.icon, iconBox, content);
+    if (!m_look.expanded)
+        return;
     QFont font = this->font();
     font.setPixelSize(14);
-    for (int i = 0; i < int(merchantPages().size()); ++i) {
-        const MerchantPageInfo &page = merchantPage(i);
-        const qreal p = std::clamp((entry - 0.1 * i) / 0.4, 0.0, 1.0);
-        const qreal e = easeOutCubic.valueForProgress(p);
-        // How far this item has moved into the selected look (1 selected, 0 not).
-        qreal selected = i == m_look.selectedIndex ? selection : 0.0;
-        if (i == m_previousSelection && i != m_look.selectedIndex)
-            selected = 1.0 - selection;
-
-        painter.save();
-        painter.setOpacity(e);
-        painter.translate(-20.0 * (1.0 - e), 0);
-        QRectF box = itemRect(i);
-        if (i == m_pressed) {
-            const QPointF centre = box.center();
-            box.setSize(box.size() * 0.97);
-            box.moveCenter(centre);
-        }
-        if (selected > 0) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(ink, selected));
-            painter.drawRoundedRect(box, itemRadius, itemRadius);
-        } else if (i == m_hovered) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(ink, 0.05));
-            painter.drawRoundedRect(box, itemRadius, itemRadius);
-        }
-        const QColor content = selected >= 0.5 ? surface : muted;
-        const qreal iconLeft = m_look.expanded ? box.left() + 12 : box.center().x() - iconSize / 2.0;
-        const QRectF iconBox(iconLeft, box.center().y() - iconSize / 2.0, iconSize, iconSize);
-        paintShellGlyph(painter, selected >= 0.5 ? page.selectedIcon : page.icon, iconBox, content);
-        if (m_look.expanded) {
-            font.setWeight(i == m_look.selectedIndex ? QFont::Bold : QFont::Medium);
-            painter.setFont(font);
-            painter.setPen(content);
-            const QRectF textBox(iconBox.right() + 12, box.top(), box.right() - iconBox.right() - 24, box.height());
-            painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                             painter.fontMetrics().elidedText(merchantPageLabel(i), Qt::ElideRight, int(textBox.width())));
-        }
-        painter.restore();
-    }
+    font.setWeight(i == m_look.selectedIndex ? QFont::Bold : QFont::Medium);
+    painter.setFont(font);
+    painter.setPen(content);
+    const QRectF textBox(iconBox.right() + 12, box.top(), box.right() - iconBox.right() - 24, box.height());
+    painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(merchantPageLabel(i), Qt::ElideRight, int(textBox.width())));
 }
 
 void MerchantSidebar::paintUserCard(QPainter &painter)
@@ -290,43 +326,12 @@ void MerchantSidebar::paintUserCard(QPainter &painter)
                     withAlpha(ink, 0.4));
 }
 
-void MerchantSidebar::mouseMoveEvent(QMouseEvent *event)
-{
-    const int hovered = itemAt(event->position().toPoint());
-    if (hovered != m_hovered) {
-        m_hovered = hovered;
-        setCursor(hovered >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        update();
-    }
-}
-
-void MerchantSidebar::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pressed = itemAt(event->position().toPoint());
-    update();
-}
-
-void MerchantSidebar::mouseReleaseEvent(QMouseEvent *event)
-{
-    const int pressed = std::exchange(m_pressed, -1);
-    update();
-    if (event->button() == Qt::LeftButton && pressed >= 0 && pressed == itemAt(event->position().toPoint())) {
-        Platform::haptics().lightImpact();
-        emit itemTapped(pressed);
-    }
-}
-
-void MerchantSidebar::leaveEvent(QEvent *)
-{
-    m_hovered = -1;
-    update();
-}
-
 void MerchantSidebar::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange) {
         update();
+        for (VelkaroTap *item : std::as_const(m_items))
+            item->child()->update();
+    }
     QWidget::changeEvent(event);
 }

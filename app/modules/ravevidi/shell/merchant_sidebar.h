@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QWidget>
 
 class QVariantAnimation;
+class VelkaroTap;
 
 struct SidebarLook {
     bool isLight = true;
@@ -29,25 +31,27 @@ public:
     // Runs the entry animations of the logo and the items from the start.
     void playEntry();
 
-    // Where item `index` sits (tests and the pointer).
+    // Where item `index` sits at rest, and the kit tap it is (pressing shrinks it a little).
     QRect itemRect(int index) const;
+    VelkaroTap *itemTap(int index) const { return m_items.value(index); }
     QRect userCardRect() const;
-    int itemAt(QPoint position) const;
 
 signals:
     void itemTapped(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    class ItemFace;
     void paintLogo(QPainter &painter);
-    void paintItems(QPainter &painter);
+    // Item `index` in `box` (its face's own rectangle).
+    void paintItem(QPainter &painter, int index, const QRectF &box);
+    // The entry animation moves the items in from the left.
+    void placeItems();
+    void setHovered(int index);
     void paintUserCard(QPainter &painter);
     QRectF logoRect(bool expanded) const;
     QPixmap logoPixmap(bool expanded) const;
@@ -60,5 +64,5 @@ private:
     int m_previousSelection = 0;
     bool m_previousExpanded = true;
     int m_hovered = -1;
-    int m_pressed = -1;
+    QList<VelkaroTap *> m_items;
 };

@@ -117,26 +117,13 @@ QPainterPath lines(std::initializer_list<std::pair<QPointF, QPointF>> segments)
     return path;
 }
 
-void splitColumns(QPainter &p, const QColor &colour, bool fill)
+// A rectangle split into three columns, filled, its column lines cut out.
+void splitColumns(QPainter &p, const QColor &colour)
 {
     const QPainterPath columns = lines({{{9, 5.5}, {9, 18.5}}, {{15, 5.5}, {15, 18.5}}});
-    if (fill) {
-        QPainterPath frame;
-        frame.addRoundedRect(QRectF(2.2, 3.7, 19.6, 16.6), 3, 3);
-        filledWithCuts(p, frame, columns, 1.4, colour);
-        return;
-    }
-    p.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(3, 4.5, 18, 15), 2.5, 2.5);
-    p.drawPath(columns);
-}
-
-void circleWith(QPainter &p, const QColor &colour, const QPainterPath &mark, qreal width)
-{
-    QPainterPath disc;
-    disc.addEllipse(QPointF(12, 12), 9.5, 9.5);
-    filledWithCuts(p, disc, mark, width, colour);
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(2.2, 3.7, 19.6, 16.6), 3, 3);
+    filledWithCuts(p, frame, columns, 1.4, colour);
 }
 
 } // namespace
@@ -185,20 +172,8 @@ void paintShellGlyph(QPainter &painter, ShellGlyph glyph, const QRectF &box, con
     case ShellGlyph::personFilled:
         filled(painter, personPath(), colour);
         break;
-    case ShellGlyph::splitColumns:
-        splitColumns(painter, colour, false);
-        break;
     case ShellGlyph::splitColumnsFilled:
-        splitColumns(painter, colour, true);
-        break;
-    case ShellGlyph::rectangle:
-        painter.setPen(QPen(colour, stroke));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(3, 4.5, 18, 15), 2.5, 2.5);
-        break;
-    case ShellGlyph::plus:
-        line(painter, {12, 5}, {12, 19}, colour, 2.2);
-        line(painter, {5, 12}, {19, 12}, colour, 2.2);
+        splitColumns(painter, colour);
         break;
     case ShellGlyph::cross:
         line(painter, {6.5, 6.5}, {17.5, 17.5}, colour, 2.2);
@@ -210,25 +185,6 @@ void paintShellGlyph(QPainter &painter, ShellGlyph glyph, const QRectF &box, con
         path.lineTo(15.5, 12);
         path.lineTo(9, 18.5);
         outline(painter, path, colour);
-        break;
-    }
-    case ShellGlyph::circleArrowRight: {
-        QPainterPath arrow;
-        arrow.moveTo(7, 12);
-        arrow.lineTo(16, 12);
-        arrow.moveTo(12.5, 8);
-        arrow.lineTo(16.5, 12);
-        arrow.lineTo(12.5, 16);
-        circleWith(painter, colour, arrow, 2.0);
-        break;
-    }
-    case ShellGlyph::circleCross: {
-        QPainterPath cross;
-        cross.moveTo(8.5, 8.5);
-        cross.lineTo(15.5, 15.5);
-        cross.moveTo(15.5, 8.5);
-        cross.lineTo(8.5, 15.5);
-        circleWith(painter, colour, cross, 2.6);
         break;
     }
     }

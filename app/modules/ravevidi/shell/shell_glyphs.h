@@ -1,5 +1,5 @@
-// The glyphs of the merchant window (page icons, split and tab actions), drawn as vector paths
-// on a 24-unit grid so they are crisp at every size and need no font.
+// The glyphs of the merchant window (page icons, the split chip, the tab's cross, the user
+// card's chevron), drawn as vector paths on a 24-unit grid so they are crisp at every size.
 #pragma once
 
 #include <QColor>
@@ -13,14 +13,9 @@ enum class ShellGlyph {
     document, documentFilled,
     bubble, bubbleFilled,
     person, personFilled,
-    splitColumns,        // a rectangle split into three columns
-    splitColumnsFilled,
-    rectangle,
-    plus,
+    splitColumnsFilled,  // a rectangle split into three columns
     cross,
     chevronRight,
-    circleArrowRight,    // a filled circle with a right arrow
-    circleCross,         // a filled circle with a bold cross
 };
 
 // Draws `glyph` filling the square `box`.
