@@ -26,7 +26,7 @@ QCoro::Task<HttpResponse> get(QString pathAndQuery, std::optional<QString> token
 QCoro::Task<HttpResponse> send(QByteArray method, QString path, std::optional<QString> token,
                                std::optional<QJsonObject> json = std::nullopt,
                                std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-// The same with a body already written as JSON text.
+// The same with a body already written as JSON text, and a total time-out when given.
 QCoro::Task<HttpResponse> sendJsonText(QByteArray method, QString path, std::optional<QString> token, QByteArray body,
                                        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
