@@ -1,5 +1,6 @@
 #include "shared/services/app_settings.h"
 
+#include "platform/app_directories.h"
 #include "platform/clock.h"
 #include "platform/device_locale.h"
 #include "platform/platform.h"
@@ -321,6 +322,8 @@ QCoro::Task<SessionResult> AppSettings::logout()
     userEmail.reset();
     authToken.reset();
     lastApp.reset();
+    // Downloaded documents (invoices, receipts, attachments) belong to the session.
+    AppDirectories::emptyTemporary();
     emit changed();
     co_return SessionResult{};
 }

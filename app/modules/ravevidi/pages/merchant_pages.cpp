@@ -2,6 +2,7 @@
 
 #include "modules/ravevidi/pages/merchant_page_stand_in.h"
 #include "modules/ravevidi/pages/orders_page.h"
+#include "modules/ravevidi/pages/products_page.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "modules/ravevidi/pages/ravevidi_home_page.h"
 #include "modules/ravevidi/shell/desktop_tab_model.h"
@@ -44,7 +45,7 @@ QWidget *buildMerchantPage(int index)
     case 0:
         return new RavevidiHomePage;
     case 1:
-        return new MerchantPageStandIn(u"ProductsPage"_s, 1);
+        return new ProductsPage;
     case 2:
         return new OrdersPage;
     case 3:
