@@ -14,6 +14,7 @@
 #include "shared/services/app_settings.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
+#include "support/task_result.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -23,22 +24,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-template<typename T>
-T resultOf(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    task.then([&result](T value) { result = std::move(value); });
-    [&] { QVERIFY(waitUntil([&] { return result.has_value(); })); }();
-    return result.value_or(T());
-}
-
-void finish(QCoro::Task<void> task)
-{
-    bool done = false;
-    task.then([&done] { done = true; });
-    QVERIFY(waitUntil([&] { return done; }));
-}
 
 const ConversationRecord *conversation(const MessengerPageState &state, const QString &id)
 {
