@@ -64,6 +64,11 @@ protected:
         if (event->type() == QEvent::LanguageChange)
             m_drawn.reset();
         AccountSectionView::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) {
+            // The pills take their colours when built.
+            m_drawn.reset();
+            refresh();
+        }
     }
 
 private:
@@ -71,7 +76,7 @@ private:
     {
         if (!state() || !page())
             return;
-        // Redrawn only when the group changes (or the language: see changeEvent).
+        // Redrawn only when the group changes (or the language or the theme: see changeEvent).
         const QJsonObject shown = state()->_currentGroup.value_or(QJsonObject{{u"-"_s, true}});
         if (m_drawn && *m_drawn == shown)
             return;
@@ -192,6 +197,11 @@ private:
                     GroupSheets::showSettings(*target);
             }, card, true, 36);
             settings->setObjectName(u"groupSettingsButton"_s);
+            if (admin) {
+                // Light on the admin's dark card.
+                settings->setForegroundColor(QColor(Qt::white));
+                settings->setBackgroundColor(VelkaroTheme::withAlpha(Qt::white, 0.14));
+            }
             row->addWidget(settings, 0, Qt::AlignVCenter);
         }
         return card;

@@ -210,11 +210,12 @@ void LabelledField::setError(bool error)
 
 void LabelledField::paintEvent(QPaintEvent *)
 {
-    // The field's ground: red at 0.1 while in error, else the card ground of the sheet.
+    // The field's ground: red at 0.1 while in error, else a faint tint of the ink (a white field
+    // would not stand out on the white sheet).
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_error ? VelkaroTheme::withAlpha(errorRed, 0.1) : AccountRows::sheetCardGround(this));
+    painter.setBrush(m_error ? VelkaroTheme::withAlpha(errorRed, 0.1) : VelkaroTheme::inkAt(this, 0.05));
     const qreal radius = VelkaroTheme::inputSurfaceBorderRadius();
     painter.drawRoundedRect(QRectF(m_field->geometry()), radius, radius);
 }
