@@ -464,6 +464,7 @@ private slots:
         QTest::newRow("missing") << object(R"({"error":"x"})") << u"Failed"_s;
         QTest::newRow("not text") << object(R"({"message":{"code":1}})") << u"Failed"_s;
         QTest::newRow("empty") << object(R"({"message":"   "})") << u"Failed"_s;
+        QTest::newRow("markup") << object(R"({"message":"<b>Bad gateway</b>"})") << u"Failed"_s;
         QTest::newRow("a whole page") << QJsonObject{{u"message"_s, QString(u"<html>"_s + QString(300, u'x'))}}
                                       << u"Failed"_s;
     }
