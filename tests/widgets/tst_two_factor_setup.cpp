@@ -32,14 +32,21 @@ struct FakeSecondFactor {
     bool release = false;
     bool saveSucceeds = true;
     QStringList saved;
+    int loadsEnded = 0;
+
+    // A coroutine of its own: its frame keeps the fake's address, while a capturing coroutine
+    // lambda would read its closure after the state (and the closure with it) had gone.
+    static QCoro::Task<std::optional<QString>> load(FakeSecondFactor *fake)
+    {
+        while (fake->loadHangs && !fake->release)
+            co_await QCoro::sleepFor(1ms);
+        ++fake->loadsEnded;
+        co_return fake->stored;
+    }
 
     TwoFactorSetupState::Service service()
     {
-        return {[this]() -> QCoro::Task<std::optional<QString>> {
-                    while (loadHangs && !release)
-                        co_await QCoro::sleepFor(1ms);
-                    co_return stored;
-                },
+        return {[this] { return load(this); },
                 [this](QString code) -> QCoro::Task<bool> {
                     saved << code;
                     co_return saveSucceeds;
@@ -236,7 +243,8 @@ private slots:
         auto state = std::make_unique<TwoFactorSetupState>(true, nullptr, factor.service());
         state.reset();             // the sheet closed before the keyring answered
         factor.release = true;
-        QTest::qWait(20);          // the load ends and finds no state: no crash under ASan
+        // The load ends and finds no state: no crash under ASan.
+        QVERIFY(waitUntil([&] { return factor.loadsEnded == 1; }));
 
         FakeSecondFactor typing;
         typing.stored = storedCode;
@@ -244,7 +252,7 @@ private slots:
         TwoFactorSetupState typed(true, nullptr, typing.service());
         typed.setCode("1234");
         typing.release = true;
-        QTest::qWait(20);
+        QVERIFY(waitUntil([&] { return typing.loadsEnded == 1; }));
         QCOMPARE(typed.code(), QString("1234"));   // what the user typed stays
     }
 
