@@ -22,9 +22,10 @@ QCoro::Task<HttpResponse> get(QString pathAndQuery, std::optional<QString> token
                               std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // `method` base URL + `path` with `Content-Type` "application/json", the token as for `get`
-// and, when given, `json` as the body.
+// and, when given, `json` as the body; within `timeout` when one is given.
 QCoro::Task<HttpResponse> send(QByteArray method, QString path, std::optional<QString> token,
-                               std::optional<QJsonObject> json = std::nullopt);
+                               std::optional<QJsonObject> json = std::nullopt,
+                               std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 // The same with a body already written as JSON text, and a total time-out when given.
 QCoro::Task<HttpResponse> sendJsonText(QByteArray method, QString path, std::optional<QString> token, QByteArray body,
                                        std::optional<std::chrono::milliseconds> timeout = std::nullopt);

@@ -1,6 +1,7 @@
 #include "modules/ravevidi/pages/merchant_pages.h"
 
 #include "modules/ravevidi/pages/merchant_page_stand_in.h"
+#include "modules/ravevidi/pages/messenger_page.h"
 #include "modules/ravevidi/pages/orders_page.h"
 #include "modules/ravevidi/pages/products_page.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
@@ -49,7 +50,7 @@ QWidget *buildMerchantPage(int index)
     case 2:
         return new OrdersPage;
     case 3:
-        return new MerchantPageStandIn(u"MessengerPage"_s, 3);
+        return new MessengerPage;
     default:
         return new RavevidiAccountPage;
     }
