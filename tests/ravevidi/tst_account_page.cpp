@@ -7,7 +7,7 @@
 #include "modules/ravevidi/account/personal_editor_sheet.h"
 #include "modules/ravevidi/account/personal_editor_state.h"
 #include "modules/ravevidi/account/profile_image_view.h"
-#include "modules/ravevidi/account/section_entrance.h"
+#include "shared/widgets/section_entrance.h"
 #include "modules/ravevidi/pages/merchant_pages.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "shared/navigation/navigation_visibility.h"
@@ -194,9 +194,9 @@ private slots:
         QFETCH(double, value);
         QFETCH(int, index);
         QFETCH(double, progress);
-        QVERIFY(qAbs(sectionEntranceProgress(value, index) - progress) < 1e-9);
-        const SectionEntranceFrame below = sectionEntranceAt(value, index, true);
-        const SectionEntranceFrame above = sectionEntranceAt(value, index, false);
+        QVERIFY(qAbs(sectionEntranceProgress(value, index, 0.08) - progress) < 1e-9);
+        const SectionEntranceFrame below = sectionEntranceAt(value, index, 0.08, true);
+        const SectionEntranceFrame above = sectionEntranceAt(value, index, 0.08, false);
         QCOMPARE(below.offsetY, -above.offsetY);
         QVERIFY(below.offsetY >= 0);
         QVERIFY(qAbs(below.scale - (0.95 + 0.05 * below.opacity)) < 1e-9);
