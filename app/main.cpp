@@ -17,6 +17,7 @@
 #include "shared/appearance/desktop_scroll_behavior.h"
 #include "shared/console.h"
 #include "shared/navigation/navigator.h"
+#include "shared/navigation/start_route.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/push_notification_service.h"
 #include "shared/widgets/keyboard_toolbar.h"
@@ -299,8 +300,10 @@ std::unique_ptr<Route> MyApp::generateRoute(const RouteSettings &settings, Initi
 {
     const QString &name = settings.name;
     QWidget *page = nullptr;
-    if (name == QLatin1String("/"))
-        page = buildInitialPage(initialScreen);
+    if (name == StartRoute::name) {
+        const bool fresh = settings.arguments.toString() == StartRoute::freshStart;
+        page = buildInitialPage(fresh ? MyAppState::_getInitialRoute(AppSettings::instance()) : initialScreen);
+    }
     else if (name == QLatin1String("/onboarding"))
         page = new OnboardingPage;
     else if (name == QLatin1String("/login"))

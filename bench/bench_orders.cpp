@@ -6,48 +6,31 @@
 //
 //     QT_QPA_PLATFORM=offscreen build/release/bench/bench_orders [decode|scroll|shell]
 //
-// The orders come from a small HTTP answerer inside the benchmark on 127.0.0.1, which gives
-// every request the same JSON; preferences and secrets stay in memory.
+// The orders come from a small HTTP answerer inside the benchmark on 127.0.0.1 (bench_support.h),
+// which gives every orders request the same JSON; preferences and secrets stay in memory.
+#include "bench_support.h"
 #include "config/api_config.h"
 #include "modules/ravevidi/orders/order_card.h"
 #include "modules/ravevidi/orders/order_rules.h"
 #include "modules/ravevidi/pages/main_navigation.h"
 #include "modules/ravevidi/pages/orders_page.h"
 #include "peak_memory.h"
-#include "platform/platform.h"
-#include "platform/preference_store.h"
-#include "platform/secure_store.h"
-#include "shared/services/app_settings.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(QList<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size()))));
-}
+using Bench::msSince;
+using Bench::percentile;
+using Bench::useMemoryStores;
+using Bench::waitFor;
 
 const char *statuses[] = {"pending", "accepted", "ready_for_pickup", "driver_accepted", "picked_up",
                           "delivered", "completed", "confirmed", "processing", "cancelled"};
@@ -87,110 +70,13 @@ QByteArray ordersAnswer(int count)
     return QJsonDocument(QJsonObject{{"success", true}, {"orders", orders}}).toJson(QJsonDocument::Compact);
 }
 
-// Answers every request with `body` (or 404 for other paths) and closes the connection.
-class Answerer final : public QTcpServer {
-public:
-    explicit Answerer(QByteArray body) : m_body(std::move(body))
-    {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_buffers[socket] += socket->readAll();
-                    const QByteArray &request = m_buffers[socket];
-                    if (!request.contains("\r\n\r\n"))
-                        return;
-                    const bool orders = request.startsWith("GET /api/ravevidi/orders ");
-                    const QByteArray body = orders ? m_body : QByteArray("{\"success\":false}");
-                    socket->write((orders ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
-                                  + QByteArray("Content-Type: application/json\r\nConnection: close\r\nContent-Length: ")
-                                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                    m_buffers.remove(socket);
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
-
-private:
-    QByteArray m_body;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-};
-
-class MemoryPreferences final : public PreferenceStore {
-public:
-    std::optional<QString> string(const QString &key) const override { return get<QString>(key); }
-    std::optional<bool> boolean(const QString &key) const override { return get<bool>(key); }
-    std::optional<qint64> integer(const QString &key) const override { return get<qint64>(key); }
-    std::optional<double> real(const QString &key) const override { return get<double>(key); }
-    std::optional<QStringList> stringList(const QString &key) const override { return get<QStringList>(key); }
-    bool contains(const QString &key) const override { return m_values.contains(key); }
-    QStringList keys() const override { return m_values.keys(); }
-    void setString(const QString &key, const QString &value) override { m_values.insert(key, value); }
-    void setBoolean(const QString &key, bool value) override { m_values.insert(key, value); }
-    void setInteger(const QString &key, qint64 value) override { m_values.insert(key, value); }
-    void setReal(const QString &key, double value) override { m_values.insert(key, value); }
-    void setStringList(const QString &key, const QStringList &value) override { m_values.insert(key, value); }
-    void remove(const QString &key) override { m_values.remove(key); }
-    void clear() override { m_values.clear(); }
-
-private:
-    template<typename T>
-    std::optional<T> get(const QString &key) const
-    {
-        const auto it = m_values.find(key);
-        return it == m_values.end() ? std::nullopt : std::optional(it->value<T>());
-    }
-    QHash<QString, QVariant> m_values;
-};
-
-class MemorySecrets final : public SecureStore {
-public:
-    QCoro::Task<SecretResult> read(QString key) override { co_return SecretResult{true, m_values.value(key), {}}; }
-    QCoro::Task<SecretResult> write(QString key, QString value) override
-    {
-        m_values.insert(key, value);
-        co_return SecretResult{true, {}, {}};
-    }
-    QCoro::Task<SecretResult> remove(QString key) override
-    {
-        m_values.remove(key);
-        co_return SecretResult{true, {}, {}};
-    }
-    QCoro::Task<SecretResult> clear() override
-    {
-        m_values.clear();
-        co_return SecretResult{true, {}, {}};
-    }
-
-private:
-    QHash<QString, QString> m_values;
-};
-
-void useMemoryStores()
-{
-    Platform::setPreferences(std::make_unique<MemoryPreferences>());
-    Platform::setSecureStore(std::make_unique<MemorySecrets>());
-    AppSettings::instance().selectedTheme = QStringLiteral("Light");
-}
-
-void waitFor(const std::function<bool()> &done, int limitMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 int decode()
 {
     const QByteArray answer = ordersAnswer(10000);
     QList<double> times;
     qsizetype shown = 0;
     for (int round = 0; round < 25; ++round) {
-        const auto start = Clock::now();
+        const auto start = Bench::Clock::now();
         const std::optional<OrdersReply> reply = OrdersReply::fromJsonBytes(answer);
         const OrderList visible = OrderRules::applyFilter(reply->orders, u"needs_info", {QStringLiteral("100007")});
         const int needsInfo = OrderRules::needsInfoCount(reply->orders);
@@ -207,7 +93,7 @@ int decode()
 int scroll()
 {
     useMemoryStores();
-    Answerer backend(ordersAnswer(1000));
+    Bench::Answerer backend({{"GET /api/ravevidi/orders", ordersAnswer(1000)}});
     ApiConfig::setBaseUrlForTesting(backend.origin());
     QWidget window;
     window.resize(1400, 900);
@@ -223,7 +109,7 @@ int scroll()
     QList<double> frames;
     const int step = 24;   // a wheel notch is three lines of about eight pixels
     for (int value = 0; value <= bar->maximum(); value += step) {
-        const auto start = Clock::now();
+        const auto start = Bench::Clock::now();
         bar->setValue(value);
         window.repaint();
         frames << msSince(start);
@@ -237,7 +123,7 @@ int scroll()
 int shell()
 {
     useMemoryStores();
-    Answerer backend(ordersAnswer(1000));
+    Bench::Answerer backend({{"GET /api/ravevidi/orders", ordersAnswer(1000)}});
     ApiConfig::setBaseUrlForTesting(backend.origin());
     QWidget window;
     window.resize(1400, 900);
@@ -268,11 +154,7 @@ int shell()
 int main(int argc, char **argv)
 {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    // The application's diagnostic lines (one per amount formatted) are not what is measured.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type != QtInfoMsg && type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    Bench::quietConsole();
     if (mode.isEmpty()) {
         QCoreApplication parent(argc, argv);
         // Each part in a process of its own, so the peak belongs to the window alone.

@@ -38,6 +38,8 @@ set(PENVIRA_TERMS_URL "https://www.penvira.example/us/us_legal_app#ravevidi_term
     CACHE STRING "Terms page for businesses")
 set(PENVIRA_PRIVACY_URL "https://www.penvira.example/us/us_legal_app#ravevidi_privacy"
     CACHE STRING "Privacy page for businesses")
+# The platform's web site: its legal and help pages open from the app settings.
+set(PENVIRA_WEB_ORIGIN "https://www.penvira.example" CACHE STRING "Origin of the platform's web pages (HTTPS)")
 # Development builds (Debug by default; scripts/run.sh and scripts/test.sh turn it on) may reach
 # outside services on this machine over plain HTTP, so the development server and the tests'
 # fake server can stand in for them. Only they have the loopback backend candidates and send a

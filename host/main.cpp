@@ -3,6 +3,7 @@
 #include "single_instance.h"
 
 #include "main.h"
+#include "platform/app_directories.h"
 #include "shared/widgets/gallery/kit_gallery.h"
 
 #include <QApplication>
@@ -34,6 +35,9 @@ int main(int argc, char *argv[])
     case SingleInstance::Start::Serving:
         if (!instance.isListening())
             qWarning("Another start will not reach this instance: the instance socket cannot be opened");
+        // Documents a former run left behind go; an instance that could not reach the
+        // running one leaves that one's files alone.
+        AppDirectories::emptyTemporary();
         break;
     }
 

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/device_locale.h"
 #include "platform/device_owner_auth.h"
+#include "platform/file_opener.h"
 #include "platform/haptics.h"
 #include "platform/image_picker.h"
 #include "platform/keychain_secure_store.h"
@@ -37,6 +38,7 @@ struct Services {
     std::unique_ptr<QrScanning> qrScanning;
     std::unique_ptr<DeviceOwnerAuth> deviceOwnerAuth;
     std::unique_ptr<Location> location;
+    std::unique_ptr<FileOpener> fileOpener;
     std::unique_ptr<ImagePicker> imagePicker;
 };
 
@@ -108,6 +110,7 @@ Location &location()
 }
 ImagePicker &imagePicker() { return lazy<ImagePicker, DesktopImagePicker>(services().imagePicker); }
 DeviceOwnerAuth &deviceOwnerAuth() { return lazy<DeviceOwnerAuth, UnsupportedDeviceOwnerAuth>(services().deviceOwnerAuth); }
+FileOpener &fileOpener() { return lazy<FileOpener, SystemFileOpener>(services().fileOpener); }
 
 void setPreferences(std::unique_ptr<PreferenceStore> store) { services().preferences = std::move(store); }
 void setSecureStore(std::unique_ptr<SecureStore> store) { services().secureStore = std::move(store); }
@@ -123,6 +126,7 @@ void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication)
 void setQrScanning(std::unique_ptr<QrScanning> scanning) { services().qrScanning = std::move(scanning); }
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth) { services().deviceOwnerAuth = std::move(auth); }
 void setLocation(std::unique_ptr<Location> location) { services().location = std::move(location); }
+void setFileOpener(std::unique_ptr<FileOpener> opener) { services().fileOpener = std::move(opener); }
 void setImagePicker(std::unique_ptr<ImagePicker> picker) { services().imagePicker = std::move(picker); }
 
 } // namespace Platform

@@ -7,6 +7,7 @@
 class Clock;
 class DeviceLocale;
 class DeviceOwnerAuth;
+class FileOpener;
 class Haptics;
 class ImagePicker;
 class Location;
@@ -30,6 +31,7 @@ WebAuthentication &webAuthentication();
 QrScanning &qrScanning();
 DeviceOwnerAuth &deviceOwnerAuth();
 Location &location();
+FileOpener &fileOpener();
 ImagePicker &imagePicker();
 
 void setPreferences(std::unique_ptr<PreferenceStore> store);
@@ -43,6 +45,7 @@ void setWebAuthentication(std::unique_ptr<WebAuthentication> authentication);
 void setQrScanning(std::unique_ptr<QrScanning> scanning);
 void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth);
 void setLocation(std::unique_ptr<Location> location);
+void setFileOpener(std::unique_ptr<FileOpener> opener);
 void setImagePicker(std::unique_ptr<ImagePicker> picker);
 
 } // namespace Platform

@@ -46,7 +46,7 @@ PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject *parent) : QOb
         const QDBusPendingReply<QDBusVariant> reply = *watcher;
         // No portal, or one without the key: the palette keeps deciding.
         if (!reply.isError())
-            apply(unwrapped(QVariant::fromValue(reply.value())));
+            apply(prefersDarkFrom(QVariant::fromValue(reply.value())));
         m_settled = true;
         emit settled();
     });
@@ -61,19 +61,23 @@ PortalColorScheme &PortalColorScheme::instance()
 void PortalColorScheme::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
 {
     if (group == appearanceGroup && key == colorSchemeKey)
-        apply(unwrapped(value.variant()));
+        apply(prefersDarkFrom(value.variant()));
 }
 
-void PortalColorScheme::apply(const QVariant &value)
+std::optional<bool> PortalColorScheme::prefersDarkFrom(const QVariant &value)
 {
     bool ok = false;
-    const uint scheme = value.toUInt(&ok);
+    const uint scheme = unwrapped(value).toUInt(&ok);
     if (!ok)
-        return;
+        return std::nullopt;
     // 0 no preference, 1 prefer dark, 2 prefer light.
-    const bool dark = scheme == 1;
-    if (m_prefersDark == dark)
+    return scheme == 1;
+}
+
+void PortalColorScheme::apply(std::optional<bool> prefersDark)
+{
+    if (!prefersDark || m_prefersDark == prefersDark)
         return;
-    m_prefersDark = dark;
+    m_prefersDark = prefersDark;
     emit changed();
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QDBusVariant;
+class QVariant;
 
 class PortalColorScheme final : public QObject {
     Q_OBJECT
@@ -28,6 +29,11 @@ public:
     // The first question has had its answer (or its error).
     bool isSettled() const { return m_settled; }
 
+    // What a `color-scheme` value says, unwrapped from the variants it travels in (`Read` wraps
+    // it once more than `SettingChanged`): 1 prefers dark, any other number light; nothing for
+    // a value that holds no number.
+    static std::optional<bool> prefersDarkFrom(const QVariant &value);
+
 signals:
     // The portal answered, or the desktop switched.
     void changed();
@@ -38,7 +44,7 @@ private slots:
     void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
 private:
-    void apply(const QVariant &value);
+    void apply(std::optional<bool> prefersDark);
 
     QDBusConnection m_bus;
     std::optional<bool> m_prefersDark;

@@ -31,6 +31,24 @@ public:
     TextEditingValue formatEditUpdate(const TextEditingValue &oldValue, const TextEditingValue &newValue) override;
 };
 
+// The amount fields of the product editor: the same digits-as-cents rule, written by
+// `formatNumberUS`; a field left without digits shows "0.00" (always with a point). An edit
+// that would hold more than 15 digits is refused, as above.
+class CurrencyInputFormatter final : public TextInputFormatter {
+public:
+    TextEditingValue formatEditUpdate(const TextEditingValue &oldValue, const TextEditingValue &newValue) override;
+
+    // The amount a field of this formatter shows: its digits read as hundredths (0 without any).
+    static double amountOf(const QString &text);
+};
+
+// Whole numbers: the digits alone, written without leading zeros or grouping; "0" without
+// digits. More than 15 digits are refused, keeping the old value.
+class IntegerInputFormatter final : public TextInputFormatter {
+public:
+    TextEditingValue formatEditUpdate(const TextEditingValue &oldValue, const TextEditingValue &newValue) override;
+};
+
 // `value` with `decimals` places in groups of three, by the process-wide number format flag
 // (`useGermanNumberFormat`): "-1.234,50" with it, "-1,234.50" without.
 QString formatNumberUS(int decimals, double value);

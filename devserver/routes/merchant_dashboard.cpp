@@ -48,10 +48,12 @@ QDate openingDay(const QJsonObject &dashboard)
     return opened.isValid() ? opened : QDate::currentDate();
 }
 
-// Followers gained from the opening day up to `day`; the seed's list holds the latest few.
+// Followers gained from the opening day up to `day`, less those the merchant removed; the
+// seed's list holds the latest few.
 qint64 followersOn(const QJsonObject &dashboard, QDate day)
 {
-    return qint64(sumOver(dashboard, u"newFollowers"_s, openingDay(dashboard), day));
+    const qint64 gained = qint64(sumOver(dashboard, u"newFollowers"_s, openingDay(dashboard), day));
+    return std::max<qint64>(0, gained - dashboard.value("removedFollowers"_L1).toInteger());
 }
 
 FakeResponse profileFor(const DevSeed &seed, const QString &username, bool enveloped)

@@ -14,6 +14,7 @@
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/top_notification.h"
+#include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
 #include "shared/widgets/velkaro_switch.h"
@@ -28,6 +29,7 @@
 
 #include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QStackedLayout>
 #include <QTest>
@@ -277,6 +279,31 @@ private slots:
         QVERIFY(waitUntil([] { return bannerText() == u"Personal information updated!"_s; }));
         QVERIFY(NavigationVisibility::isVisible());
         QVERIFY(summary->isVisibleTo(page));
+    }
+
+    void dismissedEditorSendsNothing()
+    {
+        RavevidiAccountPage *page = openPage();
+        QVERIFY(waitUntil([&] { return loaded(page); }));
+        const RavevidiAccountDataRecord before = *page->state()->_userData;
+        page->showPersonalEditor();
+        auto *editor = findInWindow<PersonalEditorSheet>();
+        editor->editor()->values.firstName = u"Changed"_s;
+        QVERIFY(VelkaroBottomSheet::close(editor));
+        QVERIFY(waitUntil([&] { return !page->state()->_isPersonalEditOpen; }));
+        QVERIFY(NavigationVisibility::isVisible());
+        QVERIFY(backend->requests("PUT", u"/api/ravevidi/profile"_s).isEmpty());
+        QCOMPARE(*page->state()->_userData, before);
+        // The next editor starts from the profile again.
+        QPointer<PersonalEditorSheet> closed(editor);
+        page->showPersonalEditor();
+        PersonalEditorSheet *again = nullptr;
+        for (PersonalEditorSheet *sheet : window->findChildren<PersonalEditorSheet *>()) {
+            if (sheet != closed)
+                again = sheet;
+        }
+        QVERIFY(again);
+        QCOMPARE(again->editor()->values.firstName, u"Mara"_s);
     }
 
     void failedSaveKeepsTheEditor()

@@ -1,8 +1,10 @@
 #include "support/fake_platform.h"
 
+#include "platform/app_directories.h"
 #include "platform/platform.h"
 
 #include <QCoroSignal>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 std::optional<QString> FakePreferenceStore::string(const QString &key) const
@@ -143,5 +145,11 @@ FakePlatform FakePlatform::install()
     Platform::setDeviceLocale(std::move(deviceLocale));
     Platform::setUrlOpener(std::move(urlOpener));
     Platform::setWebAuthentication(std::move(webAuthentication));
+    auto fileOpener = std::make_unique<FakeFileOpener>();
+    fakes.fileOpener = fileOpener.get();
+    Platform::setFileOpener(std::move(fileOpener));
+    // The application's temporary folder is the test process's own: a sign-out empties it.
+    static QTemporaryDir temporary;
+    AppDirectories::setTemporaryForTesting(temporary.path());
     return fakes;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/device_locale.h"
+#include "platform/file_opener.h"
 #include "platform/haptics.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
@@ -93,6 +94,18 @@ public:
     bool succeeds = true;
 };
 
+// Records every file the application opens; opens nothing.
+class FakeFileOpener final : public FileOpener {
+public:
+    bool openFile(const QString &path) override
+    {
+        opened << path;
+        return succeeds;
+    }
+    QStringList opened;
+    bool succeeds = true;
+};
+
 // A browser sign-in that answers at once with a canned callback, or waits until the test ends
 // it. The default answer carries `code` "fake-code" and the `state` of the opened address.
 class FakeWebAuthentication final : public QObject, public WebAuthentication {
@@ -132,6 +145,7 @@ struct FakePlatform {
     FakeDeviceLocale *deviceLocale = nullptr;
     FakeUrlOpener *urlOpener = nullptr;
     FakeWebAuthentication *webAuthentication = nullptr;
+    FakeFileOpener *fileOpener = nullptr;
 
     static FakePlatform install();
 };

@@ -28,13 +28,14 @@ QCoro::Task<HttpResponse> get(QString pathAndQuery, std::optional<QString> token
 }
 
 QCoro::Task<HttpResponse> send(QByteArray method, QString path, std::optional<QString> token,
-                               std::optional<QJsonObject> json)
+                               std::optional<QJsonObject> json, std::optional<std::chrono::milliseconds> timeout)
 {
     const QByteArray body = json ? QJsonDocument(*json).toJson(QJsonDocument::Compact) : QByteArray();
-    co_return co_await sendJsonText(std::move(method), std::move(path), std::move(token), body);
+    co_return co_await sendJsonText(std::move(method), std::move(path), std::move(token), body, timeout);
 }
 
-QCoro::Task<HttpResponse> sendJsonText(QByteArray method, QString path, std::optional<QString> token, QByteArray body)
+QCoro::Task<HttpResponse> sendJsonText(QByteArray method, QString path, std::optional<QString> token, QByteArray body,
+                                       std::optional<std::chrono::milliseconds> timeout)
 {
     HttpRequest request;
     request.method = std::move(method);
@@ -42,6 +43,7 @@ QCoro::Task<HttpResponse> sendJsonText(QByteArray method, QString path, std::opt
     request.headers = {{"Content-Type", "application/json"}};
     request.bearerToken = token.value_or(QString());
     request.body = std::move(body);
+    request.timeout = timeout;
     co_return co_await Http::send(std::move(request));
 }
 

@@ -22,11 +22,13 @@ QCoro::Task<HttpResponse> get(QString pathAndQuery, std::optional<QString> token
                               std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // `method` base URL + `path` with `Content-Type` "application/json", the token as for `get`
-// and, when given, `json` as the body.
+// and, when given, `json` as the body; within `timeout` when one is given.
 QCoro::Task<HttpResponse> send(QByteArray method, QString path, std::optional<QString> token,
-                               std::optional<QJsonObject> json = std::nullopt);
-// The same with a body already written as JSON text.
-QCoro::Task<HttpResponse> sendJsonText(QByteArray method, QString path, std::optional<QString> token, QByteArray body);
+                               std::optional<QJsonObject> json = std::nullopt,
+                               std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+// The same with a body already written as JSON text, and a total time-out when given.
+QCoro::Task<HttpResponse> sendJsonText(QByteArray method, QString path, std::optional<QString> token, QByteArray body,
+                                       std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // How an action's reply reads: status 200 and `success` true, else the failure's text as the
 // banners show it: a refusal "Exception: Server error: <status>", "Exception: " + the reply's

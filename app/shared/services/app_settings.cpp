@@ -1,5 +1,6 @@
 #include "shared/services/app_settings.h"
 
+#include "platform/app_directories.h"
 #include "platform/clock.h"
 #include "platform/device_locale.h"
 #include "platform/platform.h"
@@ -307,6 +308,9 @@ QCoro::Task<SessionResult> AppSettings::logout()
     // The handle belongs to the session: left behind, the next account to sign in would
     // be shown under it until its own name is resolved.
     store().remove(Key::username);
+    // The messenger's local copy of the user's conversations belongs to the session too.
+    store().remove(QStringLiteral("cached_messages"));
+    store().remove(QStringLiteral("messages_cache_time"));
     const SecretResult removed = co_await Platform::secureStore().remove(Key::authToken);
     if (!removed.ok) {
         consoleLine(QStringLiteral("⚠️ AppSettings.logout() - Token could not be removed: ") + removed.error);
@@ -321,6 +325,8 @@ QCoro::Task<SessionResult> AppSettings::logout()
     userEmail.reset();
     authToken.reset();
     lastApp.reset();
+    // Downloaded documents (invoices, receipts, attachments) belong to the session.
+    AppDirectories::emptyTemporary();
     emit changed();
     co_return SessionResult{};
 }

@@ -25,8 +25,16 @@ constexpr int longestSentSide = 512;
 
 QString fromSetting(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }
 
-// The answer's text: the parts of the first candidate, joined; nothing when there is none.
-std::optional<QString> answerText(const QJsonObject &answer)
+} // namespace
+
+// What differs between the document and the face check: their console lines.
+struct GeminiDocumentDetector::Kind {
+    QString detectedPrefix;   // "🤖 Gemini: " + this + " detected = "
+    QString timeoutLine;
+    QString errorPrefix;
+};
+
+std::optional<QString> GeminiDocumentDetector::answerText(const QJsonObject &answer)
 {
     const QJsonArray candidates = Json::array(answer, {u"candidates"}).value_or(QJsonArray());
     if (candidates.isEmpty())
@@ -40,14 +48,11 @@ std::optional<QString> answerText(const QJsonObject &answer)
     return text;
 }
 
-} // namespace
-
-// What differs between the document and the face check: their console lines.
-struct GeminiDocumentDetector::Kind {
-    QString detectedPrefix;   // "🤖 Gemini: " + this + " detected = "
-    QString timeoutLine;
-    QString errorPrefix;
-};
+bool GeminiDocumentDetector::saysYes(const QString &text)
+{
+    // "yes" exactly: "Yes." or "yes, it is" are no.
+    return text.trimmed().toLower() == u"yes";
+}
 
 QString GeminiDocumentDetector::_getDocDescription(const QString &documentType)
 {
@@ -181,8 +186,7 @@ QCoro::Task<bool> GeminiDocumentDetector::detect(CameraFrames *camera, const Kin
         co_return false;
     }
     const QString raw = answerText(*answer).value_or(QString());
-    // "yes" exactly: "Yes." or "yes, it is" are no.
-    const bool found = raw.trimmed().toLower() == u"yes";
+    const bool found = saysYes(raw);
     consoleLine(QStringLiteral("🤖 Gemini: ") + kind.detectedPrefix + QStringLiteral(" detected = ")
                 + (found ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" (raw: \"") + raw
                 + QStringLiteral("\")"));

@@ -8,7 +8,10 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <optional>
+
 class CameraFrames;
+class QJsonObject;
 
 class GeminiDocumentDetector {
 public:
@@ -27,6 +30,10 @@ public:
     // Pictures with a side longer than 512 pixels shrink so their shorter side is 512, as JPEG
     // at quality 75; anything else (or bytes that do not decode) is sent unchanged.
     static QByteArray _resizeForApi(const QByteArray &picture);
+    // The service's answer read: the text of its first candidate (its parts joined; nothing
+    // without one), and whether that text is "yes" alone (any case, blanks around it).
+    static std::optional<QString> answerText(const QJsonObject &answer);
+    static bool saysYes(const QString &text);
 
     static constexpr const char *model = "gemini-2.5-flash-lite";
 

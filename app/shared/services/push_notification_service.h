@@ -16,12 +16,15 @@ public:
     // messaging service has started.
     static QCoro::Task<void> initialize();
 
+    // What the installed handlers do with a message's notification part and data (`type`,
+    // `orderId`): they only print.
+    static void _showLocalNotification(const PushMessage &message);
+    static void _handleNotificationTap(const PushMessage &message);
+
 private:
     static QCoro::Task<void> _sendTokenToServer(QString token);
     static void _setupMessageHandlers();
     static QCoro::Task<void> _handleInitialMessage();
-    static void _showLocalNotification(const PushMessage &message);
-    static void _handleNotificationTap(const PushMessage &message);
 };
 
 // Messages that arrive while the application is in the background; touches nothing of the

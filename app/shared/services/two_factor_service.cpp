@@ -43,6 +43,28 @@ QCoro::Task<std::optional<HttpRequest>> userSettingsRequest(QByteArray method, Q
     co_return request;
 }
 
+// `PUT /api/user-settings` with `settings`; true when the backend took them.
+QCoro::Task<bool> putUserSettings(QJsonObject settings, QString errorPrefix, QString failurePrefix)
+{
+    std::optional<HttpRequest> request = co_await userSettingsRequest("PUT", errorPrefix);
+    if (!request)
+        co_return false;
+    request->json = std::move(settings);
+    request->timeout = Platform::clock().scaled(15s);
+    const HttpResponse response = co_await Http::send(std::move(*request));
+
+    if (!response.errorText.isEmpty()) {
+        consoleLine(errorPrefix + response.errorText);
+        co_return false;
+    }
+    const std::optional<QJsonObject> body = response.jsonObject();
+    if (!response.isOk() || (body && Json::boolean(*body, {u"success"}) == false)) {
+        consoleLine(failurePrefix + QString::number(response.status));
+        co_return false;
+    }
+    co_return true;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<TwoFactorStatus>> TwoFactorService::getTwoFactorStatus()
@@ -93,26 +115,29 @@ QCoro::Task<bool> TwoFactorService::saveTwoFactorCode(QString code)
         consoleLine(QStringLiteral("❌ 2FA code not saved: it must be exactly 8 digits"));
         co_return false;
     }
-    const QString errorPrefix = QStringLiteral("❌ Error saving 2FA code: ");
-    std::optional<HttpRequest> request = co_await userSettingsRequest("PUT", errorPrefix);
-    if (!request)
+    const QJsonObject settings{{QStringLiteral("twoFactorEnabled"), true}, {QStringLiteral("twoFactorCode"), code}};
+    const bool saved = co_await putUserSettings(settings, QStringLiteral("❌ Error saving 2FA code: "),
+                                                QStringLiteral("❌ Failed to save 2FA code: "));
+    if (!saved)
         co_return false;
-    request->json = QJsonObject{{QStringLiteral("twoFactorEnabled"), true}, {QStringLiteral("twoFactorCode"), code}};
-    request->timeout = Platform::clock().scaled(15s);
-    const HttpResponse response = co_await Http::send(std::move(*request));
-
-    if (!response.errorText.isEmpty()) {
-        consoleLine(errorPrefix + response.errorText);
-        co_return false;
-    }
-    const std::optional<QJsonObject> body = response.jsonObject();
-    if (!response.isOk() || (body && Json::boolean(*body, {u"success"}) == false)) {
-        consoleLine(QStringLiteral("❌ Failed to save 2FA code: ") + QString::number(response.status));
-        co_return false;
-    }
     const SecretResult kept = co_await Platform::secureStore().write(QStringLiteral("two_factor_code"), code);
     if (!kept.ok)
         consoleLine(QStringLiteral("⚠️ 2FA code saved, but not kept on this device: ") + kept.error);
     consoleLine(QStringLiteral("✅ 2FA code saved"));
+    co_return true;
+}
+
+QCoro::Task<bool> TwoFactorService::disableTwoFactor()
+{
+    const QJsonObject settings{{QStringLiteral("twoFactorEnabled"), false}};
+    const bool saved = co_await putUserSettings(settings, QStringLiteral("❌ Error disabling 2FA: "),
+                                                QStringLiteral("❌ Failed to disable 2FA: "));
+    if (!saved)
+        co_return false;
+    const SecretResult dropped = co_await Platform::secureStore().remove(QStringLiteral("two_factor_code"));
+    if (!dropped.ok)
+        consoleLine(QStringLiteral("⚠️ 2FA disabled, but the code kept on this device could not be removed: ")
+                    + dropped.error);
+    consoleLine(QStringLiteral("✅ 2FA disabled"));
     co_return true;
 }

@@ -23,5 +23,8 @@ public:
     // `PUT /api/user-settings` for the same user, then `two_factor_code` in the secure store.
     // True once the backend has taken the code, also when this device could not keep it.
     static QCoro::Task<bool> saveTwoFactorCode(QString code);
+    // Turns the second factor off with the same request, then drops `two_factor_code` from the
+    // secure store. True once the backend has taken it.
+    static QCoro::Task<bool> disableTwoFactor();
     static bool isValidTwoFactorCode(const QString &code);
 };

@@ -136,5 +136,9 @@ void RavevidiAccountPage::showSessionExpiredSheet()
     m_sessionSheet = content;
     SheetOptions options;
     options.isDismissible = false;
-    VelkaroBottomSheet::show(this, content, options);
+    QPointer<RavevidiAccountPage> self(this);
+    VelkaroBottomSheet::show(this, content, options).then(this, [self](const QVariant &) {
+        if (self)
+            self->m_sessionSheet = nullptr;
+    });
 }

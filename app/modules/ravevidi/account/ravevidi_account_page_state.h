@@ -111,6 +111,9 @@ public:
     QCoro::Task<std::optional<QString>> _refreshToken();
     // `_hasPaymentSetup` from the profile, else from the saved payment methods.
     QCoro::Task<void> _refreshPaymentSetupStatus();
+    // The backend refused the session for good: signs out (`AppSettings::logout`) and reports
+    // `sessionExpired`, once per page; the session ends even when the page goes meanwhile.
+    QCoro::Task<void> endSession();
 
     // --- changes ---
     // Sends `fields` with `PUT /api/ravevidi/profile` and puts them into the profile once the
@@ -159,7 +162,6 @@ signals:
 private:
     // Starts the profile load and every other loader; the tasks end when they have.
     std::vector<QCoro::Task<void>> startLoaders();
-    QCoro::Task<void> endSession();
     void announce(NotificationType type, const QString &message);
 
     QList<AccountLoader> m_loaders;

@@ -134,9 +134,13 @@ void RavevidiAccountPage::showPersonalEditor()
         // The panel never passes 85 % of the window, whatever the sheet asks for.
         sheet->setSheetHeight(0.85 * window->height());
     }
-    VelkaroBottomSheet::show(this, sheet, options).then(&NavigationVisibility::instance(), [state](const QVariant &) {
+    QPointer<RavevidiAccountPage> self(this);
+    VelkaroBottomSheet::show(this, sheet, options).then(&NavigationVisibility::instance(), [self, state](const QVariant &) {
         NavigationVisibility::show();
         if (state)
             state->setSheetOpen(RavevidiAccountPageState::Sheet::personalEdit, false);
+        // Closed, even while it slides out: a new editor may open.
+        if (self)
+            self->m_editorSheet = nullptr;
     });
 }

@@ -228,5 +228,10 @@ QCoro::Task<void> RavevidiAccountPage::showVerificationCenter()
     if (const QWidget *window = this->window())
         options.maxHeight = 0.75 * window->height();
     m_verificationSheet = content;
-    NavigationVisibility::whileOpen(VelkaroBottomSheet::show(this, content, options));
+    NavigationVisibility::hide();
+    VelkaroBottomSheet::show(this, content, options).then(&NavigationVisibility::instance(), [self](const QVariant &) {
+        NavigationVisibility::show();
+        if (self)
+            self->m_verificationSheet = nullptr;
+    });
 }

@@ -92,26 +92,12 @@ bool readTopProducts(const HttpResponse &response, DashboardReplies &replies, Lo
     const std::optional<QJsonObject> body = objectBody(response, u"Top products"_s, failure);
     if (!body)
         return false;
-    const QJsonValue data = body->value("data"_L1);
-    if (!data.isUndefined() && !data.isNull() && !data.isArray()) {
-        failure.reason = u"Top products reply: data is not a list"_s;
+    QString why;
+    replies.topProducts = RavevidiHomePageState::topProductsFrom(*body, &why);
+    if (!replies.topProducts) {
+        failure.reason = u"Top products reply: "_s + why;
         return false;
     }
-    QList<TopProductEntry> entries;
-    for (const QJsonValue &item : data.toArray()) {
-        if (!item.isObject()) {
-            failure.reason = u"Top products reply: an entry is not an object"_s;
-            return false;
-        }
-        const QJsonObject product = item.toObject();
-        TopProductEntry entry;
-        entry.title = Json::asText(product.value("title"_L1));
-        if (const auto bytes = RavevidiHomePageState::_safeBase64Decode(Json::asText(product.value("imageUrl"_L1))))
-            entry.image = QImage::fromData(*bytes);
-        entry.views = Json::asText(product.value("views"_L1)).value_or(u"0"_s);
-        entries << entry;
-    }
-    replies.topProducts = std::move(entries);
     return true;
 }
 
@@ -248,19 +234,50 @@ QCoro::Task<QList<double>> RavevidiHomePageState::_fetchChartData(QString metric
         co_return {};
     }
     const std::optional<QJsonObject> body = response.jsonObject();
-    if (!body || body->value("success"_L1) != QJsonValue(true) || !body->value("data"_L1).isArray()) {
+    const std::optional<QList<double>> values = body ? chartSeriesFrom(*body) : std::nullopt;
+    if (!values) {
         consoleLine(u"📈 Chart data unreadable"_s);
         co_return {};
     }
+    co_return *values;
+}
+
+std::optional<QList<double>> RavevidiHomePageState::chartSeriesFrom(const QJsonObject &body)
+{
+    if (body.value("success"_L1) != QJsonValue(true) || !body.value("data"_L1).isArray())
+        return std::nullopt;
     QList<double> values;
-    for (const QJsonValue &value : body->value("data"_L1).toArray()) {
-        if (!value.isDouble()) {
-            consoleLine(u"📈 Chart data holds an entry that is not a number"_s);
-            co_return {};
-        }
+    for (const QJsonValue &value : body.value("data"_L1).toArray()) {
+        // One entry that is not a number drops the whole series.
+        if (!value.isDouble())
+            return std::nullopt;
         values << value.toDouble();
     }
-    co_return values;
+    return values;
+}
+
+std::optional<QList<TopProductEntry>> RavevidiHomePageState::topProductsFrom(const QJsonObject &body, QString *why)
+{
+    const QJsonValue data = body.value("data"_L1);
+    if (!data.isUndefined() && !data.isNull() && !data.isArray()) {
+        *why = u"data is not a list"_s;
+        return std::nullopt;
+    }
+    QList<TopProductEntry> entries;
+    for (const QJsonValue &item : data.toArray()) {
+        if (!item.isObject()) {
+            *why = u"an entry is not an object"_s;
+            return std::nullopt;
+        }
+        const QJsonObject product = item.toObject();
+        TopProductEntry entry;
+        entry.title = Json::asText(product.value("title"_L1));
+        if (const auto bytes = _safeBase64Decode(Json::asText(product.value("imageUrl"_L1))))
+            entry.image = QImage::fromData(*bytes);
+        entry.views = Json::asText(product.value("views"_L1)).value_or(u"0"_s);
+        entries << entry;
+    }
+    return entries;
 }
 
 std::optional<QByteArray> RavevidiHomePageState::_safeBase64Decode(const std::optional<QString> &text)

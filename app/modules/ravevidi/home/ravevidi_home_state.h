@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QImage>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -49,6 +50,12 @@ public:
     static QCoro::Task<QList<double>> _fetchChartData(QString metric, QString periodKey);
     // Base64 image data, plain or behind a data URI's prefix; nothing when it does not decode.
     static std::optional<QByteArray> _safeBase64Decode(const std::optional<QString> &text);
+    // The entries of a top-products reply, in reply order; nothing (and the reason in `why`)
+    // when `data` is there but not a list of objects.
+    static std::optional<QList<TopProductEntry>> topProductsFrom(const QJsonObject &body, QString *why);
+    // The series of a chart reply; nothing unless `success` is true and `data` is a list of
+    // numbers only.
+    static std::optional<QList<double>> chartSeriesFrom(const QJsonObject &body);
 
 signals:
     void changed();

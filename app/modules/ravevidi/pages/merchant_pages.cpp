@@ -1,7 +1,9 @@
 #include "modules/ravevidi/pages/merchant_pages.h"
 
 #include "modules/ravevidi/pages/merchant_page_stand_in.h"
+#include "modules/ravevidi/pages/messenger_page.h"
 #include "modules/ravevidi/pages/orders_page.h"
+#include "modules/ravevidi/pages/products_page.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "modules/ravevidi/pages/ravevidi_home_page.h"
 #include "modules/ravevidi/shell/desktop_tab_model.h"
@@ -44,11 +46,11 @@ QWidget *buildMerchantPage(int index)
     case 0:
         return new RavevidiHomePage;
     case 1:
-        return new MerchantPageStandIn(u"ProductsPage"_s, 1);
+        return new ProductsPage;
     case 2:
         return new OrdersPage;
     case 3:
-        return new MerchantPageStandIn(u"MessengerPage"_s, 3);
+        return new MessengerPage;
     default:
         return new RavevidiAccountPage;
     }

@@ -1,0 +1,285 @@
+#include "modules/ravevidi/messenger/message_store.h"
+
+#include "shared/json/iso_date_time.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <numeric>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::optional<QDateTime> momentOf(const QString &text)
+{
+    const std::optional<IsoDateTime> parsed = parseIsoDateTime(text);
+    if (!parsed)
+        return std::nullopt;
+    return parsed->toLocal();
+}
+
+QString storedMoment(const QDateTime &at)
+{
+    return at.toUTC().toString(Qt::ISODateWithMs);
+}
+
+std::optional<QDateTime> readMoment(const QJsonValue &value)
+{
+    const QDateTime at = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return at.isValid() ? std::optional(at) : std::nullopt;
+}
+
+bool hiddenBy(const std::optional<QDateTime> &sent, const QDateTime &marker)
+{
+    // A message without a readable time cannot be newer than the marker.
+    return !sent || *sent <= marker;
+}
+
+} // namespace
+
+// --- HiddenChats -------------------------------------------------------------------------
+
+bool HiddenChats::hides(const MessageRecord &message) const
+{
+    if (isEmpty())
+        return false;
+    const std::optional<QDateTime> sent = momentOf(message.sentAt);
+    if (clearedAt && hiddenBy(sent, *clearedAt))
+        return true;
+    for (const QString *name : {&message.sender, &message.receiver}) {
+        const auto found = deleted.constFind(*name);
+        if (found != deleted.constEnd() && hiddenBy(sent, found.value()))
+            return true;
+    }
+    return false;
+}
+
+QStringList HiddenChats::deletedNames() const
+{
+    QStringList names = deleted.keys();
+    std::sort(names.begin(), names.end(), [this](const QString &a, const QString &b) {
+        const QDateTime &at = deleted[a];
+        const QDateTime &bt = deleted[b];
+        return at != bt ? at > bt : a < b;
+    });
+    return names;
+}
+
+HiddenChats HiddenChats::forUser(const QString &storedJson, const QString &user)
+{
+    HiddenChats chats;
+    const QJsonObject all = QJsonDocument::fromJson(storedJson.toUtf8()).object();
+    const QJsonObject mine = all.value(user.toLower()).toObject();
+    chats.clearedAt = readMoment(mine.value("clearedAt"_L1));
+    const QJsonObject deleted = mine.value("deleted"_L1).toObject();
+    for (auto it = deleted.begin(); it != deleted.end(); ++it) {
+        if (const std::optional<QDateTime> at = readMoment(it.value()))
+            chats.deleted.insert(it.key(), *at);
+    }
+    return chats;
+}
+
+QString HiddenChats::withUser(const QString &storedJson, const QString &user, const HiddenChats &chats)
+{
+    QJsonObject all = QJsonDocument::fromJson(storedJson.toUtf8()).object();
+    if (chats.isEmpty()) {
+        all.remove(user.toLower());
+    } else {
+        QJsonObject mine;
+        if (chats.clearedAt)
+            mine.insert(u"clearedAt"_s, storedMoment(*chats.clearedAt));
+        QJsonObject deleted;
+        for (auto it = chats.deleted.begin(); it != chats.deleted.end(); ++it)
+            deleted.insert(it.key(), storedMoment(it.value()));
+        mine.insert(u"deleted"_s, deleted);
+        all.insert(user.toLower(), mine);
+    }
+    return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+}
+
+// --- MessageStore --------------------------------------------------------------------------
+
+namespace MessageStore {
+
+QStringList currentUserVariations(const QString &user)
+{
+    const QString lower = user.toLower();
+    const qsizetype blank = user.indexOf(u' ');
+    const QString first = blank < 0 ? user : user.left(blank);
+    const QString firstLower = first.toLower();
+    return {user, user + u'1', lower, lower + u'1', first, first + u'1', firstLower, firstLower + u'1'};
+}
+
+bool isUserName(const QString &name, const QStringList &variations)
+{
+    return std::any_of(variations.begin(), variations.end(),
+                       [&name](const QString &form) { return name.compare(form, Qt::CaseInsensitive) == 0; });
+}
+
+std::optional<QString> otherPersonOf(const MessageRecord &message, const QStringList &variations)
+{
+    if (message.involvesDriverModule())
+        return std::nullopt;
+    std::optional<QString> other;
+    if (isUserName(message.sender, variations))
+        other = message.receiver;
+    else if (isUserName(message.receiver, variations))
+        other = message.sender;
+    else
+        return std::nullopt;
+    // Notes of a system account to the user belong to no conversation.
+    if (other->contains("system"_L1, Qt::CaseInsensitive) && message.sender.contains("system"_L1, Qt::CaseInsensitive))
+        return std::nullopt;
+    return other;
+}
+
+QString conversationId(const MessageRecord &message, const QString &otherPerson)
+{
+    const QString name = otherPerson.toLower();
+    if (message.isDirectChat())
+        return u"personal_"_s + name;
+    return u"order_"_s + message.orderIdText().value_or(QString()) + u'_' + name;
+}
+
+bool isUnreadFor(const MessageRecord &message, const QStringList &variations)
+{
+    return !message.isRead && isUserName(message.receiver, variations);
+}
+
+bool isNewerThan(const QString &a, const QString &b)
+{
+    const std::optional<QDateTime> at = momentOf(a);
+    const std::optional<QDateTime> bt = momentOf(b);
+    if (!at)
+        return false;
+    if (!bt)
+        return true;
+    return *at > *bt;
+}
+
+QList<ConversationRecord> groupConversations(const QList<MessageRecord> &messages, const QString &user,
+                                             const QStringList &pinned, const HiddenChats &hidden)
+{
+    const QStringList variations = currentUserVariations(user);
+    QList<ConversationRecord> conversations;
+    QHash<QString, qsizetype> byId;
+    for (const MessageRecord &message : messages) {
+        const std::optional<QString> other = otherPersonOf(message, variations);
+        if (!other || hidden.hides(message))
+            continue;
+        const QString id = conversationId(message, *other);
+        auto found = byId.constFind(id);
+        if (found == byId.constEnd()) {
+            ConversationRecord opened;
+            opened.id = id;
+            opened.otherPerson = *other;
+            opened.lastMessage = message.text;
+            opened.lastMessageTime = message.sentAt;
+            found = byId.insert(id, conversations.size());
+            conversations.append(std::move(opened));
+        }
+        ConversationRecord &conversation = conversations[found.value()];
+        conversation.messages.append(message);
+        const QString &sent = message.sentAt;
+        if (!sent.isEmpty()) {
+            const std::optional<QDateTime> current = momentOf(conversation.lastMessageTime);
+            const std::optional<QDateTime> candidate = momentOf(sent);
+            // Of two messages with the same time the first one seen stays the latest.
+            if (conversation.lastMessageTime.isEmpty() || !current || !candidate || *current < *candidate) {
+                conversation.lastMessage = message.text;
+                conversation.lastMessageTime = sent;
+            }
+        }
+        if (isUnreadFor(message, variations))
+            ++conversation.unreadCount;
+    }
+    std::stable_sort(conversations.begin(), conversations.end(),
+                     [&pinned](const ConversationRecord &a, const ConversationRecord &b) {
+                         const bool aPinned = pinned.contains(a.id);
+                         const bool bPinned = pinned.contains(b.id);
+                         if (aPinned != bPinned)
+                             return aPinned;
+                         return isNewerThan(a.lastMessageTime, b.lastMessageTime);
+                     });
+    return conversations;
+}
+
+int unreadTotal(const QList<ConversationRecord> &conversations)
+{
+    return std::accumulate(conversations.begin(), conversations.end(), 0,
+                           [](int sum, const ConversationRecord &c) { return sum + c.unreadCount; });
+}
+
+QList<MessageRecord> cacheable(const QList<MessageRecord> &messages, const QString &user, int limit)
+{
+    const QStringList variations = currentUserVariations(user);
+    QList<qsizetype> own;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (otherPersonOf(messages[i], variations))
+            own.append(i);
+    }
+    if (own.size() > limit) {
+        std::stable_sort(own.begin(), own.end(), [&messages](qsizetype a, qsizetype b) {
+            return isNewerThan(messages[a].sentAt, messages[b].sentAt);
+        });
+        own.resize(std::max(0, limit));
+        std::sort(own.begin(), own.end());
+    }
+    QList<MessageRecord> kept;
+    kept.reserve(own.size());
+    for (qsizetype i : std::as_const(own))
+        kept.append(messages[i]);
+    return kept;
+}
+
+QString encodeCache(const QList<MessageRecord> &messages)
+{
+    QJsonArray array;
+    for (const MessageRecord &message : messages)
+        array.append(message.toJson());
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QList<MessageRecord> decodeCache(const QString &text, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return QList<MessageRecord>();
+    };
+    if (document.isNull())
+        return fail(parseError.errorString());
+    if (!document.isArray())
+        return fail(u"the cache is not a JSON array"_s);
+    const QJsonArray array = document.array();
+    QList<MessageRecord> messages;
+    messages.reserve(array.size());
+    for (const QJsonValue &item : array) {
+        if (!item.isObject())
+            return fail(u"the cache holds an element that is not an object"_s);
+        messages.append(MessageRecord::fromJson(item.toObject()));
+    }
+    return messages;
+}
+
+std::optional<QString> partnerRoleFromMessages(const QList<MessageRecord> &messages, const QString &otherPerson)
+{
+    for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
+        QString role;
+        if (it->sender.compare(otherPerson, Qt::CaseInsensitive) == 0)
+            role = it->senderType.toLower();
+        else if (it->receiver.compare(otherPerson, Qt::CaseInsensitive) == 0)
+            role = it->receiverType.toLower();
+        if (role == "driver"_L1 || role == "rovento"_L1)
+            return u"driver"_s;
+        if (role == "ravevidi"_L1)
+            return u"ravevidi"_s;
+    }
+    return std::nullopt;
+}
+
+} // namespace MessageStore

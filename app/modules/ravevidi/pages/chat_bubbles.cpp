@@ -1,0 +1,274 @@
+#include "modules/ravevidi/pages/chat_bubbles.h"
+
+#include "modules/ravevidi/messenger/conversation_avatars.h"
+#include "platform/platform.h"
+#include "platform/url_opener.h"
+#include "shared/messages/chat_icons.h"
+#include "shared/messages/chat_media.h"
+#include "shared/services/app_localizations.h"
+#include "shared/widgets/penvira_spinner.h"
+#include "shared/widgets/top_notification.h"
+#include "shared/widgets/velkaro_card.h"
+#include "shared/widgets/velkaro_icon_view.h"
+#include "shared/widgets/velkaro_tap.h"
+#include "shared/widgets/velkaro_text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int bubbleWidth = 620;
+constexpr int bubblePadding = 12;
+const QColor ownBlue(0, 122, 255);
+
+QColor ink(bool light, qreal opacity = 1.0)
+{
+    return VelkaroTheme::withAlpha(VelkaroTheme::ink(light), opacity);
+}
+
+VelkaroText *smallText(const QString &content, qreal size, int weight, QColor colour, QWidget *parent)
+{
+    return new VelkaroText(content, [=](const QWidget *) {
+        VelkaroTextStyle style;
+        style.size = size;
+        style.weight = weight;
+        style.color = colour;
+        return style;
+    }, parent);
+}
+
+// A message's text: selectable, wrapped, never read as markup.
+QLabel *bodyText(const QString &content, QColor colour, int weight, QWidget *parent)
+{
+    auto *label = new QLabel(content, parent);
+    label->setObjectName(u"bubbleText"_s);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFont(VelkaroTheme::font(15, weight));
+    label->setMaximumWidth(bubbleWidth - 2 * bubblePadding);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+class BubbleFrame final : public QWidget {
+public:
+    BubbleFrame(QColor colour, QWidget *parent) : QWidget(parent), m_colour(colour) { setMaximumWidth(bubbleWidth); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_colour);
+        painter.drawRoundedRect(QRectF(rect()), 16, 16);
+    }
+
+private:
+    QColor m_colour;
+};
+
+void openImage(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (ChatMedia::isAllowed(url))
+        Platform::urlOpener().open(url);
+}
+
+} // namespace
+
+// --- ChatAvatar ------------------------------------------------------------------------------
+
+ChatAvatar::ChatAvatar(const QString &name, Look look, int side, qreal radius, qreal fontSize, QWidget *parent)
+    : QWidget(parent), m_letter(ConversationAvatars::firstLetter(name)), m_look(look), m_radius(radius), m_fontSize(fontSize)
+{
+    setObjectName(u"chatAvatar"_s);
+    setFixedSize(side, side);
+}
+
+void ChatAvatar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(box, m_radius, m_radius);
+    if (m_look == Look::Own) {
+        painter.fillPath(shape, ownBlue);
+    } else {
+        QLinearGradient gradient(box.topLeft(), box.bottomRight());
+        gradient.setColorAt(0, QColor(255, 149, 0, 204));
+        gradient.setColorAt(1, QColor(255, 45, 85, 204));
+        painter.fillPath(shape, gradient);
+    }
+    painter.setPen(Qt::white);
+    painter.setFont(VelkaroTheme::font(m_fontSize, 700));
+    painter.drawText(box, Qt::AlignCenter, m_letter);
+}
+
+// --- ChatImagePreview ------------------------------------------------------------------------
+
+ChatImagePreview::ChatImagePreview(RemoteImageCache *images, QStringList candidates, QWidget *parent)
+    : QWidget(parent), m_images(images), m_candidates(std::move(candidates)), m_spinner(new PenviraLoadingIndicator(80, this))
+{
+    setObjectName(u"imagePreview"_s);
+    setFixedHeight(200);
+    setMinimumWidth(240);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(images, &RemoteImageCache::finished, this, [this](const QString &key) {
+        if (!m_candidates.isEmpty() && key == m_candidates.first())
+            refresh();
+    });
+    refresh();
+}
+
+void ChatImagePreview::refresh()
+{
+    if (!m_images || m_candidates.isEmpty()) {
+        m_shown = Shown::Missing;
+    } else {
+        m_image = m_images->request(m_candidates.first(), m_candidates);
+        const RemoteImageCache::Status status = m_images->status(m_candidates.first());
+        m_shown = !m_image.isNull() ? Shown::Image
+                                    : status == RemoteImageCache::Status::Loading ? Shown::Loading : Shown::Missing;
+    }
+    m_spinner->setVisible(m_shown == Shown::Loading);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    update();
+}
+
+void ChatImagePreview::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    const QRectF box(rect());
+    QPainterPath rounded;
+    rounded.addRoundedRect(box, 12, 12);
+    painter.setClipPath(rounded);
+    if (m_shown == Shown::Image) {
+        const QSizeF scaled = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(box.center() - QPointF(scaled.width(), scaled.height()) / 2, scaled), m_image);
+        return;
+    }
+    painter.fillRect(box, QColor(0, 0, 0, 40));
+    if (m_shown == Shown::Missing)
+        paintIcon(painter, box, ChatIcons::photo, 48, QColor(255, 255, 255, 153));
+}
+
+// --- ChatBubbleRow ---------------------------------------------------------------------------
+
+ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::Line &line, bool light, QWidget *parent)
+    : QWidget(parent), m_localKey(line.localKey), m_own(state->isOwn(line.message))
+{
+    setObjectName(u"bubbleRow"_s);
+    const MessageRecord &message = line.message;
+    const QString sender = message.sender.isEmpty() ? localizedText(u"unknown", u"Unknown"_s) : message.sender;
+    const QColor textColour = m_own ? QColor(Qt::white) : ink(light);
+    const QColor frameColour = m_own ? QColor(0, 122, 255, 204) : light ? QColor(0, 0, 0, 13) : QColor(255, 255, 255, 20);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(8);
+    auto *bubble = new BubbleFrame(frameColour, this);
+    bubble->setObjectName(m_own ? u"ownBubble"_s : u"partnerBubble"_s);
+    auto *column = new QVBoxLayout(bubble);
+    column->setContentsMargins(bubblePadding, 10, bubblePadding, 8);
+    column->setSpacing(0);
+
+    const QStringList candidates = ChatViewPageState::_orderChatFileCandidates(message);
+    m_kind = u"text"_s;
+    if (message.messageType == "image"_L1 && !candidates.isEmpty()) {
+        m_kind = u"image"_s;
+        auto *preview = new ChatImagePreview(state->images(), candidates, bubble);
+        auto *tap = new VelkaroTap(preview, bubble);
+        tap->setPressScale(0.97);
+        tap->setOnTap([first = candidates.first()] { openImage(first); });
+        column->addWidget(tap);
+        if (ChatViewPageState::showsCaption(message)) {
+            column->addSpacing(8);
+            column->addWidget(bodyText(message.text, textColour, 400, bubble));
+        }
+    } else if (message.messageType == "pdf"_L1 && !candidates.isEmpty()) {
+        m_kind = u"pdf"_s;
+        auto *content = new QWidget;
+        auto *line = new QHBoxLayout(content);
+        line->setContentsMargins(4, 0, 4, 0);
+        line->setSpacing(10);
+        auto *document = new VelkaroIconView(ChatIcons::pictureAsPdf, 28, content);
+        document->setColor(QColor(255, 59, 48));
+        line->addWidget(document);
+        QLabel *name = bodyText(message.text.isEmpty() ? localizedText(u"tapToViewDetails", u"Tap to view details"_s)
+                                                       : message.text,
+                                textColour, 600, content);
+        name->setTextInteractionFlags(Qt::NoTextInteraction);
+        line->addWidget(name, 1);
+        auto *open = new VelkaroIconView(ChatIcons::openInNew, 20, content);
+        open->setColor(textColour);
+        line->addWidget(open);
+        const QUrl url(candidates.first());
+        const QString fileName = message.fileName;
+        QPointer<ChatBubbleRow> self(this);
+        VelkaroCard *card = VelkaroCard::transparent(12, content, [url, fileName, self] {
+            ChatMedia::openPdf(url, fileName).then([self](bool opened) {
+                if (!opened && self)
+                    TopNotification::error(self, localizedText(u"failedToLoad", u"Failed to load"_s));
+            });
+        }, bubble);
+        card->setObjectName(u"pdfCard"_s);
+        column->addWidget(card);
+    } else {
+        column->addWidget(bodyText(message.text, textColour, 400, bubble));
+    }
+
+    const QString time = ChatViewPageState::_formatMessageTime(message.sentAt);
+    if (!time.isEmpty() || line.delivery != ChatViewPageState::Delivery::Delivered) {
+        column->addSpacing(4);
+        m_status = smallText(time, 11, 400, m_own ? QColor(255, 255, 255, 179) : ink(light, 0.5), bubble);
+        m_status->setObjectName(u"bubbleTime"_s);
+        m_status->setProperty("time", time);
+        m_status->setAlignment(m_own ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        column->addWidget(m_status);
+    }
+
+    if (m_own) {
+        row->addStretch(1);
+        row->addWidget(bubble, 0, Qt::AlignBottom);
+        row->addWidget(new ChatAvatar(state->currentUser(), ChatAvatar::Look::Own, 32, 16, 12, this), 0, Qt::AlignBottom);
+    } else {
+        row->addWidget(new ChatAvatar(sender, ChatAvatar::Look::Partner, 32, 16, 12, this), 0, Qt::AlignBottom);
+        row->addWidget(bubble, 0, Qt::AlignBottom);
+        row->addStretch(1);
+    }
+    setDelivery(line.delivery);
+}
+
+void ChatBubbleRow::setDelivery(ChatViewPageState::Delivery delivery)
+{
+    if (m_status == nullptr)
+        return;
+    const QString time = m_status->property("time").toString();
+    switch (delivery) {
+    case ChatViewPageState::Delivery::Delivered:
+        m_status->setText(time);
+        break;
+    case ChatViewPageState::Delivery::Sending:
+        m_status->setText(time.isEmpty() ? u"…"_s : time + u" · …"_s);
+        break;
+    case ChatViewPageState::Delivery::Failed:
+        m_status->setText(localizedText(u"failedToSendMessage", u"Failed to send message"_s));
+        break;
+    }
+    m_status->setProperty("delivery", int(delivery));
+}

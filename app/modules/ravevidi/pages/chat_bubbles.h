@@ -1,0 +1,73 @@
+// One row of the merchant's chat view: the sender's avatar and the bubble with its text,
+// image or PDF, the time under it and, for a message sent from this view, whether it went out.
+#pragma once
+
+#include "modules/ravevidi/messenger/chat_view_state.h"
+
+#include <QWidget>
+
+class QLabel;
+class VelkaroText;
+
+// The first letter of a name, upper-cased, on a small gradient or blue disc.
+class ChatAvatar final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Look { Partner, Own };
+    ChatAvatar(const QString &name, Look look, int side, qreal radius, qreal fontSize, QWidget *parent = nullptr);
+    QString letter() const { return m_letter; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_letter;
+    Look m_look;
+    qreal m_radius;
+    qreal m_fontSize;
+};
+
+// The picture of an image message: the first of its addresses that loads, 200 high and as
+// wide as the bubble; a spinner while it loads and a photo glyph when none does.
+class ChatImagePreview final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Shown { Loading, Image, Missing };
+    ChatImagePreview(RemoteImageCache *images, QStringList candidates, QWidget *parent = nullptr);
+    Shown shown() const { return m_shown; }
+
+    QSize sizeHint() const override { return QSize(420, 200); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    QPointer<RemoteImageCache> m_images;
+    QStringList m_candidates;
+    Shown m_shown = Shown::Loading;
+    QImage m_image;
+    QWidget *m_spinner;
+};
+
+class ChatBubbleRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::Line &line, bool light, QWidget *parent = nullptr);
+
+    quint64 localKey() const { return m_localKey; }
+    bool isOwn() const { return m_own; }
+    // What the bubble holds: "text", "image" or "pdf".
+    QString contentKind() const { return m_kind; }
+    void setDelivery(ChatViewPageState::Delivery delivery);
+
+private:
+    quint64 m_localKey;
+    bool m_own;
+    QString m_kind;
+    VelkaroText *m_status = nullptr;
+};

@@ -1,0 +1,249 @@
+#include "modules/ravevidi/pages/chat_view_page.h"
+
+#include "modules/ravevidi/pages/chat_bubbles.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "shared/messages/chat_icons.h"
+#include "shared/navigation/navigator.h"
+#include "shared/services/app_localizations.h"
+#include "shared/services/app_settings.h"
+#include "shared/widgets/penvira_spinner.h"
+#include "shared/widgets/top_notification.h"
+#include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_text_field.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVariantAnimation>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+VelkaroText::Style styleOf(qreal size, int weight, qreal opacity)
+{
+    return [=](const QWidget *context) {
+        VelkaroTextStyle style;
+        style.size = size;
+        style.weight = weight;
+        style.color = VelkaroTheme::inkAt(context, opacity);
+        return style;
+    };
+}
+
+// A column at most `width` wide, centred at the top of its row.
+QWidget *centred(QWidget *column, int width)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    column->setMaximumWidth(width);
+    layout->addStretch(1);
+    layout->addWidget(column, 100);
+    layout->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+ChatViewPage::ChatViewPage(QString otherPerson, const QList<MessageRecord> &messages,
+                           ChatViewPageState::SendAction onSendMessage, std::optional<qint64> orderId, QWidget *parent)
+    : AppView(parent), m_light(AppSettings::instance().isLightMode(parent)), m_scrollRun(new QVariantAnimation(this))
+{
+    setObjectName(u"ChatViewPage"_s);
+    setAutoFillBackground(true);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(24, 20, 24, 20);
+    page->setSpacing(16);
+
+    // --- header ---
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    VelkaroButton *back = VelkaroButton::icon(VelkaroIcons::arrowBack, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->pop();
+    }, this, true, 40);
+    back->setObjectName(u"backButton"_s);
+    header->addWidget(back);
+    header->addWidget(new ChatAvatar(otherPerson, ChatAvatar::Look::Partner, 44, 20, 15, this));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    m_name = new VelkaroText(otherPerson, styleOf(20, 700, 1.0), this);
+    m_name->setObjectName(u"chatPartner"_s);
+    m_name->setMaxLines(1);
+    m_count = new VelkaroText(QString(), styleOf(14, 400, 0.6), this);
+    m_count->setObjectName(u"messageCount"_s);
+    titles->addWidget(m_name);
+    titles->addWidget(m_count);
+    header->addLayout(titles, 1);
+    page->addLayout(header);
+
+    // --- messages ---
+    auto *body = new QWidget;
+    m_stack = new QStackedLayout(body);
+    auto *loading = new QWidget(body);
+    loading->setObjectName(u"chatLoading"_s);
+    auto *centre = new QVBoxLayout(loading);
+    centre->addWidget(new PenviraLoadingIndicator(80, loading), 0, Qt::AlignCenter);
+    m_stack->addWidget(loading);
+    m_scroll = new QScrollArea(body);
+    m_scroll->setObjectName(u"messageList"_s);
+    auto *list = new QWidget;
+    m_bubbles = new QVBoxLayout(list);
+    m_bubbles->setContentsMargins(0, 0, 8, 0);
+    m_bubbles->setSpacing(2);
+    m_bubbles->addStretch();
+    m_scroll->setWidget(list);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    m_stack->addWidget(m_scroll);
+    page->addWidget(centred(body, 980), 1);
+
+    // --- input bar ---
+    auto *bar = new QWidget;
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(0, 0, 0, 0);
+    barRow->setSpacing(10);
+    VelkaroTextField::Options options;
+    options.hint = localizedText(u"typeAMessage", u"Type a message..."_s);
+    options.textInputAction = VelkaroTextField::InputAction::Send;
+    options.fillColor = VelkaroTheme::withAlpha(VelkaroTheme::ink(m_light), 0.05);
+    options.onSubmitted = [this](const QString &) { sendTyped(); };
+    m_input = new VelkaroTextField(options, bar);
+    m_input->setObjectName(u"messageInput"_s);
+    // Every change, typed or set here, so the button follows the text.
+    connect(m_input->lineEdit(), &QLineEdit::textChanged, this, &ChatViewPage::inputChanged);
+    barRow->addWidget(m_input, 1);
+    m_send = VelkaroButton::icon(ChatIcons::arrowUpward, {}, bar, false, 38);
+    m_send->setObjectName(u"sendButton"_s);
+    barRow->addWidget(m_send, 0, Qt::AlignVCenter);
+    page->addWidget(centred(bar, 980));
+
+    m_scrollRun->setEasingCurve(VelkaroTheme::easeOut());
+    connect(m_scrollRun, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_scroll->verticalScrollBar()->setValue(value.toInt()); });
+
+    // The state starts an order chat's reload at once; `refresh` below shows its loading flag.
+    m_state = new ChatViewPageState(std::move(otherPerson), messages, std::move(onSendMessage), orderId, this);
+    connect(m_state, &ChatViewPageState::changed, this, &ChatViewPage::refresh);
+    connect(m_state, &ChatViewPageState::reloaded, this, [this] {
+        rebuildRows();
+        QTimer::singleShot(Platform::clock().scaled(100ms), this, &ChatViewPage::_scrollToBottom);
+    });
+    connect(m_state, &ChatViewPageState::appended, this, [this] {
+        appendRow();
+        QTimer::singleShot(Platform::clock().scaled(100ms), this, &ChatViewPage::_scrollToBottom);
+    });
+    connect(m_state, &ChatViewPageState::sendFailed, this, [this](const QString &text) {
+        if (m_input->text().isEmpty())
+            m_input->setText(text);
+        TopNotification::error(this, localizedText(u"failedToSendMessage", u"Failed to send message"_s));
+    });
+    applyColours();
+    rebuildRows();
+    refresh();
+    inputChanged();
+}
+
+ChatViewPage::~ChatViewPage() = default;
+
+void ChatViewPage::applyColours()
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, m_light ? Qt::white : Qt::black);
+    palette.setColor(QPalette::WindowText, m_light ? Qt::black : Qt::white);
+    setPalette(palette);
+}
+
+void ChatViewPage::appearanceChanged()
+{
+    const bool light = AppSettings::instance().isLightMode(parentWidget());
+    if (light == m_light)
+        return;
+    m_light = light;
+    applyColours();
+    rebuildRows();
+}
+
+void ChatViewPage::showEvent(QShowEvent *event)
+{
+    AppView::showEvent(event);
+    if (!m_firstShow)
+        return;
+    m_firstShow = false;
+    QTimer::singleShot(0, this, &ChatViewPage::_scrollToBottom);
+}
+
+void ChatViewPage::rebuildRows()
+{
+    for (ChatBubbleRow *row : std::as_const(m_rows))
+        row->deleteLater();
+    m_rows.clear();
+    for (const ChatViewPageState::Line &line : std::as_const(m_state->messages)) {
+        auto *row = new ChatBubbleRow(m_state, line, m_light);
+        m_bubbles->insertWidget(m_bubbles->count() - 1, row);
+        m_rows << row;
+    }
+}
+
+void ChatViewPage::appendRow()
+{
+    if (m_state->messages.size() != m_rows.size() + 1) {
+        rebuildRows();
+        return;
+    }
+    auto *row = new ChatBubbleRow(m_state, m_state->messages.last(), m_light);
+    m_bubbles->insertWidget(m_bubbles->count() - 1, row);
+    m_rows << row;
+}
+
+void ChatViewPage::refresh()
+{
+    m_stack->setCurrentIndex(m_state->isLoading ? 0 : 1);
+    m_count->setText(QString::number(m_state->messages.size()) + u" messages"_s);
+    if (m_rows.size() != m_state->messages.size()) {
+        rebuildRows();
+        return;
+    }
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i]->localKey() != 0)
+            m_rows[i]->setDelivery(m_state->messages[i].delivery);
+    }
+}
+
+void ChatViewPage::inputChanged()
+{
+    const bool enabled = ChatViewPageState::canSend(m_input->text());
+    m_send->setOnPressed(enabled ? std::function<void()>([this] { sendTyped(); }) : std::function<void()>());
+}
+
+void ChatViewPage::sendTyped()
+{
+    const QString text = m_input->text();
+    if (!ChatViewPageState::canSend(text))
+        return;
+    m_input->setText(QString());
+    inputChanged();
+    m_state->send(text);
+}
+
+void ChatViewPage::_scrollToBottom()
+{
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (!m_scroll->isVisible())
+        return;
+    m_scrollRun->stop();
+    m_scrollRun->setDuration(VelkaroTheme::animationMs(300ms));
+    m_scrollRun->setStartValue(bar->value());
+    m_scrollRun->setEndValue(bar->maximum());
+    m_scrollRun->start();
+}

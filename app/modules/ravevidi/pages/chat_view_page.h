@@ -1,0 +1,60 @@
+// The merchant's chat view: one conversation over the messages page, with the other party in
+// the header, the messages as bubbles (text, image, PDF) and an input bar that sends text. A
+// sent message shows at once; when its send fails the bubble says so and the text returns
+// to the input.
+#pragma once
+
+#include "modules/ravevidi/messenger/chat_view_state.h"
+#include "shared/appearance/app_view.h"
+
+class ChatBubbleRow;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+class QVariantAnimation;
+class VelkaroButton;
+class VelkaroText;
+class VelkaroTextField;
+
+class ChatViewPage final : public AppView {
+    Q_OBJECT
+
+public:
+    ChatViewPage(QString otherPerson, const QList<MessageRecord> &messages, ChatViewPageState::SendAction onSendMessage,
+                 std::optional<qint64> orderId, QWidget *parent = nullptr);
+    ~ChatViewPage() override;
+
+    ChatViewPageState *state() const { return m_state; }
+    VelkaroTextField *input() const { return m_input; }
+    VelkaroButton *sendButton() const { return m_send; }
+    QScrollArea *messageList() const { return m_scroll; }
+    QList<ChatBubbleRow *> rows() const { return m_rows; }
+
+    // Animates the list to its end (300 ms, ease-out) once it is laid out.
+    void _scrollToBottom();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void appearanceChanged() override;
+
+private:
+    void applyColours();
+    void rebuildRows();
+    void appendRow();
+    void refresh();
+    void inputChanged();
+    void sendTyped();
+
+    ChatViewPageState *m_state;
+    bool m_light;
+    VelkaroText *m_name;
+    VelkaroText *m_count;
+    QStackedLayout *m_stack;
+    QScrollArea *m_scroll;
+    QVBoxLayout *m_bubbles;
+    QList<ChatBubbleRow *> m_rows;
+    VelkaroTextField *m_input;
+    VelkaroButton *m_send;
+    QVariantAnimation *m_scrollRun;
+    bool m_firstShow = true;
+};

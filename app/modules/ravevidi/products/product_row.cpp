@@ -1,0 +1,183 @@
+#include "modules/ravevidi/products/product_row.h"
+
+#include "modules/ravevidi/products/product_icons.h"
+#include "modules/ravevidi/products/product_image_view.h"
+#include "modules/ravevidi/products/product_rules.h"
+#include "modules/ravevidi/products/product_views.h"
+#include "shared/services/app_localizations.h"
+#include "shared/services/app_settings.h"
+#include "shared/widgets/velkaro_icon_view.h"
+#include "shared/widgets/velkaro_surface.h"
+#include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace ProductViews;
+
+namespace {
+
+class StatusDot final : public QWidget {
+public:
+    explicit StatusDot(bool active) : m_active(active) { setFixedSize(8, 8); }
+    QColor colour() const { return m_active ? green : orange; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour());
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    bool m_active;
+};
+
+} // namespace
+
+ProductRow::ProductRow(ProductRef product, Callback onTap, Callback onLongPress, QWidget *parent)
+    : VelkaroTap(nullptr, parent), m_product(std::move(product)), m_surface(new VelkaroSurface)
+{
+    setObjectName(u"productRow"_s);
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+
+    const QString image = m_product->imageUrl();
+    if (!image.trimmed().isEmpty()) {
+        ProductImageView::Look look;
+        look.cornerRadius = 20;
+        look.fallbackIcon = ProductIcons::photo;
+        look.fallbackIconSize = 32;
+        look.lightOpacity = 0.54;
+        look.darkOpacity = 0.7;
+        look.fallbackBox = true;
+        auto *picture = new ProductImageView(image, look);
+        picture->setObjectName(u"productPicture"_s);
+        m_picture = picture;
+    } else {
+        auto *cube = new VelkaroIconView(ProductIcons::cube, 24);
+        cube->setObjectName(u"productCube"_s);
+        cube->setColorRole([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.3); });
+        cube->setBox(56, 14, [](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.05); });
+        m_picture = cube;
+    }
+    row->addWidget(m_picture);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    m_dot = new StatusDot(m_product->isActive());
+    titleRow->addWidget(m_dot, 0, Qt::AlignVCenter);
+    m_title = text(QString(), 16, 600);
+    m_title->setObjectName(u"productTitle"_s);
+    m_title->setMinimumWidth(0);
+    titleRow->addWidget(m_title, 1);
+    texts->addLayout(titleRow);
+    m_stock = text(QString(), 13, 500, 0.54);
+    m_stock->setObjectName(u"productStock"_s);
+    texts->addWidget(m_stock);
+    row->addLayout(texts, 1);
+
+    auto *prices = new QVBoxLayout;
+    prices->setSpacing(2);
+    m_price = text(QString(), 16, 700);
+    m_price->setObjectName(u"productPrice"_s);
+    m_price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_unit = text(QString(), 12, 500, 0.5);
+    m_unit->setObjectName(u"productUnit"_s);
+    m_unit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    prices->addWidget(m_price);
+    prices->addWidget(m_unit);
+    row->addLayout(prices);
+
+    m_trailing = new VelkaroIconView(ProductIcons::chevronRight, 22);
+    m_trailing->setObjectName(u"productTrailing"_s);
+    row->addWidget(m_trailing);
+
+    m_surface->setContent(content);
+    m_surface->setPadding(QMarginsF(16, 14, 16, 14));
+    m_surface->setCornerRadius(14);
+    m_surface->setBackground([this](const QWidget *context) {
+        return m_selected ? VelkaroTheme::withAlpha(green, VelkaroTheme::isLight(context) ? 0.12 : 0.18)
+                          : QColor(Qt::transparent);
+    });
+    setChild(m_surface);
+    setOnTap(std::move(onTap));
+    setOnLongPress(std::move(onLongPress));
+    retranslate();
+    setSelection(false, false);
+}
+
+QString ProductRow::stockLine(const ProductRecord &product)
+{
+    if (product.isAlwaysAvailable())
+        return localizedText(u"alwaysAvailable", u"Always available"_s);
+    if (product.totalStock() < 1)
+        return localizedText(u"outOfStock", u"Out of stock"_s);
+    return localizedText(u"stockCount", u"Stock: "_s) + QString::number(product.totalStock());
+}
+
+QString ProductRow::perUnitLine(const ProductRecord &product)
+{
+    return localizedText(u"perUnit", u"per"_s) + u' ' + ProductRules::unitAbbreviation(product.unit());
+}
+
+void ProductRow::retranslate()
+{
+    m_title->setText(m_product->title().value_or(localizedText(u"unnamedProduct", u"Unnamed Product"_s)));
+    m_stock->setText(stockLine(*m_product));
+    m_price->setText(AppSettings::instance().formatCurrency(m_product->minPrice()));
+    m_unit->setText(perUnitLine(*m_product));
+}
+
+void ProductRow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    VelkaroTap::changeEvent(event);
+}
+
+void ProductRow::setSelection(bool selectionMode, bool selected)
+{
+    m_selectionMode = selectionMode;
+    m_selected = selectionMode && selected;
+    m_trailing->setIcon(!selectionMode ? ProductIcons::chevronRight
+                        : m_selected   ? ProductIcons::checkCircle
+                                       : ProductIcons::radioUnchecked);
+    m_trailing->setColor(m_selected ? std::optional(green) : std::nullopt);
+    m_trailing->setColorRole([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.3); });
+    m_surface->update();
+}
+
+QString ProductRow::titleText() const { return m_title->text(); }
+QString ProductRow::stockText() const { return m_stock->text(); }
+QString ProductRow::priceText() const { return m_price->text(); }
+QString ProductRow::unitText() const { return m_unit->text(); }
+
+QColor ProductRow::statusColor() const
+{
+    return static_cast<const StatusDot *>(m_dot)->colour();
+}
+
+bool ProductRow::showsPicture() const
+{
+    const auto *picture = qobject_cast<const ProductImageView *>(m_picture);
+    return picture && picture->showsPicture();
+}
+
+QString ProductRow::trailingKind() const
+{
+    if (!m_selectionMode)
+        return u"chevron"_s;
+    return m_selected ? u"selected"_s : u"unselected"_s;
+}

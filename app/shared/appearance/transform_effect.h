@@ -1,0 +1,38 @@
+// Draws a widget faded, scaled about an anchor and shifted: the entrance of a section or a
+// bubble. The widget keeps its place in the layout; only its picture moves, and it may be
+// drawn up to `overflow` beyond its bounds (so a slide from outside is not cut off).
+// An effect at rest (opacity 1, scale 1, no shift) can be removed; `atRest` tells when.
+#pragma once
+
+#include "shared/appearance/staggered_entrance.h"
+
+#include <QGraphicsEffect>
+#include <QPointF>
+
+class TransformEffect final : public QGraphicsEffect {
+    Q_OBJECT
+
+public:
+    explicit TransformEffect(QObject *parent = nullptr, qreal overflow = 40);
+
+    // `anchor` in fractions of the widget's size ((0.5, 1) is its bottom centre).
+    void setLook(qreal opacity, qreal scale, QPointF anchor, QPointF offset);
+    void setEntrance(const SectionEntrance &entrance);
+    bool atRest() const;
+
+    qreal opacity() const { return m_opacity; }
+    qreal scale() const { return m_scale; }
+    QPointF offset() const { return m_offset; }
+
+    QRectF boundingRectFor(const QRectF &rect) const override;
+
+protected:
+    void draw(QPainter *painter) override;
+
+private:
+    qreal m_overflow;
+    qreal m_opacity = 1;
+    qreal m_scale = 1;
+    QPointF m_anchor{0.5, 0.5};
+    QPointF m_offset;
+};

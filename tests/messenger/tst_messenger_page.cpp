@@ -1,0 +1,458 @@
+// The merchant's messages page on screen against the fake backend: header, cards and badges,
+// opening and closing a chat (the list loads again), the chat view's reload, sends that
+// succeed and fail, image and PDF bubbles (allowed addresses only, checked bytes), avatars,
+// the sheets, and a chat or page closed while a request is still out.
+#include "config/api_config.h"
+#include "modules/ravevidi/pages/chat_bubbles.h"
+#include "modules/ravevidi/pages/chat_view_page.h"
+#include "modules/ravevidi/pages/conversation_list_view.h"
+#include "modules/ravevidi/pages/messenger_cards.h"
+#include "modules/ravevidi/pages/messenger_page.h"
+#include "platform/app_directories.h"
+#include "shared/navigation/navigator.h"
+#include "shared/services/app_settings.h"
+#include "shared/widgets/top_notification.h"
+#include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_card.h"
+#include "shared/widgets/velkaro_list_tile.h"
+#include "shared/widgets/velkaro_swipe_action.h"
+#include "shared/widgets/velkaro_tap.h"
+#include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_text_field.h"
+#include "support/fake_platform.h"
+#include "support/fake_server.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString user = u"Anna Berg"_s;
+
+QJsonObject aMessage(const QString &sender, const QString &receiver, const QString &text, QJsonObject extra = {})
+{
+    extra.insert(u"sender"_s, sender);
+    extra.insert(u"receiver"_s, receiver);
+    extra.insert(u"message"_s, text);
+    if (!extra.contains("sentAt"_L1))
+        extra.insert(u"sentAt"_s, u"2024-05-01T10:00:00Z"_s);
+    return extra;
+}
+
+QByteArray pngBytes()
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString bannerText()
+{
+    auto *banner = qobject_cast<TopNotificationWidget *>(TopNotification::currentBanner());
+    return banner ? banner->message() : QString();
+}
+
+template<typename T>
+T *waitForChild(const QWidget *root, const QString &name = QString())
+{
+    T *found = nullptr;
+    waitUntil([&] {
+        for (T *child : root->findChildren<T *>(name)) {
+            if (child->isVisibleTo(root->window()))
+                found = child;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+} // namespace
+
+class TestMessengerPage : public QObject {
+    Q_OBJECT
+
+private:
+    FakePlatform fakes;
+    std::unique_ptr<FakeServer> backend;
+    QTemporaryDir temporary;
+
+    std::unique_ptr<MessengerPage> shownPage()
+    {
+        auto page = std::make_unique<MessengerPage>();
+        page->resize(1200, 900);
+        page->show();
+        [&] { QVERIFY(waitUntil([&] { return !page->state()->_isInitialLoad; })); }();
+        return page;
+    }
+
+    static QList<VelkaroSwipeAction *> rows(const MessengerPage &page) { return page.list()->conversationRows(); }
+
+    int loadsOfMessages() const { return int(backend->requests("GET", u"/api/messages/all"_s).size()); }
+
+private slots:
+    void init()
+    {
+        fakes = FakePlatform::install();
+        // Real periods: a load's 30 s limit must not pass while the sanitizers slow a test.
+        fakes.clock->scale = 1.0;
+        AppSettings::instance().resetForTesting();
+        AppSettings::instance().userName = user;
+        AppSettings::instance().selectedTheme = u"Light"_s;
+        backend = std::make_unique<FakeServer>();
+        ApiConfig::resetForTesting();
+        ApiConfig::setBaseUrlForTesting(backend->origin());
+        fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-1"_s);
+        AppDirectories::setTemporaryForTesting(temporary.path());
+    }
+    void cleanup()
+    {
+        TopNotification::hide();
+        backend.reset();
+        AppDirectories::setTemporaryForTesting(QString());
+    }
+
+    void headerCardsAndBadges()
+    {
+        QJsonArray messages{aMessage(u"Ben"_s, user, u"order talk"_s, {{"order_id", 42}}),
+                            aMessage(user, u"Cleo"_s, u"read one"_s)};
+        for (int i = 0; i < 150; ++i)
+            messages.append(aMessage(u"Dora"_s, user, u"ping "_s + QString::number(i)));
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", messages}});
+        auto page = shownPage();
+        QCOMPARE(page->findChild<VelkaroText *>(u"conversationCount"_s)->text(), u"3 Conversations"_s);
+        QWidget *total = page->findChild<QWidget *>(u"unreadTotal"_s);
+        QVERIFY(total->isVisibleTo(page.get()));
+        QCOMPARE(page->state()->_unreadCount, 151);
+        QVERIFY(page->findChild<PembyAiCard *>());
+        QCOMPARE(rows(*page).size(), 3);
+        QStringList badges;
+        for (VelkaroSwipeAction *row : rows(*page)) {
+            if (QWidget *badge = row->findChild<QWidget *>(u"unreadBadge"_s))
+                badges << badge->property("text").toString();
+        }
+        badges.sort();
+        QCOMPARE(badges, (QStringList{u"1"_s, u"99+"_s}));
+        page->state()->_togglePinChat(u"personal_cleo"_s);
+        QVERIFY(rows(*page).first()->findChild<QWidget *>(u"pinBadge"_s));
+        QCOMPARE(rows(*page).first()->findChild<QWidget *>(u"conversationCard"_s)->property("conversationId").toString(),
+                 u"personal_cleo"_s);
+    }
+
+    void anEmptyListShowsTheAssistantAlone()
+    {
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        auto page = shownPage();
+        QCOMPARE(page->findChild<VelkaroText *>(u"conversationCount"_s)->text(), u"0 Conversations"_s);
+        QVERIFY(!page->findChild<QWidget *>(u"unreadTotal"_s)->isVisibleTo(page.get()));
+        QVERIFY(rows(*page).isEmpty());
+        QVERIFY(page->findChild<PembyAiCard *>()->isVisibleTo(page.get()));
+        // The entrance ends with everything in place.
+        QVERIFY(waitUntil([&] { return page->list()->entranceDone(); }));
+    }
+
+    void openingAChatHidesTheHeaderButtonsAndClosingReloads()
+    {
+        backend->on("GET", "/api/messages/all")
+            .reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray{aMessage(u"Ben"_s, user, u"hi"_s)}}});
+        auto page = shownPage();
+        const int loads = loadsOfMessages();
+        QTest::mouseClick(rows(*page).first()->row(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return page->navigator()->depth() == 2; }));
+        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        QVERIFY(chat);
+        QCOMPARE(chat->state()->otherPerson, u"Ben"_s);
+        QVERIFY(!chat->state()->isOrderChat());
+        QVERIFY(!page->findChild<VelkaroButton *>(u"blockedUsersButton"_s)->isVisibleTo(page.get()));
+        // A direct chat sends nothing when it opens.
+        QTest::qWait(20);
+        for (const FakeRequest &request : backend->requests())
+            QVERIFY(!request.path.startsWith("/api/messages/orders"_L1));
+        QCOMPARE(chat->findChild<VelkaroText *>(u"messageCount"_s)->text(), u"1 messages"_s);
+        page->navigator()->pop();
+        QVERIFY(waitUntil([&] { return loadsOfMessages() == loads + 1; }));
+        QVERIFY(waitUntil([&] { return page->findChild<VelkaroButton *>(u"blockedUsersButton"_s)->isVisibleTo(page.get()); }));
+    }
+
+    void anOrderChatLoadsItsCompleteConversation()
+    {
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        backend->on("GET", "/api/messages/orders/:id")
+            .delay(50ms)
+            .reply(200, QJsonObject{{"success", true},
+                                    {"messages", QJsonArray{aMessage(u"Ben"_s, user, u"one"_s), aMessage(user, u"Ben"_s, u"two"_s),
+                                                            aMessage(u"Ben1"_s, user, u"three"_s)}}});
+        auto page = shownPage();
+        page->_openChatView(u"Ben"_s, {MessageRecord::fromJson(aMessage(u"Ben"_s, user, u"handed over"_s, {{"order_id", "42"}}))});
+        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        QVERIFY(chat->state()->isLoading);
+        QVERIFY(waitUntil([&] { return !chat->state()->isLoading; }));
+        QCOMPARE(chat->rows().size(), 3);
+        const FakeRequest request = backend->requests("GET", u"/api/messages/orders/42"_s).value(0);
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok-1"));
+        QVERIFY(chat->rows().at(1)->isOwn());
+        // "Anna Berg1" would be own; "Ben1" is the partner.
+        QVERIFY(!chat->rows().at(2)->isOwn());
+    }
+
+    void aFailedReloadKeepsTheHandedOverMessages_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("success false") << 200 << QByteArray(R"({"success":false,"messages":[]})");
+        QTest::newRow("404") << 404 << QByteArray("{}");
+        QTest::newRow("malformed") << 200 << QByteArray("{");
+    }
+    void aFailedReloadKeepsTheHandedOverMessages()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        backend->on("GET", "/api/messages/orders/:id").replyRaw(status, body);
+        auto page = shownPage();
+        page->_openChatView(u"Ben"_s, {MessageRecord::fromJson(aMessage(u"Ben"_s, user, u"kept"_s, {{"order_id", 7}}))});
+        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        QVERIFY(waitUntil([&] { return !chat->state()->isLoading; }));
+        QCOMPARE(chat->rows().size(), 1);
+    }
+
+    void sendingFromTheChat_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored") << 201 << true;
+        QTest::newRow("refused") << 500 << false;
+        QTest::newRow("time-out") << 0 << false;
+    }
+    void sendingFromTheChat()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, stored);
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        backend->on("GET", "/api/messages/orders/:id").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        auto &route = backend->on("POST", "/api/messages/orders/:id/messages");
+        if (status == 0)
+            route.noAnswer();
+        else
+            route.reply(status, QJsonObject{{"success", status < 300}});
+        auto page = shownPage();
+        if (status == 0)
+            fakes.clock->scale = 0.01;   // the send's 10 s in 100 ms
+        page->_openChatView(u"Ben"_s, {MessageRecord::fromJson(aMessage(u"Ben"_s, user, u"hi"_s, {{"order_id", 9}}))});
+        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        QVERIFY(waitUntil([&] { return !chat->state()->isLoading; }));
+        // Blanks alone leave the button disabled.
+        chat->input()->setText(u"   "_s);
+        QVERIFY(!chat->sendButton()->isActive());
+        chat->input()->setText(u"  On my way  "_s);
+        QVERIFY(chat->sendButton()->isActive());
+        chat->sendButton()->click();
+        QCOMPARE(chat->rows().size(), 1);
+        QCOMPARE(chat->state()->messages.last().message.text, u"On my way"_s);
+        QVERIFY(chat->rows().last()->isOwn());
+        QCOMPARE(chat->findChild<VelkaroText *>(u"messageCount"_s)->text(), u"1 messages"_s);
+        QVERIFY(chat->input()->text().isEmpty());
+        QVERIFY(backend->waitForRequests(3));
+        QCOMPARE(backend->requests().last().jsonObject().value("message_text"_L1).toString(), u"On my way"_s);
+        const auto expected = stored ? ChatViewPageState::Delivery::Delivered : ChatViewPageState::Delivery::Failed;
+        QVERIFY(waitUntil([&] { return chat->state()->messages.last().delivery == expected; }, 15s));
+        // A failed send hands the text back and says so.
+        QCOMPARE(chat->input()->text(), stored ? QString() : u"On my way"_s);
+        if (!stored)
+            QCOMPARE(bannerText(), u"Failed to send message"_s);
+    }
+
+    void closingTheChatOrThePageWhileALoadIsOut()
+    {
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        auto &orders = backend->on("GET", "/api/messages/orders/:id").delay(100ms).reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        auto page = shownPage();
+        page->_openChatView(u"Ben"_s, {MessageRecord::fromJson(aMessage(u"Ben"_s, user, u"hi"_s, {{"order_id", 5}}))});
+        QVERIFY(backend->waitForRequests(2));
+        page->navigator()->pop();
+        // The page goes too, with a second chat still waiting for its reload.
+        page->_openChatView(u"Ben"_s, {MessageRecord::fromJson(aMessage(u"Ben"_s, user, u"hi"_s, {{"order_id", 6}}))});
+        QVERIFY(waitUntil([&] { return orders.hits() == 2; }));
+        page.reset();
+        QTest::qWait(200);
+    }
+
+    void imageAndPdfBubbles()
+    {
+        const QString origin = backend->origin();
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        backend->on("GET", "/uploads/chat/photo.png").replyRaw(200, pngBytes(), "image/png");
+        backend->on("GET", "/uploads/chat/fake.png").replyRaw(200, "<html>not a picture</html>", "text/html");
+        backend->on("GET", "/uploads/chat/invoice.pdf").replyRaw(200, "%PDF-1.4\n%fake\n", "application/pdf");
+        backend->on("GET", "/uploads/chat/fake.pdf").replyRaw(200, "#!/bin/sh\n", "application/pdf");
+        auto page = shownPage();
+        const QList<MessageRecord> messages{
+            MessageRecord::fromJson(aMessage(u"Ben"_s, user, u"uploads/chat/photo.png"_s,
+                                             {{"message_type", "IMAGE"}, {"file_url", "/uploads/chat/photo.png"}})),
+            MessageRecord::fromJson(aMessage(u"Ben"_s, user, u"broken"_s, {{"message_type", "image"}, {"fileUrl", origin + u"/uploads/chat/fake.png"_s}})),
+            MessageRecord::fromJson(aMessage(u"Ben"_s, user, u"elsewhere"_s,
+                                             {{"message_type", "image"}, {"fileUrl", "https://evil.example/x.png"}})),
+            MessageRecord::fromJson(aMessage(u"Ben"_s, user, u"local"_s, {{"message_type", "pdf"}, {"fileUrl", "file:///etc/passwd"}})),
+            MessageRecord::fromJson(aMessage(u"Ben"_s, user, QString(), {{"message_type", "Pdf"}, {"fileUrl", "/uploads/chat/invoice.pdf"},
+                                                                        {"file_name", "../../invoice 7.pdf"}})),
+            MessageRecord::fromJson(aMessage(u"Ben"_s, user, u"bad pdf"_s, {{"message_type", "pdf"}, {"fileUrl", "/uploads/chat/fake.pdf"}})),
+        };
+        page->_openChatView(u"Ben"_s, messages);
+        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        QStringList kinds;
+        for (ChatBubbleRow *row : chat->rows())
+            kinds << row->contentKind();
+        // Addresses elsewhere, and file: addresses, are never fetched or opened.
+        QCOMPARE(kinds, (QStringList{u"image"_s, u"image"_s, u"text"_s, u"text"_s, u"pdf"_s, u"pdf"_s}));
+        const QList<ChatImagePreview *> previews = chat->findChildren<ChatImagePreview *>();
+        QCOMPARE(previews.size(), 2);
+        QVERIFY(waitUntil([&] {
+            return previews[0]->shown() == ChatImagePreview::Shown::Image && previews[1]->shown() == ChatImagePreview::Shown::Missing;
+        }));
+        // An upload path as the text is no caption.
+        QVERIFY(!chat->rows().at(0)->findChild<QWidget *>(u"bubbleText"_s));
+
+        const QList<VelkaroCard *> documents = chat->findChildren<VelkaroCard *>(u"pdfCard"_s);
+        QCOMPARE(documents.size(), 2);
+        QTest::mouseClick(documents[1], Qt::LeftButton);
+        QVERIFY(waitUntil([] { return bannerText() == u"Failed to load"_s; }));
+        QTest::mouseClick(documents[0], Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !fakes.fileOpener->opened.isEmpty(); }));
+        QTest::qWait(50);
+        QCOMPARE(fakes.fileOpener->opened.size(), 1);
+        const QString path = fakes.fileOpener->opened.first();
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(temporary.path()).absoluteFilePath());
+        QCOMPARE(QFileInfo(path).fileName(), u"invoice7.pdf"_s);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith("%PDF-"));
+        QCOMPARE(chat->rows().at(4)->findChild<QLabel *>(u"bubbleText"_s)->text(), u"Tap to view details"_s);
+    }
+
+    void avatarsFollowTheLookUp()
+    {
+        const QString picture = backend->origin() + u"/media/ben.png"_s;
+        backend->on("GET", "/api/messages/all")
+            .reply(200, QJsonObject{{"success", true},
+                                    {"messages", QJsonArray{aMessage(u"Ben"_s, user, u"a"_s), aMessage(u"Cleo"_s, user, u"b"_s),
+                                                            aMessage(u"Dora"_s, user, u"c"_s)}}});
+        backend->on("GET", "/api/driver/user-data/Ben")
+            .reply(200, QJsonObject{{"success", true}, {"data", QJsonObject{{"profileImage", picture}}}});
+        backend->on("GET", "/api/ravevidi/profile/Cleo")
+            .reply(200, QJsonObject{{"success", true},
+                                    {"data", QJsonObject{{"profilePic", "<svg><text y=\"9\">CK</text></svg>"}}}});
+        backend->on("GET", "/api/driver/user-data/Dora")
+            .reply(200, QJsonObject{{"success", true}, {"data", QJsonObject{{"firstName", "dora"}, {"lastName", "lind"}}}});
+        backend->on("GET", "/media/ben.png").replyRaw(200, pngBytes(), "image/png");
+        auto page = shownPage();
+        const auto avatarOf = [&](const QString &id) -> ConversationAvatarView * {
+            for (VelkaroSwipeAction *row : rows(*page)) {
+                if (row->findChild<QWidget *>(u"conversationCard"_s)->property("conversationId") == id)
+                    return row->findChild<ConversationAvatarView *>();
+            }
+            return nullptr;
+        };
+        QVERIFY(waitUntil([&] {
+            ConversationAvatarView *ben = avatarOf(u"personal_ben"_s);
+            return ben && ben->shown() == ConversationAvatarView::Shown::Image;
+        }));
+        QVERIFY(waitUntil([&] { return avatarOf(u"personal_cleo"_s)->tileText() == u"CK"_s; }));
+        QCOMPARE(avatarOf(u"personal_cleo"_s)->shown(), ConversationAvatarView::Shown::SvgText);
+        QVERIFY(waitUntil([&] { return avatarOf(u"personal_dora"_s)->tileText() == u"DL"_s; }));
+        // One look-up per partner, however often the list is drawn.
+        page->state()->_togglePinChat(u"personal_dora"_s);
+        QTest::qWait(30);
+        QCOMPARE(int(backend->requests("GET", u"/api/driver/user-data/Ben"_s).size()), 1);
+        QCOMPARE(int(backend->requests("GET", u"/media/ben.png"_s).size()), 1);
+    }
+
+    void blockedUsersSheetUnblocks()
+    {
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        QJsonArray blocked{QJsonObject{{"blocked_username", "spam"}, {"blocked_at", QDateTime::currentDateTimeUtc().addSecs(-5400).toString(Qt::ISODate)}}};
+        backend->on("GET", "/api/messages/blocked-users").handle([&blocked](const FakeRequest &) {
+            return FakeResponse::json(200, QJsonObject{{"success", true}, {"blocked_users", blocked}});
+        });
+        backend->on("DELETE", "/api/messages/unblock-user").handle([&blocked](const FakeRequest &) {
+            blocked = QJsonArray();
+            return FakeResponse::json(200, QJsonObject{{"success", true}});
+        });
+        auto page = shownPage();
+        page->findChild<VelkaroButton *>(u"blockedUsersButton"_s)->click();
+        VelkaroTap *unblock = waitForChild<VelkaroTap>(page.get(), u"unblockButton"_s);
+        QVERIFY(unblock);
+        QCOMPARE(page->findChild<VelkaroText *>(u"personDetail"_s)->text(), u"Blocked 1h ago"_s);
+        QTest::mouseClick(unblock, Qt::LeftButton);
+        QVERIFY(waitUntil([] { return bannerText() == u"User Successfully Unblocked: \"spam\""_s; }));
+        QVERIFY(waitForChild<VelkaroText>(page.get(), u"emptyTitle"_s));
+    }
+
+    void clearAllChatsFromTheSettings()
+    {
+        fakes.clock->current = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+        backend->on("GET", "/api/messages/all")
+            .reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray{aMessage(u"Ben"_s, user, u"a"_s)}}});
+        auto page = shownPage();
+        QCOMPARE(rows(*page).size(), 1);
+        page->findChild<VelkaroButton *>(u"messengerSettingsButton"_s)->click();
+        VelkaroListTile *clear = waitForChild<VelkaroListTile>(page.get(), u"clearAllChatsTile"_s);
+        QVERIFY(clear);
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QWidget *sheet = waitForChild<QWidget>(page.get(), u"clearAllChatsSheet"_s);
+        QVERIFY(sheet);
+        sheet->findChild<VelkaroButton *>(u"deleteButton"_s)->click();
+        QVERIFY(waitUntil([&] { return rows(*page).isEmpty(); }));
+        QCOMPARE(bannerText(), u"Chat Deleted"_s);
+        QCOMPARE(fakes.haptics->events.contains(u"medium"_s), true);
+    }
+
+    void deletingAChatAsksFirst()
+    {
+        backend->on("GET", "/api/messages/all")
+            .reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray{aMessage(u"Ben"_s, user, u"a"_s),
+                                                                                 aMessage(u"Cleo"_s, user, u"b"_s)}}});
+        auto page = shownPage();
+        page->list()->_showDeleteChatConfirmation(u"Ben"_s);
+        QWidget *sheet = waitForChild<QWidget>(page.get(), u"deleteChatSheet"_s);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->findChild<VelkaroText *>(u"deleteChatText"_s)->text(),
+                 u"Are you sure you want to delete the chat with Ben? This action cannot be undone."_s);
+        sheet->findChild<VelkaroButton *>(u"cancelButton"_s)->click();
+        QTest::qWait(50);
+        QCOMPARE(rows(*page).size(), 2);
+        page->list()->_showDeleteChatConfirmation(u"Ben"_s);
+        sheet = waitForChild<QWidget>(page.get(), u"deleteChatSheet"_s);
+        sheet->findChild<VelkaroButton *>(u"deleteButton"_s)->click();
+        QVERIFY(waitUntil([&] { return rows(*page).size() == 1; }));
+        QCOMPARE(bannerText(), u"Chat Deleted - Ben"_s);
+    }
+
+    void theAssistantOpensOverTheList()
+    {
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        auto page = shownPage();
+        const int loads = loadsOfMessages();
+        QTest::mouseClick(page->findChild<PembyAiCard *>(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return page->navigator()->depth() == 2; }));
+        QCOMPARE(page->navigator()->currentPage()->objectName(), u"PembyAiChatPage"_s);
+        QVERIFY(page->state()->_isChatOpen);
+        page->navigator()->pop();
+        QVERIFY(waitUntil([&] { return !page->state()->_isChatOpen; }));
+        // Closing the assistant does not load the messages again.
+        QTest::qWait(20);
+        QCOMPARE(loadsOfMessages(), loads);
+    }
+};
+
+QTEST_MAIN(TestMessengerPage)
+#include "tst_messenger_page.moc"
