@@ -193,7 +193,7 @@ private slots:
         const QString token = tokenOf(u"demo-merchant"_s);
         const HttpResponse methods = send("GET", u"/api/ravevidi/payment-methods"_s, token);
         QCOMPARE(methods.status, 200);
-        QCOMPARE(methods.jsonObject()->value("methods"_L1).toArray().size(), 2);
+        QCOMPARE(methods.jsonObject()->value("methods"_L1).toArray().size(), 4);
         QCOMPARE(send("POST", u"/api/rovento/orders/7103/pay-shipping"_s, token,
                       {{"seller_username", "demo-merchant"}, {"payment_type", "card"}, {"payment_method_id", "99"}})
                      .status,
