@@ -9,9 +9,9 @@
 #include "modules/ravevidi/orders/revenue_chart_sheet.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
+#include "shared/appearance/page_entrance.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
-#include "shared/widgets/section_entrance.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
@@ -60,7 +60,7 @@ QString rowKey(const OrderRef &order)
 
 OrdersPage::OrdersPage(QWidget *parent)
     : AppView(parent), m_state(new OrdersPageState(this)), m_scroll(new QScrollArea(this)),
-      m_entrance(new SectionEntrance(entranceDelay, entranceDuration, entranceStagger, this))
+      m_entrance(new PageEntrance(entranceDelay, entranceDuration, entranceStagger, this))
 {
     setObjectName(u"OrdersPage"_s);
     setAutoFillBackground(true);

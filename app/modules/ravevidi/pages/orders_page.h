@@ -13,7 +13,7 @@ class OrderCard;
 class QScrollArea;
 class QVBoxLayout;
 class RevenueSummary;
-class SectionEntrance;
+class PageEntrance;
 class VelkaroSwipeAction;
 class VelkaroText;
 
@@ -50,7 +50,7 @@ private:
 
     OrdersPageState *m_state;
     QScrollArea *m_scroll;
-    SectionEntrance *m_entrance;
+    PageEntrance *m_entrance;
     VelkaroText *m_title;
     VelkaroText *m_subtitle;
     RevenueSummary *m_summary;

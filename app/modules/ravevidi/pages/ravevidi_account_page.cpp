@@ -3,13 +3,13 @@
 #include "modules/ravevidi/account/account_rows.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "shared/appearance/page_entrance.h"
 #include "shared/console.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/penvira_refresh_control.h"
 #include "shared/widgets/penvira_spinner.h"
-#include "shared/widgets/section_entrance.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_text.h"
@@ -85,7 +85,7 @@ RavevidiAccountPage::RavevidiAccountPage(QWidget *parent)
 RavevidiAccountPage::RavevidiAccountPage(RavevidiAccountPageState *state, QWidget *parent)
     : AppView(parent), m_state(state), m_stack(new QStackedLayout(this)), m_loading(new QWidget(this)),
       m_error(new QWidget(this)), m_scroll(new QScrollArea(this)),
-      m_entrance(new SectionEntrance(entranceDelay, entranceDuration, entranceStagger, this))
+      m_entrance(new PageEntrance(entranceDelay, entranceDuration, entranceStagger, this))
 {
     setObjectName(u"RavevidiAccountPage"_s);
     setAutoFillBackground(true);

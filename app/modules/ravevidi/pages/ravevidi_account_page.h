@@ -19,7 +19,7 @@ class PenviraSliverRefreshControl;
 class QScrollArea;
 class QStackedLayout;
 class QVariantAnimation;
-class SectionEntrance;
+class PageEntrance;
 class VelkaroButton;
 class VelkaroText;
 
@@ -70,7 +70,7 @@ private:
     QWidget *m_column;
     PenviraSliverRefreshControl *m_refreshControl;
     QHash<AccountSection, QWidget *> m_sections;
-    SectionEntrance *m_entrance;
+    PageEntrance *m_entrance;
     QPointer<QWidget> m_sessionSheet;
     QPointer<QWidget> m_verificationSheet;
     bool m_openingVerification = false;

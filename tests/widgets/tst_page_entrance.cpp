@@ -1,7 +1,8 @@
 // A page's section entrance as its sections see it: hidden before the run, drawn directly once
 // it has run (so scrolling never pays for it), run once only, and tall sections left as they
 // stand rather than drawn aside on every frame.
-#include "shared/widgets/section_entrance.h"
+#include "shared/appearance/page_entrance.h"
+#include "shared/appearance/transform_effect.h"
 
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
@@ -31,7 +32,7 @@ QColor middleOf(QWidget *widget)
 
 } // namespace
 
-class TestSectionEntrance : public QObject {
+class TestPageEntrance : public QObject {
     Q_OBJECT
 
 private:
@@ -44,7 +45,7 @@ private slots:
     {
         QWidget page;
         auto *column = new QVBoxLayout(&page);
-        auto *entrance = new SectionEntrance(10ms, 80ms, 0.15, &page);
+        auto *entrance = new PageEntrance(10ms, 80ms, 0.15, &page);
         QWidget *top = entrance->hold(filled(Qt::green, 100), 0, false);
         QWidget *bottom = entrance->hold(filled(Qt::blue, 100), 1, true);
         column->addWidget(top);
@@ -73,8 +74,8 @@ private slots:
     {
         QWidget page;
         auto *column = new QVBoxLayout(&page);
-        auto *entrance = new SectionEntrance(10ms, 80ms, 0.15, &page);
-        QWidget *tall = entrance->hold(filled(Qt::green, SectionEntranceEffect::maximumHeight + 1000), 0, true);
+        auto *entrance = new PageEntrance(10ms, 80ms, 0.15, &page);
+        QWidget *tall = entrance->hold(filled(Qt::green, TransformEffect::maximumPictureHeight + 1000), 0, true);
         column->addWidget(tall);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -83,5 +84,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSectionEntrance)
-#include "tst_section_entrance.moc"
+QTEST_MAIN(TestPageEntrance)
+#include "tst_page_entrance.moc"
