@@ -3,6 +3,7 @@
 // document through the PDF layer, authorising a shipping payment (once, however often it is
 // pressed), the top-up sheet sending the tile shown as selected, and the add sheet's save.
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
+#include "modules/ravevidi/payments/bank_face.h"
 #include "modules/ravevidi/payments/payment_settings_sheet.h"
 #include "payments/payments_fixture.h"
 #include "shared/navigation/navigation_visibility.h"
@@ -57,6 +58,12 @@ private:
         PaymentSettings::open(*page);
         PaymentSettingsSheet *sheet = nullptr;
         [&] { QVERIFY(waitUntil([&] { return (sheet = window->findChild<PaymentSettingsSheet *>()) != nullptr; })); }();
+        // Both method lists have their answers (so no request outlives a test).
+        [&] {
+            QVERIFY(waitUntil([&] {
+                return sheet->findChild<VelkaroSwipeAction *>(u"card_31"_s) && sheet->findChild<VelkaroSwipeAction *>(u"bank_32"_s);
+            }));
+        }();
         return sheet;
     }
 
@@ -106,7 +113,12 @@ private slots:
         QVERIFY(sheet->findChild<VelkaroTap *>(u"payDriverWith_wallet"_s)->property("selected").toBool());
         QVERIFY(sheet->findChild<VelkaroTap *>(u"payDriverWith_card"_s)->isEnabled());
         QVERIFY(find<VelkaroSwipeAction>(u"card_31"_s));
-        QVERIFY(find<VelkaroSwipeAction>(u"bank_32"_s));
+        auto *bank = find<VelkaroSwipeAction>(u"bank_32"_s);
+        QVERIFY(bank);
+        auto *face = bank->findChild<BankFace *>();
+        QCOMPARE(face->badge(), u"SEPA"_s);
+        QCOMPARE(face->maskedNumber(), u"•••• 3000"_s);
+        QCOMPARE(face->bankName(), u"COMMERZBANK"_s);
         QVERIFY(!sheet->findChild<QWidget *>(u"addCardTile"_s));
     }
 
@@ -150,7 +162,9 @@ private slots:
         PaymentSettingsSheet *sheet = openSheet(page);
         click(sheet->findChild<VelkaroButton *>(u"authorize_7108"_s));
         click(find<VelkaroButton>(u"questionConfirm"_s));
-        QVERIFY(find<QWidget>(u"walletTopUpSheet"_s));
+        QWidget *topUp = find<QWidget>(u"walletTopUpSheet"_s);
+        QVERIFY(topUp);
+        QVERIFY(waitUntil([&] { return topUp->findChild<QWidget *>(u"topUpMethod_31"_s) != nullptr; }));
         QCOMPARE(page->state()->_pendingShippingPayments.size(), 1);
     }
 
@@ -210,6 +224,46 @@ private slots:
         // The save goes on after the sheet: the verification, the profile, then its banner.
         QVERIFY(waitUntil([&] { return notices.contains(u"Payment settings saved to Stripe successfully!"_s); }));
         QCOMPARE(backend->requests("POST", u"/api/ravevidi-groups/update-verification"_s).size(), 1);
+    }
+    void swipeDeleteAsksThenReopensTheSheet_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("card, confirmed") << "card_31" << true << "Delete Card";
+        QTest::newRow("bank, cancelled") << "bank_32" << false << "Delete Bank Account";
+    }
+    void swipeDeleteAsksThenReopensTheSheet()
+    {
+        QFETCH(QString, row);
+        QFETCH(bool, confirm);
+        QFETCH(QString, title);
+        backend->on("DELETE", "/api/stripe/bank-account/:id").replyRaw(204, {});
+        RavevidiAccountPage *page = openPage();
+        QPointer<PaymentSettingsSheet> sheet = openSheet(page);
+        auto *swipe = find<VelkaroSwipeAction>(row);
+        QVERIFY(swipe);
+        QWidget *target = swipe->row();
+        const QPoint start = target->rect().center();
+        QTest::mousePress(target, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(target, start - QPoint(step * 15, 0), 20);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, start - QPoint(150, 0));
+        QVERIFY(waitUntil([&] { return sheet.isNull(); }));   // the payment settings sheet gave way
+        auto *answer = find<VelkaroButton>(confirm ? u"questionConfirm"_s : u"questionCancel"_s);
+        QVERIFY(answer);
+        const QList<VelkaroText *> texts = window->findChildren<VelkaroText *>();
+        QVERIFY(std::any_of(texts.begin(), texts.end(), [&](VelkaroText *text) { return text->text() == title; }));
+        click(answer);
+        // Confirmed or not, the sheet opens again.
+        QVERIFY(waitUntil([&] { return window->findChild<PaymentSettingsSheet *>() != nullptr; }, 5s));
+        // Its lists load again.
+        QVERIFY(waitUntil([&] {
+            auto *reopened = window->findChild<PaymentSettingsSheet *>();
+            return reopened && reopened->findChild<VelkaroSwipeAction *>(u"card_31"_s)
+                   && reopened->findChild<VelkaroSwipeAction *>(u"bank_32"_s);
+        }));
+        QCOMPARE(backend->requests("DELETE", u"/api/stripe/bank-account/"_s + row.section(u'_', 1)).size(), confirm ? 1 : 0);
     }
 };
 

@@ -3,6 +3,7 @@
 // deleted by its "Delete" swipe action (or its context menu); a tap on the bank face, or on a
 // tile for adding, gives the sheet up for the add sheet.
 #include "modules/ravevidi/orders/order_sections.h"
+#include "modules/ravevidi/payments/bank_face.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "modules/ravevidi/payments/payment_method_views.h"
 #include "modules/ravevidi/payments/payment_settings_sheet.h"
@@ -104,10 +105,8 @@ private:
             return;
         }
         const PaymentMethodRecord &bank = banks.first();
-        auto *face = new BankAccountWidget(SavedPaymentMethods::bankBadge(bank).toLower(),
-                                           SavedPaymentMethods::maskedBankNumber(bank).mid(5),
-                                           SavedPaymentMethods::bankDisplayName(bank), QString());
-        face->setAccessibleName(SavedPaymentMethods::bankDisplayName(bank) + u' ' + SavedPaymentMethods::maskedBankNumber(bank));
+        auto *face = new BankFace(SavedPaymentMethods::bankBadge(bank), SavedPaymentMethods::maskedBankNumber(bank),
+                                  SavedPaymentMethods::bankDisplayName(bank));
         m_list->addWidget(deletable(face, bank, [this] { addBank(); }, u"bank_"_s + bank.id));
     }
 

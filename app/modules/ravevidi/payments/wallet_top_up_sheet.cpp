@@ -217,8 +217,6 @@ private:
             return;
         m_balance->setText(PaymentSheetWidgets::formatCurrency(m_page->state()->_walletBalance));
         m_pay->setLoading(m_state->isLoading);
-        if (m_amount->text() != m_state->amountText && m_state->amountText.isEmpty() == m_amount->text().isEmpty())
-            m_amount->setText(m_state->amountText);
         drawMethods();
     }
 
