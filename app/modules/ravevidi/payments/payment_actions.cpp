@@ -60,7 +60,8 @@ QString replyMessage(const QJsonObject &reply, QStringView key, const QString &f
     if (!value.isString())
         return fallback;
     const QString text = value.toString().simplified();
-    if (text.isEmpty() || text.size() > longestMessage)
+    // Markup is a page the backend's proxy sent, not a reason written for the merchant.
+    if (text.isEmpty() || text.size() > longestMessage || text.contains(u'<') || text.contains(u'>'))
         return fallback;
     return text;
 }

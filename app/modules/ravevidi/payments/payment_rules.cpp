@@ -134,7 +134,8 @@ QString driverName(const QJsonObject &deduction)
 
 namespace {
 
-// The moment of an ISO text in UTC when it names an offset, else as written.
+// The moment of an ISO text in UTC when it names an offset, else as written. Both are held as
+// UTC values: a written time that falls into a summer-time gap of the local zone stays as it is.
 std::optional<QDateTime> invoiceMoment(const QJsonValue &text)
 {
     if (!text.isString())
@@ -142,9 +143,8 @@ std::optional<QDateTime> invoiceMoment(const QJsonValue &text)
     const std::optional<IsoDateTime> parsed = parseIsoDateTime(text.toString());
     if (!parsed)
         return std::nullopt;
-    if (!parsed->offsetSeconds)
-        return parsed->asWritten();
-    return QDateTime(parsed->date, parsed->time, QTimeZone::utc()).addSecs(-*parsed->offsetSeconds);
+    const QDateTime written(parsed->date, parsed->time, QTimeZone::utc());
+    return written.addSecs(-parsed->offsetSeconds.value_or(0));
 }
 
 const QString noValue = u"–"_s;

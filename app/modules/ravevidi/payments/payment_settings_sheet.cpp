@@ -146,8 +146,9 @@ RavevidiAccountPageState *PaymentSettingsSheet::pageState() const
     return m_page ? m_page->state() : nullptr;
 }
 
-void PaymentSettingsSheet::close(const QVariant &result)
+void PaymentSettingsSheet::close(const QVariant &result, std::function<void()> then)
 {
+    *m_afterClose = std::move(then);
     VelkaroBottomSheet::close(this, result);
 }
 
@@ -238,11 +239,14 @@ QCoro::Task<void> open(RavevidiAccountPage &page)
     options.maxHeight = page.window()->height();
     const RouteFuture closed = VelkaroBottomSheet::show(&page, sheet, options);
     opened = true;
-    // Whether the page is still there or not, the navigation comes back.
-    closed.then(&NavigationVisibility::instance(), [guard](const QVariant &) {
+    // Whether the page is still there or not, the navigation comes back; a sheet that takes
+    // over from this one opens only then, so that it keeps the navigation hidden.
+    closed.then(&NavigationVisibility::instance(), [guard, after = sheet->afterClose()](const QVariant &) {
         if (guard)
             guard->setSheetOpen(RavevidiAccountPageState::Sheet::paymentSettings, false);
         NavigationVisibility::show();
+        if (const std::function<void()> next = std::exchange(*after, {}))
+            next();
     });
 }
 

@@ -19,6 +19,9 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class PaymentSettingsState;
 class QVBoxLayout;
 class RavevidiAccountPage;
@@ -38,7 +41,12 @@ public:
     RavevidiAccountPageState *pageState() const;
     PaymentSettingsState *state() const { return m_state; }
     // Closes this sheet (sections that go on elsewhere: the manual payout, adding a card).
-    void close(const QVariant &result = {});
+    // `then` runs once the sheet has closed and the page's mark and the navigation have been
+    // restored, so a sheet it opens keeps the navigation hidden; it does not run when the sheet
+    // was not opened by `PaymentSettings::open`.
+    void close(const QVariant &result = {}, std::function<void()> then = {});
+    // What runs after the close (see `close`); shared with the flow that opened the sheet.
+    const std::shared_ptr<std::function<void()>> &afterClose() const { return m_afterClose; }
     // The section in `section`'s slot; nullptr when none is registered.
     QWidget *section(PaymentSheetSection section) const { return m_sections.value(section); }
 
@@ -55,6 +63,7 @@ private:
     VelkaroText *m_available;
     QWidget *m_stats;
     QHash<PaymentSheetSection, QWidget *> m_sections;
+    std::shared_ptr<std::function<void()>> m_afterClose = std::make_shared<std::function<void()>>();
 };
 
 namespace PaymentSettings {

@@ -71,9 +71,10 @@ private:
             return;
         // The sheet gives way to the manual payout; this section goes with it.
         const QPointer<RavevidiAccountPage> page = owner->page();
-        owner->close();
-        if (page)
-            Payouts::showManualPayoutSheet(*page);
+        owner->close({}, [page] {
+            if (page)
+                Payouts::showManualPayoutSheet(*page);
+        });
     }
 
     VelkaroSliderExpanded *m_selector;
