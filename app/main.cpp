@@ -14,7 +14,9 @@
 #include "platform/preference_store.h"
 #include "platform/push_messaging.h"
 #include "shared/appearance/appearance_controller.h"
+#include "shared/appearance/brand_logo.h"
 #include "shared/appearance/desktop_scroll_behavior.h"
+#include "shared/async/aside.h"
 #include "shared/console.h"
 #include "shared/navigation/navigator.h"
 #include "shared/navigation/start_route.h"
@@ -22,6 +24,7 @@
 #include "shared/services/push_notification_service.h"
 #include "shared/widgets/keyboard_toolbar.h"
 #include "shared/widgets/penvira_spinner.h"
+#include "shared/widgets/velkaro_theme.h"
 #include "splash_screen.h"
 
 #include <QApplication>
@@ -29,29 +32,17 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSslSocket>
-#include <QThread>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-const QString logoOnDark = QStringLiteral(":/assets/images/penvira_logo_light.png");
-const QString logoOnLight = QStringLiteral(":/assets/images/penvira_logo_dark.png");
 constexpr int logoWidth = 220;
-
-QPixmap logo(const QString &path)
-{
-    QPixmap pixmap;
-    if (!QPixmapCache::find(path, &pixmap) && pixmap.load(path))
-        QPixmapCache::insert(path, pixmap);
-    return pixmap;
-}
 
 // The leaf that stands in for a logo that cannot be loaded.
 QPixmap leafIcon()
@@ -92,7 +83,7 @@ public:
         auto *image = new QLabel(this);
         image->setObjectName(QStringLiteral("logo"));
         image->setAlignment(Qt::AlignCenter);
-        QPixmap pixmap = logo(dark ? logoOnDark : logoOnLight);
+        QPixmap pixmap = BrandLogo::forBackground(!dark);
         if (pixmap.isNull()) {
             image->setPixmap(leafIcon());
         } else {
@@ -109,11 +100,10 @@ public:
 
 void precacheLogos()
 {
-    for (const QString &path : {logoOnDark, logoOnLight}) {
-        if (logo(path).isNull()) {
-            consoleLine(QStringLiteral("[WARNING] Failed to precache logos: cannot decode ") + path);
-            return;
-        }
+    const QString failed = BrandLogo::precache();
+    if (!failed.isEmpty()) {
+        consoleLine(QStringLiteral("[WARNING] Failed to precache logos: cannot decode ") + failed);
+        return;
     }
     consoleLine(QStringLiteral("🖼️ Splash logos pre-cached"));
 }
@@ -353,26 +343,22 @@ void MyApp::retranslate()
 
 namespace {
 
-QThread *tlsLoader = nullptr;
-
-void joinTlsLoader()
-{
-    tlsLoader->wait();
-    delete tlsLoader;
-    tlsLoader = nullptr;
-}
-
 // The first HTTPS probe would load the TLS library on the UI thread; it loads aside instead,
-// once per process, on a thread of its own that ends at once. OpenSSL frees the state it keeps
-// per thread when that thread ends; a pooled thread outlives the library's clean-up at exit,
-// and what it held is then reported as a leak.
+// once per process.
 void preloadTlsLibrary()
 {
-    if (tlsLoader != nullptr)
-        return;
-    tlsLoader = QThread::create([] { QSslSocket::supportsSsl(); });
-    tlsLoader->start();
-    qAddPostRoutine(joinTlsLoader);
+    static bool started = false;
+    if (!std::exchange(started, true))
+        Async::runAside([] { QSslSocket::supportsSsl(); });
+}
+
+// What the first screen draws with, made ready while the keyring and the backend are awaited
+// (the window waits idle then): the kit's fonts, whose first use reads the system's font
+// configuration, and both logos.
+void prepareFirstScreen()
+{
+    VelkaroTheme::baseFont();
+    BrandLogo::precache();
 }
 
 } // namespace
@@ -392,6 +378,7 @@ QCoro::Task<void> runApplication(QWidget *window)
     window->show();
     window->raise();
     window->activateWindow();
+    QTimer::singleShot(0, window, prepareFirstScreen);
 
     co_await ApiConfig::initializeNetworking();
     if (!guard)

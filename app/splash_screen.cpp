@@ -3,12 +3,12 @@
 #include "platform/clock.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
+#include "shared/appearance/brand_logo.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QPainter>
-#include <QPixmapCache>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,17 +37,6 @@ void prepare(QVariantAnimation &animation, std::chrono::milliseconds duration)
 void at(QObject *context, std::chrono::milliseconds when, std::function<void()> step)
 {
     QTimer::singleShot(Platform::clock().scaled(when), context, std::move(step));
-}
-
-QPixmap logoFor(bool light)
-{
-    // Dark ink on a light background, light ink on a dark one.
-    const QString path = light ? QStringLiteral(":/assets/images/penvira_logo_dark.png")
-                               : QStringLiteral(":/assets/images/penvira_logo_light.png");
-    QPixmap pixmap;
-    if (!QPixmapCache::find(path, &pixmap) && pixmap.load(path))
-        QPixmapCache::insert(path, pixmap);
-    return pixmap;
 }
 
 } // namespace
@@ -113,7 +102,7 @@ void SplashScreen::paintEvent(QPaintEvent *)
     const bool light = AppSettings::instance().isLightMode(this);
     QPainter painter(this);
     painter.fillRect(rect(), light ? Qt::white : Qt::black);
-    const QPixmap logo = logoFor(light);
+    const QPixmap logo = BrandLogo::forBackground(light);
     if (logo.isNull())
         return;
     const qreal height = logoWidth * qreal(logo.height()) / logo.width();

@@ -19,7 +19,7 @@ protected:
             return;
         m_reported = true;
         QTimer::singleShot(0, this, [] {
-            std::printf("READY %ld\n", peakResidentKiB());
+            std::printf("READY %ld %.1f\n", peakResidentKiB(), processCpuMs());
             std::fflush(stdout);
             QApplication::quit();
         });

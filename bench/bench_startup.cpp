@@ -6,7 +6,7 @@
 // processes, and times each from the process start until it reports that its first screen is
 // drawn; the process reads its own peak resident memory (VmHWM) at that moment. The backend is
 // whatever answers at the development address (the development server when it runs there).
-// Targets: the application's median no more than twice the bare window's, and under 60 MiB.
+// Targets: the application's median no more than 1.5 times the bare window's, and under 50 MiB.
 #include "main.h"
 #include "peak_memory.h"
 #include "shared/navigation/navigator.h"
@@ -41,7 +41,7 @@ protected:
         } else if (event->type() == QEvent::Paint && watched != m_window && !m_reported) {
             m_reported = true;
             QTimer::singleShot(0, [] {
-                std::printf("READY %ld\n", peakResidentKiB());
+                std::printf("READY %ld %.1f\n", peakResidentKiB(), processCpuMs());
                 std::fflush(stdout);
                 QApplication::quit();
             });
@@ -66,6 +66,7 @@ int runApp(int argc, char **argv)
 struct Sample {
     double ms = -1;
     long kib = -1;
+    double cpuMs = -1;
 };
 
 Sample measure(const QString &program, const QStringList &arguments)
@@ -82,7 +83,9 @@ Sample measure(const QString &program, const QStringList &arguments)
             const QByteArray line = process.readLine().trimmed();
             if (line.startsWith("READY ")) {
                 sample.ms = double(clock.nsecsElapsed()) / 1e6;
-                sample.kib = line.mid(6).toLong();
+                const QList<QByteArray> fields = line.mid(6).split(' ');
+                sample.kib = fields.value(0).toLong();
+                sample.cpuMs = fields.value(1).toDouble();
             }
         }
         if (sample.ms >= 0)
@@ -110,7 +113,7 @@ int runBenchmark(int argc, char **argv)
     measure(bare, {});
     measure(self, {QStringLiteral("--app")});
 
-    std::vector<double> appMs, bareMs, appKib, bareKib;
+    std::vector<double> appMs, bareMs, appKib, bareKib, appCpu, bareCpu;
     for (int round = 0; round < rounds; ++round) {
         const Sample b = measure(bare, {});
         const Sample a = measure(self, {QStringLiteral("--app")});
@@ -122,6 +125,8 @@ int runBenchmark(int argc, char **argv)
         appMs.push_back(a.ms);
         bareKib.push_back(double(b.kib));
         appKib.push_back(double(a.kib));
+        bareCpu.push_back(b.cpuMs);
+        appCpu.push_back(a.cpuMs);
     }
 
     const double appTime = median(appMs), bareTime = median(bareMs);
@@ -133,10 +138,12 @@ int runBenchmark(int argc, char **argv)
                 *std::min_element(bareMs.begin(), bareMs.end()), *std::max_element(bareMs.begin(), bareMs.end()), barePeak);
     std::printf("%-24s %10.1f %10.1f %10.1f %14.1f\n", "application first screen", appTime,
                 *std::min_element(appMs.begin(), appMs.end()), *std::max_element(appMs.begin(), appMs.end()), appPeak);
-    const bool timeOk = appTime <= 2.0 * bareTime;
-    const bool memoryOk = appPeak < 60.0;
-    std::printf("time:   %.2fx the bare window (target <= 2x)  %s\n", appTime / bareTime, timeOk ? "PASS" : "FAIL");
-    std::printf("memory: %.1f MiB peak (target < 60 MiB)       %s\n", appPeak, memoryOk ? "PASS" : "FAIL");
+    std::printf("CPU to the first frame (median, all threads): bare %.1f ms, application %.1f ms (%.2fx)\n",
+                median(bareCpu), median(appCpu), median(appCpu) / median(bareCpu));
+    const bool timeOk = appTime <= 1.5 * bareTime;
+    const bool memoryOk = appPeak < 50.0;
+    std::printf("time:   %.2fx the bare window (target <= 1.5x)  %s\n", appTime / bareTime, timeOk ? "PASS" : "FAIL");
+    std::printf("memory: %.1f MiB peak (target < 50 MiB)       %s\n", appPeak, memoryOk ? "PASS" : "FAIL");
     return timeOk && memoryOk ? 0 : 1;
 }
 

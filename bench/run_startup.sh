@@ -7,7 +7,7 @@ rounds=${1:-10}
 
 # A development build, like scripts/run.sh: the application probes the development server.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENVIRA_BUILD_BENCH=ON -DPENVIRA_DEVELOPMENT_BUILD=ON >/dev/null
-cmake --build build/release --parallel 6 --target bench_startup bench_bare_window penvira-devserver
+cmake --build build/release --parallel 3 --target bench_startup bench_bare_window penvira-devserver
 
 tmp=$(mktemp -d)
 server=""

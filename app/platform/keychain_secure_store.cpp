@@ -1,6 +1,9 @@
 #include "platform/keychain_secure_store.h"
 
+#include "shared/async/aside.h"
+
 #include <QCoroSignal>
+#include <QLibrary>
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -28,6 +31,12 @@ SecretResult failure(const QKeychain::Job &job)
 KeychainSecureStore::KeychainSecureStore(QString service)
     : m_service(std::move(service))
 {
+    // QtKeychain loads the Secret Service client (libsecret and GLib's GIO under it) on the UI
+    // thread at the first job, where it costs the start-up a few milliseconds; loaded aside
+    // first, the job finds it in memory.
+    static bool preloaded = false;
+    if (!std::exchange(preloaded, true))
+        Async::runAside([] { QLibrary(QStringLiteral("secret-1"), 0).load(); });
 }
 
 const QStringList &KeychainSecureStore::knownKeys()
