@@ -10,6 +10,7 @@
 #include "support/console_capture.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
+#include "support/task_result.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -36,22 +37,6 @@ QJsonObject aMessage(const QString &sender, const QString &receiver, const QStri
 QJsonObject messagesReply(const QJsonArray &messages)
 {
     return {{"success", true}, {"messages", messages}};
-}
-
-template<typename T>
-T resultOf(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    task.then([&result](T value) { result = std::move(value); });
-    [&] { QVERIFY(waitUntil([&] { return result.has_value(); })); }();
-    return result.value_or(T());
-}
-
-void finish(QCoro::Task<void> task)
-{
-    bool done = false;
-    task.then([&done] { done = true; });
-    QVERIFY(waitUntil([&] { return done; }));
 }
 
 } // namespace

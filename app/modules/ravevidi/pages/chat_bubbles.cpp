@@ -1,6 +1,7 @@
 #include "modules/ravevidi/pages/chat_bubbles.h"
 
 #include "modules/ravevidi/messenger/conversation_avatars.h"
+#include "modules/ravevidi/pages/messenger_text.h"
 #include "platform/platform.h"
 #include "platform/url_opener.h"
 #include "shared/messages/chat_icons.h"
@@ -21,28 +22,14 @@
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
+using MessengerText::ink;
+using MessengerText::text;
 
 namespace {
 
 constexpr int bubbleWidth = 620;
 constexpr int bubblePadding = 12;
 const QColor ownBlue(0, 122, 255);
-
-QColor ink(bool light, qreal opacity = 1.0)
-{
-    return VelkaroTheme::withAlpha(VelkaroTheme::ink(light), opacity);
-}
-
-VelkaroText *smallText(const QString &content, qreal size, int weight, QColor colour, QWidget *parent)
-{
-    return new VelkaroText(content, [=](const QWidget *) {
-        VelkaroTextStyle style;
-        style.size = size;
-        style.weight = weight;
-        style.color = colour;
-        return style;
-    }, parent);
-}
 
 // A message's text: selectable, wrapped, never read as markup.
 QLabel *bodyText(const QString &content, QColor colour, int weight, QWidget *parent)
@@ -235,7 +222,7 @@ ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::
     const QString time = ChatViewPageState::_formatMessageTime(message.sentAt);
     if (!time.isEmpty() || line.delivery != ChatViewPageState::Delivery::Delivered) {
         column->addSpacing(4);
-        m_status = smallText(time, 11, 400, m_own ? QColor(255, 255, 255, 179) : ink(light, 0.5), bubble);
+        m_status = text(time, 11, 400, m_own ? QColor(255, 255, 255, 179) : ink(light, 0.5), bubble);
         m_status->setObjectName(u"bubbleTime"_s);
         m_status->setProperty("time", time);
         m_status->setAlignment(m_own ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 
 #include "modules/ravevidi/messenger/messenger_page_state.h"
 #include "modules/ravevidi/messenger/messenger_rules.h"
+#include "modules/ravevidi/pages/messenger_text.h"
 #include "platform/clock.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
@@ -19,25 +20,10 @@
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
+using MessengerText::ink;
+using MessengerText::text;
 
 namespace {
-
-QColor ink(bool light, qreal opacity = 1.0)
-{
-    return VelkaroTheme::withAlpha(VelkaroTheme::ink(light), opacity);
-}
-
-VelkaroText *text(const QString &content, qreal size, int weight, QColor colour, QWidget *parent)
-{
-    auto *view = new VelkaroText(content, [=](const QWidget *) {
-        VelkaroTextStyle style;
-        style.size = size;
-        style.weight = weight;
-        style.color = colour;
-        return style;
-    }, parent);
-    return view;
-}
 
 // A rounded count or label.
 class Badge final : public QWidget {

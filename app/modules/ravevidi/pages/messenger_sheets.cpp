@@ -2,6 +2,7 @@
 
 #include "modules/ravevidi/messenger/messenger_page_state.h"
 #include "modules/ravevidi/messenger/messenger_rules.h"
+#include "modules/ravevidi/pages/messenger_text.h"
 #include "platform/clock.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
@@ -24,30 +25,13 @@
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
+using MessengerText::ink;
+using MessengerText::text;
 
 namespace {
 
 const QColor red(255, 59, 48);
 const QColor blue(0, 122, 255);
-
-QColor ink(bool light, qreal opacity = 1.0)
-{
-    return VelkaroTheme::withAlpha(VelkaroTheme::ink(light), opacity);
-}
-
-VelkaroText *text(const QString &content, qreal size, int weight, QColor colour, QWidget *parent,
-                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto *view = new VelkaroText(content, [=](const QWidget *) {
-        VelkaroTextStyle style;
-        style.size = size;
-        style.weight = weight;
-        style.color = colour;
-        return style;
-    }, parent);
-    view->setAlignment(alignment);
-    return view;
-}
 
 // A sheet's column: the drag handle first.
 QVBoxLayout *sheetColumn(QWidget *content, const QString &name)
