@@ -9,6 +9,7 @@
 #include "modules/ravevidi/orders/revenue_chart_sheet.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
+#include "shared/appearance/page_entrance.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/top_notification.h"
@@ -28,8 +29,26 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace OrderSections;
+using namespace std::chrono_literals;
 
 namespace {
+
+// The sections enter 150 ms after the page first shows, over 800 ms, 0.15 of it apart.
+constexpr auto entranceDelay = 150ms;
+constexpr auto entranceDuration = 800ms;
+constexpr double entranceStagger = 0.15;
+
+// A column of widgets without margins or gaps.
+QWidget *stacked(std::initializer_list<QWidget *> parts)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (QWidget *part : parts)
+        column->addWidget(part);
+    return box;
+}
 
 // An order without an id still gets a row of its own.
 QString rowKey(const OrderRef &order)
@@ -40,7 +59,8 @@ QString rowKey(const OrderRef &order)
 } // namespace
 
 OrdersPage::OrdersPage(QWidget *parent)
-    : AppView(parent), m_state(new OrdersPageState(this)), m_scroll(new QScrollArea(this))
+    : AppView(parent), m_state(new OrdersPageState(this)), m_scroll(new QScrollArea(this)),
+      m_entrance(new PageEntrance(entranceDelay, entranceDuration, entranceStagger, this))
 {
     setObjectName(u"OrdersPage"_s);
     setAutoFillBackground(true);
@@ -53,17 +73,16 @@ OrdersPage::OrdersPage(QWidget *parent)
 
     m_title = text(QString(), 40, 700);
     m_subtitle = text(QString(), 16, 400, std::nullopt, 0.5);
-    column->addWidget(m_title);
-    column->addWidget(m_subtitle);
+    column->addWidget(m_entrance->hold(stacked({m_title, m_subtitle}), 0, false));
     column->addSpacing(32);
     m_summary = new RevenueSummary([this] {
         Platform::haptics().lightImpact();
         _showRevenueChart();
     });
-    column->addWidget(m_summary);
+    column->addWidget(m_entrance->hold(m_summary, 0, false));
     column->addSpacing(24);
     m_chips = new FilterChips([this](const QString &key) { m_state->selectFilter(key); });
-    column->addWidget(m_chips);
+    column->addWidget(m_entrance->hold(m_chips, 1, false));
     column->addSpacing(16);
 
     auto *errorBox = new QWidget;
@@ -79,7 +98,6 @@ OrdersPage::OrdersPage(QWidget *parent)
     retry->setButtonHeight(36);
     errorRow->addWidget(retry);
     m_error = tintedCard(errorBox, QColor(0xFF, 0x3B, 0x30), 0.08);
-    column->addWidget(m_error);
     m_error->setVisible(false);
     retry->setLabel(localizedText(u"retry", u"Retry"_s));
 
@@ -97,14 +115,13 @@ OrdersPage::OrdersPage(QWidget *parent)
     m_emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_emptyTitle);
     emptyColumn->addWidget(m_emptyText);
-    column->addWidget(m_empty);
 
     m_list = new QWidget;
     m_list->setObjectName(u"ordersList"_s);
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(16);
-    column->addWidget(m_list);
+    column->addWidget(m_entrance->hold(stacked({m_error, m_empty, m_list}), 2, true));
     column->addStretch();
 
     auto *centre = new QWidget;
@@ -160,6 +177,12 @@ void OrdersPage::appearanceChanged()
 {
     m_looksStale = true;
     refresh();
+}
+
+void OrdersPage::showEvent(QShowEvent *event)
+{
+    AppView::showEvent(event);
+    m_entrance->start();
 }
 
 void OrdersPage::applyColours()
