@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
@@ -338,6 +339,35 @@ private slots:
         QCOMPARE(frame.pixelColor(395, 150), QColor(Qt::green));
         QCOMPARE(frame.pixelColor(200, 250), QColor(Qt::magenta));
         QCOMPARE(frame.pixelColor(200, 200), QColor(0xe0, 0xe0, 0xe0));
+    }
+
+    void roundedCornersShowWhatLiesBeneath()
+    {
+        QWidget ground;
+        QPalette palette = ground.palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        ground.setPalette(palette);
+        ground.setAutoFillBackground(true);
+        ground.resize(400, 300);
+        auto *map = new MapView(nullptr, &ground);
+        map->controller()->move(munich, 13);
+        map->setGeometry(ground.rect());
+        map->setMarkers({paintedMarker(u"mid"_s, munich, {20, 20}, Qt::green)});
+        map->setCornerRadius(18);
+        ground.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ground));
+        const QColor background(0xe0, 0xe0, 0xe0);
+        QImage frame = ground.grab().toImage();
+        for (const QPoint corner : {QPoint(0, 0), QPoint(399, 0), QPoint(0, 299), QPoint(399, 299)})
+            QCOMPARE(frame.pixelColor(corner), QColor(Qt::red));
+        // Between the corners the map reaches the edge, and it draws as it would unrounded.
+        QCOMPARE(frame.pixelColor(200, 0), background);
+        QCOMPARE(frame.pixelColor(0, 150), background);
+        QCOMPARE(frame.pixelColor(200, 150), QColor(Qt::green));
+
+        map->setCornerRadius(0);
+        frame = ground.grab().toImage();
+        QCOMPARE(frame.pixelColor(0, 0), background);
     }
 
     void linesKeptInPiecesLookAsStrokedDirectly_data()

@@ -7,9 +7,9 @@
 #include "modules/ravevidi/account/personal_editor_sheet.h"
 #include "modules/ravevidi/account/personal_editor_state.h"
 #include "modules/ravevidi/account/profile_image_view.h"
-#include "modules/ravevidi/account/section_entrance.h"
 #include "modules/ravevidi/pages/merchant_pages.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
+#include "shared/appearance/staggered_entrance.h"
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
@@ -17,8 +17,8 @@
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
-#include "shared/widgets/velkaro_switch.h"
 #include "shared/widgets/velkaro_list_tile.h"
+#include "shared/widgets/velkaro_switch.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
@@ -38,6 +38,9 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The account page's sections enter 0.08 of the run after one another.
+constexpr double entranceStagger = 0.08;
 
 const QJsonObject merchant{{"username", "demo-merchant"},
                            {"firstname", "Mara"},
@@ -196,9 +199,9 @@ private slots:
         QFETCH(double, value);
         QFETCH(int, index);
         QFETCH(double, progress);
-        QVERIFY(qAbs(sectionEntranceProgress(value, index) - progress) < 1e-9);
-        const SectionEntranceFrame below = sectionEntranceAt(value, index, true);
-        const SectionEntranceFrame above = sectionEntranceAt(value, index, false);
+        const SectionEntrance below = staggeredEntrance(value, index, true, entranceStagger);
+        const SectionEntrance above = staggeredEntrance(value, index, false, entranceStagger);
+        QVERIFY(qAbs(below.opacity - easeOutCubic(progress)) < 1e-9);
         QCOMPARE(below.offsetY, -above.offsetY);
         QVERIFY(below.offsetY >= 0);
         QVERIFY(qAbs(below.scale - (0.95 + 0.05 * below.opacity)) < 1e-9);

@@ -16,6 +16,7 @@
 #include "modules/ravevidi/pages/orders_page.h"
 #include "platform/map/map_tile_loader.h"
 #include "platform/map/map_view.h"
+#include "shared/appearance/transform_effect.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/desktop_sheet_navigator.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -158,6 +159,8 @@ private slots:
         QCOMPARE(first->look().customer, u"@anna"_s);
         QCOMPARE(first->look().amount, u"$12.50"_s);
         QCOMPARE(first->look().date, u"05.03.2024"_s);
+        // The sections enter once; afterwards nothing of the page is drawn aside any more.
+        QVERIFY(waitUntil([&] { return page->findChildren<TransformEffect *>().isEmpty(); }));
         QVERIFY(first->look().isNew && first->look().needsInfo);
         QCOMPARE(page->findChild<FilterChip *>(u"filterChip_needs_info"_s)->badge(), 2);
 

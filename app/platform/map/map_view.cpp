@@ -193,7 +193,34 @@ void MapView::requestTiles()
 
 void MapView::paintEvent(QPaintEvent *)
 {
+    if (m_cornerRadius <= 0) {
+        QPainter painter(this);
+        paintContent(painter);
+        return;
+    }
+    // Rounded: the map is drawn aside, then laid in through a rounded box, so the corners are
+    // smooth over whatever lies beneath.
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (m_roundedFrame.size() != pixels)
+        m_roundedFrame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_roundedFrame.fill(Qt::transparent);
+    {
+        QPainter aside(&m_roundedFrame);
+        aside.scale(dpr, dpr);
+        paintContent(aside);
+    }
+    QBrush frame(m_roundedFrame);
+    frame.setTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(frame);
+    painter.drawRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+}
+
+void MapView::paintContent(QPainter &painter)
+{
     MapCamera camera = m_controller->camera();
     camera.viewport = size();
     if (m_source.urlTemplate.isEmpty())
@@ -203,6 +230,16 @@ void MapView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     m_lineLayer.paint(painter, camera, devicePixelRatioF());
     paintMarkers(painter, camera);
+}
+
+void MapView::setCornerRadius(qreal radius)
+{
+    m_cornerRadius = qMax<qreal>(0, radius);
+    // Square, the view covers all of itself; rounded, what lies beneath shows at the corners.
+    setAttribute(Qt::WA_OpaquePaintEvent, m_cornerRadius == 0);
+    if (m_cornerRadius == 0)
+        m_roundedFrame = QImage();
+    update();
 }
 
 void MapView::paintTiles(QPainter &painter, const MapCamera &camera)

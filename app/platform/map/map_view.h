@@ -15,6 +15,7 @@
 #include "platform/map/map_tile_source.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -50,6 +51,8 @@ public:
     const MapTileSource &tileSource() const { return m_source; }
     // Shown where no tile has been drawn yet.
     void setBackgroundColor(const QColor &color);
+    // Rounds the view's corners by `radius` (0: square corners, the default and the cheapest).
+    void setCornerRadius(qreal radius);
     void setInteractions(Interactions interactions);
     Interactions interactions() const { return m_interactions; }
 
@@ -106,6 +109,7 @@ private:
 
     void cameraChanged(const MapCamera &camera, MapCameraChange change);
     void requestTiles();
+    void paintContent(QPainter &painter);
     void paintTiles(QPainter &painter, const MapCamera &camera);
     void paintMarkers(QPainter &painter, const MapCamera &camera);
     bool drawFallback(QPainter &painter, const TileId &tile, const QRectF &target);
@@ -125,6 +129,8 @@ private:
     MapTileLoader *m_loader = nullptr;
     MapTileSource m_source;
     QColor m_background{0xe0, 0xe0, 0xe0};
+    qreal m_cornerRadius = 0;
+    QImage m_roundedFrame;         // the map drawn aside while the corners are rounded
     Interactions m_interactions = AllInteractions;
     MapLineLayer m_lineLayer;
     QList<MapMarker> m_markers;

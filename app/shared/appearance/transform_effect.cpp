@@ -33,12 +33,12 @@ QRectF TransformEffect::boundingRectFor(const QRectF &rect) const
 
 void TransformEffect::draw(QPainter *painter)
 {
-    if (m_opacity <= 0)
-        return;
-    if (atRest()) {
+    if (atRest() || sourceBoundingRect(Qt::LogicalCoordinates).height() > maximumPictureHeight) {
         drawSource(painter);
         return;
     }
+    if (m_opacity <= 0)
+        return;
     QPoint origin;
     const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
     const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);

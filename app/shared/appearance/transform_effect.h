@@ -1,7 +1,9 @@
 // Draws a widget faded, scaled about an anchor and shifted: the entrance of a section or a
 // bubble. The widget keeps its place in the layout; only its picture moves, and it may be
 // drawn up to `overflow` beyond its bounds (so a slide from outside is not cut off).
-// An effect at rest (opacity 1, scale 1, no shift) can be removed; `atRest` tells when.
+// An effect at rest (opacity 1, scale 1, no shift) can be removed; `atRest` tells when. A widget
+// taller than `maximumPictureHeight` (a long list) is drawn as it stands: taking its picture on
+// every frame would cost more than the look is worth.
 #pragma once
 
 #include "shared/appearance/staggered_entrance.h"
@@ -13,6 +15,8 @@ class TransformEffect final : public QGraphicsEffect {
     Q_OBJECT
 
 public:
+    static constexpr int maximumPictureHeight = 4000;
+
     explicit TransformEffect(QObject *parent = nullptr, qreal overflow = 40);
 
     // `anchor` in fractions of the widget's size ((0.5, 1) is its bottom centre).

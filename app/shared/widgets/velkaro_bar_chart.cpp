@@ -27,13 +27,6 @@ QColor inkFor(bool light, qreal opacity = 1)
     return VelkaroTheme::withAlpha(VelkaroTheme::ink(light), opacity);
 }
 
-QColor mix(const QColor &from, const QColor &to, qreal t)
-{
-    auto at = [t](float a, float b) { return a + (b - a) * float(t); };
-    return QColor::fromRgbF(at(from.redF(), to.redF()), at(from.greenF(), to.greenF()), at(from.blueF(), to.blueF()),
-                            at(from.alphaF(), to.alphaF()));
-}
-
 QFont headlineFont()
 {
     return VelkaroTheme::font(22, 800, -0.6);
@@ -127,7 +120,7 @@ void VelkaroBarChart::retarget()
         // A bar that was there moves from where it stood; a new one starts where it ends.
         if (i < m_toRatio.size()) {
             fromRatio.append(m_fromRatio.at(i) + (m_toRatio.at(i) - m_fromRatio.at(i)) * t);
-            fromColor.append(mix(m_fromColor.at(i), m_toColor.at(i), t));
+            fromColor.append(VelkaroTheme::mix(m_fromColor.at(i), m_toColor.at(i), t));
         } else {
             fromRatio.append(toRatio.back());
             fromColor.append(toColor.back());
@@ -225,7 +218,7 @@ void VelkaroBarChart::paintEvent(QPaintEvent *)
         path.quadTo(bar.topRight(), QPointF(bar.right(), bar.top() + r));
         path.lineTo(bar.bottomRight());
         path.closeSubpath();
-        painter.fillPath(path, mix(m_fromColor.at(i), m_toColor.at(i), t));
+        painter.fillPath(path, VelkaroTheme::mix(m_fromColor.at(i), m_toColor.at(i), t));
     }
     if (showsFocusRing())
         paintFocusRing(painter, QRectF(rect()), 8, this);
@@ -324,7 +317,7 @@ void VelkaroPeriodSegmented::setSelected(const QString &selected)
     const qreal t = VelkaroTheme::easeOut().valueForProgress(m_fade->value());
     QList<QColor> now;
     for (int i = 0; i < m_periods.size(); ++i)
-        now.append(mix(m_fromFill.value(i), fillColor(i), t));
+        now.append(VelkaroTheme::mix(m_fromFill.value(i), fillColor(i), t));
     m_fromFill = now;
     m_selected = selected;
     m_fade->setValue(0);
@@ -374,7 +367,7 @@ void VelkaroPeriodSegmented::paintEvent(QPaintEvent *)
     for (int i = 0; i < m_periods.size(); ++i) {
         const QRectF button = buttonRect(i);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(mix(m_fromFill.value(i), fillColor(i), t));
+        painter.setBrush(VelkaroTheme::mix(m_fromFill.value(i), fillColor(i), t));
         painter.drawRoundedRect(button, 10, 10);
         painter.setPen(textColor(i));
         painter.drawText(button, Qt::AlignCenter,

@@ -24,12 +24,6 @@ qreal lerp(qreal from, qreal to, qreal t)
     return from + (to - from) * t;
 }
 
-QColor lerp(const QColor &from, const QColor &to, qreal t)
-{
-    return QColor::fromRgbF(float(lerp(from.redF(), to.redF(), t)), float(lerp(from.greenF(), to.greenF(), t)),
-                            float(lerp(from.blueF(), to.blueF(), t)), float(lerp(from.alphaF(), to.alphaF(), t)));
-}
-
 } // namespace
 
 // What one segment animates: its hover tint, how selected it looks and its press scale.
@@ -129,7 +123,7 @@ QColor VelkaroSlider::labelColor(int index) const
     const bool light = VelkaroTheme::isLight(this);
     const QColor unselected = light ? QColor(m_shape.unselectedLight) : VelkaroTheme::withAlpha(Qt::white, 0.45);
     const QColor selected = VelkaroTheme::ink(!light);
-    return lerp(unselected, selected, m_segments[size_t(index)]->selection.value());
+    return VelkaroTheme::mix(unselected, selected, m_segments[size_t(index)]->selection.value());
 }
 
 QSize VelkaroSlider::sizeHint() const

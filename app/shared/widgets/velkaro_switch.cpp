@@ -106,12 +106,7 @@ void PaletteSwitch::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const PaletteSwitchColors colours = VelkaroTheme::paletteSwitch(VelkaroTheme::isLight(this));
     const qreal t = VelkaroTheme::easeInOut().valueForProgress(m_position->value());
-    auto mix = [t](const QColor &off, const QColor &on) {
-        return QColor::fromRgbF(float(off.redF() + (on.redF() - off.redF()) * t),
-                                float(off.greenF() + (on.greenF() - off.greenF()) * t),
-                                float(off.blueF() + (on.blueF() - off.blueF()) * t),
-                                float(off.alphaF() + (on.alphaF() - off.alphaF()) * t));
-    };
+    auto mix = [t](const QColor &off, const QColor &on) { return VelkaroTheme::mix(off, on, t); };
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     const qreal r = track.height() / 2;
     painter.setPen(QPen(mix(colours.outlineOff, colours.outlineOn), 2));

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -33,8 +34,32 @@ void VelkaroText::setText(const QString &text)
 {
     if (text == m_text)
         return;
+    if (m_change != TextChange::Jump && isVisible() && !m_text.isEmpty()) {
+        if (m_changeRun == nullptr) {
+            m_changeRun = new QVariantAnimation(this);
+            m_changeRun->setStartValue(0.0);
+            m_changeRun->setEndValue(1.0);
+            m_changeRun->setEasingCurve(QEasingCurve::Linear);
+            connect(m_changeRun, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+            connect(m_changeRun, &QVariantAnimation::finished, this, [this] {
+                m_previous.clear();
+                update();
+            });
+        }
+        m_previous = m_text;
+        m_changeRun->stop();
+        m_changeRun->setDuration(VelkaroTheme::animationMs(m_changeDuration));
+        m_changeRun->start();
+    }
     m_text = text;
     invalidate();
+}
+
+void VelkaroText::setTextChange(TextChange change, std::chrono::milliseconds duration, qreal riseFraction)
+{
+    m_change = change;
+    m_changeDuration = duration;
+    m_riseFraction = riseFraction;
 }
 
 void VelkaroText::setTextStyle(Style style)
@@ -84,7 +109,7 @@ void VelkaroText::invalidate()
     update();
 }
 
-VelkaroText::Layout VelkaroText::layoutFor(qreal width) const
+VelkaroText::Layout VelkaroText::layoutOf(const QString &content, qreal width) const
 {
     const VelkaroTextStyle style = textStyle();
     const QFont font = style.font();
@@ -99,7 +124,7 @@ VelkaroText::Layout VelkaroText::layoutFor(qreal width) const
     };
 
     if (!m_wrap || m_maxLines == 1) {
-        QString line = m_text;
+        QString line = content;
         line.replace(u'\n', u' ');
         if (metrics.horizontalAdvance(line) > width + 0.01) {
             result.truncated = true;
@@ -111,7 +136,7 @@ VelkaroText::Layout VelkaroText::layoutFor(qreal width) const
         return result;
     }
 
-    QString text = m_text;
+    QString text = content;
     text.replace(u'\n', QChar::LineSeparator);
     QTextLayout layout(text, font);
     QTextOption option;
@@ -169,22 +194,40 @@ bool VelkaroText::isTruncated() const
 
 void VelkaroText::paintEvent(QPaintEvent *)
 {
-    if (m_text.isEmpty())
+    const bool changing = m_changeRun != nullptr && m_changeRun->state() == QAbstractAnimation::Running;
+    if (m_text.isEmpty() && !changing)
         return;
     const VelkaroTextStyle style = textStyle();
-    const Layout layout = layoutFor(width());
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(style.font());
     painter.setPen(style.resolvedColor(this));
+    painter.setClipRect(rect());
+    if (!changing) {
+        drawText(painter, m_text, 1, 0);
+        return;
+    }
+    // The new text comes as the old one goes, both evenly over the change's time.
+    const qreal in = m_changeRun->currentValue().toReal();
+    const qreal rise = m_change == TextChange::Rise ? m_riseFraction * height() : 0;
+    drawText(painter, m_previous, 1 - in, rise * in);
+    drawText(painter, m_text, in, rise * (1 - in));
+}
+
+void VelkaroText::drawText(QPainter &painter, const QString &text, qreal opacity, qreal offsetY) const
+{
+    if (text.isEmpty() || opacity <= 0)
+        return;
+    const Layout layout = layoutOf(text, width());
     const QFontMetricsF metrics(painter.font());
+    painter.setOpacity(opacity);
 
     qreal top = 0;
     if (m_alignment & Qt::AlignVCenter)
         top = (height() - layout.size.height()) / 2;
     else if (m_alignment & Qt::AlignBottom)
         top = height() - layout.size.height();
-    painter.setClipRect(rect());
+    top += offsetY;
     for (const auto &[line, origin] : layout.lines) {
         const qreal lineWidth = metrics.horizontalAdvance(line);
         qreal x = 0;

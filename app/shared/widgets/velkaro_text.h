@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,12 @@ public:
     void setElide(bool elide);
     void setAlignment(Qt::Alignment alignment);
 
+    // How a new text replaces the shown one while the view is on screen: at once (the default),
+    // by a cross-fade, or rising into place (the new text fades in from `riseFraction` of its
+    // height below while the old one fades out downwards).
+    enum class TextChange { Jump, CrossFade, Rise };
+    void setTextChange(TextChange change, std::chrono::milliseconds duration, qreal riseFraction = 0);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return m_wrap; }
@@ -55,7 +62,9 @@ private:
         QSizeF size;
         bool truncated = false;
     };
-    Layout layoutFor(qreal width) const;
+    Layout layoutFor(qreal width) const { return layoutOf(m_text, width); }
+    Layout layoutOf(const QString &text, qreal width) const;
+    void drawText(QPainter &painter, const QString &text, qreal opacity, qreal offsetY) const;
     void invalidate();
 
     QString m_text;
@@ -64,6 +73,11 @@ private:
     int m_maxLines = 0;
     bool m_elide = true;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    TextChange m_change = TextChange::Jump;
+    std::chrono::milliseconds m_changeDuration{0};
+    qreal m_riseFraction = 0;
+    QString m_previous;                          // the text leaving while a change runs
+    class QVariantAnimation *m_changeRun = nullptr;
 };
 
 class QBoxLayout;

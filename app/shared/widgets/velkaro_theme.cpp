@@ -87,6 +87,13 @@ QColor VelkaroTheme::withAlpha(QColor colour, qreal opacity)
     return colour;
 }
 
+QColor VelkaroTheme::mix(const QColor &from, const QColor &to, qreal t)
+{
+    auto at = [t](float a, float b) { return a + (b - a) * float(t); };
+    return QColor::fromRgbF(at(from.redF(), to.redF()), at(from.greenF(), to.greenF()), at(from.blueF(), to.blueF()),
+                            at(from.alphaF(), to.alphaF()));
+}
+
 QColor VelkaroTheme::destructiveColor(const QWidget *context)
 {
     return ink(isLight(context));

@@ -76,6 +76,8 @@ public:
     static QColor inkAt(const QWidget *context, qreal opacity) { return withAlpha(destructiveColor(context), opacity); }
     // `colour` with its alpha replaced by `opacity` (0 ... 1), rounded to 8 bits.
     static QColor withAlpha(QColor colour, qreal opacity);
+    // The colour `t` (0 ... 1) of the way from `from` to `to`, alpha included.
+    static QColor mix(const QColor &from, const QColor &to, qreal t);
     // The switch colours of the application theme (the palette of the light or dark theme).
     static PaletteSwitchColors paletteSwitch(bool light);
     // A keyboard focus ring around controls: ink at 0.45.

@@ -6,6 +6,7 @@
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/drag_handle.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
@@ -95,6 +96,7 @@ MessageSheet::MessageSheet(OrdersPageState *page, QString recipientName, QString
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(12);
+    column->addWidget(new DragHandle(this));
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
     VelkaroButton *back = VelkaroButton::icon(VelkaroIcons::arrowBack, [this] {

@@ -284,7 +284,9 @@ void LiveLocationSheet::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // The sheet knows its theme once it is in its panel.
-    m_map->setTileSource(MapTileSource::standard(VelkaroTheme::isLight(this) ? MapTileStyle::Light : MapTileStyle::Dark));
+    const bool light = VelkaroTheme::isLight(this);
+    m_map->setTileSource(MapTileSource::standard(light ? MapTileStyle::Light : MapTileStyle::Dark));
+    m_map->setCornerRadius(VelkaroTheme::borderRadiusLarge);
     refresh();
     // The first load waits for the first frame.
     QTimer::singleShot(0, m_state, [state = m_state] { state->start(); });

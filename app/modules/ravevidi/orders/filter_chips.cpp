@@ -68,7 +68,8 @@ FilterChip *FilterChips::chip(const QString &key) const
 }
 
 FilterChip::FilterChip(QString key, QString label, QWidget *parent)
-    : QWidget(parent), m_key(std::move(key)), m_label(std::move(label))
+    : QWidget(parent), m_key(std::move(key)), m_label(std::move(label)),
+      m_selection(this, std::chrono::milliseconds(200), VelkaroTheme::easeInOut())
 {
     setObjectName(u"filterChip_"_s + m_key);
     setAccessibleName(m_label);
@@ -81,6 +82,7 @@ void FilterChip::setState(bool selected, int badge)
         return;
     m_selected = selected;
     m_badge = badge;
+    m_selection.animateTo(selected ? 1.0 : 0.0);
     updateGeometry();
     update();
 }
@@ -98,8 +100,9 @@ void FilterChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = m_selected ? VelkaroTheme::destructiveColor(this) : VelkaroTheme::fillColor(this);
-    const QColor text = m_selected ? VelkaroTheme::surfaceColor(this) : VelkaroTheme::hintColor(this, 0.55);
+    const qreal chosen = m_selection.value();
+    const QColor fill = VelkaroTheme::mix(VelkaroTheme::fillColor(this), VelkaroTheme::destructiveColor(this), chosen);
+    const QColor text = VelkaroTheme::mix(VelkaroTheme::hintColor(this, 0.55), VelkaroTheme::surfaceColor(this), chosen);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), VelkaroTheme::borderRadiusSmall, VelkaroTheme::borderRadiusSmall);

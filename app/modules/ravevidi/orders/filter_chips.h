@@ -2,6 +2,8 @@
 // the ink, "Needs Info" with the count of orders that need information.
 #pragma once
 
+#include "shared/widgets/velkaro_animation.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -42,4 +44,5 @@ private:
     QString m_label;
     bool m_selected = false;
     int m_badge = 0;
+    Implicit<qreal> m_selection;   // how chosen the chip looks: its colours fade over 200 ms
 };

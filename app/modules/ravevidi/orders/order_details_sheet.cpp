@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "shared/console.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/drag_handle.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_slider.h"
 #include "shared/widgets/velkaro_theme.h"
@@ -67,6 +68,7 @@ OrderDetailsSheet::OrderDetailsSheet(OrderDetailsState *state, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 20, 0);
     column->setSpacing(8);
+    column->addWidget(new DragHandle(this));
     column->addWidget(text(localizedText(u"orderLabel", u"Order"_s), 13, 500, std::nullopt, 0.5));
     m_number = text(QString(), 28, 800, std::nullopt, 1, -0.8);
     m_number->setObjectName(u"orderNumber"_s);

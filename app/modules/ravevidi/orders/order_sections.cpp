@@ -4,6 +4,7 @@
 #include "modules/ravevidi/orders/order_rules.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/drag_handle.h"
 #include "shared/widgets/qr_code_view.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_card.h"
@@ -349,6 +350,7 @@ void _showQRCodeFullScreen(const QWidget *context, const QString &code)
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(24, 8, 24, 24);
     column->setSpacing(16);
+    column->addWidget(new DragHandle(sheet));
     auto *head = new QHBoxLayout;
     auto *icon = new VelkaroIconView(OrderIcons::cropFree, 22);
     head->addWidget(icon);

@@ -5,6 +5,7 @@
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/drag_handle.h"
 #include "shared/widgets/velkaro_bar_chart.h"
 #include "shared/widgets/velkaro_card.h"
 #include "shared/widgets/velkaro_icon_view.h"
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -119,9 +121,11 @@ RevenueChartSheet::RevenueChartSheet(OrderList orders, bool isLight, std::functi
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 8, 20, 32);
     column->setSpacing(0);
+    column->addWidget(new DragHandle(this));
 
     auto *head = new QHBoxLayout;
     m_caption = new VelkaroText(QString(), styleOf(12, 600, 0.8, 0.4));
+    m_caption->setTextChange(VelkaroText::TextChange::CrossFade, 200ms);
     head->addWidget(m_caption);
     head->addSpacing(10);
     m_trendIcon = new VelkaroIconView(OrderIcons::trendingUp, 14);
@@ -134,6 +138,7 @@ RevenueChartSheet::RevenueChartSheet(OrderList orders, bool isLight, std::functi
     column->addSpacing(6);
     m_total = new VelkaroText(QString(), styleOf(40, 800, -1.5));
     m_total->setObjectName(u"revenueTotal"_s);
+    m_total->setTextChange(VelkaroText::TextChange::Rise, 200ms, 0.08);
     column->addWidget(m_total);
     column->addSpacing(24);
 

@@ -6,6 +6,7 @@
 #include "modules/ravevidi/orders/order_sections.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/drag_handle.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
@@ -67,6 +68,7 @@ void pickDate(QWidget *context, const QString &label, QDate start, std::function
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(20);
+    column->addWidget(new DragHandle(sheet));
     auto *head = new QHBoxLayout;
     head->addWidget(new VelkaroIconView(VelkaroIcons::calendarToday, 22));
     head->addWidget(text(label, 22, 700, std::nullopt, 1, -0.4), 1);

@@ -7,8 +7,10 @@
 #include "modules/ravevidi/orders/order_sections.h"
 #include "modules/ravevidi/orders/pay_driver_sheet.h"
 #include "modules/ravevidi/orders/revenue_chart_sheet.h"
+#include "modules/ravevidi/pages/merchant_page_layout.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
+#include "shared/appearance/page_entrance.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/top_notification.h"
@@ -28,8 +30,26 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace OrderSections;
+using namespace std::chrono_literals;
 
 namespace {
+
+// The sections enter 150 ms after the page first shows, over 800 ms, 0.15 of it apart.
+constexpr auto entranceDelay = 150ms;
+constexpr auto entranceDuration = 800ms;
+constexpr double entranceStagger = 0.15;
+
+// A column of widgets without margins or gaps.
+QWidget *stacked(std::initializer_list<QWidget *> parts)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (QWidget *part : parts)
+        column->addWidget(part);
+    return box;
+}
 
 // An order without an id still gets a row of its own.
 QString rowKey(const OrderRef &order)
@@ -40,30 +60,29 @@ QString rowKey(const OrderRef &order)
 } // namespace
 
 OrdersPage::OrdersPage(QWidget *parent)
-    : AppView(parent), m_state(new OrdersPageState(this)), m_scroll(new QScrollArea(this))
+    : AppView(parent), m_state(new OrdersPageState(this)), m_scroll(new QScrollArea(this)),
+      m_entrance(new PageEntrance(entranceDelay, entranceDuration, entranceStagger, this))
 {
     setObjectName(u"OrdersPage"_s);
     setAutoFillBackground(true);
     auto *content = new QWidget;
     content->setObjectName(u"ordersContent"_s);
-    content->setMaximumWidth(1080);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(32, 32, 32, 80);
     column->setSpacing(0);
 
     m_title = text(QString(), 40, 700);
     m_subtitle = text(QString(), 16, 400, std::nullopt, 0.5);
-    column->addWidget(m_title);
-    column->addWidget(m_subtitle);
+    column->addWidget(m_entrance->hold(stacked({m_title, m_subtitle}), 0, false));
     column->addSpacing(32);
     m_summary = new RevenueSummary([this] {
         Platform::haptics().lightImpact();
         _showRevenueChart();
     });
-    column->addWidget(m_summary);
+    column->addWidget(m_entrance->hold(m_summary, 0, false));
     column->addSpacing(24);
     m_chips = new FilterChips([this](const QString &key) { m_state->selectFilter(key); });
-    column->addWidget(m_chips);
+    column->addWidget(m_entrance->hold(m_chips, 1, false));
     column->addSpacing(16);
 
     auto *errorBox = new QWidget;
@@ -79,7 +98,6 @@ OrdersPage::OrdersPage(QWidget *parent)
     retry->setButtonHeight(36);
     errorRow->addWidget(retry);
     m_error = tintedCard(errorBox, QColor(0xFF, 0x3B, 0x30), 0.08);
-    column->addWidget(m_error);
     m_error->setVisible(false);
     retry->setLabel(localizedText(u"retry", u"Retry"_s));
 
@@ -97,27 +115,16 @@ OrdersPage::OrdersPage(QWidget *parent)
     m_emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_emptyTitle);
     emptyColumn->addWidget(m_emptyText);
-    column->addWidget(m_empty);
 
     m_list = new QWidget;
     m_list->setObjectName(u"ordersList"_s);
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(16);
-    column->addWidget(m_list);
+    column->addWidget(m_entrance->hold(stacked({m_error, m_empty, m_list}), 2, true));
     column->addStretch();
 
-    auto *centre = new QWidget;
-    auto *centring = new QHBoxLayout(centre);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(content, 100, Qt::AlignTop);
-    centring->addStretch(1);
-    m_scroll->setWidget(centre);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MerchantPageLayout::centreInScroll(m_scroll, content);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
@@ -162,19 +169,15 @@ void OrdersPage::appearanceChanged()
     refresh();
 }
 
+void OrdersPage::showEvent(QShowEvent *event)
+{
+    AppView::showEvent(event);
+    m_entrance->start();
+}
+
 void OrdersPage::applyColours()
 {
-    const bool light = AppSettings::instance().isLightMode(this);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
-    palette.setColor(QPalette::WindowText, light ? Qt::black : Qt::white);
-    setPalette(palette);
-    const QString ink = light ? u"0,0,0"_s : u"255,255,255"_s;
-    m_scroll->verticalScrollBar()->setStyleSheet(
-        u"QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        " QScrollBar::handle:vertical { background: rgba(%1,0.25); border-radius: 3px; min-height: 32px; }"
-        " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-        " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"_s.arg(ink));
+    MerchantPageLayout::applyPageColours(this, m_scroll, AppSettings::instance().isLightMode(this));
 }
 
 void OrdersPage::refresh()

@@ -13,6 +13,7 @@ class OrderCard;
 class QScrollArea;
 class QVBoxLayout;
 class RevenueSummary;
+class PageEntrance;
 class VelkaroSwipeAction;
 class VelkaroText;
 
@@ -32,6 +33,7 @@ public:
 protected:
     void retranslate() override;
     void appearanceChanged() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Row {
@@ -48,6 +50,7 @@ private:
 
     OrdersPageState *m_state;
     QScrollArea *m_scroll;
+    PageEntrance *m_entrance;
     VelkaroText *m_title;
     VelkaroText *m_subtitle;
     RevenueSummary *m_summary;

@@ -1,9 +1,9 @@
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 
 #include "modules/ravevidi/account/account_rows.h"
-#include "modules/ravevidi/account/section_entrance.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "shared/appearance/page_entrance.h"
 #include "shared/console.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
@@ -29,6 +29,7 @@ namespace {
 constexpr int maxContentWidth = 1080;
 constexpr auto entranceDelay = 150ms;
 constexpr auto entranceDuration = 800ms;
+constexpr double entranceStagger = 0.08;   // of the run, per place in the column
 
 // The page's title and subtitle, with the gap below them.
 class AccountHeader final : public QWidget {
@@ -83,7 +84,8 @@ RavevidiAccountPage::RavevidiAccountPage(QWidget *parent)
 
 RavevidiAccountPage::RavevidiAccountPage(RavevidiAccountPageState *state, QWidget *parent)
     : AppView(parent), m_state(state), m_stack(new QStackedLayout(this)), m_loading(new QWidget(this)),
-      m_error(new QWidget(this)), m_scroll(new QScrollArea(this))
+      m_error(new QWidget(this)), m_scroll(new QScrollArea(this)),
+      m_entrance(new PageEntrance(entranceDelay, entranceDuration, entranceStagger, this))
 {
     setObjectName(u"RavevidiAccountPage"_s);
     setAutoFillBackground(true);
@@ -197,7 +199,7 @@ void RavevidiAccountPage::refresh()
         summary->parentWidget()->setVisible(m_state->showsProfileSummary());
     m_stack->setCurrentWidget(m_scroll);
     if (isVisible())
-        startEntrance();
+        m_entrance->start();
 }
 
 void RavevidiAccountPage::buildSections()
@@ -212,16 +214,8 @@ void RavevidiAccountPage::buildSections()
         QWidget *built = build(*this);
         if (!built)
             continue;
-        // The entrance draws the holder, so a section may keep effects of its own.
-        auto *holder = new QWidget(m_column);
+        QWidget *holder = m_entrance->hold(built, placement.staggerIndex, placement.fromBelow);
         holder->setObjectName(u"accountSectionHolder"_s);
-        auto *layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(built);
-        auto *effect = new SectionEntranceEffect(placement.staggerIndex, placement.fromBelow, holder);
-        effect->setValue(m_entrance);
-        holder->setGraphicsEffect(effect);
-        m_effects << effect;
         column->addWidget(holder);
         m_sections.insert(placement.section, built);
     }
@@ -232,39 +226,12 @@ void RavevidiAccountPage::showEvent(QShowEvent *event)
 {
     AppView::showEvent(event);
     if (m_stack->currentWidget() == m_scroll)
-        startEntrance();
+        m_entrance->start();
 }
 
-void RavevidiAccountPage::startEntrance()
+double RavevidiAccountPage::entranceValue() const
 {
-    if (std::exchange(m_entranceScheduled, true))
-        return;
-    // The sections enter once they are first on screen.
-    QTimer::singleShot(Platform::clock().scaled(entranceDelay), this, [this] {
-        m_entranceAnimation = new QVariantAnimation(this);
-        m_entranceAnimation->setStartValue(0.0);
-        m_entranceAnimation->setEndValue(1.0);
-        m_entranceAnimation->setDuration(VelkaroTheme::animationMs(entranceDuration));
-        connect(m_entranceAnimation, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant &value) { setEntrance(value.toDouble()); });
-        connect(m_entranceAnimation, &QVariantAnimation::finished, this, [this] { setEntrance(1.0); });
-        m_entranceAnimation->start(QAbstractAnimation::DeleteWhenStopped);
-    });
-}
-
-void RavevidiAccountPage::setEntrance(double value)
-{
-    m_entrance = value;
-    for (SectionEntranceEffect *effect : std::as_const(m_effects))
-        effect->setValue(value);
-    if (value < 1.0)
-        return;
-    // Once in place, the sections draw directly again.
-    for (SectionEntranceEffect *effect : std::as_const(m_effects)) {
-        if (auto *holder = qobject_cast<QWidget *>(effect->parent()))
-            holder->setGraphicsEffect(nullptr);
-    }
-    m_effects.clear();
+    return m_entrance->value();
 }
 
 void RavevidiAccountPage::retranslate()

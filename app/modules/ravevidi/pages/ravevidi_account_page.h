@@ -19,7 +19,7 @@ class PenviraSliverRefreshControl;
 class QScrollArea;
 class QStackedLayout;
 class QVariantAnimation;
-class SectionEntranceEffect;
+class PageEntrance;
 class VelkaroButton;
 class VelkaroText;
 
@@ -41,7 +41,7 @@ public:
     // The page's section in `section`'s slot, once the profile has loaded; nullptr otherwise.
     QWidget *section(AccountSection section) const;
     // The entrance's value: 0 before it starts, 1 once it has run.
-    double entranceValue() const { return m_entrance; }
+    double entranceValue() const;
 
     // The page's own sheets.
     void showProfilePictureSheet();
@@ -57,8 +57,6 @@ protected:
 private:
     void refresh();
     void buildSections();
-    void startEntrance();
-    void setEntrance(double value);
     void showNotice(NotificationType type, const QString &message);
 
     RavevidiAccountPageState *m_state;
@@ -72,10 +70,7 @@ private:
     QWidget *m_column;
     PenviraSliverRefreshControl *m_refreshControl;
     QHash<AccountSection, QWidget *> m_sections;
-    QList<SectionEntranceEffect *> m_effects;
-    QVariantAnimation *m_entranceAnimation = nullptr;
-    double m_entrance = 0;
-    bool m_entranceScheduled = false;
+    PageEntrance *m_entrance;
     QPointer<QWidget> m_sessionSheet;
     QPointer<QWidget> m_verificationSheet;
     bool m_openingVerification = false;
