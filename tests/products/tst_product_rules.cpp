@@ -99,6 +99,10 @@ private slots:
         QCOMPARE(ProductRecord(parse(R"({"id": 42})")).wholeId(), std::optional<qint64>(42));
         QCOMPARE(ProductRecord(parse(R"({"id": "42"})")).wholeId(), std::optional<qint64>(42));
         QCOMPARE(ProductRecord(parse(R"({"id": "42.5"})")).wholeId(), std::nullopt);
+        // A plain conversion stops at a NUL and would delete product 1 for this one.
+        QCOMPARE(ProductRecord(parse("{\"id\": \"1\\u00002\"}")).wholeId(), std::nullopt);
+        QCOMPARE(ProductRecord(parse(R"({"id": "1e3"})")).wholeId(), std::nullopt);
+        QCOMPARE(ProductRecord(parse(R"({"id": " 7 "})")).wholeId(), std::optional<qint64>(7));
         QCOMPARE(ProductRecord(parse(R"({"title": "x"})")).wholeId(), std::nullopt);
         QCOMPARE(ProductRecord::listFromReply(parse(R"({"success": true})"))->size(), 0);
         QCOMPARE(ProductRecord::listFromReply(parse(R"({"products": [{"id": 1}, {"id": 2}]})"))->size(), 2);

@@ -474,6 +474,8 @@ private slots:
         QCOMPARE(editor->state()->variantCount(), 2);
         QCOMPARE(editor->state()->_publishStatus, u"publish"_s);
         QCOMPARE(editor->state()->productId, std::optional<qint64>(12));
+        // The editor takes the whole side panel, not the few lines its first step needs.
+        QVERIFY(waitUntil([&] { return editor->height() > window->height() * 3 / 4; }));
         Controller::instance().closeEntry(Controller::instance().entries().front().get());
         QVERIFY(waitUntil([] { return Controller::instance().count() == 0; }));
 

@@ -32,12 +32,14 @@ struct FakeSecondFactor {
     bool release = false;
     bool saveSucceeds = true;
     QStringList saved;
+    int loadsEnded = 0;                // a hanging load still reads this object until it ends
 
     TwoFactorSetupState::Service service()
     {
         return {[this]() -> QCoro::Task<std::optional<QString>> {
                     while (loadHangs && !release)
                         co_await QCoro::sleepFor(1ms);
+                    ++loadsEnded;
                     co_return stored;
                 },
                 [this](QString code) -> QCoro::Task<bool> {
@@ -236,7 +238,9 @@ private slots:
         auto state = std::make_unique<TwoFactorSetupState>(true, nullptr, factor.service());
         state.reset();             // the sheet closed before the keyring answered
         factor.release = true;
-        QTest::qWait(20);          // the load ends and finds no state: no crash under ASan
+        // The load ends and finds no state: no crash under ASan. (Waited for, not timed: on a
+        // busy machine 20 ms may pass before the load's timer fires.)
+        QTRY_COMPARE(factor.loadsEnded, 1);
 
         FakeSecondFactor typing;
         typing.stored = storedCode;
@@ -244,7 +248,8 @@ private slots:
         TwoFactorSetupState typed(true, nullptr, typing.service());
         typed.setCode("1234");
         typing.release = true;
-        QTest::qWait(20);
+        QTRY_COMPARE(typing.loadsEnded, 1);
+        QCoreApplication::processEvents();   // the state takes the late answer
         QCOMPARE(typed.code(), QString("1234"));   // what the user typed stays
     }
 

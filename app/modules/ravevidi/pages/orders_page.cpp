@@ -7,6 +7,7 @@
 #include "modules/ravevidi/orders/order_sections.h"
 #include "modules/ravevidi/orders/pay_driver_sheet.h"
 #include "modules/ravevidi/orders/revenue_chart_sheet.h"
+#include "modules/ravevidi/pages/merchant_page_layout.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/appearance/page_entrance.h"
@@ -66,7 +67,6 @@ OrdersPage::OrdersPage(QWidget *parent)
     setAutoFillBackground(true);
     auto *content = new QWidget;
     content->setObjectName(u"ordersContent"_s);
-    content->setMaximumWidth(1080);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(32, 32, 32, 80);
     column->setSpacing(0);
@@ -124,17 +124,7 @@ OrdersPage::OrdersPage(QWidget *parent)
     column->addWidget(m_entrance->hold(stacked({m_error, m_empty, m_list}), 2, true));
     column->addStretch();
 
-    auto *centre = new QWidget;
-    auto *centring = new QHBoxLayout(centre);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(content, 100, Qt::AlignTop);
-    centring->addStretch(1);
-    m_scroll->setWidget(centre);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MerchantPageLayout::centreInScroll(m_scroll, content);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
@@ -187,17 +177,7 @@ void OrdersPage::showEvent(QShowEvent *event)
 
 void OrdersPage::applyColours()
 {
-    const bool light = AppSettings::instance().isLightMode(this);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
-    palette.setColor(QPalette::WindowText, light ? Qt::black : Qt::white);
-    setPalette(palette);
-    const QString ink = light ? u"0,0,0"_s : u"255,255,255"_s;
-    m_scroll->verticalScrollBar()->setStyleSheet(
-        u"QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        " QScrollBar::handle:vertical { background: rgba(%1,0.25); border-radius: 3px; min-height: 32px; }"
-        " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-        " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"_s.arg(ink));
+    MerchantPageLayout::applyPageColours(this, m_scroll, AppSettings::instance().isLightMode(this));
 }
 
 void OrdersPage::refresh()

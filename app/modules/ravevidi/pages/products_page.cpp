@@ -1,5 +1,6 @@
 #include "modules/ravevidi/pages/products_page.h"
 
+#include "modules/ravevidi/pages/merchant_page_layout.h"
 #include "modules/ravevidi/products/product_editor.h"
 #include "modules/ravevidi/products/product_icons.h"
 #include "modules/ravevidi/products/product_row.h"
@@ -69,7 +70,6 @@ ProductsPage::ProductsPage(QWidget *parent)
 
     auto *content = new QWidget;
     content->setObjectName(u"productsContent"_s);
-    content->setMaximumWidth(1080);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(32, 32, 32, 100);
     layout->setSpacing(0);
@@ -167,17 +167,7 @@ ProductsPage::ProductsPage(QWidget *parent)
     layout->addWidget(m_empty);
     layout->addStretch();
 
-    auto *centre = new QWidget;
-    auto *centring = new QHBoxLayout(centre);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(content, 100, Qt::AlignTop);
-    centring->addStretch(1);
-    m_scroll->setWidget(centre);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MerchantPageLayout::centreInScroll(m_scroll, content);
     m_refresh->attach(m_scroll);
 
     connect(m_state, &ProductsPageState::changed, this, &ProductsPage::refresh);
@@ -235,17 +225,7 @@ void ProductsPage::appearanceChanged()
 
 void ProductsPage::applyColours()
 {
-    const bool light = AppSettings::instance().isLightMode(this);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
-    palette.setColor(QPalette::WindowText, light ? Qt::black : Qt::white);
-    setPalette(palette);
-    const QString ink = light ? u"0,0,0"_s : u"255,255,255"_s;
-    m_scroll->verticalScrollBar()->setStyleSheet(
-        u"QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        " QScrollBar::handle:vertical { background: rgba(%1,0.25); border-radius: 3px; min-height: 32px; }"
-        " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-        " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"_s.arg(ink));
+    MerchantPageLayout::applyPageColours(this, m_scroll, AppSettings::instance().isLightMode(this));
 }
 
 void ProductsPage::refresh()

@@ -81,6 +81,9 @@ MultiStepProductModal::MultiStepProductModal(bool lightMode, VariantDrafts::Vari
       m_scroll(new QScrollArea)
 {
     setObjectName(u"MultiStepProductModal"_s);
+    // As tall as the sheet allows, whatever the step: the steps scroll inside, and the sheet
+    // keeps one height while the merchant moves between them.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -1,6 +1,7 @@
 #include "modules/ravevidi/products/variant_drafts.h"
 
 #include "modules/ravevidi/products/product_rules.h"
+#include "modules/ravevidi/records/product_record.h"
 #include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 
@@ -62,9 +63,7 @@ qint64 wholeNumber(const QJsonValue &value, qint64 fallback)
 
 qint64 wholeNumberOfText(const QString &text, qint64 fallback)
 {
-    bool ok = false;
-    const qint64 parsed = text.trimmed().toLongLong(&ok);
-    return ok ? parsed : fallback;
+    return ProductRecord::wholeNumberOfText(text).value_or(fallback);
 }
 
 QString text(const QJsonValue &value)

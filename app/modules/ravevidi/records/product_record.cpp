@@ -18,11 +18,24 @@ QString ProductRecord::idText() const
     return Json::asText(m_fields.value("id"_L1)).value_or(QString());
 }
 
+std::optional<qint64> ProductRecord::wholeNumberOfText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype start = trimmed.startsWith(u'-') || trimmed.startsWith(u'+') ? 1 : 0;
+    if (trimmed.size() == start)
+        return std::nullopt;
+    for (qsizetype i = start; i < trimmed.size(); ++i) {
+        if (trimmed.at(i) < u'0' || trimmed.at(i) > u'9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 number = trimmed.toLongLong(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
 std::optional<qint64> ProductRecord::wholeId() const
 {
-    bool ok = false;
-    const qint64 id = idText().toLongLong(&ok);
-    return ok ? std::optional(id) : std::nullopt;
+    return wholeNumberOfText(idText());
 }
 
 std::optional<QString> ProductRecord::title() const
@@ -32,9 +45,7 @@ std::optional<QString> ProductRecord::title() const
 
 qint64 ProductRecord::totalStock() const
 {
-    bool ok = false;
-    const qint64 stock = Json::asText(m_fields.value("totalStock"_L1)).value_or(QString()).toLongLong(&ok);
-    return ok ? stock : 0;
+    return wholeNumberOfText(Json::asText(m_fields.value("totalStock"_L1)).value_or(QString())).value_or(0);
 }
 
 QString ProductRecord::imageUrl() const

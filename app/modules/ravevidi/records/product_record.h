@@ -42,6 +42,10 @@ public:
     // The object entries of `variants`, each copied; empty when absent.
     QList<QJsonObject> variants() const;
 
+    // Text that is a whole number and nothing else: an optional sign and digits, blanks around
+    // allowed ("42", " 42 "; not "42.5", "4e2" or "4\u00002", which a plain conversion reads as 4).
+    static std::optional<qint64> wholeNumberOfText(const QString &text);
+
     // The products of a reply; an absent `products` is an empty list, a `products` that is no
     // list or holds a non-object entry is nothing.
     static std::optional<QList<std::shared_ptr<const ProductRecord>>> listFromReply(const QJsonObject &body);
