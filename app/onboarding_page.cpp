@@ -5,10 +5,12 @@
 #include "shared/services/app_settings.h"
 #include "shared/widgets/page_indicator.h"
 #include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_card.h"
+#include "shared/widgets/velkaro_list_tile.h"
+#include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,7 +26,7 @@ using namespace std::chrono_literals;
 constexpr VelkaroIcon businessIcon{0xe0af};
 constexpr VelkaroIcon accountCircleIcon{0xe853};
 constexpr VelkaroIcon briefcaseIcon{0xe8f9};
-constexpr VelkaroIcon scooterIcon{0xe91a};
+constexpr VelkaroIcon scooterIcon{0xea72};   // delivery_dining
 constexpr VelkaroIcon chevronLeftIcon{0xe5cb};
 
 const QString accountInfoText = QStringLiteral(
@@ -87,13 +89,18 @@ private:
     const OnboardingPageState *m_state;
 };
 
-QLabel *label(const QString &name, const VelkaroTextStyle &style, QWidget *parent)
+// The faint fill the description and the account cards stand on.
+void fill(VelkaroCard *card)
 {
-    auto *text = new QLabel(parent);
-    text->setObjectName(name);
-    text->setFont(style.font());
-    text->setWordWrap(true);
-    return text;
+    card->setBackground([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.04); });
+}
+
+VelkaroText *wrappedText(const QString &name, const QString &text, VelkaroText::Style style, QWidget *parent)
+{
+    auto *view = new VelkaroText(text, std::move(style), parent);
+    view->setObjectName(name);
+    view->setWordWrap(true);
+    return view;
 }
 
 } // namespace
@@ -228,13 +235,14 @@ void OnboardingPage::rebuildPages()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(12);
         texts->addStretch();
-        QLabel *title = label(QStringLiteral("title"), VelkaroTheme::titleLarge(this).withSize(40), page);
-        title->setText(step.title);
-        QLabel *subtitle = label(QStringLiteral("subtitle"), VelkaroTheme::titleMedium(this), page);
-        subtitle->setText(step.subtitle);
-        QLabel *description = label(QStringLiteral("description"), VelkaroTheme::bodyMedium(this), page);
-        description->setText(step.description);
-        description->setContentsMargins(20, 20, 20, 20);
+        auto *title = wrappedText(QStringLiteral("title"), step.title,
+                                  [](const QWidget *context) { return VelkaroTheme::titleLarge(context).withSize(40); }, page);
+        auto *subtitle = wrappedText(QStringLiteral("subtitle"), step.subtitle, &VelkaroTheme::titleMedium, page);
+        auto *description = VelkaroCard::outlined(
+            wrappedText(QStringLiteral("descriptionText"), step.description, &VelkaroTheme::bodyMedium, nullptr), page);
+        description->setObjectName(QStringLiteral("description"));
+        description->setPadding(QMarginsF(20, 20, 20, 20));
+        fill(description);
         texts->addWidget(title);
         texts->addWidget(subtitle);
         texts->addWidget(description);
@@ -247,13 +255,14 @@ void OnboardingPage::rebuildPages()
             };
             const VelkaroIcon icons[] = {briefcaseIcon, scooterIcon};
             for (int c = 0; c < 2; ++c) {
-                // Information only: a click does nothing.
-                QLabel *card = label(QStringLiteral("accountCard%1").arg(c + 1), VelkaroTheme::bodyMedium(this), page);
-                card->setTextFormat(Qt::RichText);
-                card->setText(QStringLiteral("<span style=\"font-family:'Material Icons'; font-size:24px\">%1</span>"
-                                             "&nbsp;&nbsp;<b>%2</b><br>%3")
-                                  .arg(icons[c].text(), cards[c].first.toHtmlEscaped(), cards[c].second.toHtmlEscaped()));
-                card->setContentsMargins(20, 16, 20, 16);
+                // Information only: no tap action.
+                auto *tile = new VelkaroListTile(cards[c].first);
+                tile->setSubtitle(cards[c].second);
+                tile->setIcon(icons[c], 24);
+                auto *card = VelkaroCard::outlined(tile, page);
+                card->setObjectName(QStringLiteral("accountCard%1").arg(c + 1));
+                card->setPadding(QMarginsF(4, 4, 4, 4));
+                fill(card);
                 texts->addWidget(card);
             }
         }

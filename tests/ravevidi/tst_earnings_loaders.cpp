@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <tuple>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -208,6 +210,40 @@ private slots:
         backend->clearRequests();
         run(load(which, *page));
         QCOMPARE(backend->requests().value(0).header("Authorization"), QByteArray("Bearer tok-new"));
+    }
+
+    // A refusal at any step of a chain: the steps before it are not asked again, the refused
+    // one is asked once more with the new token, and its answer is taken.
+    void refusalAtEachStep_data()
+    {
+        QTest::addColumn<int>("chain");
+        QTest::addColumn<int>("step");
+        for (const auto &[name, chain, steps] : {std::tuple{"earnings", Chain::earnings, 2},
+                                                 std::tuple{"history", Chain::history, 3},
+                                                 std::tuple{"waiting charges", Chain::waitingCharges, 3}}) {
+            for (int step = 0; step < steps; ++step)
+                QTest::addRow("%s, step %d", name, step + 1) << int(chain) << step;
+        }
+    }
+    void refusalAtEachStep()
+    {
+        QFETCH(int, chain);
+        QFETCH(int, step);
+        const auto which = Chain(chain);
+        const QStringList paths = EarningsLoaders::pathChain(which, u"demo-merchant"_s);
+        backend->on("POST", "/api/auth/refresh-token").reply(200, QJsonObject{{"success", true}, {"token", "tok-new"}});
+        const auto answer = [&, which](const FakeRequest &request) {
+            if (sentPath(request) != paths[step])
+                return FakeResponse::json(500, QJsonObject{});
+            return request.header("Authorization") == "Bearer tok-new" ? FakeResponse::json(200, successFor(which, 6))
+                                                                      : FakeResponse::json(401, QJsonObject{});
+        };
+        backend->on("GET", barePath(which)).handle(answer);
+        backend->on("GET", "/api/ravevidi/account/:name/*").handle(answer);
+        run(load(which, *page));
+        QCOMPARE(sentPaths(), paths.mid(0, step + 1) + QStringList{paths[step]});
+        QCOMPARE(backend->requests("POST", u"/api/auth/refresh-token"_s).size(), 1);
+        QCOMPARE(loadedFigure(which, *page), 6.0);
     }
 
     // A refusal of the refreshed token ends the session: nothing more is asked, no fallback runs

@@ -355,6 +355,24 @@ private slots:
         QVERIFY(!rows[1]->findChild<VelkaroButton *>(u"memberMoreButton"_s));
     }
 
+    void lateMembersAnswerTouchesOnlyItsSheet()
+    {
+        openPage(adminGroup);
+        backend->on("GET", "/ravevidi_groups/:id/members").delay(300ms).reply(200, QJsonObject{{"success", true}, {"members", fiveMembers}});
+        // The settings sheet closes, and the members sheet opens in its place, before either answer.
+        openSettings();
+        click(find(u"viewAllMembers"_s));
+        waitForSheet(u"groupMembersSheet"_s);
+        waitGone(u"groupSettingsSheet"_s);
+        VelkaroBottomSheet::close(find(u"groupMembersSheet"_s));
+        waitGone(u"groupMembersSheet"_s);
+        QVERIFY(waitUntil([&] { return backend->requests("GET", u"/ravevidi_groups/31/members"_s).size() == 2; }));
+        QTest::qWait(400);
+        // A new members sheet gets its own answer.
+        click(section()->findChild<QWidget *>(u"membersCard"_s));
+        QVERIFY(waitUntil([&] { return window->findChildren<QWidget *>(u"memberRow"_s).size() == 5; }));
+    }
+
     // --- leaving, deleting, handing over ---
 
     void leavingClosesTheGroupsSheets()

@@ -25,7 +25,6 @@
 #include "support/fake_server.h"
 
 #include <QJsonArray>
-#include <QLabel>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -248,6 +247,7 @@ private slots:
         QCOMPARE(sheet->state()->metric, u"orders"_s);
         QVERIFY(waitUntil([&] { return !sheet->state()->_isLoading; }));
         QCOMPARE(sheet->trendLabel()->text(), u"↗ 100.0%"_s);
+        QCOMPARE(sheet->trendLabel()->textStyle().color, QColor(0x00C896));   // a rise is green
         QCOMPARE(barHeights(QList<double>(sheet->chart()->bars().cbegin(), sheet->chart()->bars().cend())),
                  (QList<double>{0.5, 1.0}));
         QCOMPARE(backend->requests("GET", u"/api/ravevidi/analytics/chart"_s).last().query.queryItemValue(u"period"_s),
@@ -281,10 +281,10 @@ private slots:
         // The first load: the spinner alone.
         auto *spinner = home->findChild<PenviraLoadingIndicator *>();
         QVERIFY(spinner && spinner->isVisible());
-        QVERIFY(!home->findChild<QLabel *>(u"totalRevenue"_s)->isVisible());
+        QVERIFY(!home->findChild<VelkaroText *>(u"totalRevenue"_s)->isVisible());
         QVERIFY(waitUntil([&] { return !home->state()->_isLoading; }));
         QVERIFY(!spinner->isVisible());
-        QCOMPARE(home->findChild<QLabel *>(u"totalRevenue"_s)->text(), u"$12.50"_s);
+        QCOMPARE(home->findChild<VelkaroText *>(u"totalRevenue"_s)->text(), u"$12.50"_s);
         QCOMPARE(figure(home, u"ordersRow"_s), u"4"_s);
         QCOMPARE(figure(home, u"followersRow"_s), u"2"_s);
         const QList<TopProductRow *> rows = home->findChildren<TopProductRow *>(u"topProductRow"_s);
@@ -307,12 +307,12 @@ private slots:
         pull->pull(PenviraSliverRefreshControl::triggerDistance + 1);
         pull->release();
         QVERIFY(pull->isRefreshing());
-        QVERIFY(home->findChild<QLabel *>(u"totalRevenue"_s)->isVisible());
+        QVERIFY(home->findChild<VelkaroText *>(u"totalRevenue"_s)->isVisible());
         QCOMPARE(figure(home, u"ordersRow"_s), u"4"_s);   // until the new replies are in
         QVERIFY(waitUntil([&] { return !pull->isRefreshing(); }));
         QCOMPARE(backend->requests().size(), 3);
         QCOMPARE(figure(home, u"ordersRow"_s), u"7"_s);
-        QCOMPARE(home->findChild<QLabel *>(u"totalRevenue"_s)->text(), u"$30.00"_s);
+        QCOMPARE(home->findChild<VelkaroText *>(u"totalRevenue"_s)->text(), u"$30.00"_s);
         // A short pull does nothing.
         pull->pull(PenviraSliverRefreshControl::triggerDistance - 1);
         pull->release();

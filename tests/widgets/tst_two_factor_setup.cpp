@@ -243,8 +243,9 @@ private slots:
         auto state = std::make_unique<TwoFactorSetupState>(true, nullptr, factor.service());
         state.reset();             // the sheet closed before the keyring answered
         factor.release = true;
-        // The load ends and finds no state: no crash under ASan.
-        QVERIFY(waitUntil([&] { return factor.loadsEnded == 1; }));
+        // The load ends and finds no state: no crash under ASan. (Waited for, not timed: on a
+        // busy machine 20 ms may pass before the load's timer fires.)
+        QTRY_COMPARE(factor.loadsEnded, 1);
 
         FakeSecondFactor typing;
         typing.stored = storedCode;
@@ -252,7 +253,8 @@ private slots:
         TwoFactorSetupState typed(true, nullptr, typing.service());
         typed.setCode("1234");
         typing.release = true;
-        QVERIFY(waitUntil([&] { return typing.loadsEnded == 1; }));
+        QTRY_COMPARE(typing.loadsEnded, 1);
+        QCoreApplication::processEvents();   // the state takes the late answer
         QCOMPARE(typed.code(), QString("1234"));   // what the user typed stays
     }
 

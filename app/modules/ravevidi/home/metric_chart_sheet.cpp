@@ -5,9 +5,9 @@
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_bar_chart.h"
+#include "shared/widgets/velkaro_text.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -15,25 +15,35 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString rgba(bool light, qreal alpha)
+QColor ink(bool light, qreal alpha)
 {
-    return (light ? u"rgba(0,0,0,%1)"_s : u"rgba(255,255,255,%1)"_s).arg(alpha);
+    QColor colour = light ? Qt::black : Qt::white;
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+VelkaroText *figureText(qreal size, int weight, QColor colour, QWidget *parent)
+{
+    return new VelkaroText(QString(), [size, weight, colour](const QWidget *) {
+        return VelkaroTextStyle{size, weight, 0, colour};
+    }, parent);
 }
 
 } // namespace
 
 MetricChartSheet::MetricChartSheet(MetricChartState *state, bool isLight, QWidget *parent)
-    : AppView(parent), m_state(state), m_light(isLight), m_title(new QLabel(this)), m_value(new QLabel(this)),
-      m_trend(new QLabel(this)), m_period(new QLabel(this)), m_chartArea(new QStackedLayout),
+    : AppView(parent), m_state(state), m_light(isLight), m_title(figureText(12, 600, ink(isLight, 0.45), this)),
+      m_value(figureText(44, 700, ink(isLight, 1), this)),
+      m_trend(new VelkaroText(QString(), [this](const QWidget *) {
+          return VelkaroTextStyle{16, 600, 0, m_state->trend().rising ? QColor(0x00C896) : QColor(0xFF3B30)};
+      }, this)),
+      m_period(figureText(12, 400, ink(isLight, 0.45), this)), m_chartArea(new QStackedLayout),
       m_progress(new PenviraLoadingIndicator(24, this)), m_chart(new VelkaroBarChart({}, isLight, 50, {}, true, this)),
       m_periods(new VelkaroPeriodSegmented(isLight, state->_period, chartPeriodLabels(),
                                            [this](const QString &label) { m_state->selectPeriod(label); }, this))
 {
     setObjectName(u"metricChartSheet"_s);
     m_state->setParent(this);
-    m_title->setStyleSheet(u"color: %1; font-size: 12px; font-weight: 600;"_s.arg(rgba(isLight, 0.45)));
-    m_value->setStyleSheet(u"color: %1; font-size: 44px; font-weight: 700;"_s.arg(rgba(isLight, 1)));
-    m_period->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(rgba(isLight, 0.45)));
     m_trend->setObjectName(u"trend"_s);
     m_chart->setObjectName(u"chart"_s);
     m_periods->setObjectName(u"periods"_s);
@@ -46,7 +56,12 @@ MetricChartSheet::MetricChartSheet(MetricChartState *state, bool isLight, QWidge
     auto *figure = new QHBoxLayout;
     figure->addWidget(m_value, 0, Qt::AlignBottom);
     figure->addSpacing(10);
-    figure->addWidget(m_trend, 0, Qt::AlignBottom);
+    // The trend stands 8 above the figure's baseline.
+    auto *trendBox = new QVBoxLayout;
+    trendBox->setContentsMargins(0, 0, 0, 8);
+    trendBox->addWidget(m_trend);
+    figure->addLayout(trendBox);
+    figure->setAlignment(trendBox, Qt::AlignBottom);
     figure->addStretch();
     column->addLayout(figure);
     column->addWidget(m_period);
@@ -85,9 +100,8 @@ void MetricChartSheet::refresh()
     m_period->setText(m_state->_period);
     m_trend->setVisible(!m_state->_isLoading);
     const ChartTrend trend = m_state->trend();
-    const QString colour = trend.rising ? u"#00C896"_s : u"#FF3B30"_s;
     m_trend->setText((trend.rising ? u"↗ "_s : u"↘ "_s) + trendText(trend));
-    m_trend->setStyleSheet(u"color: %1; font-size: 16px; font-weight: 600; padding-bottom: 8px;"_s.arg(colour));
+    m_trend->update();   // its colour follows the trend
     m_chartArea->setCurrentIndex(m_state->_isLoading ? 0 : 1);
     m_chart->setValues(QList<qreal>(m_state->_data.cbegin(), m_state->_data.cend()));
     m_periods->setSelected(m_state->_period);

@@ -6,10 +6,10 @@
 
 class MetricChartState;
 class PenviraLoadingIndicator;
-class QLabel;
 class QStackedLayout;
 class VelkaroBarChart;
 class VelkaroPeriodSegmented;
+class VelkaroText;
 
 class MetricChartSheet final : public AppView {
     Q_OBJECT
@@ -19,7 +19,7 @@ public:
     MetricChartSheet(MetricChartState *state, bool isLight, QWidget *parent = nullptr);
 
     MetricChartState *state() const { return m_state; }
-    QLabel *trendLabel() const { return m_trend; }
+    VelkaroText *trendLabel() const { return m_trend; }
     VelkaroBarChart *chart() const { return m_chart; }
     VelkaroPeriodSegmented *periods() const { return m_periods; }
     bool isShowingProgress() const;
@@ -32,10 +32,10 @@ private:
 
     MetricChartState *m_state;
     bool m_light;
-    QLabel *m_title;
-    QLabel *m_value;
-    QLabel *m_trend;
-    QLabel *m_period;
+    VelkaroText *m_title;
+    VelkaroText *m_value;
+    VelkaroText *m_trend;
+    VelkaroText *m_period;
     QStackedLayout *m_chartArea;
     PenviraLoadingIndicator *m_progress;
     VelkaroBarChart *m_chart;

@@ -21,7 +21,6 @@
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,17 +34,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QColor selectedPeriodBlue = QColor::fromRgba(0xFF2196F3u);
-
-QLabel *label(QWidget *parent, const QString &name, int pixelSize, QFont::Weight weight)
-{
-    auto *text = new QLabel(parent);
-    text->setObjectName(name);
-    QFont font = text->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    text->setFont(font);
-    return text;
-}
 
 VelkaroText *text(QWidget *parent, const QString &name, qreal size, int weight, qreal opacity)
 {
@@ -119,10 +107,10 @@ RavevidiHomePage::RavevidiHomePage(QWidget *parent)
     column->addWidget(m_refresh);
     column->addSpacing(28);
 
-    m_welcome = label(content, u"welcome"_s, 15, QFont::Normal);
-    m_handle = label(content, u"merchantHandle"_s, 30, QFont::Bold);
-    m_revenue = label(content, u"totalRevenue"_s, 36, QFont::Bold);
-    m_revenueLabel = label(content, u"totalRevenueLabel"_s, 14, QFont::Normal);
+    m_welcome = text(content, u"welcome"_s, 15, 400, 0.5);
+    m_handle = text(content, u"merchantHandle"_s, 30, 700, 1.0);
+    m_revenue = text(content, u"totalRevenue"_s, 36, 700, 1.0);
+    m_revenueLabel = text(content, u"totalRevenueLabel"_s, 14, 400, 0.5);
     column->addWidget(m_welcome);
     column->addWidget(m_handle);
     column->addSpacing(24);
@@ -216,8 +204,6 @@ void RavevidiHomePage::applyColours(bool isLight)
     palette.setColor(QPalette::Window, isLight ? Qt::white : Qt::black);
     palette.setColor(QPalette::WindowText, isLight ? Qt::black : Qt::white);
     setPalette(palette);
-    m_welcome->setStyleSheet(u"color: rgba(%1,0.5);"_s.arg(ink));
-    m_revenueLabel->setStyleSheet(u"color: rgba(%1,0.5);"_s.arg(ink));
     m_scroll->verticalScrollBar()->setStyleSheet(
         u"QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
         " QScrollBar::handle:vertical { background: rgba(%1,0.25); border-radius: 3px; min-height: 32px; }"

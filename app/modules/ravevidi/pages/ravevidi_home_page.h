@@ -7,7 +7,6 @@
 #include "shared/widgets/velkaro_icons.h"
 
 class PenviraSliverRefreshControl;
-class QLabel;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
@@ -54,10 +53,10 @@ private:
     QWidget *m_loading;
     QScrollArea *m_scroll;
     PenviraSliverRefreshControl *m_refresh;
-    QLabel *m_welcome;
-    QLabel *m_handle;
-    QLabel *m_revenue;
-    QLabel *m_revenueLabel;
+    VelkaroText *m_welcome;
+    VelkaroText *m_handle;
+    VelkaroText *m_revenue;
+    VelkaroText *m_revenueLabel;
     VelkaroCard *m_period;
     VelkaroText *m_periodLabel;
     StatRow m_orders;

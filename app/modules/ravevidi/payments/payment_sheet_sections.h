@@ -21,7 +21,9 @@
 // without a registered section stays out. A section draws its own heading
 // (`PaymentSheetWidgets::sectionHeading`) and follows the page's state and the sheet's own
 // values (`PaymentSheetSectionView::refresh`). Lists the sheet asks for anew on each of its
-// redraws (the saved payment methods) reload on `PaymentSettingsState::rebuilt`.
+// redraws (the saved payment methods) reload on `PaymentSettingsState::rebuilt`. A section that
+// gives the sheet up for another sheet ("Add Card") opens it from the `then` of
+// `PaymentSettingsSheet::close`, so the navigation stays hidden under the new sheet.
 //
 // The registered loaders run together, each catching its own failures, after the earnings and
 // the earnings history have loaded; the sheet opens once all have ended.

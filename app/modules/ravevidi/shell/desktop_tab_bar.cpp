@@ -3,10 +3,11 @@
 #include "modules/ravevidi/pages/merchant_pages.h"
 #include "modules/ravevidi/shell/desktop_tab_model.h"
 #include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_surface.h"
+#include "shared/widgets/velkaro_text.h"
 
 #include <QDrag>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -214,12 +215,15 @@ DesktopTabBar::DesktopTabBar(QWidget *parent)
     m_strip->setAutoFillBackground(false);
     row->addWidget(m_scroll, 1);
 
-    auto *badge = new QLabel(QStringLiteral("Split"), this);
+    // Bold on a faint rounded background, in the ink of the page's appearance.
+    auto *badge = new VelkaroSurface(this);
     badge->setObjectName(QStringLiteral("splitBadge"));
-    badge->setContentsMargins(10, 4, 10, 4);
-    QFont bold = badge->font();
-    bold.setBold(true);
-    badge->setFont(bold);
+    badge->setContent(new VelkaroText(QStringLiteral("Split"), [](const QWidget *context) {
+        return VelkaroTextStyle{13, 700, 0, VelkaroTheme::inkAt(context, 1.0)};
+    }, badge));
+    badge->setBackground([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.06); });
+    badge->setCornerRadius(8);
+    badge->setPadding(QMarginsF(10, 4, 10, 4));
     badge->hide();
     m_badge = badge;
     row->addWidget(m_badge);
@@ -237,8 +241,6 @@ QList<DesktopTabChip *> DesktopTabBar::chips() const
 void DesktopTabBar::sync(const DesktopTabModel &model, bool isLight)
 {
     m_badge->setVisible(model._isDesktopSplit);
-    m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; color: %2; }")
-                               .arg(ink(isLight, 0.06).name(QColor::HexArgb), ink(isLight).name(QColor::HexArgb)));
 
     QString shown = QString::number(isLight) + QString::number(model._activeDesktopTab);
     for (int i = 0; i < model.tabCount(); ++i)
