@@ -207,26 +207,26 @@ private:
         return card;
     }
 
-    QWidget *actionCard(const ActionCard &spec, QWidget *parent)
+    QWidget *actionCard(const ActionCard &action, QWidget *parent)
     {
         auto *inner = new QWidget;
         auto *column = new QVBoxLayout(inner);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
-        column->addWidget(new VelkaroIconView(spec.icon, 22, inner));
-        VelkaroText *title = AccountRows::text(spec.title.toUpper(), 13, 700, 1, inner);
+        column->addWidget(new VelkaroIconView(action.icon, 22, inner));
+        VelkaroText *title = AccountRows::text(action.title.toUpper(), 13, 700, 1, inner);
         title->setTextStyle([](const QWidget *context) { return VelkaroTextStyle{13, 700, 0.5, VelkaroTheme::inkAt(context, 1)}; });
         title->setObjectName(u"actionTitle"_s);
         column->addWidget(title);
-        VelkaroText *subtitle = AccountRows::text(spec.subtitle, 12, 400, 0.6, inner);
+        VelkaroText *subtitle = AccountRows::text(action.subtitle, 12, 400, 0.6, inner);
         subtitle->setObjectName(u"actionSubtitle"_s);
         column->addWidget(subtitle);
         auto *card = new VelkaroCard(inner, parent);
-        card->setObjectName(spec.name);
+        card->setObjectName(action.name);
         card->setPadding(QMarginsF(16, 16, 16, 16));
         card->setColor(VelkaroTheme::inkAt(this, 0.04));
         QPointer<RavevidiAccountPage> target(page());
-        auto open = spec.open;
+        auto open = action.open;
         card->setOnTap([target, open] {
             if (target)
                 open(*target);

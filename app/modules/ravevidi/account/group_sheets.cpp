@@ -226,9 +226,9 @@ QWidget *candidateRow(const QJsonObject &member, std::function<void()> choose)
     const QString id = Json::text(member, {u"userId"}).value_or(QString());
     const QString display = Json::text(member, {u"name"}).value_or(id);
     const QString handle = formatUsernameHandle(member.contains(u"username") ? member.value(u"username") : QJsonValue(id));
-    GroupViews::Option spec{{}, display, handle, std::move(choose), std::nullopt, nullptr, u"transferCandidate"_s};
-    spec.leading = GroupViews::avatar(member.value(u"profilePic").toString(), display, 42, false);
-    return GroupViews::optionRow(spec);
+    GroupViews::Option candidate{{}, display, handle, std::move(choose), std::nullopt, nullptr, u"transferCandidate"_s};
+    candidate.leading = GroupViews::avatar(member.value(u"profilePic").toString(), display, 42, false);
+    return GroupViews::optionRow(candidate);
 }
 
 } // namespace

@@ -78,11 +78,11 @@ public:
         auto *rowLayout = new QVBoxLayout(rows);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(0);
-        for (const InfoRowSpec &spec : infoRows()) {
+        for (const InfoRowSpec &entry : infoRows()) {
             if (!m_rows.isEmpty())
                 rowLayout->addWidget(new VelkaroDivider(rows));
-            VelkaroListTile *row = AccountRows::infoRow(QString(), QString(), spec.icon, rows);
-            row->setObjectName(u"infoRow_"_s + QString::fromUtf16(spec.labelKey));
+            VelkaroListTile *row = AccountRows::infoRow(QString(), QString(), entry.icon, rows);
+            row->setObjectName(u"infoRow_"_s + QString::fromUtf16(entry.labelKey));
             rowLayout->addWidget(row);
             m_rows << row;
         }
