@@ -57,6 +57,26 @@ Dev::Caller Dev::caller(const FakeRequest &request, const DevSeed &seed)
     return result;
 }
 
+qint64 Dev::callerId(const Caller &caller)
+{
+    return caller.account->value(QLatin1String("id")).toInteger();
+}
+
+QString Dev::accountIdText(const QJsonObject &account)
+{
+    return QString::number(account.value(QLatin1String("id")).toInteger());
+}
+
+QString Dev::idText(const QJsonValue &value)
+{
+    return value.isDouble() ? QString::number(value.toInteger()) : value.toString().trimmed();
+}
+
+QString Dev::isoUtc(const QDateTime &at)
+{
+    return at.toUTC().toString(Qt::ISODateWithMs);
+}
+
 QString Dev::printablePath(const QString &path)
 {
     static const QString ibanLookup = QStringLiteral("/validate/");

@@ -14,6 +14,7 @@
 #include "support/fake_server.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -58,5 +59,14 @@ Caller caller(const FakeRequest &request, const DevSeed &seed);
 // A request path as the server's console prints it: account numbers (the IBAN look-up's
 // path) are masked.
 QString printablePath(const QString &path);
+
+// The id of the signed-in account of `caller`.
+qint64 callerId(const Caller &caller);
+// The id of an account record as text.
+QString accountIdText(const QJsonObject &account);
+// An id as text, whether the record holds it as a number or as (trimmed) text.
+QString idText(const QJsonValue &value);
+// `at` in UTC as ISO 8601 with milliseconds, as the backend writes times.
+QString isoUtc(const QDateTime &at);
 
 } // namespace Dev

@@ -1,5 +1,7 @@
 #include "dev_seed.h"
 
+#include "dev_session.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -9,16 +11,6 @@
 #include <QRandomGenerator>
 
 namespace {
-
-bool constantTimeEqual(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return difference == 0;
-}
 
 std::optional<QJsonObject> readObject(const QString &path, QString *error)
 {
@@ -139,7 +131,7 @@ bool DevSeed::hashMatches(const QJsonObject &stored, const QString &secret)
         return false;
     const QByteArray actual = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret.toUtf8(), salt,
                                                                  iterations, quint64(expected.size()));
-    return constantTimeEqual(actual, expected);
+    return DevSession::constantTimeEqual(actual, expected);
 }
 
 QJsonObject DevSeed::hashOf(const QString &secret)

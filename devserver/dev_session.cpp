@@ -27,7 +27,9 @@ QByteArray signature(const QByteArray &key, const QByteArray &signedPart)
     return QMessageAuthenticationCode::hash(signedPart, key, QCryptographicHash::Sha256).toBase64(base64Url);
 }
 
-bool constantTimeEqual(const QByteArray &a, const QByteArray &b)
+} // namespace
+
+bool DevSession::constantTimeEqual(const QByteArray &a, const QByteArray &b)
 {
     if (a.size() != b.size())
         return false;
@@ -36,8 +38,6 @@ bool constantTimeEqual(const QByteArray &a, const QByteArray &b)
         difference |= static_cast<unsigned char>(a[i] ^ b[i]);
     return difference == 0;
 }
-
-} // namespace
 
 QByteArray DevSession::loadOrCreateKey(const QString &file)
 {

@@ -26,4 +26,7 @@ QString issueToken(const DevSeed &seed, const QJsonObject &account,
 std::optional<QJsonObject> accountForToken(const DevSeed &seed, QStringView token);
 std::optional<QJsonObject> accountFor(const FakeRequest &request, const DevSeed &seed);
 
+// a == b, in a time that does not depend on where they differ.
+bool constantTimeEqual(const QByteArray &a, const QByteArray &b);
+
 } // namespace DevSession

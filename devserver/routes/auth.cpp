@@ -25,7 +25,7 @@ QString text(const QJsonObject &body, const char *key)
     return body.value(QLatin1String(key)).toString();
 }
 
-QString idText(const QJsonValue &value)
+QString jsonIdText(const QJsonValue &value)
 {
     if (value.isDouble())
         return QString::number(value.toInteger());
@@ -49,7 +49,7 @@ std::optional<FakeResponse> wrongSide(const QJsonObject &account, bool roventoMo
 std::optional<QJsonObject> accountWithId(const DevSeed &seed, const QJsonValue &id)
 {
     bool ok = false;
-    const qint64 number = idText(id).toLongLong(&ok);
+    const qint64 number = jsonIdText(id).toLongLong(&ok);
     return ok ? seed.findAccount(number) : std::nullopt;
 }
 
@@ -109,7 +109,7 @@ void dropPending(DevSeed &seed, const QString &key)
 void mailCode(DevSeed &seed, const QString &purpose, const QJsonObject &account, const QString &subject)
 {
     const QString code = DevMail::newCode();
-    setPending(seed, pendingKey(purpose, idText(account.value(QStringLiteral("id")))),
+    setPending(seed, pendingKey(purpose, jsonIdText(account.value(QStringLiteral("id")))),
                QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("attempts"), 0}});
     DevMail::send(seed, account.value(QStringLiteral("email")).toString(), subject,
                   QStringLiteral("Your code: ") + code);
@@ -119,7 +119,7 @@ void mailCode(DevSeed &seed, const QString &purpose, const QJsonObject &account,
 // A right one is used up too unless `keep`.
 bool takeCode(DevSeed &seed, const QString &purpose, const QJsonObject &account, const QString &code, bool keep = false)
 {
-    const QString key = pendingKey(purpose, idText(account.value(QStringLiteral("id"))));
+    const QString key = pendingKey(purpose, jsonIdText(account.value(QStringLiteral("id"))));
     std::optional<QJsonObject> entry = pending(seed, key);
     if (!entry || code.isEmpty())
         return false;
@@ -188,7 +188,7 @@ FakeResponse login(const FakeRequest &request, DevSeed &seed)
     }
 
     const QString code = text(body, "twoFACode");
-    const QString id = idText(account->value(QStringLiteral("id")));
+    const QString id = jsonIdText(account->value(QStringLiteral("id")));
     if (hasStaticCode(*account)) {
         if (code.isEmpty()) {
             setPending(seed, pendingKey(loginPassword, id), {});
@@ -218,7 +218,7 @@ FakeResponse verifyTwoFactor(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(401, QStringLiteral("Invalid or expired code"));
     if (takeCode(seed, loginMail, *account, code))
         return signedIn(seed, *account, QStringLiteral("2FA verified successfully"));
-    const QString passwordMark = pendingKey(loginPassword, idText(account->value(QStringLiteral("id"))));
+    const QString passwordMark = pendingKey(loginPassword, jsonIdText(account->value(QStringLiteral("id"))));
     if (pending(seed, passwordMark) && staticCodeMatches(*account, code)) {
         dropPending(seed, passwordMark);
         if (hasEmailCode(*account))
@@ -235,7 +235,7 @@ FakeResponse resendTwoFactorEmail(const FakeRequest &request, DevSeed &seed)
     std::optional<QJsonObject> account = accountWithId(seed, who);
     if (!account)
         account = seed.findAccount(who.toString());
-    if (!account || !pending(seed, pendingKey(loginMail, idText(account->value(QStringLiteral("id"))))))
+    if (!account || !pending(seed, pendingKey(loginMail, jsonIdText(account->value(QStringLiteral("id"))))))
         return Dev::failure(400, QStringLiteral("No sign-in is waiting for an emailed code"));
     mailCode(seed, loginMail, *account, QStringLiteral("Your sign-in code"));
     return Dev::success({{QStringLiteral("message"), QStringLiteral("New email has been sent")}});
@@ -364,7 +364,7 @@ FakeResponse consentPage(const FakeRequest &request, DevSeed &seed)
         if (account.value(QStringLiteral("emailVerified")) == QJsonValue(false))
             continue;
         const QString approve = QStringLiteral("/o/oauth2/v2/approve?account=%1&redirect_uri=%2&state=%3")
-                                    .arg(idText(account.value(QStringLiteral("id"))), encoded(redirect.toString()), encoded(state));
+                                    .arg(jsonIdText(account.value(QStringLiteral("id"))), encoded(redirect.toString()), encoded(state));
         links += QStringLiteral("<a href=\"%1\"><b>%2</b><br>%3 · %4</a>")
                      .arg(approve.toHtmlEscaped(), account.value(QStringLiteral("name")).toString().toHtmlEscaped(),
                           account.value(QStringLiteral("email")).toString().toHtmlEscaped(),

@@ -16,20 +16,15 @@ namespace {
 constexpr qsizetype maxLogoBytes = 5 * 1048576;
 constexpr qsizetype maxTextLength = 2000;
 
-QString idOf(const QJsonObject &account)
-{
-    return QString::number(account.value("id"_L1).toInteger());
-}
-
 // What a merchant's profile holds beyond the account: the seed's details and every change.
 QJsonObject detailsOf(const DevSeed &seed, const QJsonObject &account)
 {
-    return seed.object(u"merchantProfiles"_s).value(idOf(account)).toObject();
+    return seed.object(u"merchantProfiles"_s).value(Dev::accountIdText(account)).toObject();
 }
 
 void store(DevSeed &seed, const QJsonObject &account, const QJsonObject &profile)
 {
-    seed.objectRef(u"merchantProfiles"_s).insert(idOf(account), profile);
+    seed.objectRef(u"merchantProfiles"_s).insert(Dev::accountIdText(account), profile);
 }
 
 // The profile as `GET /api/users/profile` answers it.
@@ -157,7 +152,7 @@ FakeResponse uploadLogo(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(400, u"The logo must be a JPEG, PNG, GIF or WebP picture"_s);
 
     QJsonObject &logos = seed.objectRef(u"merchantLogos"_s);
-    const QString file = idOf(*caller.account) + u'-' + QString::number(logos.size() + 1) + u'.' + subtype;
+    const QString file = Dev::accountIdText(*caller.account) + u'-' + QString::number(logos.size() + 1) + u'.' + subtype;
     logos.insert(file, QString::fromLatin1(logo->data.toBase64()));
     const QString path = u"/uploads/merchant-logos/"_s + file;
     QJsonObject details = detailsOf(seed, *caller.account);

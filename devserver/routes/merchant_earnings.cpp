@@ -18,14 +18,9 @@ namespace {
 
 const QString earningsKey = u"merchantEarnings"_s;
 
-QString idText(const QJsonValue &value)
-{
-    return value.isDouble() ? QString::number(value.toInteger()) : value.toString().trimmed();
-}
-
 QString callerKey(const Dev::Caller &caller)
 {
-    return idText(caller.account->value("id"_L1));
+    return Dev::idText(caller.account->value("id"_L1));
 }
 
 QJsonObject ledgerOf(const DevSeed &seed, const Dev::Caller &caller)
@@ -83,10 +78,10 @@ std::optional<QJsonObject> groupWithMember(const DevSeed &seed, const QString &g
 {
     for (const QJsonValue &entry : seed.collection(u"merchantGroups"_s)) {
         const QJsonObject group = entry.toObject();
-        if (idText(group.value("id"_L1)) != groupId)
+        if (Dev::idText(group.value("id"_L1)) != groupId)
             continue;
         for (const QJsonValue &m : group.value("members"_L1).toArray()) {
-            if (idText(m.toObject().value("userId"_L1)) == member)
+            if (Dev::idText(m.toObject().value("userId"_L1)) == member)
                 return group;
         }
     }
@@ -96,7 +91,7 @@ std::optional<QJsonObject> groupWithMember(const DevSeed &seed, const QString &g
 QString roleIn(const QJsonObject &group, const QString &member)
 {
     for (const QJsonValue &m : group.value("members"_L1).toArray()) {
-        if (idText(m.toObject().value("userId"_L1)) == member)
+        if (Dev::idText(m.toObject().value("userId"_L1)) == member)
             return m.toObject().value("role"_L1).toString().trimmed().toLower();
     }
     return {};

@@ -19,16 +19,6 @@ namespace {
 const QString groupsKey = u"merchantGroups"_s;
 constexpr qsizetype maxPictureBytes = 5 * 1048576;
 
-qint64 callerId(const Dev::Caller &caller)
-{
-    return caller.account->value("id"_L1).toInteger();
-}
-
-QString idText(const QJsonValue &value)
-{
-    return value.isDouble() ? QString::number(value.toInteger()) : value.toString().trimmed();
-}
-
 bool managesGroup(const QJsonValue &role)
 {
     const QString text = role.toString().trimmed().toLower();
@@ -40,7 +30,7 @@ qsizetype memberIndex(const QJsonObject &group, const QString &userId)
 {
     const QJsonArray members = group.value("members"_L1).toArray();
     for (qsizetype i = 0; i < members.size(); ++i) {
-        if (idText(members.at(i).toObject().value("userId"_L1)) == userId)
+        if (Dev::idText(members.at(i).toObject().value("userId"_L1)) == userId)
             return i;
     }
     return -1;
@@ -127,10 +117,10 @@ FakeResponse current(const FakeRequest &request, DevSeed &seed)
     if (!caller)
         return caller.refusal;
     const QJsonArray &groups = seed.collection(groupsKey);
-    const qsizetype at = groupOf(groups, callerId(caller));
+    const qsizetype at = groupOf(groups, Dev::callerId(caller));
     if (at < 0)
         return Dev::success({{u"currentGroup"_s, QJsonValue::Null}});
-    return Dev::success({{u"currentGroup"_s, presentedGroup(groups.at(at).toObject(), callerId(caller))}});
+    return Dev::success({{u"currentGroup"_s, presentedGroup(groups.at(at).toObject(), Dev::callerId(caller))}});
 }
 
 FakeResponse members(const FakeRequest &request, DevSeed &seed)
@@ -142,7 +132,7 @@ FakeResponse members(const FakeRequest &request, DevSeed &seed)
     if (at < 0)
         return refused(404, u"Group not found"_s);
     const QJsonObject group = seed.collection(groupsKey).at(at).toObject();
-    if (memberIndex(group, QString::number(callerId(caller))) < 0)
+    if (memberIndex(group, QString::number(Dev::callerId(caller))) < 0)
         return refused(403, u"You are not a member of this group"_s);
     QJsonArray list;
     for (const QJsonValue &member : group.value("members"_L1).toArray())
@@ -172,7 +162,7 @@ FakeResponse leave(const FakeRequest &request, DevSeed &seed)
     const Dev::Caller caller = Dev::caller(request, seed);
     if (!caller)
         return caller.refusal;
-    if (const std::optional<FakeResponse> refusal = leaveCurrent(seed, callerId(caller)))
+    if (const std::optional<FakeResponse> refusal = leaveCurrent(seed, Dev::callerId(caller)))
         return *refusal;
     return Dev::success({{u"message"_s, u"Left the group"_s}});
 }
@@ -183,7 +173,7 @@ std::variant<qsizetype, FakeResponse> managedGroup(const FakeRequest &request, D
     const qsizetype at = groupIndex(seed, request);
     if (at < 0)
         return refused(404, u"Group not found"_s);
-    if (!managesGroup(memberOf(seed.collection(groupsKey).at(at).toObject(), callerId(caller)).value("role"_L1)))
+    if (!managesGroup(memberOf(seed.collection(groupsKey).at(at).toObject(), Dev::callerId(caller)).value("role"_L1)))
         return refused(403, u"Only the group admin can do this"_s);
     return at;
 }
@@ -208,10 +198,10 @@ FakeResponse transferAdmin(const FakeRequest &request, DevSeed &seed)
     const auto managed = managedGroup(request, seed, caller);
     if (const FakeResponse *refusal = std::get_if<FakeResponse>(&managed))
         return *refusal;
-    const QString target = idText(request.jsonObject().value("targetUserId"_L1));
+    const QString target = Dev::idText(request.jsonObject().value("targetUserId"_L1));
     if (target.isEmpty())
         return refused(400, u"targetUserId is required"_s);
-    if (target == QString::number(callerId(caller)))
+    if (target == QString::number(Dev::callerId(caller)))
         return refused(400, u"You are already the admin"_s);
     QJsonArray &groups = seed.collection(groupsKey);
     const qsizetype at = std::get<qsizetype>(managed);
@@ -220,7 +210,7 @@ FakeResponse transferAdmin(const FakeRequest &request, DevSeed &seed)
     if (targetAt < 0)
         return refused(404, u"Member not found"_s);
     QJsonArray list = group.value("members"_L1).toArray();
-    const qsizetype callerAt = memberIndex(group, QString::number(callerId(caller)));
+    const qsizetype callerAt = memberIndex(group, QString::number(Dev::callerId(caller)));
     QJsonObject newAdmin = list.at(targetAt).toObject();
     QJsonObject oldAdmin = list.at(callerAt).toObject();
     newAdmin.insert(u"role"_s, u"owner"_s);
@@ -268,7 +258,7 @@ FakeResponse join(const FakeRequest &request, DevSeed &seed)
     const qsizetype target = DevSeed::indexOf(groups, code, u"code"_s);
     if (target < 0)
         return refused(404, u"Invalid group code"_s);
-    const qint64 me = callerId(caller);
+    const qint64 me = Dev::callerId(caller);
     const qsizetype mine = groupOf(groups, me);
     if (mine == target)
         return refused(409, u"You are already a member of this group"_s);
@@ -308,7 +298,7 @@ FakeResponse create(const FakeRequest &request, DevSeed &seed)
     if (group.value("name"_L1).toString().isEmpty())
         return refused(400, u"Group name is required"_s);
     QJsonArray &groups = seed.collection(groupsKey);
-    const qint64 me = callerId(caller);
+    const qint64 me = Dev::callerId(caller);
     if (groupOf(groups, me) >= 0)
         return refused(409, u"You are already in a group"_s);
     group.insert(u"id"_s, DevSeed::nextId(groups));
@@ -326,13 +316,13 @@ FakeResponse removeFollower(const FakeRequest &request, DevSeed &seed)
     if (!caller)
         return caller.refusal;
     QJsonObject &dashboards = seed.objectRef(u"merchantDashboards"_s);
-    const QString key = QString::number(callerId(caller));
+    const QString key = QString::number(Dev::callerId(caller));
     QJsonObject dashboard = dashboards.value(key).toObject();
     QJsonArray followers = dashboard.value("followers"_L1).toArray();
     const QString wanted = request.params.value(u"id"_s);
     for (qsizetype i = 0; i < followers.size(); ++i) {
         const QJsonObject follower = followers.at(i).toObject();
-        const auto named = [&](QLatin1StringView key) { return idText(follower.value(key)) == wanted; };
+        const auto named = [&](QLatin1StringView key) { return Dev::idText(follower.value(key)) == wanted; };
         if (!named("id"_L1) && !named("userId"_L1) && !named("username"_L1))
             continue;
         followers.removeAt(i);

@@ -17,16 +17,6 @@ namespace {
 
 const QString ordersKey = u"merchantOrders"_s;
 
-qint64 callerId(const Dev::Caller &caller)
-{
-    return caller.account->value("id"_L1).toInteger();
-}
-
-QString isoUtc(const QDateTime &at)
-{
-    return at.toUTC().toString(Qt::ISODateWithMs);
-}
-
 // The delivered history of each merchant, added to the orders once.
 void ensureHistory(DevSeed &seed)
 {
@@ -72,9 +62,9 @@ QJsonObject presented(QJsonObject order, const QDateTime &now)
     const qint64 id = order.value("id"_L1).toInteger();
     // Spread over the day, so orders of one day do not all share a time.
     const QDateTime placed = now.addDays(-order.value("daysAgo"_L1).toInt()).addSecs(-(id % 17) * 600 - 300);
-    order.insert(u"created_at"_s, isoUtc(placed));
+    order.insert(u"created_at"_s, Dev::isoUtc(placed));
     if (order.contains("paidDaysAgo"_L1))
-        order.insert(u"paid_at"_s, isoUtc(now.addDays(-order.value("paidDaysAgo"_L1).toInt()).addSecs(-(id % 13) * 600)));
+        order.insert(u"paid_at"_s, Dev::isoUtc(now.addDays(-order.value("paidDaysAgo"_L1).toInt()).addSecs(-(id % 13) * 600)));
     order.remove(u"daysAgo"_s);
     order.remove(u"paidDaysAgo"_s);
     order.remove(u"merchantId"_s);
@@ -100,7 +90,7 @@ OwnOrder ownOrder(const FakeRequest &request, DevSeed &seed)
     ensureHistory(seed);
     const QJsonArray &orders = seed.collection(ordersKey);
     const qsizetype at = DevSeed::indexOf(orders, request.params.value(u"id"_s));
-    if (at < 0 || orders.at(at).toObject().value("merchantId"_L1).toInteger() != callerId(caller)) {
+    if (at < 0 || orders.at(at).toObject().value("merchantId"_L1).toInteger() != Dev::callerId(caller)) {
         result.refusal = Dev::failure(404, u"Order not found"_s);
         return result;
     }
@@ -161,7 +151,7 @@ FakeResponse listOrders(const FakeRequest &request, DevSeed &seed)
     double revenue = 0;
     for (const QJsonValue &entry : seed.collection(ordersKey)) {
         const QJsonObject order = entry.toObject();
-        if (order.value("merchantId"_L1).toInteger() != callerId(caller))
+        if (order.value("merchantId"_L1).toInteger() != Dev::callerId(caller))
             continue;
         const QString status = order.value("status"_L1).toString().toLower();
         if (status == "delivered"_L1 || status == "completed"_L1)
@@ -235,7 +225,7 @@ FakeResponse driverAcceptance(const FakeRequest &request, DevSeed &seed)
     if (acceptance.isEmpty())
         return Dev::failure(404, u"No driver has accepted this order"_s);
     const int minutes = acceptance.take(u"acceptedMinutesAgo"_s).toInt();
-    acceptance.insert(u"acceptedAt"_s, isoUtc(QDateTime::currentDateTimeUtc().addSecs(-60 * minutes)));
+    acceptance.insert(u"acceptedAt"_s, Dev::isoUtc(QDateTime::currentDateTimeUtc().addSecs(-60 * minutes)));
     return Dev::success({{u"driverAcceptance"_s, acceptance}});
 }
 
@@ -256,7 +246,7 @@ FakeResponse driverLocation(const FakeRequest &request, DevSeed &seed)
     QJsonObject location{
         {u"latitude"_s, centre.at(0).toDouble() + radius * std::sin(angle)},
         {u"longitude"_s, centre.at(1).toDouble() + radius * 1.6 * std::cos(angle)},
-        {u"timestamp"_s, isoUtc(now.addSecs(-4))},
+        {u"timestamp"_s, Dev::isoUtc(now.addSecs(-4))},
         {u"speed"_s, 8.3},
         {u"heading"_s, std::fmod(angle * 180.0 / M_PI + 90.0, 360.0)},
         {u"accuracy"_s, 6},
@@ -336,9 +326,9 @@ FakeResponse sendMessage(const FakeRequest &request, DevSeed &seed)
     const QJsonValue orderId = body.value("order_id"_L1);
     const QString idText = orderId.isString() ? orderId.toString() : QString::number(orderId.toInteger());
     const qsizetype at = DevSeed::indexOf(orders, idText);
-    if (at < 0 || orders.at(at).toObject().value("merchantId"_L1).toInteger() != callerId(caller))
+    if (at < 0 || orders.at(at).toObject().value("merchantId"_L1).toInteger() != Dev::callerId(caller))
         return Dev::failure(404, u"Order not found"_s);
-    seed.collection(u"sentMessages"_s).append(QJsonObject{{u"from"_s, callerId(caller)},
+    seed.collection(u"sentMessages"_s).append(QJsonObject{{u"from"_s, Dev::callerId(caller)},
                                                           {u"order_id"_s, body.value("order_id"_L1)},
                                                           {u"recipient_type"_s, type},
                                                           {u"message"_s, text}});
@@ -353,7 +343,7 @@ FakeResponse paymentMethods(const FakeRequest &request, DevSeed &seed)
     QJsonArray methods;
     for (const QJsonValue &entry : seed.collection(u"paymentMethods"_s)) {
         QJsonObject method = entry.toObject();
-        if (method.take(u"merchantId"_s).toInteger() == callerId(caller))
+        if (method.take(u"merchantId"_s).toInteger() == Dev::callerId(caller))
             methods.append(method);
     }
     return Dev::success({{u"methods"_s, methods}});

@@ -19,11 +19,6 @@ const QString productsKey = u"products"_s;
 constexpr qsizetype maxVariants = 50;
 constexpr qsizetype maxImagesPerVariant = 10;
 
-qint64 callerId(const Dev::Caller &caller)
-{
-    return caller.account->value("id"_L1).toInteger();
-}
-
 double numberOf(const QJsonValue &value)
 {
     if (value.isDouble())
@@ -110,7 +105,7 @@ FakeResponse listProducts(const FakeRequest &request, DevSeed &seed)
     // Newest first.
     for (qsizetype i = stored.size() - 1; i >= 0; --i) {
         const QJsonObject product = stored.at(i).toObject();
-        if (product.value("merchantId"_L1).toInteger() == callerId(caller))
+        if (product.value("merchantId"_L1).toInteger() == Dev::callerId(caller))
             products.append(presented(product));
     }
     return Dev::success({{u"products"_s, products}});
@@ -127,7 +122,7 @@ Owned ownedProduct(const DevSeed &seed, const Dev::Caller &caller, const QString
     const qsizetype at = DevSeed::indexOf(stored, id);
     if (at < 0)
         return {-1, Dev::failure(404, u"Product not found"_s)};
-    if (stored.at(at).toObject().value("merchantId"_L1).toInteger() != callerId(caller))
+    if (stored.at(at).toObject().value("merchantId"_L1).toInteger() != Dev::callerId(caller))
         return {-1, Dev::failure(403, u"You can only change your own products"_s)};
     return {at, std::nullopt};
 }
@@ -189,7 +184,7 @@ FakeResponse saveProduct(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(400, problem);
 
     const QJsonArray variants = body.value("variants"_L1).toArray();
-    QJsonObject product{{u"merchantId"_s, callerId(caller)},
+    QJsonObject product{{u"merchantId"_s, Dev::callerId(caller)},
                         {u"name"_s, variants.first().toObject().value("title"_L1).toString()},
                         {u"publish_status"_s, publish},
                         {u"variants"_s, variants}};

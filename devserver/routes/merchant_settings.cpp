@@ -22,19 +22,9 @@ namespace {
 const QString historyObject = u"loginHistory"_s;
 const QString sessionsObject = u"loginSessions"_s;   // token digest -> history entry id
 
-QString idOf(const QJsonObject &account)
-{
-    return QString::number(account.value("id"_L1).toInteger());
-}
-
 QString text(const QJsonObject &body, QLatin1StringView key)
 {
     return body.value(key).toString();
-}
-
-QString isoUtc(const QDateTime &moment)
-{
-    return moment.toUTC().toString(Qt::ISODateWithMs);
 }
 
 // Whatever identifies the session: its token, never kept as it is.
@@ -48,22 +38,22 @@ QString sessionKey(const FakeRequest &request)
 QJsonArray historyOf(DevSeed &seed, const QJsonObject &account)
 {
     QJsonObject &all = seed.objectRef(historyObject);
-    QJsonArray history = all.value(idOf(account)).toArray();
+    QJsonArray history = all.value(Dev::accountIdText(account)).toArray();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (qsizetype i = 0; i < history.size(); ++i) {
         QJsonObject entry = history.at(i).toObject();
         if (entry.contains("minutesAgo"_L1)) {
-            entry.insert(u"loginTime"_s, isoUtc(now.addSecs(-60 * entry.take(u"minutesAgo"_s).toInteger())));
+            entry.insert(u"loginTime"_s, Dev::isoUtc(now.addSecs(-60 * entry.take(u"minutesAgo"_s).toInteger())));
             history.replace(i, entry);
         }
     }
-    all.insert(idOf(account), history);
+    all.insert(Dev::accountIdText(account), history);
     return history;
 }
 
 void storeHistory(DevSeed &seed, const QJsonObject &account, const QJsonArray &history)
 {
-    seed.objectRef(historyObject).insert(idOf(account), history);
+    seed.objectRef(historyObject).insert(Dev::accountIdText(account), history);
 }
 
 qint64 nextEntryId(const DevSeed &seed)
@@ -93,7 +83,7 @@ qint64 currentEntry(const FakeRequest &request, DevSeed &seed, const QJsonObject
         agent = u"Penvira Ravevidi/1.0 (X11; Linux x86_64) Desktop"_s;
     const qint64 id = nextEntryId(seed);
     history.prepend(QJsonObject{{u"id"_s, id},
-                                {u"loginTime"_s, isoUtc(QDateTime::currentDateTimeUtc())},
+                                {u"loginTime"_s, Dev::isoUtc(QDateTime::currentDateTimeUtc())},
                                 {u"userAgent"_s, agent.left(512)}});
     storeHistory(seed, account, history);
     sessions.insert(key, id);
@@ -196,7 +186,7 @@ FakeResponse deleteAccount(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(400, u"password is required"_s);
     if (!DevSeed::passwordMatches(*caller.account, password))
         return Dev::failure(401, u"Incorrect password"_s);
-    const QString id = idOf(*caller.account);
+    const QString id = Dev::accountIdText(*caller.account);
     QJsonArray &accounts = seed.accounts();
     const qsizetype at = DevSeed::indexOf(accounts, id);
     if (at < 0)

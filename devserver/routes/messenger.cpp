@@ -24,11 +24,6 @@ namespace {
 const QString messagesKey = u"chatMessages"_s;
 constexpr qsizetype maxMessageLength = 4000;
 
-QString isoUtc(const QDateTime &at)
-{
-    return at.toUTC().toString(Qt::ISODateWithMs);
-}
-
 QString chatNameOf(const QJsonObject &account)
 {
     const QString name = account.value("name"_L1).toString().trimmed();
@@ -64,7 +59,7 @@ QJsonArray &messagesOf(DevSeed &seed)
         QJsonObject message = messages.at(i).toObject();
         if (!message.contains("minutesAgo"_L1))
             continue;
-        message.insert(u"sentAt"_s, isoUtc(now.addSecs(-60 * message.value("minutesAgo"_L1).toInteger())));
+        message.insert(u"sentAt"_s, Dev::isoUtc(now.addSecs(-60 * message.value("minutesAgo"_L1).toInteger())));
         message.remove(u"minutesAgo"_s);
         messages.replace(i, message);
     }
@@ -128,7 +123,7 @@ FakeResponse store(DevSeed &seed, const QJsonObject &caller, const QString &rece
         {u"sender"_s, chatNameOf(caller)},
         {u"receiver"_s, receiver},
         {u"message"_s, text},
-        {u"sentAt"_s, isoUtc(QDateTime::currentDateTimeUtc())},
+        {u"sentAt"_s, Dev::isoUtc(QDateTime::currentDateTimeUtc())},
         {u"isRead"_s, 0},
         {u"message_type"_s, u"text"_s},
         {u"type"_s, u"user"_s},
@@ -207,7 +202,7 @@ FakeResponse blockedUsers(const FakeRequest &request, DevSeed &seed)
     for (const QJsonValue &value : seed.object(u"blockedUsers"_s).value(blockerKey(*caller.account)).toArray()) {
         QJsonObject entry = value.toObject();
         if (entry.contains("minutesAgo"_L1)) {
-            entry.insert(u"blocked_at"_s, isoUtc(now.addSecs(-60 * entry.value("minutesAgo"_L1).toInteger())));
+            entry.insert(u"blocked_at"_s, Dev::isoUtc(now.addSecs(-60 * entry.value("minutesAgo"_L1).toInteger())));
             entry.remove(u"minutesAgo"_s);
         }
         entries.append(entry);

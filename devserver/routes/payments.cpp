@@ -17,14 +17,9 @@ namespace {
 
 constexpr double maxTopUp = 10000;
 
-qint64 idOf(const QJsonObject &account)
+qint64 accountId(const QJsonObject &account)
 {
     return account.value("id"_L1).toInteger();
-}
-
-QString idText(const QJsonObject &account)
-{
-    return QString::number(idOf(account));
 }
 
 QString textOf(const QJsonValue &value)
@@ -45,7 +40,7 @@ QJsonArray ownRecords(const DevSeed &seed, const QString &collection, const QJso
     QJsonArray list;
     for (const QJsonValue &entry : seed.collection(collection)) {
         QJsonObject record = entry.toObject();
-        if (record.take(u"merchantId"_s).toInteger() == idOf(account))
+        if (record.take(u"merchantId"_s).toInteger() == accountId(account))
             list.append(record);
     }
     return list;
@@ -53,15 +48,15 @@ QJsonArray ownRecords(const DevSeed &seed, const QString &collection, const QJso
 
 double balanceOf(const DevSeed &seed, const QJsonObject &account)
 {
-    return seed.object(u"merchantWallets"_s).value(idText(account)).toObject().value("balance"_L1).toDouble();
+    return seed.object(u"merchantWallets"_s).value(Dev::accountIdText(account)).toObject().value("balance"_L1).toDouble();
 }
 
 void setBalance(DevSeed &seed, const QJsonObject &account, double balance)
 {
     QJsonObject &wallets = seed.objectRef(u"merchantWallets"_s);
-    QJsonObject wallet = wallets.value(idText(account)).toObject();
+    QJsonObject wallet = wallets.value(Dev::accountIdText(account)).toObject();
     wallet.insert(u"balance"_s, rounded(balance));
-    wallets.insert(idText(account), wallet);
+    wallets.insert(Dev::accountIdText(account), wallet);
 }
 
 void addTransaction(DevSeed &seed, const QJsonObject &account, QJsonObject transaction)
@@ -70,7 +65,7 @@ void addTransaction(DevSeed &seed, const QJsonObject &account, QJsonObject trans
     qint64 next = 9001;
     for (const QJsonValue &entry : transactions)
         next = std::max(next, entry.toObject().value("id"_L1).toInteger() + 1);
-    transaction.insert(u"merchantId"_s, idOf(account));
+    transaction.insert(u"merchantId"_s, accountId(account));
     transaction.insert(u"id"_s, next);
     transaction.insert(u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
     transactions.prepend(transaction);
@@ -110,7 +105,7 @@ FakeResponse deleteMethod(const FakeRequest &request, DevSeed &seed)
     // The bank account older versions kept in the profile.
     if (id == "legacy_ach"_L1 || id == "legacy_sepa"_L1) {
         QJsonObject &profiles = seed.objectRef(u"merchantProfiles"_s);
-        QJsonObject profile = profiles.value(idText(*caller.account)).toObject();
+        QJsonObject profile = profiles.value(Dev::accountIdText(*caller.account)).toObject();
         const bool usa = profile.value("payment_system"_L1).toString() == "USA"_L1;
         const bool held = usa ? id == "legacy_ach"_L1 && profile.contains("account_number"_L1)
                               : id == "legacy_sepa"_L1 && profile.contains("iban"_L1);
@@ -118,13 +113,13 @@ FakeResponse deleteMethod(const FakeRequest &request, DevSeed &seed)
             return Dev::failure(404, u"Payment method not found"_s);
         for (const QString &key : profileBankKeys)
             profile.remove(key);
-        profiles.insert(idText(*caller.account), profile);
+        profiles.insert(Dev::accountIdText(*caller.account), profile);
         return Dev::success({{u"message"_s, u"Bank account removed"_s}});
     }
     QJsonArray &methods = seed.collection(u"paymentMethods"_s);
     for (qsizetype i = 0; i < methods.size(); ++i) {
         const QJsonObject method = methods.at(i).toObject();
-        if (method.value("merchantId"_L1).toInteger() == idOf(*caller.account) && textOf(method.value("id"_L1)) == id) {
+        if (method.value("merchantId"_L1).toInteger() == accountId(*caller.account) && textOf(method.value("id"_L1)) == id) {
             methods.removeAt(i);
             return FakeResponse{204, {}, {}};
         }
@@ -156,7 +151,7 @@ FakeResponse createMethod(const FakeRequest &request, DevSeed &seed)
     if (!caller)
         return caller.refusal;
     const QJsonObject data = request.jsonObject().value("payment_data"_L1).toObject();
-    QJsonObject method{{u"merchantId"_s, idOf(*caller.account)}};
+    QJsonObject method{{u"merchantId"_s, accountId(*caller.account)}};
     if (data.value("type"_L1) == "card"_L1) {
         const QString number = data.value("card_number"_L1).toString();
         const int month = data.value("exp_month"_L1).toInt();
@@ -195,7 +190,7 @@ FakeResponse createMethod(const FakeRequest &request, DevSeed &seed)
         QJsonArray &methods = seed.collection(u"paymentMethods"_s);
         for (qsizetype i = methods.size() - 1; i >= 0; --i) {
             const QJsonObject old = methods.at(i).toObject();
-            if (old.value("merchantId"_L1).toInteger() == idOf(*caller.account) && isBankType(old.value("type"_L1).toString()))
+            if (old.value("merchantId"_L1).toInteger() == accountId(*caller.account) && isBankType(old.value("type"_L1).toString()))
                 methods.removeAt(i);
         }
     }
@@ -203,11 +198,11 @@ FakeResponse createMethod(const FakeRequest &request, DevSeed &seed)
     const QString methodId = u"pm_"_s + QString::number(nextMethodNumber(seed));
     method.insert(u"id"_s, methodId);
     seed.collection(u"paymentMethods"_s).append(method);
-    const QString customer = u"cus_dev_"_s + idText(*caller.account);
+    const QString customer = u"cus_dev_"_s + Dev::accountIdText(*caller.account);
     QJsonObject &profiles = seed.objectRef(u"merchantProfiles"_s);
-    QJsonObject profile = profiles.value(idText(*caller.account)).toObject();
+    QJsonObject profile = profiles.value(Dev::accountIdText(*caller.account)).toObject();
     profile.insert(u"stripeCustomerId"_s, customer);
-    profiles.insert(idText(*caller.account), profile);
+    profiles.insert(Dev::accountIdText(*caller.account), profile);
     return Dev::success({{u"customer_id"_s, customer}, {u"payment_method_id"_s, methodId}});
 }
 
@@ -320,7 +315,7 @@ FakeResponse payShipping(const FakeRequest &request, DevSeed &seed)
     QJsonArray &pending = seed.collection(u"pendingShippingPayments"_s);
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const QJsonObject entry = pending.at(i).toObject();
-        if (entry.value("merchantId"_L1).toInteger() != idOf(*caller.account) || textOf(entry.value("order_id"_L1)) != orderId)
+        if (entry.value("merchantId"_L1).toInteger() != accountId(*caller.account) || textOf(entry.value("order_id"_L1)) != orderId)
             continue;
         const double cost = entry.value("shipping_cost"_L1).toDouble();
         const double balance = balanceOf(seed, *caller.account);
@@ -344,7 +339,7 @@ FakeResponse defaults(const FakeRequest &request, DevSeed &seed)
     const Dev::Caller caller = Dev::caller(request, seed);
     if (!caller)
         return caller.refusal;
-    const QJsonValue stored = seed.object(u"walletDefaults"_s).value(idText(*caller.account));
+    const QJsonValue stored = seed.object(u"walletDefaults"_s).value(Dev::accountIdText(*caller.account));
     return Dev::success({{u"default_payment_shipping"_s, stored.isString() ? stored : QJsonValue(u"wallet"_s)}});
 }
 
@@ -356,7 +351,7 @@ FakeResponse saveDefaults(const FakeRequest &request, DevSeed &seed)
     const QString value = request.jsonObject().value("default_payment_shipping"_L1).toString();
     if (value != "wallet"_L1 && value != "card"_L1)
         return Dev::failure(400, u"default_payment_shipping must be wallet or card"_s);
-    seed.objectRef(u"walletDefaults"_s).insert(idText(*caller.account), value);
+    seed.objectRef(u"walletDefaults"_s).insert(Dev::accountIdText(*caller.account), value);
     return Dev::success({{u"default_payment_shipping"_s, value}});
 }
 

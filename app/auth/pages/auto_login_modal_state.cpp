@@ -18,7 +18,7 @@
 
 namespace {
 
-QString orText(const QString &message, const QString &fallback)
+QString messageOr(const QString &message, const QString &fallback)
 {
     return message.isEmpty() ? fallback : message;
 }
@@ -159,7 +159,7 @@ QCoro::Task<bool> AutoLoginModalState::_authenticateWithPassword()
         openSheet(Sheet::SecondFactorAfterPassword);
         accepted = true;
     } else if (!result.requiresTwoFA.has_value()) {
-        emit errorShown(orText(result.message, localizedText(u"incorrectPassword", QStringLiteral("Incorrect password. Please try again."))));
+        emit errorShown(messageOr(result.message, localizedText(u"incorrectPassword", QStringLiteral("Incorrect password. Please try again."))));
     }
     setLoading(false);
     co_return accepted;
@@ -201,7 +201,7 @@ QCoro::Task<void> AutoLoginModalState::_verify2FA()
         _code.clear();
         openSheet(Sheet::SecondFactorAfterPassword);
     } else {
-        emit errorShown(orText(result.message, invalidCode()));
+        emit errorShown(messageOr(result.message, invalidCode()));
     }
     setLoading(false);
 }

@@ -4,6 +4,7 @@
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -18,12 +19,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using Sheet = AutoLoginModalState::Sheet;
+using ModalSheet = AutoLoginModalState::Sheet;
 
 namespace {
 
-const QColor green(0xFF34C759u);
-const QColor blue(0xFF007AFFu);
+using AccentColors::systemGreen;
+using AccentColors::systemBlue;
 
 QString tx(QStringView key, const QString &builtIn) { return localizedText(key, builtIn); }
 
@@ -90,7 +91,7 @@ AutoLoginSheet::AutoLoginSheet(AutoLoginModalState *state, bool isLight, QWidget
     heading->addStretch();
     column->addLayout(heading);
 
-    const QColor kindColour = driver ? green : blue;
+    const QColor kindColour = driver ? systemGreen : systemBlue;
     auto *kind = new VelkaroText(driver ? tx(u"roventoLabel", QStringLiteral("Rovento Label")) : tx(u"ravevidi", QStringLiteral("Ravevidi")),
                                  [kindColour](const QWidget *) { return textStyle(15, 500, 0, kindColour); }, content);
     kind->setObjectName(QStringLiteral("accountKind"));
@@ -113,11 +114,11 @@ AutoLoginSheet::AutoLoginSheet(AutoLoginModalState *state, bool isLight, QWidget
     }
     if (state->securityFlags.hasTwoFactorEnabled) {
         column->addWidget(option(QStringLiteral("codeOption"), AuthIcons::shield, tx(u"twoFactorCode", QStringLiteral("Two Factor Code")),
-                                 [this] { m_state->openSheet(Sheet::Code); }));
+                                 [this] { m_state->openSheet(ModalSheet::Code); }));
         column->addSpacing(8);
     }
     column->addWidget(option(QStringLiteral("passwordOption"), VelkaroIcons::lock, tx(u"usePassword", QStringLiteral("Use Password")),
-                             [this] { m_state->openSheet(Sheet::Password); }));
+                             [this] { m_state->openSheet(ModalSheet::Password); }));
     column->addSpacing(8);
 
     auto *buttons = new QHBoxLayout;
@@ -168,7 +169,7 @@ void AutoLoginSheet::syncSheet()
 {
     if (!m_state)
         return;
-    const Sheet wanted = m_state->_sheet;
+    const ModalSheet wanted = m_state->_sheet;
     if (m_sheet && m_sheetKind == wanted)
         return;
     if (m_sheet) {
@@ -178,7 +179,7 @@ void AutoLoginSheet::syncSheet()
         VelkaroBottomSheet::close(shown);
     }
     m_sheetKind = wanted;
-    QWidget *content = wanted == Sheet::None ? nullptr : buildSheet(wanted);
+    QWidget *content = wanted == ModalSheet::None ? nullptr : buildSheet(wanted);
     if (!content)
         return;
     m_sheet = content;
@@ -189,20 +190,20 @@ void AutoLoginSheet::syncSheet()
     VelkaroBottomSheet::show(this, content, options).then(this, [this, id](const QVariant &) {
         if (id == m_sheetId && m_state) {
             m_sheet = nullptr;
-            m_sheetKind = Sheet::None;
+            m_sheetKind = ModalSheet::None;
             m_state->sheetClosed();
         }
     });
 }
 
-QWidget *AutoLoginSheet::buildSheet(Sheet sheet)
+QWidget *AutoLoginSheet::buildSheet(ModalSheet sheet)
 {
     AutoLoginModalState *state = m_state;
     QPointer<AutoLoginModalState> guard(state);
     switch (sheet) {
-    case Sheet::None:
+    case ModalSheet::None:
         return nullptr;
-    case Sheet::Code: {
+    case ModalSheet::Code: {
         auto *frame = new AuthSheetFrame(AuthIcons::shield, tx(u"twoFactorAuthentication", QStringLiteral("Two-Factor Authentication")));
         frame->setObjectName(QStringLiteral("codeSheet"));
         frame->addSubtitle(tx(u"enterYour8Digit2faCode", QStringLiteral("Enter Your8 Digit2fa Code")), 0.5);
@@ -216,7 +217,7 @@ QWidget *AutoLoginSheet::buildSheet(Sheet sheet)
         });
         return frame;
     }
-    case Sheet::Password: {
+    case ModalSheet::Password: {
         auto *frame = new AuthSheetFrame(VelkaroIcons::lock, tx(u"enterPassword", QStringLiteral("Enter your password")));
         frame->setObjectName(QStringLiteral("passwordSheet"));
         frame->addSubtitle(tx(u"authenticateWithPassword", QStringLiteral("Authenticate With Password")), 0.5);
@@ -227,18 +228,18 @@ QWidget *AutoLoginSheet::buildSheet(Sheet sheet)
                                                  });
         field->setObjectName(QStringLiteral("passwordField"));
         frame->addContent(field);
-        addButtons(frame, state, tx(u"login", QStringLiteral("Login")), green, true, [guard] {
+        addButtons(frame, state, tx(u"login", QStringLiteral("Login")), systemGreen, true, [guard] {
             if (guard && !guard->_isLoading)
                 guard->_authenticateWithPassword();
         });
         return frame;
     }
-    case Sheet::SecondFactorAfterPassword: {
+    case ModalSheet::SecondFactorAfterPassword: {
         auto *frame = new AuthSheetFrame(AuthIcons::shield, tx(u"twoFactorAuthentication", QStringLiteral("Two-Factor Authentication")));
         frame->setObjectName(QStringLiteral("secondFactorSheet"));
         frame->addSubtitle(tx(u"pleaseEnterValid8DigitCode", QStringLiteral("Please Enter Valid8 Digit Code")), 1);
         frame->addContent(codeInput(state));
-        addButtons(frame, state, tx(u"verify", QStringLiteral("Verify")), green, true, [guard] {
+        addButtons(frame, state, tx(u"verify", QStringLiteral("Verify")), systemGreen, true, [guard] {
             if (guard && !guard->_isLoading)
                 guard->_verify2FA();
         });

@@ -2,6 +2,7 @@
 
 #include "auth/auth_widgets.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_text_field.h"
 
@@ -11,7 +12,7 @@ using Sheet = LoginPageState::Sheet;
 
 namespace {
 
-const QColor green(0xFF34C759u);
+using AccentColors::systemGreen;
 
 QString tx(QStringView key, const QString &builtIn) { return localizedText(key, builtIn); }
 
@@ -44,7 +45,7 @@ AuthSheetFrame *successSheet(LoginPageState *state)
     auto *message = frame->addSubtitle(state->_successMessage);
     message->setObjectName(QStringLiteral("successMessage"));
     auto *ok = frame->addButton(tx(u"ok", QStringLiteral("OK")), [frame] { VelkaroBottomSheet::close(frame); }, false, 24);
-    ok->setBackgroundColor(green);
+    ok->setBackgroundColor(systemGreen);
     frame->finish();
     return frame;
 }
@@ -103,7 +104,7 @@ AuthSheetFrame *beforeLoginSheet(LoginPageState *state)
     auto *verifyButton = frame->addButton(tx(u"verifyLogin", QStringLiteral("Verify & Login")),
                                           [verify, field] { verify(field->text()); }, false, 24);
     verifyButton->setObjectName(QStringLiteral("verifyButton"));
-    verifyButton->setBackgroundColor(green);
+    verifyButton->setBackgroundColor(systemGreen);
     auto *cancel = frame->addButton(tx(u"cancel", QStringLiteral("Cancel")),
                                     [guard] {
                                         if (guard)

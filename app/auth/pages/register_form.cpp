@@ -1,5 +1,7 @@
 #include "auth/pages/register_form.h"
 
+#include "shared/widgets/text_input_formatter.h"
+
 #include <array>
 
 namespace {
@@ -67,8 +69,6 @@ QString keep(const QString &text, bool (*wanted)(QChar))
     }
     return kept;
 }
-
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 } // namespace
 

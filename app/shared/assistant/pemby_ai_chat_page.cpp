@@ -8,6 +8,7 @@
 #include "shared/messages/chat_icons.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -35,7 +36,7 @@ namespace {
 
 const QColor violet(0xFF6C63FFu);
 const QColor teal(0xFF3ECFCFu);
-const QColor red(0xFFFF3B30u);
+using AccentColors::systemRed;
 
 // The painted box of one bubble, in the look of its variant.
 class AiBubbleFrame final : public QWidget {
@@ -506,7 +507,7 @@ void PembyAiChatPage::_confirmClearPembyMessages()
     column->setSpacing(12);
     auto *titleRow = new QHBoxLayout;
     auto *glyph = new VelkaroIconView(VelkaroIcons::deleteIcon, 26, content);
-    glyph->setColor(red);
+    glyph->setColor(systemRed);
     titleRow->addWidget(glyph);
     auto *title = new QLabel(merchant ? localizedText(u"deleteChat", u"Delete chat"_s) : localizedText(u"clearChat", u"Clear chat"_s),
                              content);
@@ -527,7 +528,7 @@ void PembyAiChatPage::_confirmClearPembyMessages()
         VelkaroBottomSheet::close(content, true);
     }, content);
     confirm->setObjectName(u"deleteButton"_s);
-    confirm->setBackgroundColor(red);
+    confirm->setBackgroundColor(systemRed);
     confirm->setForegroundColor(QColor(Qt::white));
     auto *cancel = new VelkaroButton(localizedText(u"cancel", u"Cancel"_s), [content, merchant] {
         if (merchant)

@@ -52,7 +52,6 @@ const QString aiSuggestionRadiusKm = QStringLiteral("ai_suggestion_radius_km");
 const QString storedAccounts = QStringLiteral("stored_accounts");
 } // namespace Key
 
-const QString systemChoice = QStringLiteral("System");
 constexpr qsizetype maxStoredAccounts = 5;
 
 PreferenceStore &store() { return Platform::preferences(); }

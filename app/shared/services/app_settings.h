@@ -53,6 +53,8 @@ class AppSettings final : public QObject {
 public:
     // The process-wide instance: created on first use, never released.
     static AppSettings &instance();
+    // The stored value of every choice that follows the device.
+    static inline const QString systemChoice = QStringLiteral("System");
 
     // --- stored state; the preference key of each field is its name in snake case ---
     bool motionDockEnabled = true;

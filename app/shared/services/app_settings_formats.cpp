@@ -12,7 +12,6 @@
 
 namespace {
 
-const QString systemChoice = QStringLiteral("System");
 const QString germanNumberFormat = QStringLiteral("1.234,56");
 const QString usNumberFormat = QStringLiteral("1,234.56");
 

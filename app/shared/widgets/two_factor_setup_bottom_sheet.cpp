@@ -19,13 +19,6 @@ namespace {
 
 constexpr VelkaroIcon infoOutline{0xe88f};
 
-VelkaroText::Style inkStyle(qreal size, int weight, qreal opacity = 1)
-{
-    return [=](const QWidget *context) {
-        return VelkaroTextStyle{size, weight, 0, VelkaroTheme::inkAt(context, opacity)};
-    };
-}
-
 // The notes box: ink at 0.05 behind the notes, corners 20.
 class NotesBox final : public QWidget {
 public:
@@ -39,13 +32,13 @@ public:
         heading->setSpacing(8);
         auto *icon = new VelkaroIconView(infoOutline, 20, this);
         heading->addWidget(icon);
-        heading->addWidget(new VelkaroText(QStringLiteral("Important Notes:"), inkStyle(14, 700), this), 1);
+        heading->addWidget(new VelkaroText(QStringLiteral("Important Notes:"), VelkaroText::inkStyle(14, 700), this), 1);
         layout->addLayout(heading);
         auto *notes = new VelkaroText(QStringLiteral("• Code must be exactly 8 digits (0-9 only)\n"
                                                      "• Remember this code well\n"
                                                      "• You will need it for every login\n"
                                                      "• Use the refresh button to generate a random code"),
-                                      inkStyle(12, 400, 0.7), this);
+                                      VelkaroText::inkStyle(12, 400, 0.7), this);
         notes->setWordWrap(true);
         layout->addWidget(notes);
     }
@@ -89,12 +82,12 @@ TwoFactorSetupBottomSheet::TwoFactorSetupBottomSheet(bool twoFactorEnabled, TwoF
     header->addWidget(new VelkaroIconView(VelkaroIcons::security, 28, this), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_title = new VelkaroText({}, inkStyle(20, 700), this);
+    m_title = new VelkaroText({}, VelkaroText::inkStyle(20, 700), this);
     m_title->setObjectName(QStringLiteral("twoFactorTitle"));
     m_title->setWordWrap(true);
     titles->addWidget(m_title);
     // The subtitle follows the sheet's theme, so it stays readable on dark.
-    auto *subtitle = new VelkaroText(QStringLiteral("Enter an 8-digit numeric code"), inkStyle(14, 400, 0.5), this);
+    auto *subtitle = new VelkaroText(QStringLiteral("Enter an 8-digit numeric code"), VelkaroText::inkStyle(14, 400, 0.5), this);
     subtitle->setObjectName(QStringLiteral("twoFactorSubtitle"));
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);

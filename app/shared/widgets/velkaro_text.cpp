@@ -21,6 +21,13 @@ qreal lineHeightOf(const VelkaroTextStyle &style, const QFontMetricsF &metrics)
 
 } // namespace
 
+VelkaroText::Style VelkaroText::inkStyle(qreal size, int weight, qreal opacity, qreal letterSpacing)
+{
+    return [=](const QWidget *context) {
+        return VelkaroTextStyle{size, weight, letterSpacing, VelkaroTheme::inkAt(context, opacity)};
+    };
+}
+
 VelkaroText::VelkaroText(QWidget *parent) : VelkaroText(QString(), &VelkaroTheme::bodyMedium, parent) {}
 
 VelkaroText::VelkaroText(const QString &text, Style style, QWidget *parent)

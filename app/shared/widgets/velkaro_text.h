@@ -19,6 +19,8 @@ class VelkaroText : public QWidget {
 
 public:
     using Style = std::function<VelkaroTextStyle(const QWidget *context)>;
+    // The kit's font at `size` and `weight` in the ink of the widget's theme at `opacity`.
+    static Style inkStyle(qreal size, int weight, qreal opacity = 1, qreal letterSpacing = 0);
 
     explicit VelkaroText(QWidget *parent = nullptr);
     VelkaroText(const QString &text, Style style, QWidget *parent = nullptr);

@@ -96,4 +96,11 @@ QWidget *sheetColumn(const QString &name, QVBoxLayout **layout)
     return content;
 }
 
+QWidget *titledSheetColumn(const QString &name, VelkaroIcon icon, const QString &title, QVBoxLayout **layout)
+{
+    QWidget *content = sheetColumn(name, layout);
+    (*layout)->addWidget(sheetTitle(icon, title, content));
+    return content;
+}
+
 } // namespace AccountRows

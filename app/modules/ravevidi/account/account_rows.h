@@ -50,5 +50,7 @@ VelkaroText *text(const QString &text, qreal size, int weight, qreal opacity = 1
 QWidget *sheetTitle(VelkaroIcon icon, const QString &title, QWidget *parent = nullptr);
 // A sheet's content column with the kit's drag handle at its top; `name` is its object name.
 QWidget *sheetColumn(const QString &name, QVBoxLayout **layout);
+// A sheet's content column (`sheetColumn`) that opens with its title row (`sheetTitle`).
+QWidget *titledSheetColumn(const QString &name, VelkaroIcon icon, const QString &title, QVBoxLayout **layout);
 
 } // namespace AccountRows

@@ -11,6 +11,7 @@
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icon_view.h"
@@ -27,14 +28,7 @@ namespace GroupSheets {
 
 namespace {
 
-const QColor green(0xFF34C759u);
-
-QWidget *sheet(const QString &name, VelkaroIcon icon, const QString &title, QVBoxLayout **column)
-{
-    QWidget *content = AccountRows::sheetColumn(name, column);
-    (*column)->addWidget(AccountRows::sheetTitle(icon, title, content));
-    return content;
-}
+using AccentColors::systemGreen;
 
 LeaveFirstConfirm confirmer(RavevidiAccountPage &page)
 {
@@ -50,13 +44,13 @@ public:
     {
         setObjectName(u"createGroupSheet"_s);
         QVBoxLayout *column = nullptr;
-        QWidget *content = sheet(u"createGroupContent"_s, GroupIcons::personAdd, localizedText(u"createGroup", u"Create Group"_s), &column);
+        QWidget *content = AccountRows::titledSheetColumn(u"createGroupContent"_s, GroupIcons::personAdd, localizedText(u"createGroup", u"Create Group"_s), &column);
         auto *outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(content);
 
         m_check = new VelkaroIconView(VelkaroIcons::checkCircle, 22);
-        m_check->setColor(green);
+        m_check->setColor(systemGreen);
         m_check->setObjectName(u"groupImagePicked"_s);
         m_check->hide();
         m_imageRow = GroupViews::optionRow(GroupViews::Option{AccountIcons::cameraAlt, localizedText(u"groupImage", u"Group Image"_s),
@@ -139,7 +133,7 @@ private:
 void showJoin(RavevidiAccountPage &page)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *content = sheet(u"joinGroupSheet"_s, GroupIcons::login, localizedText(u"joinGroup", u"Join Group"_s), &column);
+    QWidget *content = AccountRows::titledSheetColumn(u"joinGroupSheet"_s, GroupIcons::login, localizedText(u"joinGroup", u"Join Group"_s), &column);
     auto *code = new GroupViews::LabelledField(localizedText(u"groupCode", u"Group Code"_s),
                                                localizedText(u"eightDigitCode", u"8-digit code"_s), 1, content);
     code->setObjectName(u"groupCodeField"_s);
@@ -172,7 +166,7 @@ void showCreate(RavevidiAccountPage &page)
 void showExplore(RavevidiAccountPage &page)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *content = sheet(u"exploreGroupsSheet"_s, VelkaroIcons::search, localizedText(u"exploreGroups", u"Explore Groups"_s), &column);
+    QWidget *content = AccountRows::titledSheetColumn(u"exploreGroupsSheet"_s, VelkaroIcons::search, localizedText(u"exploreGroups", u"Explore Groups"_s), &column);
     column->addStretch();
     auto *compass = new VelkaroIconView(GroupIcons::explore, 64, content);
     compass->setColorRole([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.3); });
@@ -196,7 +190,7 @@ void showExplore(RavevidiAccountPage &page)
 void showCreated(RavevidiAccountPage &page, const QString &code)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *content = sheet(u"groupCreatedSheet"_s, VelkaroIcons::checkCircle,
+    QWidget *content = AccountRows::titledSheetColumn(u"groupCreatedSheet"_s, VelkaroIcons::checkCircle,
                              localizedText(u"groupCreatedMessage", u"Group Created!"_s), &column);
     column->setSpacing(10);
     auto centred = [content, column](const QString &text, qreal size, int weight, qreal opacity) {
@@ -208,7 +202,7 @@ void showCreated(RavevidiAccountPage &page, const QString &code)
     };
     centred(localizedText(u"groupCreatedDesc", u"Your group has been created successfully."_s), 13, 400, 0.7);
     centred(localizedText(u"groupCode", u"Group Code"_s), 11, 400, 0.5);
-    auto *codeText = new VelkaroText(code, [](const QWidget *) { return VelkaroTextStyle{22, 700, 2, green}; }, content);
+    auto *codeText = new VelkaroText(code, [](const QWidget *) { return VelkaroTextStyle{22, 700, 2, systemGreen}; }, content);
     codeText->setObjectName(u"createdGroupCode"_s);
     codeText->setAlignment(Qt::AlignCenter);
     column->addWidget(codeText);

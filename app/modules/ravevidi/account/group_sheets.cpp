@@ -10,6 +10,7 @@
 #include "shared/json/json_fields.h"
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
@@ -29,16 +30,9 @@ namespace GroupSheets {
 
 namespace {
 
-const QColor blue(0xFF007AFFu);
-const QColor orange(0xFFFF9500u);
-const QColor red(0xFFFF3B30u);
-
-QWidget *sheet(const QString &name, VelkaroIcon icon, const QString &title, QVBoxLayout **column)
-{
-    QWidget *content = AccountRows::sheetColumn(name, column);
-    (*column)->addWidget(AccountRows::sheetTitle(icon, title, content));
-    return content;
-}
+using AccentColors::systemOrange;
+using AccentColors::systemBlue;
+using AccentColors::systemRed;
 
 SheetOptions heightAt(const QWidget &page, double share)
 {
@@ -119,7 +113,7 @@ QWidget *settingsHeader(const QJsonObject &group, bool admin, QWidget *parent)
     title->setObjectName(u"groupSettingsName"_s);
     nameRow->addWidget(title);
     if (admin)
-        nameRow->addWidget(GroupViews::pill(groupRoleBadge(group.value(u"role")), Qt::white, orange, card));
+        nameRow->addWidget(GroupViews::pill(groupRoleBadge(group.value(u"role")), Qt::white, systemOrange, card));
     nameRow->addStretch();
     column->addLayout(nameRow);
     const qint64 count = memberCount(group);
@@ -161,12 +155,12 @@ QWidget *memberRow(const QJsonObject &member, RavevidiAccountPage &page)
     first->addWidget(name, 0);
     if (self) {
         auto *you = new VelkaroText(localizedText(u"youLabel", u"(You)"_s),
-                                    [](const QWidget *) { return VelkaroTextStyle{14, 600, 0, blue}; }, card);
+                                    [](const QWidget *) { return VelkaroTextStyle{14, 600, 0, systemBlue}; }, card);
         you->setObjectName(u"memberYou"_s);
         first->addWidget(you);
     }
     if (adminMember) {
-        QWidget *badge = GroupViews::pill(groupRoleBadge(role), Qt::white, orange, card);
+        QWidget *badge = GroupViews::pill(groupRoleBadge(role), Qt::white, systemOrange, card);
         badge->setMaximumWidth(80);
         first->addWidget(badge);
     }
@@ -242,7 +236,7 @@ void showSettings(RavevidiAccountPage &page)
     const QString id = idOf(group);
     const bool admin = RavevidiGroupActions::of(state).isCurrentGroupAdmin();
     QVBoxLayout *column = nullptr;
-    QWidget *content = sheet(u"groupSettingsSheet"_s, VelkaroIcons::settings,
+    QWidget *content = AccountRows::titledSheetColumn(u"groupSettingsSheet"_s, VelkaroIcons::settings,
                              localizedText(u"groupSettings", u"Group Settings"_s), &column);
     column->setSpacing(20);
     column->addWidget(settingsHeader(group, admin, content));
@@ -272,18 +266,18 @@ void showSettings(RavevidiAccountPage &page)
         };
         QList<QWidget *> rows{
             option(u"updateGroupImage"_s, AccountIcons::photo, u"Update Group Image"_s, u"Upload a new profile image for this group"_s,
-                   [target, content, upload] { if (target) showImageOptions(*target, content, upload); }, blue),
+                   [target, content, upload] { if (target) showImageOptions(*target, content, upload); }, systemBlue),
             option(u"transferOwnership"_s, GroupIcons::swapHoriz, localizedText(u"transferOwnership", u"Transfer Ownership"_s),
                    localizedText(u"transferOwnershipDesc", u"Make another member the group owner"_s),
-                   closeThen(content, [target] { showTransfer(target); }, 0), orange),
+                   closeThen(content, [target] { showTransfer(target); }, 0), systemOrange),
             option(u"deleteGroup"_s, VelkaroIcons::deleteIcon, localizedText(u"deleteGroup", u"Delete Group"_s),
                    localizedText(u"deleteGroupDesc", u"Permanently delete this group"_s),
-                   closeThen(content, [target] { if (target) showDeleteConfirmation(*target); }, 0), red)};
+                   closeThen(content, [target] { if (target) showDeleteConfirmation(*target); }, 0), systemRed)};
         column->addWidget(section(localizedText(u"ownerActions", u"Owner Actions"_s), rows, content));
     } else {
         QWidget *leave = option(u"leaveGroup"_s, GroupIcons::exitToApp, localizedText(u"leaveGroup", u"Leave Group"_s),
                                 localizedText(u"leaveThisGroup", u"Leave this group"_s),
-                                [target] { if (target) showLeaveConfirmation(*target); }, red);
+                                [target] { if (target) showLeaveConfirmation(*target); }, systemRed);
         column->addWidget(section(localizedText(u"actions", u"Actions"_s), {leave}, content));
     }
     VelkaroButton *close = GroupViews::sheetButton(u"closeGroupSettings"_s, localizedText(u"close", u"Close"_s), true, content);
@@ -298,7 +292,7 @@ void showMembers(RavevidiAccountPage &page)
     RavevidiAccountPageState &state = *page.state();
     const QString id = idOf(state._currentGroup);
     QVBoxLayout *column = nullptr;
-    QWidget *content = sheet(u"groupMembersSheet"_s, AccountIcons::people, localizedText(u"groupMembers", u"Group Members"_s), &column);
+    QWidget *content = AccountRows::titledSheetColumn(u"groupMembersSheet"_s, AccountIcons::people, localizedText(u"groupMembers", u"Group Members"_s), &column);
     auto *list = new QWidget(content);
     list->setObjectName(u"groupMembersList"_s);
     auto *rows = new QVBoxLayout(list);
@@ -315,7 +309,7 @@ void showMembers(RavevidiAccountPage &page)
 void showMemberActions(RavevidiAccountPage &page)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *content = sheet(u"memberActionsSheet"_s, GroupIcons::moreHoriz, localizedText(u"memberActions", u"Member Actions"_s), &column);
+    QWidget *content = AccountRows::titledSheetColumn(u"memberActionsSheet"_s, GroupIcons::moreHoriz, localizedText(u"memberActions", u"Member Actions"_s), &column);
     // The backend offers no removal of a member: the entry only closes the sheet.
     VelkaroListTile *remove = VelkaroListTile::destructive(GroupIcons::personRemove, localizedText(u"removeFromGroup", u"Remove from Group"_s),
                                                            closeThen(content, {}, 0), std::nullopt, content);
@@ -331,13 +325,13 @@ void showLeaveConfirmation(RavevidiAccountPage &page)
         return;
     const QString name = groupName(*state._currentGroup);
     QVBoxLayout *column = nullptr;
-    QWidget *content = sheet(u"leaveGroupSheet"_s, GroupIcons::undo, localizedText(u"leaveGroup", u"Leave Group"_s), &column);
+    QWidget *content = AccountRows::titledSheetColumn(u"leaveGroupSheet"_s, GroupIcons::undo, localizedText(u"leaveGroup", u"Leave Group"_s), &column);
     VelkaroText *quoted = AccountRows::text(u'"' + (name.isEmpty() ? localizedText(u"thisGroup", u"this group"_s) : name) + u'"',
                                             17, 600, 1, content);
     quoted->setObjectName(u"leaveGroupName"_s);
     column->addWidget(quoted, 0, Qt::AlignHCenter);
     auto *icon = new VelkaroIconView(GroupIcons::exitToApp, 64, content);
-    icon->setColor(red);
+    icon->setColor(systemRed);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     VelkaroText *warning = AccountRows::text(
         localizedText(u"loseAccessGroupContent",
@@ -360,10 +354,10 @@ void showLeaveConfirmation(RavevidiAccountPage &page)
 void showDeleteConfirmation(RavevidiAccountPage &page)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *content = sheet(u"deleteGroupSheet"_s, VelkaroIcons::deleteIcon, localizedText(u"deleteGroup", u"Delete Group"_s), &column);
+    QWidget *content = AccountRows::titledSheetColumn(u"deleteGroupSheet"_s, VelkaroIcons::deleteIcon, localizedText(u"deleteGroup", u"Delete Group"_s), &column);
     column->addWidget(AccountRows::text(localizedText(u"thisActionCannotBeUndone", u"This action cannot be undone"_s), 14, 400, 0.5, content));
     auto *icon = new VelkaroIconView(VelkaroIcons::deleteIcon, 64, content);
-    icon->setColor(red);
+    icon->setColor(systemRed);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     VelkaroText *warning = AccountRows::text(
         localizedText(u"allMembersWillBeRemoved", u"All members will be removed and group data will be permanently deleted."_s),
@@ -404,7 +398,7 @@ QCoro::Task<void> showTransfer(QPointer<RavevidiAccountPage> page)
         co_return;
     }
     QVBoxLayout *column = nullptr;
-    QWidget *content = sheet(u"transferOwnershipSheet"_s, GroupIcons::swapHoriz,
+    QWidget *content = AccountRows::titledSheetColumn(u"transferOwnershipSheet"_s, GroupIcons::swapHoriz,
                              localizedText(u"transferOwnership", u"Transfer Ownership"_s), &column);
     column->setSpacing(8);
     VelkaroText *prompt = AccountRows::text(
@@ -428,7 +422,7 @@ QCoro::Task<void> showTransfer(QPointer<RavevidiAccountPage> page)
 void showImageOptions(RavevidiAccountPage &page, const QWidget *over, std::function<void(QByteArray)> picked)
 {
     QVBoxLayout *column = nullptr;
-    QWidget *content = sheet(u"groupImageSheet"_s, AccountIcons::photo, localizedText(u"groupProfileImage", u"Group Profile Image"_s), &column);
+    QWidget *content = AccountRows::titledSheetColumn(u"groupImageSheet"_s, AccountIcons::photo, localizedText(u"groupProfileImage", u"Group Profile Image"_s), &column);
     column->setSpacing(10);
     QPointer<RavevidiAccountPageState> owner(page.state());
     auto pick = [content, owner, picked](ImageSource source) {

@@ -6,6 +6,7 @@
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -25,7 +26,7 @@ using namespace OrderSections;
 
 namespace {
 
-const QColor green(0x4C, 0xAF, 0x50);
+using AccentColors::green;
 
 QWidget *_buildContactCard(const QString &email, VelkaroIcon icon, const QString &name, std::function<void()> onTap,
                            const QString &phone, const QString &role)

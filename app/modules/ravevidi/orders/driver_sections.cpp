@@ -12,6 +12,7 @@
 #include "platform/map/map_view.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
@@ -35,8 +36,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QColor green(0x4C, 0xAF, 0x50);
-const QColor blue(0x1E, 0x88, 0xE5);
+using AccentColors::green;
+using AccentColors::blue600;
 
 // A red dot that grows to 1.2 and back, a second each way.
 class PulseDot final : public QWidget {
@@ -89,7 +90,7 @@ QWidget *blueNote(QWidget *lead, const QString &message)
     VelkaroText *note = text(message, 14, 600);
     note->setMaxLines(2);
     row->addWidget(note, 1);
-    return tintedCard(box, blue, 0.12);
+    return tintedCard(box, blue600, 0.12);
 }
 
 } // namespace
@@ -107,7 +108,7 @@ DriverAcceptanceSection::DriverAcceptanceSection(OrderDetailsState *state, QWidg
         return;
     case OrderDetailsState::Acceptance::unknown: {
         auto *car = new VelkaroIconView(OrderIcons::directionsCar, 22);
-        car->setColor(blue);
+        car->setColor(blue600);
         m_column->addWidget(blueNote(car, localizedText(u"driverAcceptedThisOrder", u"Driver accepted this order"_s)));
         return;
     }

@@ -4,6 +4,7 @@
 #include "modules/ravevidi/orders/order_rules.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/qr_code_view.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -24,8 +25,8 @@ namespace OrderSections {
 
 namespace {
 
-const QColor green(0x4C, 0xAF, 0x50);
-const QColor blue(0x21, 0x96, 0xF3);
+using AccentColors::green;
+using AccentColors::blue;
 
 // A flat wrapping row of chips.
 QWidget *chip(VelkaroIcon icon, const QString &label, QColor colour)

@@ -4,6 +4,7 @@
 #include "modules/ravevidi/orders/order_sections.h"
 #include "modules/ravevidi/orders/pay_driver_state.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
@@ -18,7 +19,7 @@ using namespace OrderSections;
 
 namespace {
 
-const QColor orange(0xFF, 0x95, 0x00);
+using AccentColors::systemOrange;
 
 struct MethodLook {
     VelkaroIcon icon;
@@ -80,7 +81,7 @@ PayDriverSheet::PayDriverSheet(PayDriverState *state, QWidget *parent)
     column->setSpacing(12);
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
-    head->addWidget(iconBox(VelkaroIcons::creditCard, orange, 44, 22, 14));
+    head->addWidget(iconBox(VelkaroIcons::creditCard, systemOrange, 44, 22, 14));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addWidget(text(u"Pay Driver"_s, 20, 700));
@@ -109,7 +110,7 @@ PayDriverSheet::PayDriverSheet(PayDriverState *state, QWidget *parent)
     m_pay = new VelkaroButton;
     m_pay->setObjectName(u"payButton"_s);
     m_pay->setIcon(VelkaroIcons::checkCircle);
-    m_pay->setBackgroundColor(orange);
+    m_pay->setBackgroundColor(systemOrange);
     m_pay->setForegroundColor(QColor(Qt::white));
     m_pay->setButtonWidth(VelkaroButton::fullWidth);
     column->addWidget(m_pay);
@@ -139,7 +140,7 @@ void PayDriverSheet::refresh()
                                        [state = m_state, choice] { state->select(choice); }, u"method_"_s + method.id));
     }
     const bool wallet = m_state->selection == PayDriverState::walletSelection;
-    m_methods->addWidget(choiceRow({OrderIcons::monetizationOn, orange}, u"Zarell Wallet"_s,
+    m_methods->addWidget(choiceRow({OrderIcons::monetizationOn, systemOrange}, u"Zarell Wallet"_s,
                                    u"Instant payment from your balance"_s, wallet,
                                    [state = m_state] { state->select(PayDriverState::walletSelection); },
                                    u"walletChoice"_s));

@@ -6,6 +6,7 @@
 #include "modules/ravevidi/orders/order_sections.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
@@ -28,8 +29,8 @@ using namespace OrderSections;
 
 namespace {
 
-const QColor orange(0xFF, 0x98, 0x00);
-const QColor green(0x4C, 0xAF, 0x50);
+using AccentColors::green;
+using AccentColors::orange;
 
 // A label row and its field below.
 QWidget *labelled(const QString &label, VelkaroIcon icon, QWidget *field)

@@ -6,6 +6,7 @@
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
@@ -21,9 +22,9 @@ using namespace OrderSections;
 
 namespace {
 
-const QColor orange(0xFF, 0x98, 0x00);
-const QColor green(0x4C, 0xAF, 0x50);
-const QColor blue(0x21, 0x96, 0xF3);
+using AccentColors::green;
+using AccentColors::orange;
+using AccentColors::blue;
 
 QWidget *infoCard(VelkaroIcon icon, QColor colour, const QString &message)
 {

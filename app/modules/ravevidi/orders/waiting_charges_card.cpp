@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
@@ -23,9 +24,9 @@ using namespace OrderSections;
 
 namespace {
 
-const QColor orange(0xFF, 0x98, 0x00);
 const QColor darkOrange(0xE6, 0x51, 0x00);
-const QColor green(0x4C, 0xAF, 0x50);
+using AccentColors::green;
+using AccentColors::orange;
 
 qint64 wholeSeconds(const MerchantOrderRecord &order, QStringView key)
 {

@@ -26,17 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-VelkaroText::Style styleOf(qreal size, int weight, qreal opacity)
-{
-    return [=](const QWidget *context) {
-        VelkaroTextStyle style;
-        style.size = size;
-        style.weight = weight;
-        style.color = VelkaroTheme::inkAt(context, opacity);
-        return style;
-    };
-}
-
 // A column at most `width` wide, centred at the top of its row.
 QWidget *centred(QWidget *column, int width)
 {
@@ -74,10 +63,10 @@ ChatViewPage::ChatViewPage(QString otherPerson, const QList<MessageRecord> &mess
     header->addWidget(new ChatAvatar(otherPerson, ChatAvatar::Look::Partner, 44, 20, 15, this));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_name = new VelkaroText(otherPerson, styleOf(20, 700, 1.0), this);
+    m_name = new VelkaroText(otherPerson, VelkaroText::inkStyle(20, 700, 1.0), this);
     m_name->setObjectName(u"chatPartner"_s);
     m_name->setMaxLines(1);
-    m_count = new VelkaroText(QString(), styleOf(14, 400, 0.6), this);
+    m_count = new VelkaroText(QString(), VelkaroText::inkStyle(14, 400, 0.6), this);
     m_count->setObjectName(u"messageCount"_s);
     titles->addWidget(m_name);
     titles->addWidget(m_count);

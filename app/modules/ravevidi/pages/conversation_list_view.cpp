@@ -29,18 +29,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-VelkaroText::Style styleOf(qreal size, int weight, qreal opacity, qreal letterSpacing = 0)
-{
-    return [=](const QWidget *context) {
-        VelkaroTextStyle style;
-        style.size = size;
-        style.weight = weight;
-        style.letterSpacing = letterSpacing;
-        style.color = VelkaroTheme::inkAt(context, opacity);
-        return style;
-    };
-}
-
 // The unread total's pill: the ink with the surface colour's text.
 class Pill final : public QWidget {
 public:
@@ -104,8 +92,8 @@ ConversationListView::ConversationListView(MessengerPage *page, MessengerPageSta
     auto *titles = new QVBoxLayout(m_titleBlock);
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(4);
-    m_title = new VelkaroText(QString(), styleOf(34, 700, 1.0, -0.5), m_titleBlock);
-    m_count = new VelkaroText(QString(), styleOf(15, 400, 0.5), m_titleBlock);
+    m_title = new VelkaroText(QString(), VelkaroText::inkStyle(34, 700, 1.0, -0.5), m_titleBlock);
+    m_count = new VelkaroText(QString(), VelkaroText::inkStyle(15, 400, 0.5), m_titleBlock);
     m_count->setObjectName(u"conversationCount"_s);
     titles->addWidget(m_title);
     titles->addWidget(m_count);

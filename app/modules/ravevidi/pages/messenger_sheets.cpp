@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "shared/messages/chat_icons.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -30,8 +31,8 @@ using MessengerText::text;
 
 namespace {
 
-const QColor red(255, 59, 48);
-const QColor blue(0, 122, 255);
+using AccentColors::systemBlue;
+using AccentColors::systemRed;
 
 // A sheet's column: the drag handle first.
 QVBoxLayout *sheetColumn(QWidget *content, const QString &name)
@@ -100,7 +101,7 @@ VelkaroTap *pill(const QString &label, std::function<void()> action, QWidget *pa
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(blue);
+            painter.setBrush(systemBlue);
             painter.drawRoundedRect(QRectF(rect()), 18, 18);
             painter.setPen(Qt::white);
             painter.setFont(VelkaroTheme::font(15, 600));
@@ -178,7 +179,7 @@ public:
     BlockedUsersSheet(MessengerPageState *state, bool light) : m_state(state), m_light(light)
     {
         QVBoxLayout *column = sheetColumn(this, u"blockedUsersSheet"_s);
-        addTitle(column, this, ChatIcons::doNotDisturb, red, localizedText(u"blockedUsers", u"Blocked Users"_s), light);
+        addTitle(column, this, ChatIcons::doNotDisturb, systemRed, localizedText(u"blockedUsers", u"Blocked Users"_s), light);
         m_body = new QVBoxLayout;
         m_body->setSpacing(4);
         column->addLayout(m_body);
@@ -307,7 +308,7 @@ RouteFuture showDeleteChatConfirmation(const QWidget *context, const QString &na
 {
     auto *content = new QWidget;
     QVBoxLayout *column = sheetColumn(content, u"deleteChatSheet"_s);
-    addTitle(column, content, VelkaroIcons::deleteIcon, red, localizedText(u"deleteChat", u"Delete chat"_s), light);
+    addTitle(column, content, VelkaroIcons::deleteIcon, systemRed, localizedText(u"deleteChat", u"Delete chat"_s), light);
     VelkaroText *body = text(u"Are you sure you want to delete the chat with "_s + name + u"? This action cannot be undone."_s,
                              15, 400, ink(light, 0.7), content, Qt::AlignCenter);
     body->setObjectName(u"deleteChatText"_s);
@@ -342,7 +343,7 @@ void showMessengerSettings(const QWidget *context, MessengerPageState *state, bo
     VelkaroListTile *blocked = VelkaroListTile::navigation(
         ChatIcons::backHand, localizedText(u"blockedUsers", u"Blocked Users"_s), closeWith("blocked"),
         localizedText(u"manageBlockedContacts", u"Manage blocked contacts"_s), content);
-    blocked->setIcon(ChatIcons::backHand, 22, red);
+    blocked->setIcon(ChatIcons::backHand, 22, systemRed);
     blocked->setObjectName(u"blockedUsersTile"_s);
     VelkaroListTile *deleted = VelkaroListTile::navigation(
         VelkaroIcons::deleteIcon, localizedText(u"deletedUsers", u"Deleted Users"_s), closeWith("deleted"),
@@ -352,7 +353,7 @@ void showMessengerSettings(const QWidget *context, MessengerPageState *state, bo
     VelkaroListTile *clear = VelkaroListTile::destructive(
         ChatIcons::deleteSweep, localizedText(u"clearAllChats", u"Clear All Chats"_s), closeWith("clear"),
         localizedText(u"deleteAllMessageHistory", u"Delete all message history"_s), content);
-    clear->setIcon(ChatIcons::deleteSweep, 22, red);
+    clear->setIcon(ChatIcons::deleteSweep, 22, systemRed);
     clear->setObjectName(u"clearAllChatsTile"_s);
     column->addWidget(blocked);
     column->addWidget(new VelkaroDivider(content));
@@ -393,7 +394,7 @@ void showClearAllChats(const QWidget *context, MessengerPageState *state, bool l
 {
     auto *content = new QWidget;
     QVBoxLayout *column = sheetColumn(content, u"clearAllChatsSheet"_s);
-    addTitle(column, content, VelkaroIcons::deleteIcon, red, localizedText(u"clearAllChats", u"Clear All Chats"_s), light);
+    addTitle(column, content, VelkaroIcons::deleteIcon, systemRed, localizedText(u"clearAllChats", u"Clear All Chats"_s), light);
     column->addWidget(text(localizedText(u"deleteAllMessageHistory", u"Delete all message history"_s), 14, 400,
                            ink(light, 0.7), content));
     QPointer<MessengerPageState> guard(state);
@@ -403,7 +404,7 @@ void showClearAllChats(const QWidget *context, MessengerPageState *state, bool l
         if (guard)
             guard->_clearAllChats();
     }, content);
-    confirm->setBackgroundColor(red);
+    confirm->setBackgroundColor(systemRed);
     confirm->setForegroundColor(QColor(Qt::white));
     confirm->setObjectName(u"deleteButton"_s);
     VelkaroButton *cancel = sheetButton(localizedText(u"cancel", u"Cancel"_s), true, [content] {

@@ -29,7 +29,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace OrderSections;
 using namespace std::chrono_literals;
 
 namespace {
@@ -71,8 +70,8 @@ OrdersPage::OrdersPage(QWidget *parent)
     column->setContentsMargins(32, 32, 32, 80);
     column->setSpacing(0);
 
-    m_title = text(QString(), 40, 700);
-    m_subtitle = text(QString(), 16, 400, std::nullopt, 0.5);
+    m_title = OrderSections::text(QString(), 40, 700);
+    m_subtitle = OrderSections::text(QString(), 16, 400, std::nullopt, 0.5);
     column->addWidget(m_entrance->hold(stacked({m_title, m_subtitle}), 0, false));
     column->addSpacing(32);
     m_summary = new RevenueSummary([this] {
@@ -88,8 +87,8 @@ OrdersPage::OrdersPage(QWidget *parent)
     auto *errorBox = new QWidget;
     auto *errorRow = new QHBoxLayout(errorBox);
     errorRow->setContentsMargins(0, 0, 0, 0);
-    errorRow->addWidget(iconBox(VelkaroIcons::error, QColor(0xFF, 0x3B, 0x30), 32, 18, 10, true));
-    m_errorText = text(QString(), 13, 500);
+    errorRow->addWidget(OrderSections::iconBox(VelkaroIcons::error, QColor(0xFF, 0x3B, 0x30), 32, 18, 10, true));
+    m_errorText = OrderSections::text(QString(), 13, 500);
     m_errorText->setObjectName(u"loadError"_s);
     errorRow->addWidget(m_errorText, 1);
     auto *retry = new VelkaroButton(QString(), [this] { m_state->_loadOrders(); });
@@ -97,7 +96,7 @@ OrdersPage::OrdersPage(QWidget *parent)
     retry->setSecondary(true);
     retry->setButtonHeight(36);
     errorRow->addWidget(retry);
-    m_error = tintedCard(errorBox, QColor(0xFF, 0x3B, 0x30), 0.08);
+    m_error = OrderSections::tintedCard(errorBox, QColor(0xFF, 0x3B, 0x30), 0.08);
     m_error->setVisible(false);
     retry->setLabel(localizedText(u"retry", u"Retry"_s));
 
@@ -109,9 +108,9 @@ OrdersPage::OrdersPage(QWidget *parent)
     auto *tray = new VelkaroIconView(OrderIcons::inbox, 48);
     tray->setColorRole([](const QWidget *c) { return VelkaroTheme::inkAt(c, 0.3); });
     emptyColumn->addWidget(tray, 0, Qt::AlignHCenter);
-    m_emptyTitle = text(QString(), 18, 700);
+    m_emptyTitle = OrderSections::text(QString(), 18, 700);
     m_emptyTitle->setAlignment(Qt::AlignCenter);
-    m_emptyText = text(QString(), 14, 400, std::nullopt, 0.5);
+    m_emptyText = OrderSections::text(QString(), 14, 400, std::nullopt, 0.5);
     m_emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_emptyTitle);
     emptyColumn->addWidget(m_emptyText);

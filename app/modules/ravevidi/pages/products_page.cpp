@@ -81,8 +81,8 @@ ProductsPage::ProductsPage(QWidget *parent)
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    m_title = text(QString(), 40, 700);
-    m_subtitle = text(QString(), 16, 400, 0.5);
+    m_title = ProductViews::text(QString(), 40, 700);
+    m_subtitle = ProductViews::text(QString(), 16, 400, 0.5);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
@@ -93,9 +93,9 @@ ProductsPage::ProductsPage(QWidget *parent)
     layout->addSpacing(32);
 
     // Summary: the total, then the active and draft counts.
-    m_total = text(QString(), 48, 800);
+    m_total = ProductViews::text(QString(), 48, 800);
     m_total->setObjectName(u"totalProducts"_s);
-    m_totalLabel = text(QString(), 14, 500, 0.5);
+    m_totalLabel = ProductViews::text(QString(), 14, 500, 0.5);
     layout->addWidget(m_total);
     layout->addWidget(m_totalLabel);
     layout->addSpacing(16);
@@ -103,13 +103,13 @@ ProductsPage::ProductsPage(QWidget *parent)
     auto *countRow = new QHBoxLayout(counts);
     countRow->setContentsMargins(0, 0, 0, 0);
     countRow->setSpacing(8);
-    countRow->addWidget(new Dot(green));
-    m_activeText = text(QString(), 15, 600);
+    countRow->addWidget(new Dot(systemGreen));
+    m_activeText = ProductViews::text(QString(), 15, 600);
     m_activeText->setObjectName(u"activeCount"_s);
     countRow->addWidget(m_activeText);
     countRow->addSpacing(16);
-    countRow->addWidget(new Dot(orange));
-    m_draftText = text(QString(), 15, 600);
+    countRow->addWidget(new Dot(systemOrange));
+    m_draftText = ProductViews::text(QString(), 15, 600);
     m_draftText->setObjectName(u"draftCount"_s);
     countRow->addWidget(m_draftText);
     countRow->addStretch();
@@ -124,9 +124,9 @@ ProductsPage::ProductsPage(QWidget *parent)
     QVBoxLayout *barColumn = column(bar, 12);
     auto *barTitle = new QHBoxLayout;
     auto *check = new VelkaroIconView(ProductIcons::checkCircle, 22);
-    check->setColor(green);
+    check->setColor(systemGreen);
     barTitle->addWidget(check);
-    m_selectedText = text(QString(), 16, 700);
+    m_selectedText = ProductViews::text(QString(), 16, 700);
     m_selectedText->setObjectName(u"selectedCount"_s);
     barTitle->addWidget(m_selectedText, 1);
     barColumn->addLayout(barTitle);
@@ -203,9 +203,9 @@ void ProductsPage::retranslate()
         delete item->widget();
         delete item;
     }
-    VelkaroText *title = text(localizedText(u"noProducts", u"No Products"_s), 20, 700);
+    VelkaroText *title = ProductViews::text(localizedText(u"noProducts", u"No Products"_s), 20, 700);
     title->setAlignment(Qt::AlignCenter);
-    VelkaroText *hint = text(localizedText(u"addFirstProductToGetStarted", u"Add your first product to get started"_s),
+    VelkaroText *hint = ProductViews::text(localizedText(u"addFirstProductToGetStarted", u"Add your first product to get started"_s),
                              14, 400, 0.5);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);

@@ -27,9 +27,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int maxContentWidth = 1080;
-constexpr auto entranceDelay = 150ms;
-constexpr auto entranceDuration = 800ms;
-constexpr double entranceStagger = 0.08;   // of the run, per place in the column
+constexpr auto sectionEntranceDelay = 150ms;
+constexpr auto sectionEntranceDuration = 800ms;
+constexpr double sectionEntranceStagger = 0.08;   // of the run, per place in the column
 
 // The page's title and subtitle, with the gap below them.
 class AccountHeader final : public QWidget {
@@ -85,7 +85,7 @@ RavevidiAccountPage::RavevidiAccountPage(QWidget *parent)
 RavevidiAccountPage::RavevidiAccountPage(RavevidiAccountPageState *state, QWidget *parent)
     : AppView(parent), m_state(state), m_stack(new QStackedLayout(this)), m_loading(new QWidget(this)),
       m_error(new QWidget(this)), m_scroll(new QScrollArea(this)),
-      m_entrance(new PageEntrance(entranceDelay, entranceDuration, entranceStagger, this))
+      m_entrance(new PageEntrance(sectionEntranceDelay, sectionEntranceDuration, sectionEntranceStagger, this))
 {
     setObjectName(u"RavevidiAccountPage"_s);
     setAutoFillBackground(true);

@@ -16,6 +16,7 @@
 #include "shared/json/json_fields.h"
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/payment_input_formatters.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -33,7 +34,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor orange{0xFF, 0x98, 0x00};
+using AccentColors::orange;
 
 enum class Masking { none, whenLeft, always };
 

@@ -11,6 +11,7 @@
 #include "modules/ravevidi/payments/payment_sheet_widgets.h"
 #include "modules/ravevidi/payments/saved_payment_methods.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/credit_card_widget.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_card.h"
@@ -24,7 +25,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor orange{0xFF, 0x98, 0x00};
+using AccentColors::orange;
 
 class MethodListSection : public PaymentSheetSectionView {
 public:

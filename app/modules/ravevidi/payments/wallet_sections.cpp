@@ -11,6 +11,7 @@
 #include "modules/ravevidi/payments/wallet.h"
 #include "platform/pdf_files.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
@@ -25,9 +26,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor green{0x22, 0xC5, 0x5E};
-const QColor red{0xEF, 0x53, 0x50};
-const QColor orange{0xFF, 0x98, 0x00};
+using AccentColors::emerald;
+using AccentColors::orange;
+using AccentColors::red400;
 
 void clearLayout(QLayout *layout)
 {
@@ -94,7 +95,7 @@ QWidget *transactionRow(RavevidiAccountPage *page, const WalletTransactionRecord
     row->setObjectName(u"walletTransaction"_s);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 6, 0, 6);
-    const QColor colour = record.isIncoming() ? green : red;
+    const QColor colour = record.isIncoming() ? emerald : red400;
     const VelkaroIcon icon = record.type == "topup"_L1     ? VelkaroIcon{0xf182}    // arrow down in a circle
                              : record.type == "payment"_L1 ? VelkaroIcon{0xf17c}    // arrow up in a circle
                              : record.type == "refund"_L1  ? VelkaroIcon{0xe166}    // a return arrow
@@ -135,7 +136,7 @@ public:
         auto *card = new QWidget;
         auto *cardColumn = new QVBoxLayout(card);
         auto *top = new QHBoxLayout;
-        top->addWidget(OrderSections::iconBox(VelkaroIcons::creditCard, green, 40, 20, 12));
+        top->addWidget(OrderSections::iconBox(VelkaroIcons::creditCard, emerald, 40, 20, 12));
         auto *balance = new QVBoxLayout;
         balance->addWidget(OrderSections::text(localizedText(u"walletBalanceLabel", u"Balance"_s), 12, 500, std::nullopt, 0.6));
         m_balance = OrderSections::text(QString(), 24, 800);
@@ -147,7 +148,7 @@ public:
                 PaymentMethodViews::showWalletTopUpSheet(*owner->page());
         });
         topUp->setObjectName(u"walletTopUp"_s);
-        topUp->setBackgroundColor(green);
+        topUp->setBackgroundColor(emerald);
         topUp->setForegroundColor(Qt::white);
         top->addWidget(topUp);
         cardColumn->addLayout(top);
@@ -321,13 +322,13 @@ private:
         const bool saving = part.savingDefault() == value;
         auto *content = new QWidget;
         auto *row = new QHBoxLayout(content);
-        row->addWidget(OrderSections::iconBox(icon, selected ? green : QColor(0x88, 0x88, 0x88), 40, 20, 12, !selected));
+        row->addWidget(OrderSections::iconBox(icon, selected ? emerald : QColor(0x88, 0x88, 0x88), 40, 20, 12, !selected));
         auto *texts = new QVBoxLayout;
         texts->addWidget(OrderSections::text(title, 15, 700));
         texts->addWidget(OrderSections::text(saving ? u"Saving…"_s : subtitle, 12, 400, std::nullopt, 0.6));
         row->addLayout(texts, 1);
-        row->addWidget(OrderSections::iconBox(selected ? VelkaroIcons::checkCircle : VelkaroIcon{0xe836}, green, 26, 22, 13, true));
-        auto *tap = new VelkaroTap(OrderSections::tintedCard(content, selected ? std::optional<QColor>(green) : std::nullopt,
+        row->addWidget(OrderSections::iconBox(selected ? VelkaroIcons::checkCircle : VelkaroIcon{0xe836}, emerald, 26, 22, 13, true));
+        auto *tap = new VelkaroTap(OrderSections::tintedCard(content, selected ? std::optional<QColor>(emerald) : std::nullopt,
                                                              selected ? 0.16 : 0.05));
         tap->setObjectName(u"payDriverWith_"_s + value);
         tap->setProperty("selected", selected);

@@ -10,6 +10,7 @@
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -29,7 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor green{0x22, 0xC5, 0x5E};
+using AccentColors::emerald;
 
 struct TileLook {
     QString title;
@@ -126,7 +127,7 @@ public:
 
         auto *header = new QHBoxLayout;
         header->setSpacing(12);
-        header->addWidget(OrderSections::iconBox(VelkaroIcons::creditCard, green, 44, 22, 14));
+        header->addWidget(OrderSections::iconBox(VelkaroIcons::creditCard, emerald, 44, 22, 14));
         auto *titles = new QVBoxLayout;
         titles->addWidget(OrderSections::text(localizedText(u"walletTopupTitle", u"Top up wallet"_s), 20, 800));
         VelkaroText *subtitle = OrderSections::text(
@@ -141,10 +142,10 @@ public:
         auto *balanceLayout = new QHBoxLayout(balanceRow);
         balanceLayout->addWidget(OrderSections::text(localizedText(u"walletCurrentBalanceLabel", u"Current balance"_s), 14, 500));
         balanceLayout->addStretch();
-        m_balance = OrderSections::text(QString(), 16, 800, green);
+        m_balance = OrderSections::text(QString(), 16, 800, emerald);
         m_balance->setObjectName(u"topUpBalance"_s);
         balanceLayout->addWidget(m_balance);
-        column->addWidget(OrderSections::tintedCard(balanceRow, green));
+        column->addWidget(OrderSections::tintedCard(balanceRow, emerald));
 
         VelkaroTextField::Options options;
         options.hint = u"0.00"_s;
@@ -193,7 +194,7 @@ public:
         m_pay = new VelkaroButton(localizedText(u"walletPayNowAction", u"Pay now"_s), [this] { pay(); });
         m_pay->setObjectName(u"topUpPayNow"_s);
         m_pay->setIcon(VelkaroIcons::lock);
-        m_pay->setBackgroundColor(green);
+        m_pay->setBackgroundColor(emerald);
         m_pay->setForegroundColor(Qt::white);
         m_pay->setButtonWidth(VelkaroButton::fullWidth);
         m_pay->setButtonHeight(48);

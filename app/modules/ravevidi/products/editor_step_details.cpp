@@ -48,7 +48,7 @@ QWidget *_buildNutritionSection(MultiStepProductModal &editor, qsizetype index)
     QVBoxLayout *layout = column(content, 12);
     auto *top = new QHBoxLayout;
     top->addWidget(new VelkaroIconView(ProductIcons::flask, 20));
-    top->addWidget(text(localizedText(u"nutritionInformation", u"Nutrition Information"_s), 16, 700), 1);
+    top->addWidget(ProductViews::text(localizedText(u"nutritionInformation", u"Nutrition Information"_s), 16, 700), 1);
     QPointer<MultiStepProductModal> owner(&editor);
     QWidget *chip = selectorChip(basisText, [owner, index] {
         if (owner)
@@ -58,7 +58,7 @@ QWidget *_buildNutritionSection(MultiStepProductModal &editor, qsizetype index)
     layout->addLayout(top);
 
     if (basis == "none"_L1) {
-        VelkaroText *note = text(localizedText(u"nutritionInfoDisabled",
+        VelkaroText *note = ProductViews::text(localizedText(u"nutritionInfoDisabled",
                                                u"Nutrition information is disabled. Select a format above to add nutrition values."_s),
                                  13, 500, 0.6);
         note->setWordWrap(true);
@@ -102,7 +102,7 @@ QWidget *_buildAdditionalDetailsSection(MultiStepProductModal &editor, qsizetype
     QVBoxLayout *layout = column(content, 12);
     auto *top = new QHBoxLayout;
     top->addWidget(new VelkaroIconView(ProductIcons::infoOutline, 20));
-    top->addWidget(text(localizedText(u"additionalDetails", u"Additional Details"_s), 16, 700), 1);
+    top->addWidget(ProductViews::text(localizedText(u"additionalDetails", u"Additional Details"_s), 16, 700), 1);
     layout->addLayout(top);
     auto *pair = new QHBoxLayout;
     pair->setSpacing(12);
@@ -121,9 +121,9 @@ QWidget *_buildAdditionalDetailsSection(MultiStepProductModal &editor, qsizetype
     auto *row = new QHBoxLayout(organic);
     row->setContentsMargins(0, 0, 0, 0);
     auto *leaf = new VelkaroIconView(ProductIcons::leaf, 20);
-    leaf->setColor(green);
+    leaf->setColor(systemGreen);
     row->addWidget(leaf);
-    row->addWidget(text(localizedText(u"organicLabel", u"Organic"_s), 15, 600), 1);
+    row->addWidget(ProductViews::text(localizedText(u"organicLabel", u"Organic"_s), 15, 600), 1);
     QPointer<ProductEditorState> guard(state);
     auto *toggle = new VelkaroSwitch(VariantDrafts::flag(details.value("organic"_L1)), [guard, index](bool on) {
         if (guard)
@@ -143,7 +143,7 @@ QWidget *_buildVariantNutritionAndDetails(MultiStepProductModal &editor, qsizety
     layout->addWidget(heading(ProductIcons::flask, localizedText(u"nutritionAndDetails", u"Nutrition & Details"_s),
                               localizedText(u"additionalProductInfo", u"Additional product information"_s), 18));
     if (editor.state()->variantCount() > 1) {
-        VelkaroText *name = text(VariantDrafts::heading(editor.state()->variant(index), index, false), 14, 700);
+        VelkaroText *name = ProductViews::text(VariantDrafts::heading(editor.state()->variant(index), index, false), 14, 700);
         name->setObjectName(u"variantName"_s);
         layout->addWidget(box(name, ink(0.06), 12, 10));
     }

@@ -81,7 +81,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(red);
+        painter.setBrush(systemRed);
         painter.drawEllipse(QRectF(rect()));
         paintIcon(painter, QRectF(rect()), ProductIcons::close, 14, Qt::white);
     }
@@ -238,7 +238,7 @@ public:
         QVBoxLayout *stack = column(inner, 6);
         stack->addStretch();
         stack->addWidget(new VelkaroIconView(ProductIcons::cameraOutline, 28), 0, Qt::AlignHCenter);
-        VelkaroText *caption = text(localizedText(u"add", u"Add"_s), 13, 600, 0.7);
+        VelkaroText *caption = ProductViews::text(localizedText(u"add", u"Add"_s), 13, 600, 0.7);
         caption->setAlignment(Qt::AlignCenter);
         stack->addWidget(caption);
         stack->addStretch();
@@ -263,8 +263,8 @@ QWidget *_buildVariantImageSection(MultiStepProductModal &editor, qsizetype inde
     content->setObjectName(u"variantImages"_s);
     QVBoxLayout *layout = column(content, 12);
     auto *top = new QHBoxLayout;
-    top->addWidget(text(VariantDrafts::heading(state->variant(index), index, false), 17, 700), 1);
-    VelkaroText *counter = text(QString::number(images.size()) + u'/' + QString::number(VariantDrafts::maxImages), 14,
+    top->addWidget(ProductViews::text(VariantDrafts::heading(state->variant(index), index, false), 17, 700), 1);
+    VelkaroText *counter = ProductViews::text(QString::number(images.size()) + u'/' + QString::number(VariantDrafts::maxImages), 14,
                                 600, 0.4);
     counter->setObjectName(u"imageCounter"_s);
     top->addWidget(counter);
@@ -288,7 +288,7 @@ QWidget *_buildVariantImageSection(MultiStepProductModal &editor, qsizetype inde
         auto *icon = new VelkaroIconView(ProductIcons::cameraOutline, 22);
         icon->setColorRole([](const QWidget *c) { return VelkaroTheme::inkAt(c, 0.4); });
         row->addWidget(icon);
-        row->addWidget(text(localizedText(u"noImagesAddedYet", u"No images added yet"_s), 14, 500, 0.5));
+        row->addWidget(ProductViews::text(localizedText(u"noImagesAddedYet", u"No images added yet"_s), 14, 500, 0.5));
         row->addStretch();
         VelkaroSurface *note = box(empty, ink(0.03), 14, 16);
         note->setObjectName(u"noImages"_s);

@@ -70,9 +70,9 @@ QWidget *switchRow(VelkaroIcon icon, const QString &title, std::optional<QString
     layout->addWidget(new VelkaroIconView(icon, 22));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(text(title, 15, 600));
+    texts->addWidget(ProductViews::text(title, 15, 600));
     if (subtitle) {
-        VelkaroText *second = text(*subtitle, 13, 400, 0.54);
+        VelkaroText *second = ProductViews::text(*subtitle, 13, 400, 0.54);
         second->setObjectName(name + u"Subtitle"_s);
         texts->addWidget(second);
     }
@@ -88,8 +88,8 @@ QWidget *valueRow(const QString &label, const QString &value, const QString &nam
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(text(label, 14, 500, 0.6), 1);
-    VelkaroText *shown = text(value, 15, 700, 1, colour);
+    layout->addWidget(ProductViews::text(label, 14, 500, 0.6), 1);
+    VelkaroText *shown = ProductViews::text(value, 15, 700, 1, colour);
     shown->setObjectName(name);
     layout->addWidget(shown);
     return row;
@@ -101,20 +101,20 @@ QWidget *calculatedValuesBox(const QJsonObject &variant)
     const AppSettings &settings = AppSettings::instance();
     auto *content = new QWidget;
     QVBoxLayout *layout = column(content, 8);
-    layout->addWidget(text(localizedText(u"calculatedValues", u"Calculated Values"_s), 15, 700));
+    layout->addWidget(ProductViews::text(localizedText(u"calculatedValues", u"Calculated Values"_s), 15, 700));
     layout->addWidget(valueRow(localizedText(u"totalValueLabel", u"Total Value:"_s),
                                values.alwaysAvailable ? u"∞ (Always Available)"_s
                                                       : settings.formatCurrency(values.totalValue),
                                u"totalValue"_s));
     if (values.alwaysAvailable) {
-        layout->addWidget(text(localizedText(u"alwaysAvailable", u"Always available"_s), 13, 500, 0.54));
+        layout->addWidget(ProductViews::text(localizedText(u"alwaysAvailable", u"Always available"_s), 13, 500, 0.54));
         if (values.dailyProduction > 0) {
             layout->addWidget(valueRow(localizedText(u"dailyProductionLabel", u"Daily Production:"_s),
                                        settings.formatNumber(2, values.dailyProduction) + u' '
                                            + VariantDrafts::text(variant.value("unit"_L1)) + u"/day"_s,
                                        u"dailyProductionValue"_s));
             layout->addWidget(valueRow(localizedText(u"dailyRevenueLabel", u"Daily Revenue:"_s),
-                                       settings.formatCurrency(values.dailyRevenue), u"dailyRevenue"_s, green));
+                                       settings.formatCurrency(values.dailyRevenue), u"dailyRevenue"_s, systemGreen));
         }
     }
     VelkaroSurface *surface = box(content, ink(0.04), 16, 16);
@@ -135,7 +135,7 @@ QWidget *_buildVariantPricingSection(MultiStepProductModal &editor, qsizetype in
     auto *content = new QWidget;
     content->setObjectName(u"variantPricing"_s);
     QVBoxLayout *layout = column(content, 14);
-    layout->addWidget(text(VariantDrafts::heading(variant, index, false), 17, 700));
+    layout->addWidget(ProductViews::text(VariantDrafts::heading(variant, index, false), 17, 700));
 
     // The price starts in the formatter's own form, so a first keystroke never rescales it.
     auto *priceRow = new QHBoxLayout;
@@ -196,7 +196,7 @@ QWidget *_buildVariantPricingSection(MultiStepProductModal &editor, qsizetype in
                     v.insert(u"dailyProduction"_s, CurrencyInputFormatter::amountOf(text));
             }),
             productionEnabled, true));
-        block->addWidget(text(localizedText(u"productionCapacity", u"How many units can you produce per day?"_s), 13,
+        block->addWidget(ProductViews::text(localizedText(u"productionCapacity", u"How many units can you produce per day?"_s), 13,
                               400, 0.54));
         layout->addWidget(production);
     }

@@ -39,8 +39,8 @@ QWidget *statusOption(ProductEditorState *state, const QString &value, VelkaroIc
     row->addWidget(iconBox);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(text(title, 16, 700));
-    VelkaroText *second = text(subtitle, 13, 400, 0.55);
+    texts->addWidget(ProductViews::text(title, 16, 700));
+    VelkaroText *second = ProductViews::text(subtitle, 13, 400, 0.55);
     second->setWordWrap(true);
     texts->addWidget(second);
     row->addLayout(texts, 1);
@@ -71,13 +71,13 @@ QWidget *_buildStep6Content(MultiStepProductModal &editor)
 
     auto *statusContent = new QWidget;
     QVBoxLayout *options = column(statusContent, 16);
-    options->addWidget(text(localizedText(u"publicationStatus", u"Publication Status"_s), 17, 700));
-    options->addWidget(statusOption(state, u"publish"_s, ProductIcons::globe, green,
+    options->addWidget(ProductViews::text(localizedText(u"publicationStatus", u"Publication Status"_s), 17, 700));
+    options->addWidget(statusOption(state, u"publish"_s, ProductIcons::globe, systemGreen,
                                     localizedText(u"publishNow", u"Publish Now"_s),
                                     localizedText(u"makeProductVisibleImmediately",
                                                   u"Make product visible to customers immediately"_s),
                                     u"publishOption"_s));
-    options->addWidget(statusOption(state, u"draft"_s, ProductIcons::drafts, orange,
+    options->addWidget(statusOption(state, u"draft"_s, ProductIcons::drafts, systemOrange,
                                     localizedText(u"saveAsDraft", u"Save as Draft"_s),
                                     localizedText(u"saveProductButKeepHidden",
                                                   u"Save product but keep it hidden from customers"_s),
@@ -88,7 +88,7 @@ QWidget *_buildStep6Content(MultiStepProductModal &editor)
     auto *infoRow = new QHBoxLayout(infoContent);
     infoRow->setContentsMargins(0, 0, 0, 0);
     infoRow->addWidget(new VelkaroIconView(ProductIcons::infoOutline, 20), 0, Qt::AlignTop);
-    VelkaroText *sentence = text(state->_publishStatus == "publish"_L1
+    VelkaroText *sentence = ProductViews::text(state->_publishStatus == "publish"_L1
                                      ? localizedText(u"productWillBePublished",
                                                      u"Product will be published and visible to all customers after saving."_s)
                                      // "saved as draft" is said once the draft is saved, not before.

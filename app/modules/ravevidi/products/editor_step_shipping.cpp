@@ -40,7 +40,7 @@ public:
         for (const bool upper : {false, true}) {
             auto *row = new QHBoxLayout;
             row->setSpacing(12);
-            VelkaroText *label = text(upper ? u"Max"_s : u"Min"_s, 14, 600, 0.6);
+            VelkaroText *label = ProductViews::text(upper ? u"Max"_s : u"Min"_s, 14, 600, 0.6);
             label->setFixedWidth(36);
             row->addWidget(label);
             VelkaroValueSlider::Options options;
@@ -48,13 +48,13 @@ public:
             options.max = scale.highest;
             options.divisions = scale.divisions;
             options.value = VariantDrafts::shownLimit(shipping, upper);
-            options.activeColor = upper ? orange : blue;
+            options.activeColor = upper ? systemOrange : systemBlue;
             options.valueFormatter = [](qreal value) { return ProductRules::degreesText(value); };
             options.onChanged = [this, upper](qreal value) { move(upper, value); };
             auto *slider = new VelkaroValueSlider(options);
             slider->setObjectName(upper ? u"maxSlider"_s : u"minSlider"_s);
             row->addWidget(slider, 1);
-            VelkaroText *shown = text(QString(), 15, 700);
+            VelkaroText *shown = ProductViews::text(QString(), 15, 700);
             shown->setObjectName(upper ? u"maxValue"_s : u"minValue"_s);
             shown->setFixedWidth(48);
             shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -129,7 +129,7 @@ QWidget *_buildShippingSection(MultiStepProductModal &editor)
                                }, u"incotermChip"_s)));
 
     auto *timeLabel = new QHBoxLayout;
-    timeLabel->addWidget(text(localizedText(u"deliveryTime", u"Delivery Time"_s), 13, 600, 0.6));
+    timeLabel->addWidget(ProductViews::text(localizedText(u"deliveryTime", u"Delivery Time"_s), 13, 600, 0.6));
     auto *help = VelkaroButton::icon(ProductIcons::helpOutline, [owner] {
         if (owner)
             TopNotification::info(owner, u"Delivery time: Enter estimated delivery time in days"_s);
@@ -145,9 +145,9 @@ QWidget *_buildShippingSection(MultiStepProductModal &editor)
                               VariantDrafts::text(shipping.value("deliveryTime"_L1)),
                               storeIn(state, u"shipping"_s, u"deliveryTime"_s, true), 1, true, true, {},
                               u"deliveryTimeField"_s,
-                              invalid ? std::optional(VelkaroTheme::withAlpha(red, 0.08)) : std::nullopt}),
+                              invalid ? std::optional(VelkaroTheme::withAlpha(systemRed, 0.08)) : std::nullopt}),
                        1);
-    timeRow->addWidget(box(text(localizedText(u"days", u"days"_s), 14, 600, 0.6), ink(0.05), 14, 14));
+    timeRow->addWidget(box(ProductViews::text(localizedText(u"days", u"days"_s), 14, 600, 0.6), ink(0.05), 14, 14));
     layout->addLayout(timeRow);
 
     layout->addWidget(field({localizedText(u"specialDeliveryNotes", u"Special delivery notes"_s),
@@ -156,7 +156,7 @@ QWidget *_buildShippingSection(MultiStepProductModal &editor)
                              u"deliveryNotesField"_s}));
 
     auto *temperatureRow = new QHBoxLayout;
-    temperatureRow->addWidget(text(localizedText(u"temperatureRequirements", u"Temperature Requirements"_s), 15, 700), 1);
+    temperatureRow->addWidget(ProductViews::text(localizedText(u"temperatureRequirements", u"Temperature Requirements"_s), 15, 700), 1);
     temperatureRow->addWidget(selectorChip(VariantDrafts::temperatureUnit(shipping) == "celsius"_L1 ? u"°C"_s : u"°F"_s,
                                            [owner] {
                                                if (owner)

@@ -51,7 +51,7 @@ QWidget *addTile(MultiStepProductModal &editor, const QString &label)
     row->setSpacing(10);
     row->addStretch();
     row->addWidget(new VelkaroIconView(ProductIcons::addCircleOutline, 22));
-    row->addWidget(text(label, 15, 600));
+    row->addWidget(ProductViews::text(label, 15, 600));
     row->addStretch();
     QPointer<ProductEditorState> state(editor.state());
     VelkaroSurface *tile = box(content, ink(0.05), 16, 18, [state] {
@@ -81,7 +81,7 @@ QWidget *_buildVariantCard(MultiStepProductModal &editor, qsizetype index)
     auto *content = new QWidget;
     QVBoxLayout *layout = column(content, 12);
     auto *top = new QHBoxLayout;
-    VelkaroText *headingView = text(VariantDrafts::heading(variant, index, true), 18, 700);
+    VelkaroText *headingView = ProductViews::text(VariantDrafts::heading(variant, index, true), 18, 700);
     headingView->setObjectName(u"variantHeading"_s);
     top->addWidget(headingView, 1);
     if (state->variantCount() > 1) {

@@ -92,13 +92,13 @@ MultiStepProductModal::MultiStepProductModal(bool lightMode, VariantDrafts::Vari
     auto *header = new QWidget;
     QVBoxLayout *headerColumn = column(header, 10);
     headerColumn->setContentsMargins(24, 8, 24, 12);
-    m_title = text(QString(), 24, 700);
+    m_title = ProductViews::text(QString(), 24, 700);
     m_title->setAlignment(Qt::AlignCenter);
     headerColumn->addWidget(m_title);
     auto *progressRow = new QHBoxLayout;
-    m_stepTitle = text(QString(), 14, 500, 0.54);
+    m_stepTitle = ProductViews::text(QString(), 14, 500, 0.54);
     m_stepTitle->setObjectName(u"stepTitle"_s);
-    m_percent = text(QString(), 14, 700);
+    m_percent = ProductViews::text(QString(), 14, 700);
     m_percent->setObjectName(u"stepPercent"_s);
     progressRow->addWidget(m_stepTitle, 1);
     progressRow->addWidget(m_percent);
@@ -227,7 +227,7 @@ void MultiStepProductModal::showProgress(bool saving)
     layout->setContentsMargins(24, 8, 24, 32);
     layout->addWidget(new DragHandle(content));
     layout->addWidget(new PenviraLoadingIndicator(80), 0, Qt::AlignHCenter);
-    VelkaroText *label = text(localizedText(u"savingProduct", u"Saving Product..."_s), 16, 600);
+    VelkaroText *label = ProductViews::text(localizedText(u"savingProduct", u"Saving Product..."_s), 16, 600);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     m_progressSheet = content;
@@ -240,7 +240,7 @@ void MultiStepProductModal::_showValidationBottomSheet(const QString &title, con
 {
     QVBoxLayout *layout = nullptr;
     QWidget *content = sheet(u"validationSheet"_s, icon, title, &layout);
-    VelkaroText *body = text(message, 16, 400, lightMode ? 0.54 : 0.7);
+    VelkaroText *body = ProductViews::text(message, 16, 400, lightMode ? 0.54 : 0.7);
     body->setObjectName(u"validationMessage"_s);
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignCenter);
@@ -251,7 +251,7 @@ void MultiStepProductModal::_showValidationBottomSheet(const QString &title, con
             VelkaroBottomSheet::close(guard);
     });
     ok->setObjectName(u"validationOk"_s);
-    ok->setBackgroundColor(red);
+    ok->setBackgroundColor(systemRed);
     ok->setForegroundColor(Qt::white);
     ok->setButtonWidth(VelkaroButton::fullWidth);
     ok->setButtonHeight(48);

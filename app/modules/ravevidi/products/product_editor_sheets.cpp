@@ -157,7 +157,7 @@ void MultiStepProductModal::_showTemperatureUnitBottomSheet()
                                   state->editNested(0, u"shipping"_s,
                                                     [&](QJsonObject &s) { VariantDrafts::switchTemperatureUnit(s, id); },
                                                     true);
-                          }, green};
+                          }, systemGreen};
     }
     showChoices(u"temperatureUnitSheet"_s, ProductIcons::thermometer,
                 localizedText(u"selectTemperatureUnit", u"Select Temperature Unit"_s), std::move(choices));
@@ -177,7 +177,7 @@ void MultiStepProductModal::_showImagePicker(qsizetype variant)
         QVBoxLayout *stack = column(inner, 10);
         stack->setContentsMargins(0, 8, 0, 8);
         stack->addWidget(new VelkaroIconView(icon, 32), 0, Qt::AlignHCenter);
-        VelkaroText *caption = text(label, 15, 600);
+        VelkaroText *caption = ProductViews::text(label, 15, 600);
         caption->setAlignment(Qt::AlignCenter);
         stack->addWidget(caption);
         QPointer<MultiStepProductModal> self(this);

@@ -24,7 +24,7 @@ namespace {
 class StatusDot final : public QWidget {
 public:
     explicit StatusDot(bool active) : m_active(active) { setFixedSize(8, 8); }
-    QColor colour() const { return m_active ? green : orange; }
+    QColor colour() const { return m_active ? systemGreen : systemOrange; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -78,22 +78,22 @@ ProductRow::ProductRow(ProductRef product, Callback onTap, Callback onLongPress,
     titleRow->setSpacing(8);
     m_dot = new StatusDot(m_product->isActive());
     titleRow->addWidget(m_dot, 0, Qt::AlignVCenter);
-    m_title = text(QString(), 16, 600);
+    m_title = ProductViews::text(QString(), 16, 600);
     m_title->setObjectName(u"productTitle"_s);
     m_title->setMinimumWidth(0);
     titleRow->addWidget(m_title, 1);
     texts->addLayout(titleRow);
-    m_stock = text(QString(), 13, 500, 0.54);
+    m_stock = ProductViews::text(QString(), 13, 500, 0.54);
     m_stock->setObjectName(u"productStock"_s);
     texts->addWidget(m_stock);
     row->addLayout(texts, 1);
 
     auto *prices = new QVBoxLayout;
     prices->setSpacing(2);
-    m_price = text(QString(), 16, 700);
+    m_price = ProductViews::text(QString(), 16, 700);
     m_price->setObjectName(u"productPrice"_s);
     m_price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_unit = text(QString(), 12, 500, 0.5);
+    m_unit = ProductViews::text(QString(), 12, 500, 0.5);
     m_unit->setObjectName(u"productUnit"_s);
     m_unit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     prices->addWidget(m_price);
@@ -108,7 +108,7 @@ ProductRow::ProductRow(ProductRef product, Callback onTap, Callback onLongPress,
     m_surface->setPadding(QMarginsF(16, 14, 16, 14));
     m_surface->setCornerRadius(14);
     m_surface->setBackground([this](const QWidget *context) {
-        return m_selected ? VelkaroTheme::withAlpha(green, VelkaroTheme::isLight(context) ? 0.12 : 0.18)
+        return m_selected ? VelkaroTheme::withAlpha(systemGreen, VelkaroTheme::isLight(context) ? 0.12 : 0.18)
                           : QColor(Qt::transparent);
     });
     setChild(m_surface);
@@ -154,7 +154,7 @@ void ProductRow::setSelection(bool selectionMode, bool selected)
     m_trailing->setIcon(!selectionMode ? ProductIcons::chevronRight
                         : m_selected   ? ProductIcons::checkCircle
                                        : ProductIcons::radioUnchecked);
-    m_trailing->setColor(m_selected ? std::optional(green) : std::nullopt);
+    m_trailing->setColor(m_selected ? std::optional(systemGreen) : std::nullopt);
     m_trailing->setColorRole([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.3); });
     m_surface->update();
 }

@@ -2,6 +2,7 @@
 // the selector chip with its chevron, the rows of the choice sheets and the plain form fields.
 #pragma once
 
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/velkaro_icons.h"
 #include "shared/widgets/velkaro_text_field.h"
 
@@ -18,10 +19,10 @@ class VelkaroText;
 
 namespace ProductViews {
 
-inline const QColor green{0xFF34C759u};
-inline const QColor orange{0xFFFF9500u};
-inline const QColor red{0xFFFF3B30u};
-inline const QColor blue{0xFF007AFFu};
+using AccentColors::systemBlue;
+using AccentColors::systemGreen;
+using AccentColors::systemOrange;
+using AccentColors::systemRed;
 
 using Fill = std::function<QColor(const QWidget *context)>;
 // The ink of the theme at `opacity`.

@@ -39,12 +39,12 @@ QWidget *requirementStep(const QString &number, const QString &title, const QStr
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(text(number, 13, 700, 0.4), 0, Qt::AlignTop);
+    layout->addWidget(ProductViews::text(number, 13, 700, 0.4), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    VelkaroText *titleView = text(title, 13, 600);
+    VelkaroText *titleView = ProductViews::text(title, 13, 600);
     titleView->setWordWrap(true);
-    VelkaroText *detailView = text(detail, 13, 400, 0.55);
+    VelkaroText *detailView = ProductViews::text(detail, 13, 400, 0.55);
     detailView->setWordWrap(true);
     texts->addWidget(titleView);
     texts->addWidget(detailView);
@@ -63,19 +63,19 @@ QWidget *requirementItem(const QString &title, const QString &subtitle, VelkaroI
     tile->setColorRole([met](const QWidget *context) {
         return met ? QColor(Qt::white) : VelkaroTheme::surfaceColor(context);
     });
-    tile->setBox(44, 12, [met](const QWidget *context) { return met ? green : VelkaroTheme::inkAt(context, 1); });
+    tile->setBox(44, 12, [met](const QWidget *context) { return met ? systemGreen : VelkaroTheme::inkAt(context, 1); });
     row->addWidget(tile);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(text(title, 16, 600));
-    VelkaroText *subtitleView = text(subtitle, 13, 400, 0.5);
+    texts->addWidget(ProductViews::text(title, 16, 600));
+    VelkaroText *subtitleView = ProductViews::text(subtitle, 13, 400, 0.5);
     subtitleView->setObjectName(u"requirementSubtitle"_s);
     texts->addWidget(subtitleView);
     row->addLayout(texts, 1);
     auto *state = new VelkaroIconView(met ? ProductIcons::checkCircle : ProductIcons::schedule, 24);
     state->setObjectName(met ? u"requirementMet"_s : u"requirementOpen"_s);
     if (met)
-        state->setColor(green);
+        state->setColor(systemGreen);
     else
         state->setColorRole([](const QWidget *context) {
             return VelkaroTheme::inkAt(context, VelkaroTheme::isLight(context) ? 0.54 : 0.7);
@@ -94,11 +94,11 @@ void showBulkDeleteConfirmation(QWidget *page, int count, std::function<void()> 
     QVBoxLayout *column = nullptr;
     QWidget *content = sheet(u"bulkDeleteSheet"_s, ProductIcons::deleteOutline,
                              localizedText(u"deleteProduct", u"Delete Product?"_s), &column);
-    VelkaroText *selected = text(QString::number(count) + u' ' + localizedText(u"selected", u"Selected"_s), 16, 600,
+    VelkaroText *selected = ProductViews::text(QString::number(count) + u' ' + localizedText(u"selected", u"Selected"_s), 16, 600,
                                  0.7);
     selected->setObjectName(u"bulkDeleteCount"_s);
     column->addWidget(selected);
-    VelkaroText *warning = text(localizedText(u"deleteProductWarning",
+    VelkaroText *warning = ProductViews::text(localizedText(u"deleteProductWarning",
                                               u"This action cannot be undone. All product data, variants, and images will be permanently deleted."_s),
                                 15, 400, 0.6);
     warning->setWordWrap(true);
@@ -145,18 +145,18 @@ void showVerificationRequired(QWidget *page, const RavevidiVerification::Status 
     QVBoxLayout *items = ProductViews::column(body, 12);
     auto *explanation = new QWidget;
     QVBoxLayout *explained = ProductViews::column(explanation, 10);
-    explained->addWidget(text(asKey(u"What is Ravevidi Verification?"_s), 16, 700));
-    VelkaroText *about = text(asKey(u"Verification confirms your business on Penvira. Fully verified accounts receive a Verified badge, more trust from customers, and access to all features including product creation."_s),
+    explained->addWidget(ProductViews::text(asKey(u"What is Ravevidi Verification?"_s), 16, 700));
+    VelkaroText *about = ProductViews::text(asKey(u"Verification confirms your business on Penvira. Fully verified accounts receive a Verified badge, more trust from customers, and access to all features including product creation."_s),
                               13, 400, 0.6);
     about->setWordWrap(true);
     explained->addWidget(about);
-    explained->addWidget(text(asKey(u"What is required:"_s), 14, 700));
+    explained->addWidget(ProductViews::text(asKey(u"What is required:"_s), 14, 700));
     explained->addWidget(requirementStep(u"1."_s, asKey(u"Complete Ravevidi Profile"_s),
                                          asKey(u"Ravevidi name, email, phone and address must be filled in."_s)));
     explained->addWidget(requirementStep(u"2."_s, asKey(u"Bank Account / Payment Method"_s),
                                          asKey(u"Connect a bank account or payment method in Payment Settings."_s)));
     items->addWidget(box(explanation, ink(0.05), 16, 16));
-    VelkaroText *score = text(QString::number(status.score()) + u"% "_s + localizedText(u"verified", u"Verified"_s),
+    VelkaroText *score = ProductViews::text(QString::number(status.score()) + u"% "_s + localizedText(u"verified", u"Verified"_s),
                               15, 600, 0.5);
     score->setObjectName(u"verificationScore"_s);
     items->addWidget(score);
@@ -168,10 +168,10 @@ void showVerificationRequired(QWidget *page, const RavevidiVerification::Status 
                                      status.paymentConnected ? asKey(u"Connected"_s)
                                                              : asKey(u"Connect via Payment Settings"_s),
                                      ProductIcons::creditCard, status.paymentConnected, u"paymentRequirement"_s));
-    VelkaroText *notice = text(asKey(u"Complete the requirements above to unlock product creation."_s), 13, 600, 1,
-                               orange);
+    VelkaroText *notice = ProductViews::text(asKey(u"Complete the requirements above to unlock product creation."_s), 13, 600, 1,
+                               systemOrange);
     notice->setWordWrap(true);
-    items->addWidget(box(notice, tint(orange, 0.08), 14, 14));
+    items->addWidget(box(notice, tint(systemOrange, 0.08), 14, 14));
     QPointer<QWidget> guard(content);
     QPointer<QWidget> opener(page);
     auto *go = new VelkaroButton(localizedText(u"goToRavevidiAccount", u"Go to Ravevidi Account"_s), [guard, opener] {
@@ -184,7 +184,7 @@ void showVerificationRequired(QWidget *page, const RavevidiVerification::Status 
             VelkaroBottomSheet::close(guard);
     });
     go->setObjectName(u"goToAccount"_s);
-    go->setBackgroundColor(blue);
+    go->setBackgroundColor(systemBlue);
     go->setForegroundColor(Qt::white);
     go->setButtonWidth(VelkaroButton::fullWidth);
     go->setButtonHeight(48);

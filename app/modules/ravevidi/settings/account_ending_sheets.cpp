@@ -24,7 +24,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString text(const char16_t *key, const QString &english) { return localizedText(QStringView(key), english); }
 
 QWidget *sheetContent(const QString &name, VelkaroIcon icon, const QString &title, QVBoxLayout **column)
 {
@@ -100,16 +99,16 @@ void showChangePassword(RavevidiAccountPage &page)
 {
     QVBoxLayout *column = nullptr;
     QWidget *content = sheetContent(u"changePasswordSheet"_s, VelkaroIcons::lock,
-                                    text(u"changePassword", u"Change Password"_s), &column);
+                                    localizedText(u"changePassword", u"Change Password"_s), &column);
     QList<QPointer<VelkaroTextField>> fields;
-    fields << passwordField(column, content, u"currentPasswordField"_s, text(u"currentPassword", u"Current Password"_s),
-                            text(u"currentPasswordHint", u"Current password"_s));
-    fields << passwordField(column, content, u"newPasswordField"_s, text(u"newPassword", u"New Password"_s),
-                            text(u"newPasswordHint", u"New password"_s));
-    fields << passwordField(column, content, u"confirmPasswordField"_s, text(u"confirmPassword", u"Confirm Password"_s),
-                            text(u"confirmNewPasswordHint", u"Confirm new password"_s));
+    fields << passwordField(column, content, u"currentPasswordField"_s, localizedText(u"currentPassword", u"Current Password"_s),
+                            localizedText(u"currentPasswordHint", u"Current password"_s));
+    fields << passwordField(column, content, u"newPasswordField"_s, localizedText(u"newPassword", u"New Password"_s),
+                            localizedText(u"newPasswordHint", u"New password"_s));
+    fields << passwordField(column, content, u"confirmPasswordField"_s, localizedText(u"confirmPassword", u"Confirm Password"_s),
+                            localizedText(u"confirmNewPasswordHint", u"Confirm new password"_s));
     VelkaroText *note = AccountRows::text(
-        text(u"atLeastEightCharacters", u"At least 8 characters with uppercase, lowercase, number and special character"_s), 13,
+        localizedText(u"atLeastEightCharacters", u"At least 8 characters with uppercase, lowercase, number and special character"_s), 13,
         400, 0.4, content);
     note->setWordWrap(true);
     column->addWidget(note);
@@ -117,13 +116,13 @@ void showChangePassword(RavevidiAccountPage &page)
 
     QPointer<QWidget> sheet(content);
     QPointer<RavevidiAccountPageState> state(page.state());
-    VelkaroButton *change = sheetButton(u"changePasswordButton"_s, text(u"changePassword", u"Change Password"_s), content, false);
+    VelkaroButton *change = sheetButton(u"changePasswordButton"_s, localizedText(u"changePassword", u"Change Password"_s), content, false);
     change->setOnPressed([sheet, state, fields] {
         Platform::haptics().lightImpact();
         changePassword(sheet, state, fields);
     });
     column->addWidget(change);
-    VelkaroButton *cancel = sheetButton(u"cancelPasswordButton"_s, text(u"cancel", u"Cancel"_s), content, true);
+    VelkaroButton *cancel = sheetButton(u"cancelPasswordButton"_s, localizedText(u"cancel", u"Cancel"_s), content, true);
     cancel->setOnPressed([content] {
         Platform::haptics().lightImpact();
         VelkaroBottomSheet::close(content);
@@ -136,30 +135,30 @@ void showDeleteAccount(const QWidget *context, RavevidiAccountPage &page)
 {
     QVBoxLayout *column = nullptr;
     QWidget *content = sheetContent(u"deleteAccountSheet"_s, VelkaroIcons::deleteIcon,
-                                    text(u"deleteAccount", u"Delete Account"_s), &column);
-    column->addWidget(AccountRows::text(text(u"thisActionCannotBeUndone", u"This action cannot be undone"_s), 15, 500, 0.5, content));
+                                    localizedText(u"deleteAccount", u"Delete Account"_s), &column);
+    column->addWidget(AccountRows::text(localizedText(u"thisActionCannotBeUndone", u"This action cannot be undone"_s), 15, 500, 0.5, content));
     column->addSpacing(8);
     VelkaroText *warning = AccountRows::text(
-        text(u"allDataWillBeDeleted", u"All your data, orders, and documents will be permanently deleted."_s), 15, 400, 1, content);
+        localizedText(u"allDataWillBeDeleted", u"All your data, orders, and documents will be permanently deleted."_s), 15, 400, 1, content);
     warning->setWordWrap(true);
     column->addWidget(warning);
     column->addSpacing(24);
     VelkaroTextField *password = passwordField(column, content, u"deletePasswordField"_s,
-                                               text(u"confirmPasswordHintDelete", u"Confirm password"_s),
-                                               text(u"password", u"Password"_s));
+                                               localizedText(u"confirmPasswordHintDelete", u"Confirm password"_s),
+                                               localizedText(u"password", u"Password"_s));
     column->addSpacing(8);
 
     QPointer<QWidget> sheet(content);
     QPointer<RavevidiAccountPage> target(&page);
     QPointer<VelkaroTextField> field(password);
-    VelkaroButton *remove = sheetButton(u"deleteAccountButton"_s, text(u"deleteAccount", u"Delete Account"_s), content, false);
+    VelkaroButton *remove = sheetButton(u"deleteAccountButton"_s, localizedText(u"deleteAccount", u"Delete Account"_s), content, false);
     remove->setDestructive(true);
     remove->setOnPressed([sheet, target, field] {
         Platform::haptics().heavyImpact();
         deleteAccount(sheet, target, field);
     });
     column->addWidget(remove);
-    VelkaroButton *cancel = sheetButton(u"cancelDeleteButton"_s, text(u"cancel", u"Cancel"_s), content, true);
+    VelkaroButton *cancel = sheetButton(u"cancelDeleteButton"_s, localizedText(u"cancel", u"Cancel"_s), content, true);
     cancel->setOnPressed([content] {
         Platform::haptics().lightImpact();
         VelkaroBottomSheet::close(content);

@@ -264,7 +264,7 @@ void showSignOutSheet(RavevidiAccountPage &page)
     NavigationVisibility::whileOpen(VelkaroBottomSheet::show(&page, content));
 }
 
-const AccountSectionRegistration settings(AccountSection::accountSettings, buildAccountSettingsSection);
+const AccountSectionRegistration settingsSection(AccountSection::accountSettings, buildAccountSettingsSection);
 const AccountSectionRegistration privacy(AccountSection::securityPrivacy, [](RavevidiAccountPage &page) -> QWidget * {
     return new SecurityPrivacySection(page);
 });

@@ -41,7 +41,7 @@ namespace {
 
 AppSettings &settings() { return AppSettings::instance(); }
 
-std::function<QString()> text(const char16_t *key, QString english)
+std::function<QString()> liveText(const char16_t *key, QString english)
 {
     return [key, english] { return localizedText(QStringView(key), english); };
 }
@@ -49,11 +49,11 @@ std::function<QString()> text(const char16_t *key, QString english)
 QList<PickerRow> appearanceRows()
 {
     return {
-        {VelkaroIcons::palette, text(u"theme", u"Theme"_s), DisplayOptions::theme,
+        {VelkaroIcons::palette, liveText(u"theme", u"Theme"_s), DisplayOptions::theme,
          [] { return settings().selectedTheme; }, [] { return DisplayOptions::themeRow(settings()); },
          [](const QString &value) { settings().setSelectedTheme(value); }},
         // The size chosen here also scales the text of every screen.
-        {VelkaroIcons::textFields, text(u"textSize", u"Text Size"_s), DisplayOptions::textSize,
+        {VelkaroIcons::textFields, liveText(u"textSize", u"Text Size"_s), DisplayOptions::textSize,
          [] { return settings().selectedTextSize; }, [] { return DisplayOptions::textSizeRow(settings().selectedTextSize); },
          [](const QString &value) {
              settings().setSelectedTextSize(value);
@@ -65,14 +65,14 @@ QList<PickerRow> appearanceRows()
 QList<PickerRow> localizationRows()
 {
     return {
-        {SettingsIcons::numbers, text(u"numberFormat", u"Number Format"_s), DisplayOptions::numberFormat,
+        {SettingsIcons::numbers, liveText(u"numberFormat", u"Number Format"_s), DisplayOptions::numberFormat,
          [] { return settings().roventoNumberFormat; }, [] { return DisplayOptions::numberFormatRow(settings()); },
          [](const QString &value) { settings().setRoventoNumberFormat(value); }},
-        {VelkaroIcons::attachMoney, text(u"currency", u"Currency"_s), DisplayOptions::merchantCurrencies,
+        {VelkaroIcons::attachMoney, liveText(u"currency", u"Currency"_s), DisplayOptions::merchantCurrencies,
          [] { return settings().roventoCurrency; },
          [] { return DisplayOptions::currencyRow(settings(), DisplayOptions::merchantCurrencies()); },
          [](const QString &value) { settings().setRoventoCurrency(value); }},
-        {VelkaroIcons::calendarToday, text(u"dateFormat", u"Date Format"_s), [] { return DisplayOptions::dateFormats(true); },
+        {VelkaroIcons::calendarToday, liveText(u"dateFormat", u"Date Format"_s), [] { return DisplayOptions::dateFormats(true); },
          [] { return settings().selectedDateFormat; }, [] { return DisplayOptions::dateFormatRow(settings()); },
          [](const QString &value) { settings().setSelectedDateFormat(value); }},
     };
@@ -81,13 +81,13 @@ QList<PickerRow> localizationRows()
 QList<PickerRow> unitRows()
 {
     return {
-        {VelkaroIcons::thermostat, text(u"temperatureUnit", u"Temperature Unit"_s), DisplayOptions::temperatureUnits,
+        {VelkaroIcons::thermostat, liveText(u"temperatureUnit", u"Temperature Unit"_s), DisplayOptions::temperatureUnits,
          [] { return settings().roventoTemperatureUnit; }, [] { return DisplayOptions::temperatureRow(settings()); },
          [](const QString &value) { settings().setRoventoTemperatureUnit(value); }},
-        {VelkaroIcons::straighten, text(u"distanceUnit", u"Distance Unit"_s), DisplayOptions::distanceUnits,
+        {VelkaroIcons::straighten, liveText(u"distanceUnit", u"Distance Unit"_s), DisplayOptions::distanceUnits,
          [] { return settings().roventoDistanceUnit; }, [] { return DisplayOptions::distanceRow(settings()); },
          [](const QString &value) { settings().setRoventoDistanceUnit(value); }},
-        {SettingsIcons::scale, text(u"weightUnit", u"Weight Unit"_s), DisplayOptions::weightUnits,
+        {SettingsIcons::scale, liveText(u"weightUnit", u"Weight Unit"_s), DisplayOptions::weightUnits,
          [] { return settings().roventoWeightUnit; }, [] { return DisplayOptions::weightRow(settings()); },
          [](const QString &value) { settings().setRoventoWeightUnit(value); }},
     };
@@ -104,12 +104,12 @@ struct LegalPage {
 QList<LegalPage> legalPages()
 {
     return {
-        {"privacyPolicyRow", SettingsIcons::privacyTip, text(u"privacyPolicy", u"Privacy Policy"_s),
-         text(u"howWeProtectData", u"How we protect your data"_s), u"/us/us_legal_app#ravevidi_privacy"},
-        {"termsRow", SettingsIcons::article, text(u"termsConditions", u"Terms & Conditions"_s),
-         text(u"termsOfService", u"Terms of service"_s), u"/us/us_legal_app#ravevidi_terms"},
-        {"helpRow", SettingsIcons::helpOutline, text(u"generalHelp", u"General Help"_s),
-         text(u"helpSupport", u"Help and support for the app"_s), u"/us/us_help"},
+        {"privacyPolicyRow", SettingsIcons::privacyTip, liveText(u"privacyPolicy", u"Privacy Policy"_s),
+         liveText(u"howWeProtectData", u"How we protect your data"_s), u"/us/us_legal_app#ravevidi_privacy"},
+        {"termsRow", SettingsIcons::article, liveText(u"termsConditions", u"Terms & Conditions"_s),
+         liveText(u"termsOfService", u"Terms of service"_s), u"/us/us_legal_app#ravevidi_terms"},
+        {"helpRow", SettingsIcons::helpOutline, liveText(u"generalHelp", u"General Help"_s),
+         liveText(u"helpSupport", u"Help and support for the app"_s), u"/us/us_help"},
     };
 }
 
@@ -127,7 +127,7 @@ AppSettingsSheet::AppSettingsSheet(QWidget *parent)
     column->addWidget(new DragHandle(this));
     QWidget *title = AccountRows::sheetTitle(VelkaroIcons::settings, QString(), this);
     column->addWidget(title);
-    m_texts << Texts{title->findChild<VelkaroText *>(u"sheetTitleText"_s), text(u"appSettings", u"App Settings"_s), {}};
+    m_texts << Texts{title->findChild<VelkaroText *>(u"sheetTitleText"_s), liveText(u"appSettings", u"App Settings"_s), {}};
     column->addSpacing(8);
     QWidget *body = this;
     bool first = true;
@@ -152,21 +152,21 @@ AppSettingsSheet::AppSettingsSheet(QWidget *parent)
         return column;
     };
 
-    QVBoxLayout *rows = group(u"appearanceGroup"_s, VelkaroIcons::palette, text(u"appearance", u"APPEARANCE"_s));
+    QVBoxLayout *rows = group(u"appearanceGroup"_s, VelkaroIcons::palette, liveText(u"appearance", u"APPEARANCE"_s));
     const QList<PickerRow> appearance = appearanceRows();
     addPickerRow(rows, u"themeRow"_s, appearance[0]);
     addPickerRow(rows, u"textSizeRow"_s, appearance[1]);
 
-    rows = group(u"navigationGroup"_s, VelkaroIcons::dock, text(u"navigation", u"NAVIGATION"_s));
+    rows = group(u"navigationGroup"_s, VelkaroIcons::dock, liveText(u"navigation", u"NAVIGATION"_s));
     VelkaroListTile *dock = VelkaroListTile::toggle(SettingsIcons::gridView, QString(), QString(), settings().motionDockEnabled,
                                                     [](bool on) { settings().setMotionDockEnabled(on); }, body);
     dock->setObjectName(u"motionDockRow"_s);
     rows->addWidget(dock);
-    m_texts << Texts{dock, text(u"motionDock", u"Motion Dock"_s), [] {
+    m_texts << Texts{dock, liveText(u"motionDock", u"Motion Dock"_s), [] {
         return settings().motionDockEnabled ? localizedText(u"enabled", u"Enabled"_s) : localizedText(u"disabled", u"Disabled"_s);
     }};
 
-    rows = group(u"localizationGroup"_s, VelkaroIcons::language, text(u"localization", u"LOCALIZATION"_s));
+    rows = group(u"localizationGroup"_s, VelkaroIcons::language, liveText(u"localization", u"LOCALIZATION"_s));
     QPointer<AppSettingsSheet> self(this);
     VelkaroListTile *language = VelkaroListTile::navigation(VelkaroIcons::language, QString(), [self] {
         if (!self)
@@ -181,19 +181,19 @@ AppSettingsSheet::AppSettingsSheet(QWidget *parent)
     }, QString(), body);
     language->setObjectName(u"languageRow"_s);
     rows->addWidget(language);
-    m_texts << Texts{language, text(u"language", u"Language"_s), [] { return DisplayOptions::languageRow(settings()); }};
+    m_texts << Texts{language, liveText(u"language", u"Language"_s), [] { return DisplayOptions::languageRow(settings()); }};
     const QList<PickerRow> localization = localizationRows();
     addPickerRow(rows, u"numberFormatRow"_s, localization[0]);
     addPickerRow(rows, u"currencyRow"_s, localization[1]);
     addPickerRow(rows, u"dateFormatRow"_s, localization[2]);
 
-    rows = group(u"unitsGroup"_s, VelkaroIcons::straighten, text(u"units", u"UNITS"_s));
+    rows = group(u"unitsGroup"_s, VelkaroIcons::straighten, liveText(u"units", u"UNITS"_s));
     const QList<PickerRow> units = unitRows();
     addPickerRow(rows, u"temperatureRow"_s, units[0]);
     addPickerRow(rows, u"distanceRow"_s, units[1]);
     addPickerRow(rows, u"weightRow"_s, units[2]);
 
-    rows = group(u"legalGroup"_s, VelkaroIcons::info, text(u"legalAbout", u"LEGAL & ABOUT"_s));
+    rows = group(u"legalGroup"_s, VelkaroIcons::info, liveText(u"legalAbout", u"LEGAL & ABOUT"_s));
     for (const LegalPage &page : legalPages()) {
         const QString path = QString::fromUtf16(page.path);
         VelkaroListTile *row = VelkaroListTile::navigation(page.icon, QString(), [path] { WebPages::open(path); }, QString(), body);
@@ -205,7 +205,7 @@ AppSettingsSheet::AppSettingsSheet(QWidget *parent)
     version->setIcon(SettingsIcons::infoOutline);
     version->setObjectName(u"appVersionRow"_s);
     rows->addWidget(version);
-    m_texts << Texts{version, text(u"appVersion", u"App Version"_s), [] { return appVersion; }};
+    m_texts << Texts{version, liveText(u"appVersion", u"App Version"_s), [] { return appVersion; }};
     column->addStretch(1);
 
     connect(&settings(), &AppSettings::changed, this, &AppSettingsSheet::refresh);

@@ -35,7 +35,6 @@ namespace {
 
 const QColor onGreen(0xFF34C759u);
 
-QString text(const char16_t *key, const QString &english) { return localizedText(QStringView(key), english); }
 
 // The row's box: corners 20, a faint wash of the ink (of red for a destructive link).
 AccountRows::FilledBox *rowBox(bool destructive, QWidget *parent)
@@ -159,9 +158,9 @@ public:
         column->setContentsMargins(0, 0, 0, 24);
         column->setSpacing(12);
         column->addWidget(new DragHandle(this));
-        column->addWidget(AccountRows::sheetTitle(AccountIcons::shield, text(u"security", u"Security"_s), this));
+        column->addWidget(AccountRows::sheetTitle(AccountIcons::shield, localizedText(u"security", u"Security"_s), this));
         column->addSpacing(8);
-        column->addWidget(groupLabel(text(u"authentication", u"Authentication"_s), this));
+        column->addWidget(groupLabel(localizedText(u"authentication", u"Authentication"_s), this));
 
         QPointer<RavevidiAccountPageState> state(m_state);
         QPointer<SecuritySettingsState> securityGuard(&security);
@@ -171,8 +170,8 @@ public:
         auto busy = [securityGuard] { return securityGuard && securityGuard->_biometricProcessing; };
         QPointer<SecuritySettingsSheet> self(this);
         m_toggles << new SecurityToggle(u"twoFactorToggle"_s, SettingsIcons::enhancedEncryption,
-                                        text(u"twoFactorAuthentication", u"Two-Factor Authentication"_s),
-                                        text(u"extraLayerSecurity", u"Extra layer of security"_s), flag(u"has_2fa_enabled"), busy,
+                                        localizedText(u"twoFactorAuthentication", u"Two-Factor Authentication"_s),
+                                        localizedText(u"extraLayerSecurity", u"Extra layer of security"_s), flag(u"has_2fa_enabled"), busy,
                                         [self, securityGuard](bool on) {
                                             if (!self || !securityGuard)
                                                 return;
@@ -182,15 +181,15 @@ public:
                                                 securityGuard->_disable2FA();
                                         }, this);
         m_toggles << new SecurityToggle(u"biometricToggle"_s, SettingsIcons::thumbUp,
-                                        text(u"biometricAuthentication", u"Biometric Authentication"_s),
-                                        text(u"fingerprintOrFace", u"Fingerprint or face recognition"_s), flag(u"biometric_enabled"),
+                                        localizedText(u"biometricAuthentication", u"Biometric Authentication"_s),
+                                        localizedText(u"fingerprintOrFace", u"Fingerprint or face recognition"_s), flag(u"biometric_enabled"),
                                         busy, [securityGuard](bool on) {
                                             if (securityGuard)
                                                 securityGuard->_toggleBiometric(on);
                                         }, this);
         m_toggles << new SecurityToggle(u"loginNoticeToggle"_s, VelkaroIcons::notifications,
-                                        text(u"loginNotifications", u"Login Notifications"_s),
-                                        text(u"getNotifiedNewSignIns", u"Get notified on new sign-ins"_s), flag(u"notifications_login"),
+                                        localizedText(u"loginNotifications", u"Login Notifications"_s),
+                                        localizedText(u"getNotifiedNewSignIns", u"Get notified on new sign-ins"_s), flag(u"notifications_login"),
                                         busy, [securityGuard](bool on) {
                                             if (securityGuard)
                                                 securityGuard->_toggleLoginNotifications(on);
@@ -199,21 +198,21 @@ public:
             column->addWidget(toggle);
 
         column->addSpacing(8);
-        column->addWidget(groupLabel(text(u"accountSection", u"Account"_s), this));
-        column->addWidget(actionItem(u"activeSessionsRow"_s, SettingsIcons::laptop, text(u"activeSessions", u"Active Sessions"_s),
-                                     text(u"manageSignedIn", u"Manage where you're signed in"_s), [self, state] {
+        column->addWidget(groupLabel(localizedText(u"accountSection", u"Account"_s), this));
+        column->addWidget(actionItem(u"activeSessionsRow"_s, SettingsIcons::laptop, localizedText(u"activeSessions", u"Active Sessions"_s),
+                                     localizedText(u"manageSignedIn", u"Manage where you're signed in"_s), [self, state] {
                                          if (self && state)
                                              AccountSheetsView::showActiveSessions(self, *state);
                                      }, this));
-        column->addWidget(actionItem(u"loginHistoryRow"_s, SettingsIcons::history, text(u"loginHistory", u"Login History"_s),
-                                     text(u"viewRecentActivity", u"View recent activity"_s), [self, state] {
+        column->addWidget(actionItem(u"loginHistoryRow"_s, SettingsIcons::history, localizedText(u"loginHistory", u"Login History"_s),
+                                     localizedText(u"viewRecentActivity", u"View recent activity"_s), [self, state] {
                                          if (self && state)
                                              AccountSheetsView::showLoginHistory(self, *state);
                                      }, this));
         column->addSpacing(8);
-        column->addWidget(groupLabel(text(u"dangerZone", u"Danger Zone"_s), this, true));
-        column->addWidget(actionItem(u"deleteAccountRow"_s, VelkaroIcons::deleteIcon, text(u"deleteAccount", u"Delete Account"_s),
-                                     text(u"deleteAccount", u"Delete Account"_s), [self] {
+        column->addWidget(groupLabel(localizedText(u"dangerZone", u"Danger Zone"_s), this, true));
+        column->addWidget(actionItem(u"deleteAccountRow"_s, VelkaroIcons::deleteIcon, localizedText(u"deleteAccount", u"Delete Account"_s),
+                                     localizedText(u"deleteAccount", u"Delete Account"_s), [self] {
                                          if (self && self->m_page)
                                              AccountSheetsView::showDeleteAccount(self, *self->m_page);
                                      }, this, true));
@@ -297,12 +296,12 @@ void show2FASetup(const QWidget *context, SecuritySettingsState &security)
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(12);
     column->addWidget(new DragHandle(content));
-    column->addWidget(AccountRows::sheetTitle(AccountIcons::shield, text(u"enable2FA", u"Enable 2FA"_s), content));
-    VelkaroText *intro = AccountRows::text(text(u"addExtraLayerSecurity", u"Add an extra layer of security to your account."_s),
+    column->addWidget(AccountRows::sheetTitle(AccountIcons::shield, localizedText(u"enable2FA", u"Enable 2FA"_s), content));
+    VelkaroText *intro = AccountRows::text(localizedText(u"addExtraLayerSecurity", u"Add an extra layer of security to your account."_s),
                                            15, 400, 0.5, content);
     intro->setWordWrap(true);
     column->addWidget(intro);
-    column->addWidget(AccountRows::text(text(u"twoFACode", u"2FA Code (8 digits)"_s), 14, 600, 0.5, content));
+    column->addWidget(AccountRows::text(localizedText(u"twoFACode", u"2FA Code (8 digits)"_s), 14, 600, 0.5, content));
 
     // The code is a secret like the password: masked, never filled in.
     VelkaroTextField::Options codeOptions;
@@ -316,8 +315,8 @@ void show2FASetup(const QWidget *context, SecuritySettingsState &security)
     auto *code = new VelkaroTextField(codeOptions, content);
     code->setObjectName(u"twoFactorCodeField"_s);
     column->addWidget(code);
-    column->addWidget(AccountRows::text(text(u"confirmPassword", u"Confirm Password"_s), 14, 600, 0.5, content));
-    VelkaroTextField *password = VelkaroTextField::password(text(u"enterPassword", u"Enter your password"_s), {}, content);
+    column->addWidget(AccountRows::text(localizedText(u"confirmPassword", u"Confirm Password"_s), 14, 600, 0.5, content));
+    VelkaroTextField *password = VelkaroTextField::password(localizedText(u"enterPassword", u"Enter your password"_s), {}, content);
     password->setObjectName(u"twoFactorPasswordField"_s);
     column->addWidget(password);
     column->addSpacing(12);
@@ -326,13 +325,13 @@ void show2FASetup(const QWidget *context, SecuritySettingsState &security)
     QPointer<SecuritySettingsState> target(&security);
     QPointer<VelkaroTextField> codeGuard(code);
     QPointer<VelkaroTextField> passwordGuard(password);
-    VelkaroButton *enable = sheetButton(u"enable2FAButton"_s, text(u"enable2FA", u"Enable 2FA"_s), content, false);
+    VelkaroButton *enable = sheetButton(u"enable2FAButton"_s, localizedText(u"enable2FA", u"Enable 2FA"_s), content, false);
     enable->setOnPressed([sheet, target, codeGuard, passwordGuard] {
         Platform::haptics().lightImpact();
         enable2FA(sheet, target, codeGuard, passwordGuard);
     });
     column->addWidget(enable);
-    VelkaroButton *cancel = sheetButton(u"cancel2FAButton"_s, text(u"cancel", u"Cancel"_s), content, true);
+    VelkaroButton *cancel = sheetButton(u"cancel2FAButton"_s, localizedText(u"cancel", u"Cancel"_s), content, true);
     cancel->setOnPressed([content] {
         Platform::haptics().lightImpact();
         VelkaroBottomSheet::close(content);

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -24,10 +25,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor green(0xFF34C759u);
-const QColor red(0xFFFF3B30u);
+using AccentColors::systemGreen;
+using AccentColors::systemRed;
 
-QString text(const char16_t *key, const QString &english) { return localizedText(QStringView(key), english); }
 
 // Drag handle, the icon and bold title, the subtitle; the body goes into `body`.
 QWidget *listSheet(const QString &name, VelkaroIcon icon, const QString &title, const QString &subtitle, QVBoxLayout **body)
@@ -90,7 +90,7 @@ QWidget *rowCard(bool current, VelkaroIcon icon, std::optional<QColor> iconColou
                  QWidget *parent)
 {
     auto *card = new AccountRows::FilledBox([current](const QWidget *c) {
-        return current ? VelkaroTheme::withAlpha(green, 0.08) : VelkaroTheme::inkAt(c, 0.04);
+        return current ? VelkaroTheme::withAlpha(systemGreen, 0.08) : VelkaroTheme::inkAt(c, 0.04);
     }, 20, parent);
     *row = new QHBoxLayout(card);
     (*row)->setContentsMargins(16, 14, 16, 14);
@@ -114,8 +114,8 @@ public:
     {
         QVBoxLayout *body = nullptr;
         QWidget *content = listSheet(u"activeSessionsSheet"_s, SettingsIcons::desktop,
-                                     text(u"activeSessions", u"Active Sessions"_s),
-                                     text(u"manageSignedIn", u"Manage where you're signed in"_s), &body);
+                                     localizedText(u"activeSessions", u"Active Sessions"_s),
+                                     localizedText(u"manageSignedIn", u"Manage where you're signed in"_s), &body);
         setObjectName(u"activeSessionsSheet"_s);
         content->setObjectName(u"activeSessionsContent"_s);
         auto *outer = new QVBoxLayout(this);
@@ -141,12 +141,12 @@ private:
         if (m_state->_isLoading) {
             m_body->addWidget(spinnerView(parent), 0, Qt::AlignHCenter);
         } else if (m_state->_error) {
-            m_body->addWidget(messageView(u"sessionsError"_s, SettingsIcons::errorOutline, red,
-                                          text(u"failedToLoadSessions", u"Failed to load sessions"_s), std::nullopt, parent));
+            m_body->addWidget(messageView(u"sessionsError"_s, SettingsIcons::errorOutline, systemRed,
+                                          localizedText(u"failedToLoadSessions", u"Failed to load sessions"_s), std::nullopt, parent));
         } else if (m_state->_sessions.isEmpty()) {
             m_body->addWidget(messageView(u"sessionsEmpty"_s, SettingsIcons::laptop, std::nullopt,
-                                          text(u"noActiveSessions", u"No active sessions"_s),
-                                          text(u"noOtherActiveSessions", u"You have no other active sessions"_s), parent));
+                                          localizedText(u"noActiveSessions", u"No active sessions"_s),
+                                          localizedText(u"noOtherActiveSessions", u"You have no other active sessions"_s), parent));
         } else {
             for (const SessionItem &item : std::as_const(m_state->_sessions))
                 m_body->addWidget(sessionRow(item, parent));
@@ -158,7 +158,7 @@ private:
         QHBoxLayout *row = nullptr;
         QVBoxLayout *texts = nullptr;
         const VelkaroIcon icon = item.isMobile ? SettingsIcons::smartphone : SettingsIcons::desktop;
-        QWidget *card = rowCard(item.current, icon, item.current ? std::optional(green) : std::nullopt, &row, &texts, parent);
+        QWidget *card = rowCard(item.current, icon, item.current ? std::optional(systemGreen) : std::nullopt, &row, &texts, parent);
         card->setObjectName(u"sessionRow"_s);
         auto *firstLine = new QHBoxLayout;
         firstLine->setSpacing(8);
@@ -167,8 +167,8 @@ private:
         device->setMinimumWidth(0);
         firstLine->addWidget(device, 1);
         if (item.current) {
-            auto *current = new VelkaroText(text(u"current", u"Current"_s), [](const QWidget *) {
-                return VelkaroTextStyle{12, 600, 0, green};
+            auto *current = new VelkaroText(localizedText(u"current", u"Current"_s), [](const QWidget *) {
+                return VelkaroTextStyle{12, 600, 0, systemGreen};
             }, card);
             current->setObjectName(u"sessionCurrent"_s);
             firstLine->addWidget(current);
@@ -178,7 +178,7 @@ private:
         system->setObjectName(u"sessionSystem"_s);
         system->setMinimumWidth(0);
         texts->addWidget(system);
-        VelkaroText *active = AccountRows::text(text(u"lastActive", u"Last active"_s) + u": "_s + item.lastActive, 12, 400, 0.5, card);
+        VelkaroText *active = AccountRows::text(localizedText(u"lastActive", u"Last active"_s) + u": "_s + item.lastActive, 12, 400, 0.5, card);
         active->setObjectName(u"sessionLastActive"_s);
         texts->addWidget(active);
         // The current session, and one without an id, cannot be ended from here.
@@ -186,7 +186,7 @@ private:
             auto *end = new VelkaroTap(new VelkaroIconView(SettingsIcons::exitToApp, 22, nullptr), card);
             end->setObjectName(u"endSession"_s);
             if (auto *glyph = qobject_cast<VelkaroIconView *>(end->child()))
-                glyph->setColor(red);
+                glyph->setColor(systemRed);
             QPointer<ActiveSessionsState> state(m_state);
             const qint64 id = *item.id;
             end->setOnTap([state, id] {
@@ -207,7 +207,7 @@ QWidget *historyRow(const LoginHistoryRow &entry, QWidget *parent)
 {
     QHBoxLayout *row = nullptr;
     QVBoxLayout *texts = nullptr;
-    QWidget *card = rowCard(false, SettingsIcons::checkCircle, green, &row, &texts, parent);
+    QWidget *card = rowCard(false, SettingsIcons::checkCircle, systemGreen, &row, &texts, parent);
     card->setObjectName(u"historyRow"_s);
     auto *firstLine = new QHBoxLayout;
     firstLine->setSpacing(8);
@@ -220,7 +220,7 @@ QWidget *historyRow(const LoginHistoryRow &entry, QWidget *parent)
     when->setObjectName(u"historyWhen"_s);
     firstLine->addWidget(when);
     texts->addLayout(firstLine);
-    VelkaroText *place = AccountRows::text(entry.location + u" • "_s + text(u"successful", u"Successful"_s), 13, 400, 0.6, card);
+    VelkaroText *place = AccountRows::text(entry.location + u" • "_s + localizedText(u"successful", u"Successful"_s), 13, 400, 0.6, card);
     place->setObjectName(u"historyPlace"_s);
     texts->addWidget(place);
     return card;
@@ -242,7 +242,7 @@ QCoro::Task<void> fillHistory(QPointer<QWidget> content, QPointer<RavevidiAccoun
     }
     if (rows.isEmpty()) {
         column->addWidget(messageView(u"historyEmpty"_s, {}, std::nullopt,
-                                      text(u"noLoginHistoryAvailable", u"No login history available"_s), std::nullopt, body));
+                                      localizedText(u"noLoginHistoryAvailable", u"No login history available"_s), std::nullopt, body));
         co_return;
     }
     for (const LoginHistoryRow &row : rows)
@@ -271,8 +271,8 @@ void showActiveSessions(const QWidget *context, RavevidiAccountPageState &state)
 void showLoginHistory(const QWidget *context, RavevidiAccountPageState &state)
 {
     QVBoxLayout *body = nullptr;
-    QWidget *content = listSheet(u"loginHistorySheet"_s, SettingsIcons::accessTime, text(u"loginHistory", u"Login History"_s),
-                                 text(u"recentLoginActivity", u"Recent login activity on your account"_s), &body);
+    QWidget *content = listSheet(u"loginHistorySheet"_s, SettingsIcons::accessTime, localizedText(u"loginHistory", u"Login History"_s),
+                                 localizedText(u"recentLoginActivity", u"Recent login activity on your account"_s), &body);
     auto *holder = new QWidget(content);
     holder->setObjectName(u"historyBody"_s);
     auto *column = new QVBoxLayout(holder);

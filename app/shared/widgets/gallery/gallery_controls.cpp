@@ -306,7 +306,7 @@ QWidget *waiting(bool)
     });
 }
 
-const bool registered = [] {
+const bool registeredControls = [] {
     KitGallery::addSection({QStringLiteral("Theme"), 0, theme});
     KitGallery::addSection({QStringLiteral("Icons"), 10, icons});
     KitGallery::addSection({QStringLiteral("Buttons"), 20, buttons});

@@ -115,6 +115,6 @@ QWidget *mapSection(bool light)
                               6);
 }
 
-const bool registered = KitGallery::addSection({QStringLiteral("Map view"), 140, mapSection});
+const bool registeredMap = KitGallery::addSection({QStringLiteral("Map view"), 140, mapSection});
 
 } // namespace

@@ -35,7 +35,7 @@ Face *sized(Face *face)
     return face;
 }
 
-QWidget *cards(bool)
+QWidget *paymentCards(bool)
 {
     return KitGallery::column({
         KitGallery::caption(QStringLiteral("Payment cards: the default with a holder; one without a holder or digits")),
@@ -194,7 +194,7 @@ QWidget *twoFactor(bool)
     return KitGallery::row({enable, change});
 }
 
-const bool registered = KitGallery::addSection({QStringLiteral("Payment cards"), 500, cards})
+const bool registeredPayments = KitGallery::addSection({QStringLiteral("Payment cards"), 500, paymentCards})
     && KitGallery::addSection({QStringLiteral("Payment input"), 510, input})
     && KitGallery::addSection({QStringLiteral("QR codes"), 520, qrCodes})
     && KitGallery::addSection({QStringLiteral("Two-factor set-up"), 530, twoFactor});

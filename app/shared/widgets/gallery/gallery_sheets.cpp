@@ -149,6 +149,6 @@ QWidget *section(bool light)
     });
 }
 
-const bool registered = KitGallery::addSection({QStringLiteral("Banners and sheets"), 140, section});
+const bool registeredSheets = KitGallery::addSection({QStringLiteral("Banners and sheets"), 140, section});
 
 } // namespace
