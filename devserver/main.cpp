@@ -1,11 +1,11 @@
 // penvira-devserver: a stand-in backend on 127.0.0.1 for running the application locally.
 // It answers the endpoints registered under routes/ from the seed files under seed/, prints one
 // line with its address once it listens, and stops on SIGINT or SIGTERM.
+#include "core/net/http_client.h"
 #include "dev_mail.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
-#include "shared/net/http_client.h"
 #include "support/fake_server.h"
 
 #include <QCommandLineParser>

@@ -2,8 +2,8 @@
 
 #include "config/api_config.h"
 #include "config/sign_in_config.h"
+#include "core/json/json_fields.h"
 #include "deploy_settings.h"
-#include "shared/json/json_fields.h"
 
 #include <QRandomGenerator>
 #include <QStringList>

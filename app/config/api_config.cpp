@@ -1,8 +1,8 @@
 #include "config/api_config.h"
 
+#include "core/console.h"
+#include "core/net/http_client.h"
 #include "deploy_settings.h"
-#include "shared/console.h"
-#include "shared/net/http_client.h"
 
 #include <QHostAddress>
 #include <QJsonObject>

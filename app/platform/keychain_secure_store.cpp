@@ -1,6 +1,6 @@
 #include "platform/keychain_secure_store.h"
 
-#include "shared/async/aside.h"
+#include "core/async/aside.h"
 
 #include <QCoroSignal>
 #include <QLibrary>

@@ -1,6 +1,6 @@
 #include "platform/location.h"
 
-#include "shared/console.h"
+#include "core/console.h"
 
 #include <QCoroSignal>
 #include <QFile>

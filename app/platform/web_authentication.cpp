@@ -1,9 +1,9 @@
 #include "platform/web_authentication.h"
 
+#include "core/console.h"
 #include "platform/method_channel.h"
 #include "platform/platform.h"
 #include "platform/url_opener.h"
-#include "shared/console.h"
 
 #include <QCoroSignal>
 #include <QPointer>

@@ -2,12 +2,12 @@
 // huge and odd numbers) gives defaults, never a crash; the field readers agree with each other.
 #include "fuzz_support.h"
 
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/records/driver_acceptance_record.h"
 #include "modules/ravevidi/records/merchant_order_record.h"
 #include "modules/ravevidi/records/payment_method_record.h"
 #include "modules/ravevidi/records/ravevidi_profile_record.h"
 #include "modules/ravevidi/records/ravevidi_stats_record.h"
-#include "shared/json/json_fields.h"
 #include "shared/services/login_response_record.h"
 
 #include <QJsonDocument>

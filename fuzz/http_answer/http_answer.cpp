@@ -2,7 +2,7 @@
 // JSON readers agree with each other.
 #include "fuzz_support.h"
 
-#include "shared/net/http_client.h"
+#include "core/net/http_client.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -5,7 +5,7 @@
 #include "fuzz_support.h"
 
 #include "config/api_config.h"
-#include "shared/net/http_client.h"
+#include "core/net/http_client.h"
 
 #include <QUrl>
 

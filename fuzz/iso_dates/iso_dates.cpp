@@ -2,7 +2,7 @@
 // moment written again reads back to itself.
 #include "fuzz_support.h"
 
-#include "shared/json/iso_date_time.h"
+#include "core/json/iso_date_time.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -3,8 +3,8 @@
 // date, and a date the form shows in any of the four formats reads back as that day.
 #include "fuzz_support.h"
 
+#include "core/json/iso_date_time.h"
 #include "modules/ravevidi/orders/order_rules.h"
-#include "shared/json/iso_date_time.h"
 #include "shared/services/app_settings.h"
 #include "support/fake_platform.h"
 

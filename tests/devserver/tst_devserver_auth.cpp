@@ -1,10 +1,10 @@
 // The development server's sign-in routes, driven over HTTP the way the application speaks to
 // them: every screen of the sign-in needs them to run offline.
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
-#include "shared/net/http_client.h"
 #include "support/fake_server.h"
 
 #include <QFile>

@@ -3,6 +3,7 @@
 // that is not the caller's, the group members' earnings for the admin alone, the payout
 // schedule, the instant payout and the invoice PDF it leaves.
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
@@ -10,7 +11,6 @@
 #include "modules/ravevidi/payments/earnings_loaders.h"
 #include "modules/ravevidi/payments/payment_actions.h"
 #include "platform/pdf_files.h"
-#include "shared/net/http_client.h"
 #include "shared/services/app_settings.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"

@@ -3,13 +3,13 @@
 // logo, the token refresh; and what it refuses (no token, another merchant's identity in the
 // body, fields that are not the merchant's to change, pictures that are none or too large).
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
 #include "modules/ravevidi/account/personal_editor_state.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/account/ravevidi_verification.h"
-#include "shared/net/http_client.h"
 #include "shared/services/app_settings.h"
 #include "support/fake_image_picker.h"
 #include "support/fake_platform.h"

@@ -4,6 +4,7 @@
 // deleting; and what it refuses (an admin leaving, a wrong code, a second group, managing a
 // group one does not manage, no token).
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
@@ -11,7 +12,6 @@
 #include "modules/ravevidi/account/group_actions.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/records/follower_record.h"
-#include "shared/net/http_client.h"
 #include "shared/services/app_settings.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"

@@ -3,12 +3,12 @@
 // self-shipping, the driver's acceptance and position, waiting charges, messages and the
 // driver's shipping; and what it refuses (no token, another merchant's order, wrong amounts).
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
 #include "modules/ravevidi/orders/orders_page_state.h"
 #include "modules/ravevidi/orders/revenue_chart.h"
-#include "shared/net/http_client.h"
 #include "shared/services/app_settings.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"

@@ -4,6 +4,7 @@
 // removal, saving a card and a bank account, the wallet with its six movements and their
 // documents, top-ups, the two pending shipping payments, and the default for paying drivers.
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
@@ -13,7 +14,6 @@
 #include "modules/ravevidi/payments/shipping_payments.h"
 #include "modules/ravevidi/payments/wallet.h"
 #include "modules/ravevidi/payments/wallet_top_up_state.h"
-#include "shared/net/http_client.h"
 #include "shared/services/app_settings.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"

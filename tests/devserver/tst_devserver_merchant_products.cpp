@@ -3,12 +3,12 @@
 // unverified merchant, saving a new product and an edit, deleting; and what the server
 // refuses (no token, another merchant's product, bodies that are not a product).
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
 #include "modules/ravevidi/products/product_editor_state.h"
 #include "modules/ravevidi/products/products_page_state.h"
-#include "shared/net/http_client.h"
 #include "shared/services/app_settings.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"

@@ -3,6 +3,7 @@
 // another session (never the asking one), the password check and change by the backend's
 // rules, the deletion, and what each refuses without a valid token.
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
@@ -10,7 +11,6 @@
 #include "modules/ravevidi/settings/account_management_state.h"
 #include "modules/ravevidi/settings/security_settings_state.h"
 #include "modules/ravevidi/settings/sessions_state.h"
-#include "shared/net/http_client.h"
 #include "shared/services/app_settings.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"

@@ -4,13 +4,13 @@
 // identity, the blocked users and unblocking, the driver look-up behind the avatars, and the
 // assistant's canned answers in both variants; and what it refuses.
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
 #include "modules/ravevidi/messenger/chat_view_state.h"
 #include "modules/ravevidi/messenger/messenger_page_state.h"
 #include "shared/assistant/pemby_ai_chat_state.h"
-#include "shared/net/http_client.h"
 #include "shared/services/app_settings.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"

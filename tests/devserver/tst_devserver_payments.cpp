@@ -1,10 +1,10 @@
 // The development server's IBAN validation service and second-factor settings, driven over HTTP
 // the way the payment forms and the two-factor set-up sheet speak to them.
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
-#include "shared/net/http_client.h"
 #include "shared/services/two_factor_service.h"
 #include "shared/widgets/iban_lookup.h"
 #include "support/fake_platform.h"

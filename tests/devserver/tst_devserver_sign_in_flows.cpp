@@ -5,10 +5,10 @@
 #include "auth/pages/register_page_state.h"
 #include "config/api_config.h"
 #include "config/sign_in_config.h"
+#include "core/net/http_client.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
-#include "shared/net/http_client.h"
 #include "shared/services/app_settings.h"
 
 #include "support/fake_platform.h"

@@ -1,7 +1,7 @@
 // The development server's map tiles, asked for the way the map view asks.
+#include "core/net/http_client.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
-#include "shared/net/http_client.h"
 #include "support/fake_server.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 // The fake server stands in for every outside service, so its routing and its HTTP handling
 // are checked here once rather than doubted in every suite that uses it.
-#include "shared/net/http_client.h"
+#include "core/net/http_client.h"
 #include "support/fake_server.h"
 #include "support/http_request_reader.h"
 

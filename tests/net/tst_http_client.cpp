@@ -1,5 +1,5 @@
 #include "config/api_config.h"
-#include "shared/net/http_client.h"
+#include "core/net/http_client.h"
 #include "support/console_capture.h"
 #include "support/fake_server.h"
 

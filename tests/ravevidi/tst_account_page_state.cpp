@@ -3,11 +3,11 @@
 // editor's save, the payment setup status, the logo upload and removal, and a page that goes
 // away while its requests run.
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "modules/ravevidi/account/personal_editor_state.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/account/ravevidi_verification.h"
 #include "platform/preference_store.h"
-#include "shared/net/http_client.h"
 #include "shared/services/app_settings.h"
 #include "support/console_capture.h"
 #include "support/fake_image_picker.h"

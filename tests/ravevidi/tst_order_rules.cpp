@@ -2,12 +2,12 @@
 // pinned-first order, status presentation, the list totals, the date and time formats, the
 // seller dates, and the revenue chart's buckets across months and daylight-saving changes
 // (fixed clock, time zone Europe/Berlin).
+#include "core/json/iso_date_time.h"
 #include "modules/ravevidi/orders/order_rules.h"
 #include "modules/ravevidi/orders/revenue_chart.h"
 #include "modules/ravevidi/records/driver_acceptance_record.h"
 #include "modules/ravevidi/records/merchant_order_record.h"
 #include "modules/ravevidi/records/payment_method_record.h"
-#include "shared/json/iso_date_time.h"
 #include "shared/services/app_settings.h"
 #include "support/fake_platform.h"
 

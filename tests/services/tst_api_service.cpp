@@ -1,7 +1,7 @@
 #include "config/api_config.h"
+#include "core/json/json_fields.h"
 #include "shared/services/api_service.h"
 #include "shared/services/login_response_record.h"
-#include "shared/json/json_fields.h"
 
 #include "support/console_capture.h"
 #include "support/fake_platform.h"

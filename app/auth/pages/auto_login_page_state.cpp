@@ -1,14 +1,14 @@
 #include "auth/pages/auto_login_page_state.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
+#include "core/json/json_fields.h"
+#include "core/net/http_client.h"
 #include "platform/app_directories.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
-#include "shared/net/http_client.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/biometric_service.h"
 

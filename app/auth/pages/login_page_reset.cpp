@@ -3,8 +3,8 @@
 #include "auth/pages/login_page_state.h"
 
 #include "config/api_config.h"
-#include "shared/json/json_fields.h"
-#include "shared/net/http_client.h"
+#include "core/json/json_fields.h"
+#include "core/net/http_client.h"
 #include "shared/services/app_localizations.h"
 
 #include <QPointer>

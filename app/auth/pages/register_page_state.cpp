@@ -3,12 +3,12 @@
 #include "auth/session_hand_over.h"
 #include "config/api_config.h"
 #include "config/sign_in_config.h"
+#include "core/json/json_fields.h"
+#include "core/net/http_client.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "platform/url_opener.h"
-#include "shared/json/json_fields.h"
-#include "shared/net/http_client.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -1,9 +1,9 @@
 #include "modules/ravevidi/ravevidi_api.h"
 
 #include "config/api_config.h"
+#include "core/json/json_fields.h"
 #include "platform/platform.h"
 #include "platform/secure_store.h"
-#include "shared/json/json_fields.h"
 
 #include <QJsonDocument>
 

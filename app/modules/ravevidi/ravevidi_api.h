@@ -2,7 +2,7 @@
 // requests with the JSON content type and that token, and how an action's reply reads.
 #pragma once
 
-#include "shared/net/http_client.h"
+#include "core/net/http_client.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #include "platform/map/map_tile_loader.h"
 
+#include "core/net/http_client.h"
 #include "platform/clock.h"
 #include "platform/map/map_tile_cache.h"
 #include "platform/platform.h"
-#include "shared/net/http_client.h"
 
 #include <QCoreApplication>
 #include <QDir>

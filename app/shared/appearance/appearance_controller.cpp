@@ -1,10 +1,10 @@
 #include "shared/appearance/appearance_controller.h"
 
+#include "core/console.h"
 #include "platform/device_locale.h"
 #include "platform/platform.h"
 #include "platform/portal_color_scheme.h"
 #include "shared/appearance/theme_transition.h"
-#include "shared/console.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/velkaro_theme.h"

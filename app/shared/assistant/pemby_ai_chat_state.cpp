@@ -1,14 +1,14 @@
 #include "shared/assistant/pemby_ai_chat_state.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
+#include "core/json/json_fields.h"
 #include "platform/clock.h"
 #include "platform/device_locale.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 

@@ -7,8 +7,8 @@
 // an answer but is never stored and never sent back to the assistant as one of its turns.
 #pragma once
 
+#include "core/net/http_client.h"
 #include "shared/assistant/pemby_ai_history.h"
-#include "shared/net/http_client.h"
 #include "shared/widgets/top_notification_state.h"
 
 #include <QCoroTask>

@@ -1,9 +1,9 @@
 #include "shared/messages/chat_media.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
+#include "core/net/http_client.h"
 #include "platform/pdf_files.h"
-#include "shared/console.h"
-#include "shared/net/http_client.h"
 
 #include <QBuffer>
 #include <QImageReader>

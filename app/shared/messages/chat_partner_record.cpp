@@ -1,6 +1,6 @@
 #include "shared/messages/chat_partner_record.h"
 
-#include "shared/json/json_fields.h"
+#include "core/json/json_fields.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "shared/messages/message_record.h"
 
-#include "shared/json/json_fields.h"
+#include "core/json/json_fields.h"
 
 #include <QJsonArray>
 #include <cmath>

@@ -1,11 +1,11 @@
 #include "shared/services/api_service.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
+#include "core/json/json_fields.h"
+#include "core/net/http_client.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
-#include "shared/net/http_client.h"
 #include "shared/services/login_response_record.h"
 
 #include <QUrl>

@@ -1,13 +1,13 @@
 #include "shared/services/app_settings.h"
 
+#include "core/console.h"
+#include "core/json/json_fields.h"
 #include "platform/app_directories.h"
 #include "platform/clock.h"
 #include "platform/device_locale.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

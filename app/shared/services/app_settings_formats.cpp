@@ -1,9 +1,9 @@
 // The display formats of the settings object: numbers, money, distances, dates, language.
 #include "shared/services/app_settings.h"
 
+#include "core/console.h"
 #include "platform/device_locale.h"
 #include "platform/platform.h"
-#include "shared/console.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,9 +1,9 @@
 #include "shared/services/biometric_service.h"
 
+#include "core/console.h"
 #include "platform/device_owner_auth.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
-#include "shared/console.h"
 
 // GCC 12 mishandles a `co_await` inside an `if` condition (the frame leaks, or the awaiting
 // coroutine is resumed after its awaited task is gone): awaited results go into locals first.

@@ -1,14 +1,14 @@
 #include "shared/services/driver_location_service.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
+#include "core/net/http_client.h"
 #include "deploy_settings.h"
 #include "platform/clock.h"
 #include "platform/location.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
-#include "shared/console.h"
-#include "shared/net/http_client.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,12 +1,12 @@
 #include "shared/services/gemini_document_detector.h"
 
+#include "core/console.h"
+#include "core/json/json_fields.h"
+#include "core/net/http_client.h"
 #include "deploy_settings.h"
 #include "platform/camera_frames.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
-#include "shared/net/http_client.h"
 
 #include <QBuffer>
 #include <QImage>

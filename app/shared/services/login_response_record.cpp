@@ -1,6 +1,6 @@
 #include "shared/services/login_response_record.h"
 
-#include "shared/json/json_fields.h"
+#include "core/json/json_fields.h"
 
 LoginUserRecord LoginUserRecord::fromJson(const QJsonObject &json)
 {

@@ -1,11 +1,11 @@
 #include "shared/services/push_notification_service.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
+#include "core/net/http_client.h"
 #include "platform/platform.h"
 #include "platform/push_messaging.h"
 #include "platform/secure_store.h"
-#include "shared/console.h"
-#include "shared/net/http_client.h"
 
 #include <QStringList>
 

@@ -1,13 +1,13 @@
 #include "shared/services/two_factor_service.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
+#include "core/json/json_fields.h"
+#include "core/net/http_client.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
-#include "shared/net/http_client.h"
 
 #include <QUrl>
 

@@ -1,10 +1,10 @@
 #include "shared/widgets/iban_lookup.h"
 
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "deploy_settings.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "shared/net/http_client.h"
 
 #include <QJsonObject>
 #include <QTimer>

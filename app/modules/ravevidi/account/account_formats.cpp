@@ -1,6 +1,6 @@
 #include "modules/ravevidi/account/account_formats.h"
 
-#include "shared/json/iso_date_time.h"
+#include "core/json/iso_date_time.h"
 #include "shared/services/app_settings.h"
 
 namespace AccountFormats {

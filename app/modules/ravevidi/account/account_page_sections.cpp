@@ -1,6 +1,6 @@
 #include "modules/ravevidi/account/account_page_sections.h"
 
-#include "shared/console.h"
+#include "core/console.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,6 +1,7 @@
 #include "modules/ravevidi/account/community_actions.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
 #include "modules/ravevidi/account/account_page_loaders.h"
 #include "modules/ravevidi/account/group_rules.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
@@ -8,7 +9,6 @@
 #include "modules/ravevidi/records/follower_record.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "shared/console.h"
 #include "shared/services/app_localizations.h"
 
 #include <QPointer>

@@ -1,5 +1,6 @@
 // The community section of the account page (follower and following counts and a strip of the
 // latest followers) and the followers sheet, in which a follower is removed by swiping its row.
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/account/account_formats.h"
 #include "modules/ravevidi/account/account_icons.h"
 #include "modules/ravevidi/account/account_images.h"
@@ -11,7 +12,6 @@
 #include "modules/ravevidi/account/profile_image_view.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "modules/ravevidi/records/follower_record.h"
-#include "shared/json/json_fields.h"
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"

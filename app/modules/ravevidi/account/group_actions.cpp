@@ -1,14 +1,14 @@
 #include "modules/ravevidi/account/group_actions.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/account/account_page_loaders.h"
 #include "modules/ravevidi/account/group_rules.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 

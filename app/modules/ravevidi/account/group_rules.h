@@ -5,8 +5,8 @@
 // one, is true.
 #pragma once
 
-#include "shared/json/json_fields.h"
-#include "shared/net/http_client.h"
+#include "core/json/json_fields.h"
+#include "core/net/http_client.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -2,12 +2,12 @@
 // confirmations, the ownership transfer and the picture's source.
 #include "modules/ravevidi/account/group_sheets.h"
 
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/account/account_formats.h"
 #include "modules/ravevidi/account/account_icons.h"
 #include "modules/ravevidi/account/account_rows.h"
 #include "modules/ravevidi/account/group_views.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
-#include "shared/json/json_fields.h"
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/accent_colors.h"

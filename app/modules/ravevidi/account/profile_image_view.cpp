@@ -1,9 +1,9 @@
 #include "modules/ravevidi/account/profile_image_view.h"
 
+#include "core/net/http_client.h"
 #include "modules/ravevidi/account/account_images.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "shared/net/http_client.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_theme.h"
 

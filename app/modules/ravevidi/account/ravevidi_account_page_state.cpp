@@ -1,13 +1,13 @@
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/account/ravevidi_verification.h"
 #include "modules/ravevidi/ravevidi_api.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 

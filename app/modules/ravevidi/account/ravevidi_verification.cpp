@@ -1,9 +1,9 @@
 #include "modules/ravevidi/account/ravevidi_verification.h"
 
+#include "core/console.h"
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/ravevidi_api.h"
 #include "modules/ravevidi/records/payment_method_record.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
 
 #include <QUrl>
 

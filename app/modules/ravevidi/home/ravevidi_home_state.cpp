@@ -1,11 +1,11 @@
 #include "modules/ravevidi/home/ravevidi_home_state.h"
 
+#include "core/console.h"
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/home/dashboard_periods.h"
 #include "modules/ravevidi/ravevidi_api.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 

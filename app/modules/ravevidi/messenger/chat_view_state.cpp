@@ -1,12 +1,12 @@
 #include "modules/ravevidi/messenger/chat_view_state.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
 #include "modules/ravevidi/messenger/messenger_rules.h"
 #include "modules/ravevidi/ravevidi_api.h"
 #include "platform/clock.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
-#include "shared/console.h"
 #include "shared/messages/chat_media.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"

@@ -1,6 +1,6 @@
 #include "modules/ravevidi/messenger/message_store.h"
 
-#include "shared/json/iso_date_time.h"
+#include "core/json/iso_date_time.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "modules/ravevidi/messenger/messenger_rules.h"
 
-#include "shared/json/iso_date_time.h"
+#include "core/json/iso_date_time.h"
 #include "shared/services/app_localizations.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "modules/ravevidi/orders/live_location_state.h"
 
+#include "core/json/iso_date_time.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "shared/json/iso_date_time.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,5 +1,6 @@
 #include "modules/ravevidi/orders/order_details_sheet.h"
 
+#include "core/console.h"
 #include "modules/ravevidi/orders/contact_section.h"
 #include "modules/ravevidi/orders/driver_sections.h"
 #include "modules/ravevidi/orders/order_details_state.h"
@@ -10,7 +11,6 @@
 #include "modules/ravevidi/orders/waiting_charges_card.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
-#include "shared/console.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"

@@ -1,8 +1,8 @@
 #include "modules/ravevidi/orders/order_details_state.h"
 
+#include "core/console.h"
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/orders/order_rules.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
 
 #include <algorithm>
 

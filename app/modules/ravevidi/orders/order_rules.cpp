@@ -1,7 +1,7 @@
 #include "modules/ravevidi/orders/order_rules.h"
 
+#include "core/json/iso_date_time.h"
 #include "modules/ravevidi/orders/order_icons.h"
-#include "shared/json/iso_date_time.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 

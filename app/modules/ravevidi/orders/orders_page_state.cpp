@@ -1,14 +1,14 @@
 #include "modules/ravevidi/orders/orders_page_state.h"
 
+#include "core/console.h"
+#include "core/json/json_fields.h"
+#include "core/net/http_client.h"
 #include "modules/ravevidi/orders/order_rules.h"
 #include "modules/ravevidi/ravevidi_api.h"
 #include "platform/clock.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
-#include "shared/net/http_client.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 

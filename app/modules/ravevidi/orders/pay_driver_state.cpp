@@ -1,11 +1,11 @@
 #include "modules/ravevidi/orders/pay_driver_state.h"
 
+#include "core/console.h"
+#include "core/json/json_fields.h"
+#include "core/net/http_client.h"
 #include "modules/ravevidi/ravevidi_api.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
-#include "shared/net/http_client.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "modules/ravevidi/orders/revenue_chart.h"
 
-#include "shared/json/iso_date_time.h"
-#include "shared/json/json_fields.h"
+#include "core/json/iso_date_time.h"
+#include "core/json/json_fields.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 
+#include "core/console.h"
 #include "modules/ravevidi/account/account_rows.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/appearance/page_entrance.h"
-#include "shared/console.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"

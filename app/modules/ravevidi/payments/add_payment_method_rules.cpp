@@ -1,6 +1,6 @@
 #include "modules/ravevidi/payments/add_payment_method_rules.h"
 
-#include "shared/json/json_fields.h"
+#include "core/json/json_fields.h"
 
 #include <array>
 #include <utility>

@@ -1,6 +1,7 @@
 // The sheet that adds a bank account (US or SEPA) or a card, the question before a deletion,
 // and the ways into the add sheet. Account and card numbers are masked once the field is
 // left and the CVC always; the inputs go with the sheet, and the save keeps only its request.
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/account/account_rows.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/account/ravevidi_verification.h"
@@ -13,7 +14,6 @@
 #include "modules/ravevidi/payments/saved_payment_methods.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
-#include "shared/json/json_fields.h"
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/accent_colors.h"

@@ -1,13 +1,13 @@
 #include "modules/ravevidi/payments/earnings_loaders.h"
 
+#include "core/console.h"
 #include "modules/ravevidi/account/account_page_loaders.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
+#include "modules/ravevidi/payments/earnings_load_counters.h"
 #include "modules/ravevidi/payments/earnings_records.h"
 #include "modules/ravevidi/payments/payment_session.h"
-#include "modules/ravevidi/payments/earnings_load_counters.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "shared/console.h"
 #include "shared/services/app_settings.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "modules/ravevidi/payments/earnings_records.h"
 
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/records/merchant_order_record.h"
-#include "shared/json/json_fields.h"
 
 #include <QJsonArray>
 #include <QSet>

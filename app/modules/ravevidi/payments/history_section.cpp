@@ -2,6 +2,8 @@
 // switch, and a payout's invoice PDF, fetched by swiping its row (or from its context menu),
 // saved in the application's temporary folder and opened in the desktop's viewer. Earnings
 // carry no invoice, so their rows offer none.
+#include "core/json/iso_date_time.h"
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/orders/order_sections.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
@@ -12,8 +14,6 @@
 #include "modules/ravevidi/payments/payment_settings_state.h"
 #include "modules/ravevidi/payments/payment_sheet_widgets.h"
 #include "modules/ravevidi/payments/payout_invoice.h"
-#include "shared/json/iso_date_time.h"
-#include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/velkaro_slider.h"

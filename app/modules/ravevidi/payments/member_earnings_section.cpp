@@ -1,13 +1,13 @@
 // The payment settings sheet's "Group Member Earnings", for the admin of a business group:
 // one card per member with the initial, the name, the deliveries and the earnings, asked for
 // anew on each redraw of the sheet.
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/orders/order_sections.h"
 #include "modules/ravevidi/payments/earnings_records.h"
 #include "modules/ravevidi/payments/payment_icons.h"
 #include "modules/ravevidi/payments/payment_settings_sheet.h"
 #include "modules/ravevidi/payments/payment_settings_state.h"
 #include "modules/ravevidi/payments/payment_sheet_widgets.h"
-#include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_card.h"

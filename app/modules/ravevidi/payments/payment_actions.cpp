@@ -1,6 +1,8 @@
 #include "modules/ravevidi/payments/payment_actions.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/account/ravevidi_verification.h"
 #include "modules/ravevidi/payments/earnings_records.h"
@@ -10,8 +12,6 @@
 #include "platform/clock.h"
 #include "platform/pdf_files.h"
 #include "platform/platform.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 

@@ -1,11 +1,11 @@
 #include "modules/ravevidi/payments/payment_method_save.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
+#include "core/json/json_fields.h"
 #include "deploy_settings.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/ravevidi_api.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 
 #include <QPointer>

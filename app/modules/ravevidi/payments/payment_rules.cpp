@@ -1,7 +1,7 @@
 #include "modules/ravevidi/payments/payment_rules.h"
 
-#include "shared/json/iso_date_time.h"
-#include "shared/json/json_fields.h"
+#include "core/json/iso_date_time.h"
+#include "core/json/json_fields.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "modules/ravevidi/payments/payment_session.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
-#include "shared/console.h"
 
 
 using namespace Qt::Literals::StringLiterals;

@@ -11,7 +11,7 @@
 // stops. Every answer but a 401 goes back to the caller as it came.
 #pragma once
 
-#include "shared/net/http_client.h"
+#include "core/net/http_client.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,5 +1,6 @@
 #include "modules/ravevidi/payments/payouts.h"
 
+#include "core/console.h"
 #include "modules/ravevidi/account/account_rows.h"
 #include "modules/ravevidi/orders/order_icons.h"
 #include "modules/ravevidi/orders/order_sections.h"
@@ -11,7 +12,6 @@
 #include "modules/ravevidi/payments/payment_sheet_widgets.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
-#include "shared/console.h"
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"

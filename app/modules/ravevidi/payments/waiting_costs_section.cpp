@@ -1,6 +1,7 @@
 // The payment settings sheet's "Waiting Costs": what drivers' waiting time at the merchant's
 // pickups was charged, as a total and one row per deduction, and the invoice of a deduction
 // (its driver, the time breakdown and the cost calculation) that a tap on its row opens.
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/account/account_rows.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/orders/order_sections.h"
@@ -10,7 +11,6 @@
 #include "modules/ravevidi/payments/payment_settings_sheet.h"
 #include "modules/ravevidi/payments/payment_sheet_widgets.h"
 #include "modules/ravevidi/payments/waiting_invoice.h"
-#include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_card.h"

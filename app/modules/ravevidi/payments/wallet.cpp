@@ -1,13 +1,13 @@
 #include "modules/ravevidi/payments/wallet.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
+#include "core/json/iso_date_time.h"
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/ravevidi_api.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "shared/console.h"
-#include "shared/json/iso_date_time.h"
-#include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 
 #include <QJsonArray>

@@ -1,10 +1,10 @@
 #include "modules/ravevidi/payments/wallet_top_up_state.h"
 
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/payments/saved_payment_methods.h"
 #include "modules/ravevidi/payments/wallet.h"
 #include "modules/ravevidi/ravevidi_api.h"
-#include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "utils/number_formatters.h"

@@ -2,12 +2,12 @@
 // nutrition values, Incoterms rule, temperature unit) and the picture source, with the pick.
 #include "modules/ravevidi/products/product_editor.h"
 
+#include "core/console.h"
 #include "modules/ravevidi/products/product_icons.h"
 #include "modules/ravevidi/products/product_rules.h"
 #include "modules/ravevidi/products/product_views.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "shared/console.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"

@@ -1,12 +1,12 @@
 #include "modules/ravevidi/products/product_editor_state.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/products/product_rules.h"
 #include "modules/ravevidi/ravevidi_api.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "shared/console.h"
-#include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 

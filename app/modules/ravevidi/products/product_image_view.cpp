@@ -1,7 +1,7 @@
 #include "modules/ravevidi/products/product_image_view.h"
 
-#include "shared/console.h"
-#include "shared/net/http_client.h"
+#include "core/console.h"
+#include "core/net/http_client.h"
 #include "shared/widgets/velkaro_theme.h"
 #include "utils/image_decoding.h"
 

@@ -1,6 +1,6 @@
 #include "modules/ravevidi/products/product_rules.h"
 
-#include "shared/json/json_fields.h"
+#include "core/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 
 #include <cmath>

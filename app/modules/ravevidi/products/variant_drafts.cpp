@@ -1,8 +1,8 @@
 #include "modules/ravevidi/products/variant_drafts.h"
 
+#include "core/json/json_fields.h"
 #include "modules/ravevidi/products/product_rules.h"
 #include "modules/ravevidi/records/product_record.h"
-#include "shared/json/json_fields.h"
 #include "shared/services/app_localizations.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "modules/ravevidi/records/driver_acceptance_record.h"
 
-#include "shared/json/json_fields.h"
+#include "core/json/json_fields.h"
 
 #include <QStringList>
 

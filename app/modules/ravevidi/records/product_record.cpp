@@ -1,6 +1,6 @@
 #include "modules/ravevidi/records/product_record.h"
 
-#include "shared/json/json_fields.h"
+#include "core/json/json_fields.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,9 +1,9 @@
 #include "modules/ravevidi/settings/account_management_state.h"
 
+#include "core/console.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/ravevidi_api.h"
 #include "modules/ravevidi/settings/security_rules.h"
-#include "shared/console.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/local_data.h"

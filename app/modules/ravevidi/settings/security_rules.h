@@ -3,7 +3,7 @@
 // deletion read.
 #pragma once
 
-#include "shared/net/http_client.h"
+#include "core/net/http_client.h"
 
 #include <QString>
 

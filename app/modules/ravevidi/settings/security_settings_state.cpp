@@ -1,5 +1,7 @@
 #include "modules/ravevidi/settings/security_settings_state.h"
 
+#include "core/async/within.h"
+#include "core/console.h"
 #include "modules/ravevidi/account/account_page_loaders.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/ravevidi_api.h"
@@ -7,8 +9,6 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
-#include "shared/async/within.h"
-#include "shared/console.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/biometric_service.h"
 #include "shared/services/two_factor_service.h"

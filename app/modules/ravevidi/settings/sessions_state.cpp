@@ -1,11 +1,11 @@
 #include "modules/ravevidi/settings/sessions_state.h"
 
+#include "core/console.h"
+#include "core/net/http_client.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/ravevidi_api.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "shared/console.h"
-#include "shared/net/http_client.h"
 #include "shared/services/app_localizations.h"
 
 using namespace Qt::Literals::StringLiterals;

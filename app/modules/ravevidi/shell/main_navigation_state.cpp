@@ -1,11 +1,11 @@
 #include "modules/ravevidi/shell/main_navigation_state.h"
 
 #include "config/api_config.h"
+#include "core/console.h"
 #include "deploy_settings.h"
 #include "modules/ravevidi/ravevidi_api.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
-#include "shared/console.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 

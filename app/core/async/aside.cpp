@@ -1,4 +1,4 @@
-#include "shared/async/aside.h"
+#include "core/async/aside.h"
 
 #include <QCoreApplication>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "shared/json/json_fields.h"
+#include "core/json/json_fields.h"
 
 #include <QLocale>
 #include <cmath>

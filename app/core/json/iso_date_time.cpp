@@ -1,4 +1,4 @@
-#include "shared/json/iso_date_time.h"
+#include "core/json/iso_date_time.h"
 
 
 namespace {

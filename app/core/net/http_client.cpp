@@ -1,4 +1,4 @@
-#include "shared/net/http_client.h"
+#include "core/net/http_client.h"
 
 #include "config/api_config.h"
 

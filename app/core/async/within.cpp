@@ -1,4 +1,4 @@
-#include "shared/async/within.h"
+#include "core/async/within.h"
 
 #include <QCoroSignal>
 #include <QObject>
