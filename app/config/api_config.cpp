@@ -136,6 +136,10 @@ QStringList uniqueUrls(const QStringList &urls)
     return unique;
 }
 
+// The HTTP layer asks here, at every request, where the backend is and whether a token may
+// travel over plain HTTP (Http::mayReceiveToken).
+const bool backendOriginInstalled = (Http::setBackendOrigin(&ApiConfig::baseUrl, &ApiConfig::isDevelopmentBuild), true);
+
 } // namespace
 
 QStringList ApiConfig::cloudBackendUrls()

@@ -1,6 +1,5 @@
 #include "platform/image_picker.h"
 
-#include "shared/services/app_localizations.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -44,15 +43,15 @@ QByteArray encoded(const QImage &image)
 // A preview of the default camera with a shutter button: the frame on screen when it is pressed.
 class CameraShot final : public QDialog {
 public:
-    explicit CameraShot(QWidget *parent)
+    CameraShot(const ImagePickerTexts &texts, QWidget *parent)
         : QDialog(parent), m_preview(new QLabel(this))
     {
-        setWindowTitle(localizedText(u"takePhoto", u"Take Photo"_s));
+        setWindowTitle(texts.takePhoto);
         m_preview->setMinimumSize(480, 360);
         m_preview->setAlignment(Qt::AlignCenter);
         m_preview->setStyleSheet(u"background: black;"_s);
-        auto *shutter = new QPushButton(localizedText(u"takePhoto", u"Take Photo"_s), this);
-        auto *cancel = new QPushButton(localizedText(u"cancel", u"Cancel"_s), this);
+        auto *shutter = new QPushButton(texts.takePhoto, this);
+        auto *cancel = new QPushButton(texts.cancel, this);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch();
         buttons->addWidget(cancel);
@@ -95,13 +94,12 @@ private:
     QString m_error;
 };
 
-QCoro::Task<PickedImage> pickFile(QSize fitWithin)
+QCoro::Task<PickedImage> pickFile(QSize fitWithin, ImagePickerTexts texts)
 {
     QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(localizedText(u"chooseFromGallery", u"Choose from Gallery"_s)
-                          + u" (*.jpg *.jpeg *.png *.gif *.webp *.JPG *.JPEG *.PNG *.GIF *.WEBP)"_s);
+    dialog->setNameFilter(texts.pictureFiles + u" (*.jpg *.jpeg *.png *.gif *.webp *.JPG *.JPEG *.PNG *.GIF *.WEBP)"_s);
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
@@ -117,11 +115,11 @@ QCoro::Task<PickedImage> pickFile(QSize fitWithin)
     co_return fitPicture(file.readAll(), fitWithin);
 }
 
-QCoro::Task<PickedImage> takePhoto(QSize fitWithin)
+QCoro::Task<PickedImage> takePhoto(QSize fitWithin, ImagePickerTexts texts)
 {
     if (QMediaDevices::videoInputs().isEmpty())
         co_return PickedImage{false, {}, u"No camera found"_s};
-    QPointer<CameraShot> dialog = new CameraShot(QApplication::activeWindow());
+    QPointer<CameraShot> dialog = new CameraShot(texts, QApplication::activeWindow());
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (!dialog)
@@ -166,9 +164,9 @@ PickedImage fitPicture(const QByteArray &bytes, QSize fitWithin)
     return {false, written, {}};
 }
 
-QCoro::Task<PickedImage> DesktopImagePicker::pickImage(ImageSource source, QSize fitWithin)
+QCoro::Task<PickedImage> DesktopImagePicker::pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts)
 {
     if (source == ImageSource::camera)
-        co_return co_await takePhoto(fitWithin);
-    co_return co_await pickFile(fitWithin);
+        co_return co_await takePhoto(fitWithin, std::move(texts));
+    co_return co_await pickFile(fitWithin, std::move(texts));
 }

@@ -19,11 +19,18 @@ struct PickedImage {
     bool hasImage() const { return !cancelled && error.isEmpty() && !data.isEmpty(); }
 };
 
+// The texts the picker's own windows show, in the language of the screen that asks.
+struct ImagePickerTexts {
+    QString takePhoto;     // the camera window's title and its shutter button
+    QString cancel;
+    QString pictureFiles;  // the file dialog's filter name
+};
+
 class ImagePicker {
 public:
     virtual ~ImagePicker() = default;
     // One picture from `source`, fitting within `fitWithin` (aspect kept, never enlarged).
-    virtual QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin) = 0;
+    virtual QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts) = 0;
 };
 
 // `encoded` (the bytes of an image file) made to fit within `fitWithin`: the bytes themselves
@@ -35,5 +42,5 @@ PickedImage fitPicture(const QByteArray &encoded, QSize fitWithin);
 // The desktop's picker: a file dialog, and the default camera through Qt Multimedia.
 class DesktopImagePicker final : public ImagePicker {
 public:
-    QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin) override;
+    QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts) override;
 };

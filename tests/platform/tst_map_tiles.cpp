@@ -1,4 +1,5 @@
 #include "config/api_config.h"
+#include "config/map_tiles.h"
 #include "platform/map/map_tile_cache.h"
 #include "platform/map/map_tile_loader.h"
 #include "platform/map/map_view.h"
@@ -145,14 +146,14 @@ private slots:
     {
         ApiConfig::setCandidatesForTesting({"https://api.penvira.example"}, {"http://127.0.0.1:3006"});
         ApiConfig::setBaseUrlForTesting("http://127.0.0.1:3006");
-        const MapTileSource local = MapTileSource::standard(MapTileStyle::Dark);
+        const MapTileSource local = MapTiles::standardSource(MapTileStyle::Dark);
         QCOMPARE(local.urlTemplate, QString("http://127.0.0.1:3006/tiles/{s}/dark_all/{z}/{x}/{y}{r}.png"));
         QCOMPARE(local.subdomains, (QStringList{"a", "b", "c", "d"}));
         QCOMPARE(local.userAgent, QByteArray("com.penvira.ravevidi"));
         QCOMPARE(local.highDensity, HighDensityTiles::ResolutionSuffix);
 
         ApiConfig::setBaseUrlForTesting("https://api.penvira.example");
-        const MapTileSource hosted = MapTileSource::standard(MapTileStyle::Light, HighDensityTiles::DeeperZoom);
+        const MapTileSource hosted = MapTiles::standardSource(MapTileStyle::Light, HighDensityTiles::DeeperZoom);
         QCOMPARE(hosted.urlTemplate, QString("https://{s}.basemaps.penvira.example/rastertiles/voyager/{z}/{x}/{y}.png"));
         QCOMPARE(hosted.tileUrl({5, 17, 10}, false).toString(), QString("https://d.basemaps.penvira.example/rastertiles/voyager/5/17/10.png"));
     }

@@ -2,10 +2,11 @@
 
 #include "platform/platform.h"
 
-QCoro::Task<PickedImage> FakeImagePicker::pickImage(ImageSource source, QSize fitWithin)
+QCoro::Task<PickedImage> FakeImagePicker::pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts)
 {
     sources << source;
     sizes << fitWithin;
+    lastTexts = std::move(texts);
     co_return answers.isEmpty() ? PickedImage{true, {}, {}} : answers.takeFirst();
 }
 

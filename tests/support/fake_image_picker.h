@@ -8,7 +8,7 @@
 
 class FakeImagePicker final : public ImagePicker {
 public:
-    QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin) override;
+    QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts) override;
 
     // Installs a fresh fake as the platform's picker and hands out a pointer to it.
     static FakeImagePicker *install();
@@ -16,4 +16,5 @@ public:
     QList<PickedImage> answers;
     QList<ImageSource> sources;
     QList<QSize> sizes;
+    ImagePickerTexts lastTexts;   // what the last pick would have shown
 };

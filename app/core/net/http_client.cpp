@@ -1,7 +1,5 @@
 #include "core/net/http_client.h"
 
-#include "config/api_config.h"
-
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QHttpMultiPart>
@@ -209,12 +207,25 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
         && effectivePort(a) == effectivePort(b);
 }
 
+namespace {
+// Plain pointers: constant-initialised, so they hold whatever the configuration installed,
+// whichever library initialiser ran first.
+OriginSource backendOriginSource = nullptr;
+PlainHttpRule plainHttpRule = nullptr;
+} // namespace
+
+void setBackendOrigin(OriginSource backendOrigin, PlainHttpRule plainHttpCarriesToken)
+{
+    backendOriginSource = backendOrigin;
+    plainHttpRule = plainHttpCarriesToken;
+}
+
 bool mayReceiveToken(const QUrl &url, const QString &trustedOrigin)
 {
     // Only a development build sends a token in the clear (to its backend on this machine).
-    if (url.scheme() != QLatin1String("https") && !ApiConfig::isDevelopmentBuild())
+    if (url.scheme() != QLatin1String("https") && !(plainHttpRule && plainHttpRule()))
         return false;
-    if (sameOrigin(url, QUrl(ApiConfig::baseUrl())))
+    if (backendOriginSource && sameOrigin(url, QUrl(backendOriginSource())))
         return true;
     return !trustedOrigin.isEmpty() && sameOrigin(url, QUrl(trustedOrigin));
 }

@@ -6,8 +6,9 @@
 //   The time-out is taken as given; a caller whose waits follow the clock's time scale passes
 //   `Platform::clock().scaled(...)`.
 // - `Authorization: Bearer <token>` is sent only when the request URL is on the backend's
-//   origin (ApiConfig::baseUrl) or on the one origin the caller marks as trusted for the token,
-//   and over plain HTTP only in a development build (ApiConfig::isDevelopmentBuild).
+//   origin (as the configuration tells it through `setBackendOrigin`) or on the one origin the
+//   caller marks as trusted for the token, and over plain HTTP only where the configuration
+//   allows it (a development build). Until the configuration has spoken, no token is sent.
 //   A redirect is followed only within the same origin when a token was sent, and never from
 //   HTTPS to plain HTTP.
 // - A request that could change shape on the wire is refused before anything is sent
@@ -89,6 +90,13 @@ QString segment(qint64 value);
 
 // Why `request` may not be sent as given (see above); empty when it may.
 QString refusalOf(const HttpRequest &request);
+
+// Where the backend is and whether a token may travel over plain HTTP, as the configuration
+// knows them at the moment of asking (the backend is chosen at start, after the first
+// requests are built). The configuration installs both once, at load.
+using OriginSource = QString (*)();
+using PlainHttpRule = bool (*)();
+void setBackendOrigin(OriginSource backendOrigin, PlainHttpRule plainHttpCarriesToken);
 
 // Whether a request to `url` may carry the bearer token: the backend's origin, or `trustedOrigin`.
 bool mayReceiveToken(const QUrl &url, const QString &trustedOrigin = {});

@@ -1,21 +1,9 @@
 #include "platform/map/map_tile_source.h"
 
-#include "config/api_config.h"
-#include "deploy_settings.h"
-
 #include "platform/map/map_camera.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-QString fromSetting(std::string_view value)
-{
-    return QString::fromUtf8(value.data(), qsizetype(value.size()));
-}
-
-} // namespace
 
 bool MapTileSource::hasResolutionPlaceholder() const
 {
@@ -34,31 +22,6 @@ QUrl MapTileSource::tileUrl(const TileId &tile, bool doubleResolution) const
     url.replace(QLatin1String("{y}"), QString::number(tile.y));
     url.replace(QLatin1String("{r}"), doubleResolution ? QStringLiteral("@2x") : QString());
     return QUrl(url);
-}
-
-MapTileSource MapTileSource::standard(MapTileStyle style, HighDensityTiles highDensity)
-{
-    MapTileSource source;
-    QString origin = fromSetting(deploy::mapTileOrigin);
-    const QString base = ApiConfig::baseUrl();
-    if (ApiConfig::localBackendUrls().contains(base))
-        origin = base + QStringLiteral("/tiles/{s}");
-    for (std::string_view subdomain : deploy::mapTileSubdomains)
-        source.subdomains << fromSetting(subdomain);
-    // The same rule as for the backend: plain HTTP only to this machine.
-    QString sample = origin;
-    sample.replace(QLatin1String("{s}"), source.subdomains.value(0));
-    if (!ApiConfig::isAllowedBackendOrigin(sample))
-        return source;   // no template: the map shows its background
-    QString path = fromSetting(style == MapTileStyle::Dark ? deploy::mapDarkStyle : deploy::mapLightStyle);
-    if (highDensity == HighDensityTiles::DeeperZoom)
-        path.remove(QLatin1String("{r}"));
-    source.urlTemplate = origin + path;
-    source.highDensity = highDensity;
-    source.maxNativeZoom = 19;
-    source.userAgent = QByteArray(deploy::firebaseOptions.bundleId.data(), qsizetype(deploy::firebaseOptions.bundleId.size()));
-    source.panBuffer = 2;
-    return source;
 }
 
 TileId TileGrid::wrapped(const TileId &tile)

@@ -45,11 +45,6 @@ struct MapTileSource {
     QUrl tileUrl(const TileId &tile, bool doubleResolution) const;
     bool hasResolutionPlaceholder() const;
 
-    // The deployment's tile service in a style. While the application talks to one of the
-    // development backends, that backend serves the tiles too (under "/tiles/{s}"), so a
-    // development run shows a map without reaching any outside service.
-    static MapTileSource standard(MapTileStyle style, HighDensityTiles highDensity = HighDensityTiles::ResolutionSuffix);
-
     friend bool operator==(const MapTileSource &, const MapTileSource &) = default;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/image_picker_texts.h"
 #include "shared/services/app_settings.h"
 
 #include <QPointer>
@@ -267,7 +268,7 @@ QCoro::Task<std::optional<QByteArray>> RavevidiGroupActions::_selectGroupImage(I
 {
     QPointer<RavevidiGroupActions> self(this);
     const QSize fitWithin(pictureEdge, pictureEdge);
-    const PickedImage picked = co_await Platform::imagePicker().pickImage(source, fitWithin);
+    const PickedImage picked = co_await Platform::imagePicker().pickImage(source, fitWithin, imagePickerTexts());
     if (!self || picked.cancelled)
         co_return std::nullopt;
     if (!picked.error.isEmpty() || picked.data.isEmpty()) {

@@ -9,6 +9,7 @@
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/image_picker_texts.h"
 #include "shared/services/app_settings.h"
 
 #include <QPointer>
@@ -312,7 +313,7 @@ QCoro::Task<void> RavevidiAccountPageState::_uploadProfilePicture(ImageSource so
     QPointer<RavevidiAccountPageState> self(this);
     _isChangingLogo = true;
     emit changed();
-    const PickedImage picked = co_await Platform::imagePicker().pickImage(source, QSize(800, 800));
+    const PickedImage picked = co_await Platform::imagePicker().pickImage(source, QSize(800, 800), imagePickerTexts());
     if (!self)
         co_return;
 

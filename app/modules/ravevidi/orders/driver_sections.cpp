@@ -1,5 +1,6 @@
 #include "modules/ravevidi/orders/driver_sections.h"
 
+#include "config/map_tiles.h"
 #include "modules/ravevidi/orders/live_location_state.h"
 #include "modules/ravevidi/orders/order_details_state.h"
 #include "modules/ravevidi/orders/order_icons.h"
@@ -286,7 +287,7 @@ void LiveLocationSheet::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // The sheet knows its theme once it is in its panel.
     const bool light = VelkaroTheme::isLight(this);
-    m_map->setTileSource(MapTileSource::standard(light ? MapTileStyle::Light : MapTileStyle::Dark));
+    m_map->setTileSource(MapTiles::standardSource(light ? MapTileStyle::Light : MapTileStyle::Dark));
     m_map->setCornerRadius(VelkaroTheme::borderRadiusLarge);
     refresh();
     // The first load waits for the first frame.

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/image_picker_texts.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_icon_view.h"
@@ -205,7 +206,7 @@ QCoro::Task<void> MultiStepProductModal::_pickImage(qint64 variantHandle, ImageS
     if (!self)
         co_return;
     const QSize bound(1024, 1024);
-    const PickedImage picked = co_await Platform::imagePicker().pickImage(source, bound);
+    const PickedImage picked = co_await Platform::imagePicker().pickImage(source, bound, imagePickerTexts());
     if (!self || picked.cancelled)
         co_return;
     const bool camera = source == ImageSource::camera;

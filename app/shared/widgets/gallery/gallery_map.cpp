@@ -4,6 +4,7 @@
 #include "shared/widgets/gallery/kit_gallery.h"
 
 #include "config/api_config.h"
+#include "config/map_tiles.h"
 #include "platform/map/map_view.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_theme.h"
@@ -89,7 +90,7 @@ QWidget *mapSection(bool light)
         map->setBackgroundColor(QColor(0x26, 0x28, 0x2e));   // no bright flash before dark tiles
     map->controller()->move(centre, 13.4);
     if (ApiConfig::localBackendUrls().contains(ApiConfig::baseUrl()))
-        map->setTileSource(MapTileSource::standard(light ? MapTileStyle::Light : MapTileStyle::Dark));
+        map->setTileSource(MapTiles::standardSource(light ? MapTileStyle::Light : MapTileStyle::Dark));
 
     const QList<LatLng> route{{52.5030, 13.3300}, {52.5090, 13.3560}, {52.5163, 13.3777}, {52.5186, 13.3930},
                               {52.5200, 13.4050}, {52.5230, 13.4130}, {52.5251, 13.4310}, {52.5290, 13.4600}};
