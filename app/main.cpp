@@ -42,7 +42,6 @@
 
 namespace {
 
-constexpr int logoWidth = 220;
 
 // The leaf that stands in for a logo that cannot be loaded.
 QPixmap leafIcon()
@@ -88,7 +87,7 @@ public:
             image->setPixmap(leafIcon());
         } else {
             const qreal ratio = devicePixelRatioF();
-            pixmap = pixmap.scaledToWidth(qRound(logoWidth * ratio), Qt::SmoothTransformation);
+            pixmap = pixmap.scaledToWidth(qRound(SplashScreen::logoWidth * ratio), Qt::SmoothTransformation);
             pixmap.setDevicePixelRatio(ratio);
             image->setPixmap(pixmap);
         }

@@ -17,7 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int logoWidth = 220;
 
 // The share of `t` (0 ... 1) that lies within [begin, end], eased.
 qreal interval(qreal t, qreal begin, qreal end, const QEasingCurve &curve)

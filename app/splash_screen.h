@@ -33,6 +33,9 @@ class SplashScreen final : public AppView {
     Q_OBJECT
 
 public:
+    // The logo's width on the splash, in logical pixels.
+    static constexpr int logoWidth = 220;
+
     explicit SplashScreen(QWidget *parent = nullptr);
     SplashScreenState *state() const { return m_state; }
 

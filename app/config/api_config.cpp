@@ -30,11 +30,6 @@ State &state()
     return instance;
 }
 
-QString fromSetting(std::string_view value)
-{
-    return QString::fromUtf8(value.data(), qsizetype(value.size()));
-}
-
 // Origins are written without a trailing slash everywhere paths are appended to them.
 QString withoutTrailingSlash(QString origin)
 {
@@ -48,7 +43,7 @@ QStringList originsOf(std::span<const std::string_view> settings)
 {
     QStringList origins;
     for (std::string_view setting : settings) {
-        const QString origin = withoutTrailingSlash(fromSetting(setting));
+        const QString origin = withoutTrailingSlash(deploy::text(setting));
         if (!origin.isEmpty())
             origins << origin;
     }
@@ -159,22 +154,22 @@ bool ApiConfig::isDevelopmentBuild()
 
 QString ApiConfig::storagePublicOrigin()
 {
-    return withoutTrailingSlash(fromSetting(deploy::storagePublicOrigin));
+    return withoutTrailingSlash(deploy::text(deploy::storagePublicOrigin));
 }
 
 QString ApiConfig::storageBrowserOrigin()
 {
-    return withoutTrailingSlash(fromSetting(deploy::storageBrowserOrigin));
+    return withoutTrailingSlash(deploy::text(deploy::storageBrowserOrigin));
 }
 
 QString ApiConfig::uploadsBucket()
 {
-    return fromSetting(deploy::uploadsBucket);
+    return deploy::text(deploy::uploadsBucket);
 }
 
 QString ApiConfig::accountPictureOrigin()
 {
-    return withoutTrailingSlash(fromSetting(deploy::accountPictureOrigin));
+    return withoutTrailingSlash(deploy::text(deploy::accountPictureOrigin));
 }
 
 bool ApiConfig::isAllowedBackendOrigin(const QString &origin)

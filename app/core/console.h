@@ -9,3 +9,9 @@ inline void consoleLine(const QString &line)
 {
     qInfo().noquote() << line;
 }
+
+// A flag as a console line shows it: "true" or "false".
+inline QString consoleFlag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}

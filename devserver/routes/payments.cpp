@@ -306,7 +306,7 @@ FakeResponse pendingShipping(const FakeRequest &request, DevSeed &seed)
     return Dev::success({{u"pending_payments"_s, ownRecords(seed, u"pendingShippingPayments"_s, *caller.account)}});
 }
 
-FakeResponse payShipping(const FakeRequest &request, DevSeed &seed)
+FakeResponse payShippingFromWallet(const FakeRequest &request, DevSeed &seed)
 {
     const Dev::Caller caller = Dev::caller(request, seed);
     if (!caller)
@@ -364,7 +364,7 @@ const DevRouteGroup payments(u"payments"_s, [] {
         {"GET", u"/api/wallet/receipt/:id"_s, receipt},
         {"POST", u"/api/wallet/topup-checkout"_s, topUp},
         {"GET", u"/api/wallet/pending-shipping"_s, pendingShipping},
-        {"POST", u"/api/wallet/pay-shipping/:orderId"_s, payShipping},
+        {"POST", u"/api/wallet/pay-shipping/:orderId"_s, payShippingFromWallet},
         {"GET", u"/api/wallet/defaults"_s, defaults},
         {"PUT", u"/api/wallet/defaults"_s, saveDefaults},
     };

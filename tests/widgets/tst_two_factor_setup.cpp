@@ -318,7 +318,9 @@ private slots:
             for (int place = 0; place < 8; ++place)
                 ++counts[place][code.at(place).digitValue()];
         }
-        QCOMPARE(codes.size(), 2000);
+        // 2,000 draws from 10^8 codes repeat one about once in fifty runs (the birthday bound), so
+        // a handful of repeats is chance; a fixed or short-cycled source repeats nearly all.
+        QVERIFY(codes.size() >= 1990);
         for (const auto &place : counts) {
             for (int count : place)
                 QVERIFY2(count > 120 && count < 290, "a digit is far from its share of 200");

@@ -16,12 +16,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-QString trueOrFalse(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
-} // namespace
-
 AutoLoginPageState::AutoLoginPageState(QObject *parent) : QObject(parent)
 {
     consoleLine(QStringLiteral("🔍🔍🔍 AUTO-LOGIN PAGE INITIATED - This should ONLY appear when app starts with existing token"));
@@ -52,7 +46,7 @@ QCoro::Task<bool> AutoLoginPageState::secondFactorRequired(QString token, QStrin
         co_return false;
     }
     const bool required = Json::boolean(*body, {u"requiresTwoFA"}) == true;
-    consoleLine(QStringLiteral("🔍 2FA enabled status: ") + trueOrFalse(required));
+    consoleLine(QStringLiteral("🔍 2FA enabled status: ") + consoleFlag(required));
     co_return required;
 }
 
@@ -73,7 +67,7 @@ QCoro::Task<void> AutoLoginPageState::_checkSilentLogin()
     consoleLine(QStringLiteral("[SUCCESS] User data loaded - userType: ") + settings.userType);
 
     const bool biometric = BiometricService::getLocalBiometricEnabled();
-    consoleLine(QStringLiteral("🔍 Auto-login security check: localBiometric=") + trueOrFalse(biometric));
+    consoleLine(QStringLiteral("🔍 Auto-login security check: localBiometric=") + consoleFlag(biometric));
     QString token = settings.authToken.value_or(QString());
     const bool driver = settings.userType == QLatin1String("Driver");
     const bool twoFactor = co_await secondFactorRequired(std::move(token), storedIdentity(), driver);
@@ -83,8 +77,8 @@ QCoro::Task<void> AutoLoginPageState::_checkSilentLogin()
     m_userType = settings.userType;
 
     if (biometric || twoFactor) {
-        consoleLine(QStringLiteral("🔐 Security features enabled (biometric=") + trueOrFalse(biometric)
-                    + QStringLiteral(", 2FA=") + trueOrFalse(twoFactor) + QStringLiteral(") → showing auth modal"));
+        consoleLine(QStringLiteral("🔐 Security features enabled (biometric=") + consoleFlag(biometric)
+                    + QStringLiteral(", 2FA=") + consoleFlag(twoFactor) + QStringLiteral(") → showing auth modal"));
         showSheet();
         co_return;
     }

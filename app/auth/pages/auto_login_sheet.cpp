@@ -26,13 +26,11 @@ namespace {
 using AccentColors::systemGreen;
 using AccentColors::systemBlue;
 
-QString tx(QStringView key, const QString &builtIn) { return localizedText(key, builtIn); }
-
 // Each sub-sheet's buttons: Cancel closes it, the primary one confirms.
 void addButtons(AuthSheetFrame *frame, AutoLoginModalState *state, const QString &primary, std::optional<QColor> colour,
                 bool followLoading, std::function<void()> onPrimary)
 {
-    frame->addButton(tx(u"cancel", QStringLiteral("Cancel")), [frame] {
+    frame->addButton(localizedText(u"cancel", QStringLiteral("Cancel")), [frame] {
         Platform::haptics().lightImpact();
         VelkaroBottomSheet::close(frame);
     }, true, 24)->setObjectName(QStringLiteral("cancelButton"));
@@ -85,14 +83,14 @@ AutoLoginSheet::AutoLoginSheet(AutoLoginModalState *state, bool isLight, QWidget
     heading->setSpacing(12);
     heading->addStretch();
     heading->addWidget(new VelkaroIconView(driver ? AuthIcons::car : AuthIcons::briefcase, 22, content));
-    auto *title = new VelkaroText(tx(u"welcomeBack", QStringLiteral("Welcome back,")), inkText(22, 700, 1, -0.4), content);
+    auto *title = new VelkaroText(localizedText(u"welcomeBack", QStringLiteral("Welcome back,")), inkText(22, 700, 1, -0.4), content);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     heading->addWidget(title);
     heading->addStretch();
     column->addLayout(heading);
 
     const QColor kindColour = driver ? systemGreen : systemBlue;
-    auto *kind = new VelkaroText(driver ? tx(u"roventoLabel", QStringLiteral("Rovento Label")) : tx(u"ravevidi", QStringLiteral("Ravevidi")),
+    auto *kind = new VelkaroText(driver ? localizedText(u"roventoLabel", QStringLiteral("Rovento Label")) : localizedText(u"ravevidi", QStringLiteral("Ravevidi")),
                                  [kindColour](const QWidget *) { return textStyle(15, 500, 0, kindColour); }, content);
     kind->setObjectName(QStringLiteral("accountKind"));
     kind->setAlignment(Qt::AlignHCenter);
@@ -109,24 +107,24 @@ AutoLoginSheet::AutoLoginSheet(AutoLoginModalState *state, bool isLight, QWidget
     column->addSpacing(28);
     if (state->securityFlags.biometricEnabled) {
         column->addWidget(option(QStringLiteral("biometricOption"), AuthIcons::raisedHand,
-                                 tx(u"useBiometric", QStringLiteral("Use Biometric")), [this] { m_state->_authenticateWithBiometric(); }));
+                                 localizedText(u"useBiometric", QStringLiteral("Use Biometric")), [this] { m_state->_authenticateWithBiometric(); }));
         column->addSpacing(8);
     }
     if (state->securityFlags.hasTwoFactorEnabled) {
-        column->addWidget(option(QStringLiteral("codeOption"), AuthIcons::shield, tx(u"twoFactorCode", QStringLiteral("Two Factor Code")),
+        column->addWidget(option(QStringLiteral("codeOption"), AuthIcons::shield, localizedText(u"twoFactorCode", QStringLiteral("Two Factor Code")),
                                  [this] { m_state->openSheet(ModalSheet::Code); }));
         column->addSpacing(8);
     }
-    column->addWidget(option(QStringLiteral("passwordOption"), VelkaroIcons::lock, tx(u"usePassword", QStringLiteral("Use Password")),
+    column->addWidget(option(QStringLiteral("passwordOption"), VelkaroIcons::lock, localizedText(u"usePassword", QStringLiteral("Use Password")),
                              [this] { m_state->openSheet(ModalSheet::Password); }));
     column->addSpacing(8);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto *cancel = new VelkaroButton(tx(u"cancel", QStringLiteral("Cancel")), [this] { m_state->cancel(); }, content);
+    auto *cancel = new VelkaroButton(localizedText(u"cancel", QStringLiteral("Cancel")), [this] { m_state->cancel(); }, content);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setSecondary(true);
-    auto *switchAccount = new VelkaroButton(tx(u"switchAccount", QStringLiteral("Switch Account")),
+    auto *switchAccount = new VelkaroButton(localizedText(u"switchAccount", QStringLiteral("Switch Account")),
                                             [this] { m_state->switchAccount(); },
                                             content);
     switchAccount->setObjectName(QStringLiteral("switchAccountButton"));
@@ -204,13 +202,13 @@ QWidget *AutoLoginSheet::buildSheet(ModalSheet sheet)
     case ModalSheet::None:
         return nullptr;
     case ModalSheet::Code: {
-        auto *frame = new AuthSheetFrame(AuthIcons::shield, tx(u"twoFactorAuthentication", QStringLiteral("Two-Factor Authentication")));
+        auto *frame = new AuthSheetFrame(AuthIcons::shield, localizedText(u"twoFactorAuthentication", QStringLiteral("Two-Factor Authentication")));
         frame->setObjectName(QStringLiteral("codeSheet"));
-        frame->addSubtitle(tx(u"enterYour8Digit2faCode", QStringLiteral("Enter Your8 Digit2fa Code")), 0.5);
+        frame->addSubtitle(localizedText(u"enterYour8Digit2faCode", QStringLiteral("Enter Your8 Digit2fa Code")), 0.5);
         frame->addContent(codeInput(state));
         // Like the original, this Verify looks at the busy flag only when the sheet opens.
         const bool busy = state->_isLoading;
-        addButtons(frame, state, tx(u"verify", QStringLiteral("Verify")), std::nullopt, false, [guard, busy] {
+        addButtons(frame, state, localizedText(u"verify", QStringLiteral("Verify")), std::nullopt, false, [guard, busy] {
             Platform::haptics().lightImpact();
             if (guard && !busy)
                 guard->_verify2FAOnly();
@@ -218,28 +216,28 @@ QWidget *AutoLoginSheet::buildSheet(ModalSheet sheet)
         return frame;
     }
     case ModalSheet::Password: {
-        auto *frame = new AuthSheetFrame(VelkaroIcons::lock, tx(u"enterPassword", QStringLiteral("Enter your password")));
+        auto *frame = new AuthSheetFrame(VelkaroIcons::lock, localizedText(u"enterPassword", QStringLiteral("Enter your password")));
         frame->setObjectName(QStringLiteral("passwordSheet"));
-        frame->addSubtitle(tx(u"authenticateWithPassword", QStringLiteral("Authenticate With Password")), 0.5);
-        auto *field = VelkaroTextField::password(tx(u"password", QStringLiteral("Password")), AuthIcons::lockOutline, nullptr, true,
+        frame->addSubtitle(localizedText(u"authenticateWithPassword", QStringLiteral("Authenticate With Password")), 0.5);
+        auto *field = VelkaroTextField::password(localizedText(u"password", QStringLiteral("Password")), AuthIcons::lockOutline, nullptr, true,
                                                  [guard](const QString &text) {
                                                      if (guard)
                                                          guard->setPassword(text);
                                                  });
         field->setObjectName(QStringLiteral("passwordField"));
         frame->addContent(field);
-        addButtons(frame, state, tx(u"login", QStringLiteral("Login")), systemGreen, true, [guard] {
+        addButtons(frame, state, localizedText(u"login", QStringLiteral("Login")), systemGreen, true, [guard] {
             if (guard && !guard->_isLoading)
                 guard->_authenticateWithPassword();
         });
         return frame;
     }
     case ModalSheet::SecondFactorAfterPassword: {
-        auto *frame = new AuthSheetFrame(AuthIcons::shield, tx(u"twoFactorAuthentication", QStringLiteral("Two-Factor Authentication")));
+        auto *frame = new AuthSheetFrame(AuthIcons::shield, localizedText(u"twoFactorAuthentication", QStringLiteral("Two-Factor Authentication")));
         frame->setObjectName(QStringLiteral("secondFactorSheet"));
-        frame->addSubtitle(tx(u"pleaseEnterValid8DigitCode", QStringLiteral("Please Enter Valid8 Digit Code")), 1);
+        frame->addSubtitle(localizedText(u"pleaseEnterValid8DigitCode", QStringLiteral("Please Enter Valid8 Digit Code")), 1);
         frame->addContent(codeInput(state));
-        addButtons(frame, state, tx(u"verify", QStringLiteral("Verify")), systemGreen, true, [guard] {
+        addButtons(frame, state, localizedText(u"verify", QStringLiteral("Verify")), systemGreen, true, [guard] {
             if (guard && !guard->_isLoading)
                 guard->_verify2FA();
         });

@@ -63,6 +63,8 @@ struct HttpResponse {
     bool timedOut = false;          // the total time-out passed; errorText is then "Timeout"
 
     bool isOk() const { return errorText.isEmpty() && status >= 200 && status < 300; }
+    // What went wrong, short: the transport's error, else the status code.
+    QString statusText() const { return errorText.isEmpty() ? QString::number(status) : errorText; }
     // Case-insensitive; empty when absent.
     QByteArray header(QByteArrayView name) const;
     // The body decoded by the charset of the Content-Type header (UTF-8 when none or unknown).

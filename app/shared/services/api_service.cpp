@@ -19,8 +19,6 @@ constexpr auto verifyTimeout = 15s;
 
 const QString ruleLine(50, u'=');
 
-QString trueOrFalse(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
 // Why an exchange gave no usable answer; becomes "Connection error: " + text.
 struct ExchangeError {
     QString type;   // "Timeout", "NetworkError" or "FormatError"
@@ -101,8 +99,8 @@ QCoro::Task<ApiResult> ApiService::login(QString email, bool isRoventoMode, QStr
     consoleLine(ruleLine);
     consoleLine(QStringLiteral("🔗 Base URL: ") + baseUrl());
     consoleLine(QStringLiteral("🔗 Full URL: ") + fullUrl);
-    consoleLine(QStringLiteral("🔑 Has 2FA Code: ") + trueOrFalse(twoFACode.has_value()));
-    consoleLine(QStringLiteral("🚗 Rovento Mode: ") + trueOrFalse(isRoventoMode));
+    consoleLine(QStringLiteral("🔑 Has 2FA Code: ") + consoleFlag(twoFACode.has_value()));
+    consoleLine(QStringLiteral("🚗 Rovento Mode: ") + consoleFlag(isRoventoMode));
     consoleLine(QStringLiteral("📡 Sending HTTP POST request..."));
 
     QJsonObject body{{QStringLiteral("email"), email},

@@ -14,8 +14,6 @@ const QString enabledKey = QStringLiteral("biometric_enabled");
 
 DeviceOwnerAuth &deviceAuth() { return Platform::deviceOwnerAuth(); }
 
-QString trueOrFalse(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
 QString platformError(const DeviceAuthResult &result) { return result.code + QStringLiteral(" - ") + result.message; }
 
 // One prompt; a platform error is printed after `errorLine` and counts as false, like a refusal.
@@ -73,8 +71,8 @@ QCoro::Task<bool> BiometricService::enableBiometric()
     const bool available = co_await deviceAuth().canCheckBiometrics();
     const bool supported = co_await deviceAuth().isDeviceSupported();
     if (!available || !supported) {
-        consoleLine(QStringLiteral("Biometric not available: isAvailable=") + trueOrFalse(available)
-                    + QStringLiteral(", isDeviceSupported=") + trueOrFalse(supported));
+        consoleLine(QStringLiteral("Biometric not available: isAvailable=") + consoleFlag(available)
+                    + QStringLiteral(", isDeviceSupported=") + consoleFlag(supported));
         co_return false;
     }
     const bool passed = co_await prompt(QStringLiteral("Please verify your biometric to enable this feature"),

@@ -23,8 +23,6 @@ using namespace std::chrono_literals;
 constexpr auto answerTimeLimit = 5s;
 constexpr int longestSentSide = 512;
 
-QString fromSetting(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }
-
 } // namespace
 
 // What differs between the document and the face check: their console lines.
@@ -153,7 +151,7 @@ QCoro::Task<bool> GeminiDocumentDetector::detect(CameraFrames *camera, const Kin
 
     HttpRequest request;
     request.method = "POST";
-    const QString origin = s_serviceUrlOverride.isEmpty() ? fromSetting(deploy::aiServiceUrl) : s_serviceUrlOverride;
+    const QString origin = s_serviceUrlOverride.isEmpty() ? deploy::text(deploy::aiServiceUrl) : s_serviceUrlOverride;
     request.url = QUrl(origin + QStringLiteral("/v1beta/models/") + QLatin1String(model)
                        + QStringLiteral(":generateContent"));
     request.headers = {{"x-goog-api-key", key.toUtf8()}};

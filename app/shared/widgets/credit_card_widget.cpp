@@ -17,11 +17,6 @@ constexpr qreal cornerRadius = 18;
 constexpr QMarginsF padding(22, 20, 22, 20);
 const QColor bodyColour(0xFF0A0A0Au);
 
-QColor white(qreal opacity)
-{
-    return VelkaroTheme::withAlpha(Qt::white, opacity);
-}
-
 // --- text --------------------------------------------------------------------------------
 
 struct TextStyle {
@@ -111,10 +106,10 @@ qreal paintBadge(QPainter &painter, const QWidget *context, QPointF topRight, co
     const QFont font = fontOf(context, {7, 800, 1.4, {}});
     const QRectF box(0, 0, widthOf(font, label) + 16, lineHeightOf(font) + 7);
     const QRectF placed = box.translated(topRight.x() - box.width(), topRight.y());
-    painter.setPen(filled ? QPen(Qt::NoPen) : QPen(white(0.18), 0.5));
-    painter.setBrush(filled ? white(0.1) : QColor(Qt::transparent));
+    painter.setPen(filled ? QPen(Qt::NoPen) : QPen(VelkaroTheme::withAlpha(Qt::white, 0.18), 0.5));
+    painter.setBrush(filled ? VelkaroTheme::withAlpha(Qt::white, 0.1) : QColor(Qt::transparent));
     painter.drawRoundedRect(placed, 5, 5);
-    drawLine(painter, placed.adjusted(8, 3.5, -8, -3.5), font, white(filled ? 0.75 : 0.5), label);
+    drawLine(painter, placed.adjusted(8, 3.5, -8, -3.5), font, VelkaroTheme::withAlpha(Qt::white, filled ? 0.75 : 0.5), label);
     return box.width();
 }
 
@@ -134,7 +129,7 @@ void paintCardNumber(QPainter &painter, const QWidget *context, const QRectF &li
     painter.translate(line.left(), baseline);
     painter.scale(scale, scale);
     painter.setFont(masked);
-    painter.setPen(white(0.55));
+    painter.setPen(VelkaroTheme::withAlpha(Qt::white, 0.55));
     painter.drawText(QPointF(0, 0), groups);
     painter.setFont(digits);
     painter.setPen(Qt::white);
@@ -228,7 +223,7 @@ void paintTypeIcon(QPainter &painter, const QRectF &box, BankAccountWidget::Type
 
 void paintCrosshatch(QPainter &painter, qreal w, qreal h)
 {
-    painter.setPen(QPen(white(0.035), 0.6));
+    painter.setPen(QPen(VelkaroTheme::withAlpha(Qt::white, 0.035), 0.6));
     for (qreal x = -h; x < w + h; x += 14)
         painter.drawLine(QPointF(x, 0), QPointF(x + h, h));
     for (qreal x = 0; x < w + h; x += 14)
@@ -238,7 +233,7 @@ void paintCrosshatch(QPainter &painter, qreal w, qreal h)
 void paintDotGrid(QPainter &painter, qreal w, qreal h)
 {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(white(0.07));
+    painter.setBrush(VelkaroTheme::withAlpha(Qt::white, 0.07));
     for (qreal x = 18; x < w; x += 18) {
         for (qreal y = 18; y < h; y += 18)
             painter.drawEllipse(QPointF(x, y), 1, 1);
@@ -248,7 +243,7 @@ void paintDotGrid(QPainter &painter, qreal w, qreal h)
 void paintGlowAndShimmer(QPainter &painter, qreal w, qreal h)
 {
     QRadialGradient glow(QPointF(40, 40), 100);
-    glow.setColorAt(0, white(0.06));
+    glow.setColorAt(0, VelkaroTheme::withAlpha(Qt::white, 0.06));
     glow.setColorAt(1, Qt::transparent);
     painter.setPen(Qt::NoPen);
     painter.setBrush(glow);
@@ -256,9 +251,9 @@ void paintGlowAndShimmer(QPainter &painter, qreal w, qreal h)
 
     QLinearGradient band(QPointF(0, 0), QPointF(w, h));
     band.setColorAt(0.0, Qt::transparent);
-    band.setColorAt(0.35, white(0));
-    band.setColorAt(0.5, white(0.05));
-    band.setColorAt(0.65, white(0));
+    band.setColorAt(0.35, VelkaroTheme::withAlpha(Qt::white, 0));
+    band.setColorAt(0.5, VelkaroTheme::withAlpha(Qt::white, 0.05));
+    band.setColorAt(0.65, VelkaroTheme::withAlpha(Qt::white, 0));
     band.setColorAt(1.0, Qt::transparent);
     painter.fillRect(QRectF(0, 0, w, h), band);
 }
@@ -310,7 +305,7 @@ void PaymentCardFace::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect());
-    painter.setPen(QPen(white(0.08), 0.5));
+    painter.setPen(QPen(VelkaroTheme::withAlpha(Qt::white, 0.08), 0.5));
     painter.setBrush(bodyColour);
     painter.drawRoundedRect(card.adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius, cornerRadius);
 
@@ -377,7 +372,7 @@ void CreditCardWidget::paintContent(QPainter &painter, const QRectF &content)
     const qreal brandWidth = widthOf(brandFont, brandText);
     drawLine(painter, QRectF(row.right() - brandWidth, row.bottom() - lineHeightOf(brandFont), brandWidth,
                              lineHeightOf(brandFont)),
-             brandFont, white(0.6), brandText);
+             brandFont, VelkaroTheme::withAlpha(Qt::white, 0.6), brandText);
 
     const LabeledValue expires{QStringLiteral("EXPIRES"), _expiry(expMonth, expYear)};
     const qreal expiresWidth = expires.naturalWidth(this);
@@ -431,10 +426,10 @@ BankAccountWidget::TypeIcon BankAccountWidget::_icon(const QString &accountType)
 void BankAccountWidget::paintContent(QPainter &painter, const QRectF &content)
 {
     const QRectF iconBox(content.topLeft(), QSizeF(36, 36));
-    painter.setPen(QPen(white(0.12), 0.5));
-    painter.setBrush(white(0.08));
+    painter.setPen(QPen(VelkaroTheme::withAlpha(Qt::white, 0.12), 0.5));
+    painter.setBrush(VelkaroTheme::withAlpha(Qt::white, 0.08));
     painter.drawRoundedRect(iconBox, 9, 9);
-    paintTypeIcon(painter, QRectF(iconBox.center() - QPointF(8, 8), QSizeF(16, 16)), _icon(accountType), white(0.55));
+    paintTypeIcon(painter, QRectF(iconBox.center() - QPointF(8, 8), QSizeF(16, 16)), _icon(accountType), VelkaroTheme::withAlpha(Qt::white, 0.55));
     paintBadge(painter, this, content.topRight(), _typeLabel(accountType), true);
 
     const qreal rowHeight = LabeledValue::height(this);

@@ -31,11 +31,6 @@ QColor black(qreal opacity)
     return VelkaroTheme::withAlpha(Qt::black, opacity);
 }
 
-QColor white(qreal opacity)
-{
-    return VelkaroTheme::withAlpha(Qt::white, opacity);
-}
-
 QColor inkOf(const QWidget *context)
 {
     // Slightly softer than pure black on light, as the title and its icon are.
@@ -121,7 +116,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const bool dark = !VelkaroTheme::isLight(this);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(dark ? white(0.08) : black(0.06));
+        painter.setBrush(dark ? VelkaroTheme::withAlpha(Qt::white, 0.08) : black(0.06));
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
         paintScannerGlyph(painter, QRectF(10, 10, 20, 20), inkOf(this));
     }
@@ -228,7 +223,7 @@ void QrCameraArea::paintEvent(QPaintEvent *)
         const qreal scale = m_overlay->scanSuccessScale();
         painter.scale(scale, scale);
         const QRectF circle(-50, -50, 100, 100);
-        paintBoxShadow(painter, circle.adjusted(-8, -8, 8, 8), 58, white(0.35), QPointF(), 32);
+        paintBoxShadow(painter, circle.adjusted(-8, -8, 8, 8), 58, VelkaroTheme::withAlpha(Qt::white, 0.35), QPointF(), 32);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawEllipse(circle);
@@ -245,7 +240,7 @@ void QrCameraArea::paintEvent(QPaintEvent *)
         const qreal height = textBox.height() + 28;
         const QRectF box(area.left() + 20, area.bottom() - 20 - height, width, height);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(layers.errorMessage ? black(0.9) : white(0.9));
+        painter.setBrush(layers.errorMessage ? black(0.9) : VelkaroTheme::withAlpha(Qt::white, 0.9));
         painter.drawRoundedRect(box, 16, 16);
         painter.setFont(font);
         painter.setPen(layers.errorMessage ? Qt::white : Qt::black);

@@ -33,11 +33,6 @@ HttpRequest groupRequest(QByteArray method, const QString &path, const std::opti
     return request;
 }
 
-QString statusText(const HttpResponse &response)
-{
-    return response.errorText.isEmpty() ? QString::number(response.status) : response.errorText;
-}
-
 // A console line for a failed action; its text is what the banner says, never a body.
 void logFailure(const QString &label, const GroupRules::Reply &reply)
 {
@@ -139,7 +134,7 @@ QCoro::Task<void> RavevidiGroupActions::_loadCurrentGroup()
     else if (reply.ok && !reply.bodyUnreadable)
         consoleLine(u"ℹ️ User is not in any group"_s);
     else
-        consoleLine(u"❌ Error loading current group: "_s + statusText(response));
+        consoleLine(u"❌ Error loading current group: "_s + response.statusText());
     setCurrentGroup(std::nullopt);
 }
 
@@ -155,7 +150,7 @@ QCoro::Task<QList<QJsonObject>> RavevidiGroupActions::_loadGroupMembers(QString 
     const HttpResponse response = co_await Http::send(std::move(request));
     if (!self)
         co_return {};
-    consoleLine(u"👥 Members response status: "_s + statusText(response));
+    consoleLine(u"👥 Members response status: "_s + response.statusText());
     const GroupRules::Reply reply = GroupRules::read(response);
     if (!reply.ok || !reply.body) {
         if (!reply.transportError.isEmpty())
@@ -308,7 +303,7 @@ QCoro::Task<bool> RavevidiGroupActions::_uploadGroupProfileImage(QByteArray pict
     const HttpResponse response = co_await Http::send(std::move(request));
     if (!self)
         co_return false;
-    consoleLine(u"🖼️ Group image upload status: "_s + statusText(response));
+    consoleLine(u"🖼️ Group image upload status: "_s + response.statusText());
     const GroupRules::Reply reply = GroupRules::read(response);
     if (!reply.ok) {
         logFailure(u"uploading group profile image"_s, reply);

@@ -5,6 +5,7 @@
 #include "modules/ravevidi/account/profile_image_view.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icon_view.h"
@@ -24,7 +25,7 @@ namespace GroupViews {
 namespace {
 
 const QColor tileDark(0xFF111111u);
-const QColor errorRed(0xFFFF3B30u);
+using AccentColors::systemRed;
 
 // The initial on its tile.
 class InitialTile final : public QWidget {
@@ -177,7 +178,7 @@ LabelledField::LabelledField(const QString &label, const QString &hint, int line
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     m_label = new VelkaroText(label, [this](const QWidget *context) {
-        return VelkaroTextStyle{14, 600, 0, m_error ? errorRed : VelkaroTheme::inkAt(context, 0.5)};
+        return VelkaroTextStyle{14, 600, 0, m_error ? systemRed : VelkaroTheme::inkAt(context, 0.5)};
     }, this);
     column->addWidget(m_label);
     VelkaroTextField::Options options;
@@ -203,7 +204,7 @@ void LabelledField::setError(bool error)
 {
     m_error = error;
     m_label->setTextStyle([this](const QWidget *context) {
-        return VelkaroTextStyle{14, 600, 0, m_error ? errorRed : VelkaroTheme::inkAt(context, 0.5)};
+        return VelkaroTextStyle{14, 600, 0, m_error ? systemRed : VelkaroTheme::inkAt(context, 0.5)};
     });
     update();
 }
@@ -215,7 +216,7 @@ void LabelledField::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_error ? VelkaroTheme::withAlpha(errorRed, 0.1) : VelkaroTheme::inkAt(this, 0.05));
+    painter.setBrush(m_error ? VelkaroTheme::withAlpha(systemRed, 0.1) : VelkaroTheme::inkAt(this, 0.05));
     const qreal radius = VelkaroTheme::inputSurfaceBorderRadius();
     painter.drawRoundedRect(QRectF(m_field->geometry()), radius, radius);
 }

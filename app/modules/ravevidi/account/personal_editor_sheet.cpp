@@ -6,6 +6,7 @@
 #include "modules/ravevidi/account/personal_editor_state.h"
 #include "modules/ravevidi/account/personal_info_rules.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
@@ -30,7 +31,7 @@ namespace {
 
 using Keyboard = VelkaroTextField::KeyboardType;
 const QColor switchGreen(0xFF34C759u);
-const QColor errorRed(0xFFFF3B30u);
+using AccentColors::systemRed;
 
 // A card of the editor: the sheet's card ground, corners 20.
 AccountRows::FilledBox *fieldCard(QWidget *parent)
@@ -249,7 +250,7 @@ PersonalEditorSheet::PersonalEditorSheet(RavevidiAccountPageState *page, QWidget
     m_viewport->installEventFilter(this);
     column->addWidget(m_viewport, 1);
 
-    m_error = new VelkaroText(QString(), [](const QWidget *) { return VelkaroTextStyle{13, 500, 0, errorRed}; }, this);
+    m_error = new VelkaroText(QString(), [](const QWidget *) { return VelkaroTextStyle{13, 500, 0, systemRed}; }, this);
     m_error->setObjectName(u"editorError"_s);
     m_error->setWordWrap(true);
     column->addWidget(m_error);

@@ -33,11 +33,6 @@ std::optional<QString> nonBlank(const std::optional<QString> &text)
     return std::nullopt;
 }
 
-QString statusText(const HttpResponse &response)
-{
-    return response.errorText.isEmpty() ? QString::number(response.status) : response.errorText;
-}
-
 } // namespace
 
 RavevidiAccountPageState::RavevidiAccountPageState(QObject *parent)
@@ -139,7 +134,7 @@ QCoro::Task<void> RavevidiAccountPageState::_loadUserData()
         consoleLine(u"👤 Profile answer dropped: a newer load is running"_s);
         co_return;
     }
-    consoleLine(u"👤 Profile response status: "_s + statusText(response));
+    consoleLine(u"👤 Profile response status: "_s + response.statusText());
     if (refusesSession(response)) {
         co_await endSession();
         co_return;
@@ -198,7 +193,7 @@ QCoro::Task<std::optional<QString>> RavevidiAccountPageState::_refreshToken()
     const std::optional<QJsonObject> reply = response.status == 200 ? response.jsonObject() : std::nullopt;
     const QJsonValue token = reply ? reply->value("token"_L1) : QJsonValue();
     if (!response.errorText.isEmpty() || !token.isString() || token.toString().isEmpty()) {
-        consoleLine(u"❌ Token refresh failed: "_s + statusText(response));
+        consoleLine(u"❌ Token refresh failed: "_s + response.statusText());
         co_return std::nullopt;
     }
     const SecretResult stored = co_await Platform::secureStore().write(u"auth_token"_s, token.toString());
@@ -267,7 +262,7 @@ QCoro::Task<ProfileUpdateOutcome> RavevidiAccountPageState::_updateUserData(Prof
         co_await RavevidiApi::sendJsonText("PUT", u"/api/ravevidi/profile"_s, token, profileFieldsJson(body));
     if (!self)
         co_return {};
-    consoleLine(u"📝 Profile update status: "_s + statusText(response));
+    consoleLine(u"📝 Profile update status: "_s + response.statusText());
     QString failure;
     if (!response.errorText.isEmpty()) {
         failure = errorPrefix + response.errorText;
@@ -370,7 +365,7 @@ QCoro::Task<LogoUploadResult> RavevidiAccountPageState::_uploadImageToServer(QBy
     request.parts = {HttpPart{u"ravevidiLogo"_s, picture, u"ravevidi-logo."_s + QString::fromLatin1(subtype),
                               "image/" + subtype}};
     const HttpResponse response = co_await Http::send(std::move(request));
-    consoleLine(u"🖼️ Logo upload status: "_s + statusText(response));
+    consoleLine(u"🖼️ Logo upload status: "_s + response.statusText());
     if (!response.errorText.isEmpty())
         co_return {false, {},
                    localizedText(u"networkError", u"Network error. Please check your connection and try again."_s)

@@ -101,11 +101,6 @@ bool readTopProducts(const HttpResponse &response, DashboardReplies &replies, Lo
     return true;
 }
 
-QString statusText(const HttpResponse &response)
-{
-    return response.errorText.isEmpty() ? QString::number(response.status) : response.errorText;
-}
-
 } // namespace
 
 RavevidiHomePageState::RavevidiHomePageState(QObject *parent)
@@ -178,11 +173,11 @@ QCoro::Task<void> RavevidiHomePageState::_loadDashboardData()
 
     DashboardReplies replies;
     if (failure.reason.isEmpty()) {
-        consoleLine(u"📊 Stats response status: "_s + statusText(stats));
+        consoleLine(u"📊 Stats response status: "_s + stats.statusText());
         if (readStats(stats, replies, failure)) {
-            consoleLine(u"👥 Followers response status: "_s + statusText(followers));
+            consoleLine(u"👥 Followers response status: "_s + followers.statusText());
             if (readFollowers(followers, replies, failure)) {
-                consoleLine(u"🏆 Top products response status: "_s + statusText(top));
+                consoleLine(u"🏆 Top products response status: "_s + top.statusText());
                 readTopProducts(top, replies, failure);
             }
         }
@@ -230,7 +225,7 @@ QCoro::Task<QList<double>> RavevidiHomePageState::_fetchChartData(QString metric
         co_await RavevidiApi::get(u"/api/ravevidi/analytics/chart?metric="_s + metric + u"&period="_s + periodKey,
                                   token, Platform::clock().scaled(std::chrono::seconds(10)));
     if (response.status != 200) {
-        consoleLine(u"📈 Chart data unavailable: "_s + statusText(response));
+        consoleLine(u"📈 Chart data unavailable: "_s + response.statusText());
         co_return {};
     }
     const std::optional<QJsonObject> body = response.jsonObject();

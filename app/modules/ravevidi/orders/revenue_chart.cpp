@@ -15,7 +15,7 @@ namespace {
 constexpr QLatin1StringView codes[] = {"1W"_L1, "1M"_L1, "3M"_L1, "6M"_L1, "1Y"_L1, "ALL"_L1};
 constexpr int maxBuckets = 600;
 
-bool oneOf(QStringView status, std::initializer_list<QLatin1StringView> values)
+bool statusIsOneOf(QStringView status, std::initializer_list<QLatin1StringView> values)
 {
     return std::any_of(values.begin(), values.end(), [status](QLatin1StringView v) { return status == v; });
 }
@@ -96,13 +96,13 @@ QDate monthsAgo(QDate today, int months)
 std::optional<Point> pointOf(const MerchantOrderRecord &order)
 {
     const QString &status = order.statusLower();
-    if (oneOf(status, {"cancelled"_L1, "canceled"_L1, "refunded"_L1, "failed"_L1, "rejected"_L1, "pending"_L1}))
+    if (statusIsOneOf(status, {"cancelled"_L1, "canceled"_L1, "refunded"_L1, "failed"_L1, "rejected"_L1, "pending"_L1}))
         return std::nullopt;
     std::optional<QJsonValue> when =
         Json::value(order.fields(), {u"paid_at", u"payment_date", u"completed_at", u"delivered_at"});
     const QString paymentText = when ? Json::asText(*when).value_or(QString()) : QString();
     if (paymentText.isEmpty()) {
-        if (!oneOf(status, {"paid"_L1, "bought"_L1, "confirmed"_L1, "accepted"_L1, "completed"_L1, "delivered"_L1,
+        if (!statusIsOneOf(status, {"paid"_L1, "bought"_L1, "confirmed"_L1, "accepted"_L1, "completed"_L1, "delivered"_L1,
                             "succeeded"_L1, "shipped"_L1, "fulfilled"_L1, "picked_up"_L1, "in_transit"_L1,
                             "ready_for_pickup"_L1, "driver_accepted"_L1, "rovento_accepted"_L1}))
             return std::nullopt;

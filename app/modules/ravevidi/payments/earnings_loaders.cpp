@@ -55,7 +55,7 @@ QCoro::Task<std::optional<double>> paidOrdersTotal(SessionFlow &flow)
 }
 
 const AccountLoaderRegistration earnings(AccountLoaderOrder::earnings, u"earnings"_s, loadEarningsData);
-const AccountLoaderRegistration history(AccountLoaderOrder::earningsHistory, u"earningsHistory"_s, loadEarningsHistory);
+const AccountLoaderRegistration historyLoader(AccountLoaderOrder::earningsHistory, u"earningsHistory"_s, loadEarningsHistory);
 const AccountLoaderRegistration waiting(AccountLoaderOrder::waitingCharges, u"waitingCharges"_s,
                                         loadWaitingChargeDeductions);
 

@@ -215,6 +215,6 @@ QWidget *buildHistory(PaymentSettingsSheet &sheet)
     return new HistorySection(sheet);
 }
 
-const PaymentSheetSectionRegistration history(PaymentSheetSection::history, buildHistory);
+const PaymentSheetSectionRegistration historySection(PaymentSheetSection::history, buildHistory);
 
 } // namespace

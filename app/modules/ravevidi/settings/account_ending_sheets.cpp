@@ -50,16 +50,6 @@ VelkaroTextField *passwordField(QVBoxLayout *column, QWidget *parent, const QStr
     return field;
 }
 
-VelkaroButton *sheetButton(const QString &name, const QString &label, QWidget *parent, bool secondary)
-{
-    auto *button = new VelkaroButton(label, {}, parent);
-    button->setObjectName(name);
-    button->setButtonWidth(VelkaroButton::fullWidth);
-    button->setButtonHeight(50);
-    button->setSecondary(secondary);
-    return button;
-}
-
 QCoro::Task<void> changePassword(QPointer<QWidget> sheet, QPointer<RavevidiAccountPageState> state,
                                  QList<QPointer<VelkaroTextField>> fields)
 {
@@ -116,13 +106,13 @@ void showChangePassword(RavevidiAccountPage &page)
 
     QPointer<QWidget> sheet(content);
     QPointer<RavevidiAccountPageState> state(page.state());
-    VelkaroButton *change = sheetButton(u"changePasswordButton"_s, localizedText(u"changePassword", u"Change Password"_s), content, false);
+    VelkaroButton *change = AccountSheetsView::sheetButton(u"changePasswordButton"_s, localizedText(u"changePassword", u"Change Password"_s), content);
     change->setOnPressed([sheet, state, fields] {
         Platform::haptics().lightImpact();
         changePassword(sheet, state, fields);
     });
     column->addWidget(change);
-    VelkaroButton *cancel = sheetButton(u"cancelPasswordButton"_s, localizedText(u"cancel", u"Cancel"_s), content, true);
+    VelkaroButton *cancel = AccountSheetsView::sheetButton(u"cancelPasswordButton"_s, localizedText(u"cancel", u"Cancel"_s), content, 50, AccountSheetsView::ButtonLook::secondary);
     cancel->setOnPressed([content] {
         Platform::haptics().lightImpact();
         VelkaroBottomSheet::close(content);
@@ -151,14 +141,14 @@ void showDeleteAccount(const QWidget *context, RavevidiAccountPage &page)
     QPointer<QWidget> sheet(content);
     QPointer<RavevidiAccountPage> target(&page);
     QPointer<VelkaroTextField> field(password);
-    VelkaroButton *remove = sheetButton(u"deleteAccountButton"_s, localizedText(u"deleteAccount", u"Delete Account"_s), content, false);
+    VelkaroButton *remove = AccountSheetsView::sheetButton(u"deleteAccountButton"_s, localizedText(u"deleteAccount", u"Delete Account"_s), content);
     remove->setDestructive(true);
     remove->setOnPressed([sheet, target, field] {
         Platform::haptics().heavyImpact();
         deleteAccount(sheet, target, field);
     });
     column->addWidget(remove);
-    VelkaroButton *cancel = sheetButton(u"cancelDeleteButton"_s, localizedText(u"cancel", u"Cancel"_s), content, true);
+    VelkaroButton *cancel = AccountSheetsView::sheetButton(u"cancelDeleteButton"_s, localizedText(u"cancel", u"Cancel"_s), content, 50, AccountSheetsView::ButtonLook::secondary);
     cancel->setOnPressed([content] {
         Platform::haptics().lightImpact();
         VelkaroBottomSheet::close(content);
@@ -175,3 +165,14 @@ void showDeleteAccount(const QWidget *context, RavevidiAccountPage &page)
 namespace {
 const AccountSheetRegistration passwordSheet(AccountSheets::changePassword, AccountSheetsView::showChangePassword);
 } // namespace
+
+VelkaroButton *AccountSheetsView::sheetButton(const QString &name, const QString &label, QWidget *parent, int height,
+                                              ButtonLook look)
+{
+    auto *button = new VelkaroButton(label, {}, parent);
+    button->setObjectName(name);
+    button->setButtonWidth(VelkaroButton::fullWidth);
+    button->setButtonHeight(height);
+    button->setSecondary(look == ButtonLook::secondary);
+    return button;
+}

@@ -8,6 +8,7 @@
 #include "modules/ravevidi/account/account_section_view.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "modules/ravevidi/settings/account_management_state.h"
+#include "modules/ravevidi/settings/account_sheets.h"
 #include "modules/ravevidi/settings/security_settings_state.h"
 #include "modules/ravevidi/settings/settings_icons.h"
 #include "platform/haptics.h"
@@ -206,15 +207,6 @@ private:
     VelkaroListTile *m_newsletter;
 };
 
-VelkaroButton *sheetButton(const QString &name, const QString &label, QWidget *parent)
-{
-    auto *button = new VelkaroButton(label, {}, parent);
-    button->setObjectName(name);
-    button->setButtonWidth(VelkaroButton::fullWidth);
-    button->setButtonHeight(50);
-    return button;
-}
-
 QCoro::Task<void> signOut(QPointer<RavevidiAccountPage> page)
 {
     if (!page)
@@ -243,7 +235,7 @@ void showSignOutSheet(RavevidiAccountPage &page)
 
     QPointer<RavevidiAccountPage> target(&page);
     auto pressed = std::make_shared<bool>(false);
-    VelkaroButton *confirm = sheetButton(u"confirmSignOut"_s, localizedText(u"signOut", u"Sign Out"_s), content);
+    VelkaroButton *confirm = AccountSheetsView::sheetButton(u"confirmSignOut"_s, localizedText(u"signOut", u"Sign Out"_s), content);
     confirm->setDestructive(true);
     confirm->setOnPressed([content, target, pressed] {
         if (std::exchange(*pressed, true))
@@ -254,7 +246,7 @@ void showSignOutSheet(RavevidiAccountPage &page)
         signOut(page);
     });
     column->addWidget(confirm);
-    VelkaroButton *cancel = sheetButton(u"cancelSignOut"_s, localizedText(u"cancel", u"Cancel"_s), content);
+    VelkaroButton *cancel = AccountSheetsView::sheetButton(u"cancelSignOut"_s, localizedText(u"cancel", u"Cancel"_s), content);
     cancel->setSecondary(true);
     cancel->setOnPressed([content] {
         Platform::haptics().lightImpact();

@@ -3,11 +3,18 @@
 // security sheet that stays beneath it) and works on the account page's state.
 #pragma once
 
+class QString;
 class QWidget;
+class VelkaroButton;
 class RavevidiAccountPage;
 class RavevidiAccountPageState;
 
 namespace AccountSheetsView {
+
+// A full-width button of these sheets, `height` high, filled or outlined.
+enum class ButtonLook { primary, secondary };
+VelkaroButton *sheetButton(const QString &name, const QString &label, QWidget *parent, int height = 50,
+                           ButtonLook look = ButtonLook::primary);
 
 // Current, new and confirmation password; closes once the backend has changed it.
 void showChangePassword(RavevidiAccountPage &page);

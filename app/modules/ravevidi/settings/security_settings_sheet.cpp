@@ -235,16 +235,6 @@ private:
     QList<SecurityToggle *> m_toggles;
 };
 
-VelkaroButton *sheetButton(const QString &name, const QString &label, QWidget *parent, bool secondary)
-{
-    auto *button = new VelkaroButton(label, {}, parent);
-    button->setObjectName(name);
-    button->setButtonWidth(VelkaroButton::fullWidth);
-    button->setButtonHeight(48);
-    button->setSecondary(secondary);
-    return button;
-}
-
 QCoro::Task<void> enable2FA(QPointer<QWidget> sheet, QPointer<SecuritySettingsState> security, QPointer<VelkaroTextField> code,
                             QPointer<VelkaroTextField> password)
 {
@@ -325,13 +315,13 @@ void show2FASetup(const QWidget *context, SecuritySettingsState &security)
     QPointer<SecuritySettingsState> target(&security);
     QPointer<VelkaroTextField> codeGuard(code);
     QPointer<VelkaroTextField> passwordGuard(password);
-    VelkaroButton *enable = sheetButton(u"enable2FAButton"_s, localizedText(u"enable2FA", u"Enable 2FA"_s), content, false);
+    VelkaroButton *enable = AccountSheetsView::sheetButton(u"enable2FAButton"_s, localizedText(u"enable2FA", u"Enable 2FA"_s), content, 48);
     enable->setOnPressed([sheet, target, codeGuard, passwordGuard] {
         Platform::haptics().lightImpact();
         enable2FA(sheet, target, codeGuard, passwordGuard);
     });
     column->addWidget(enable);
-    VelkaroButton *cancel = sheetButton(u"cancel2FAButton"_s, localizedText(u"cancel", u"Cancel"_s), content, true);
+    VelkaroButton *cancel = AccountSheetsView::sheetButton(u"cancel2FAButton"_s, localizedText(u"cancel", u"Cancel"_s), content, 48, AccountSheetsView::ButtonLook::secondary);
     cancel->setOnPressed([content] {
         Platform::haptics().lightImpact();
         VelkaroBottomSheet::close(content);
