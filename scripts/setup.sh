@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config mold
+  build-essential cmake ninja-build ccache pkg-config mold python3
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools
   qt6-svg-dev qt6-multimedia-dev qt6-positioning-dev qt6-networkauth-dev
   qt6-pdf-dev qt6-httpserver-dev qt6-websockets-dev qt6-translations-l10n
