@@ -14,8 +14,6 @@ namespace {
 
 using AccentColors::systemGreen;
 
-QString tx(QStringView key, const QString &builtIn) { return localizedText(key, builtIn); }
-
 // Keeps `button` showing the loading state while `busy` answers true.
 void followBusy(VelkaroButton *button, LoginPageState *state, std::function<bool()> busy)
 {
@@ -39,12 +37,24 @@ VelkaroTextField *codeField(bool focused, std::function<void(const QString &)> o
     return field;
 }
 
+// The sheet's "Cancel" text button: closes the sheet through the page state.
+void addCancelButton(AuthSheetFrame *frame, QPointer<LoginPageState> state)
+{
+    auto *cancel = frame->addButton(localizedText(u"cancel", QStringLiteral("Cancel")),
+                                    [state] {
+                                        if (state)
+                                            state->sheetClosed();
+                                    },
+                                    true, 12);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+}
+
 AuthSheetFrame *successSheet(LoginPageState *state)
 {
-    auto *frame = new AuthSheetFrame(VelkaroIcons::checkCircle, tx(u"success", QStringLiteral("Success")));
+    auto *frame = new AuthSheetFrame(VelkaroIcons::checkCircle, localizedText(u"success", QStringLiteral("Success")));
     auto *message = frame->addSubtitle(state->_successMessage);
     message->setObjectName(QStringLiteral("successMessage"));
-    auto *ok = frame->addButton(tx(u"ok", QStringLiteral("OK")), [frame] { VelkaroBottomSheet::close(frame); }, false, 24);
+    auto *ok = frame->addButton(localizedText(u"ok", QStringLiteral("OK")), [frame] { VelkaroBottomSheet::close(frame); }, false, 24);
     ok->setBackgroundColor(systemGreen);
     frame->finish();
     return frame;
@@ -54,9 +64,9 @@ AuthSheetFrame *secondFactorSheet(LoginPageState *state)
 {
     const bool staticStep = state->_isStaticCodeStep;
     auto *frame = new AuthSheetFrame(AuthIcons::enhancedEncryption,
-                                     tx(u"twoFactorAuthentication", QStringLiteral("Two-Factor Authentication")));
-    frame->addSubtitle(staticStep ? tx(u"pleaseEnter8DigitAuthCode", QStringLiteral("Please enter your 8-digit authentication code"))
-                                  : tx(u"verificationCodeDescription",
+                                     localizedText(u"twoFactorAuthentication", QStringLiteral("Two-Factor Authentication")));
+    frame->addSubtitle(staticStep ? localizedText(u"pleaseEnter8DigitAuthCode", QStringLiteral("Please enter your 8-digit authentication code"))
+                                  : localizedText(u"verificationCodeDescription",
                                        QStringLiteral("An 8-digit verification code has been sent to your email")));
     QPointer<LoginPageState> guard(state);
     const auto verify = [guard](const QString &text) {
@@ -65,12 +75,12 @@ AuthSheetFrame *secondFactorSheet(LoginPageState *state)
     };
     auto *field = codeField(true, verify);
     frame->addContent(field);
-    auto *verifyButton = frame->addButton(tx(u"verifyCode", QStringLiteral("Verify Code")),
+    auto *verifyButton = frame->addButton(localizedText(u"verifyCode", QStringLiteral("Verify Code")),
                                           [verify, field] { verify(field->text()); }, false, 24);
     verifyButton->setObjectName(QStringLiteral("verifyButton"));
     followBusy(verifyButton, state, [state] { return state->_isLoading; });
     if (!staticStep) {
-        auto *resend = frame->addButton(tx(u"resendEmail", QStringLiteral("Resend email")),
+        auto *resend = frame->addButton(localizedText(u"resendEmail", QStringLiteral("Resend email")),
                                         [guard] {
                                             if (guard)
                                                 guard->_resendSecondFactorEmail();
@@ -78,13 +88,7 @@ AuthSheetFrame *secondFactorSheet(LoginPageState *state)
                                         true, 12);
         resend->setObjectName(QStringLiteral("resendButton"));
     }
-    auto *cancel = frame->addButton(tx(u"cancel", QStringLiteral("Cancel")),
-                                    [guard] {
-                                        if (guard)
-                                            guard->sheetClosed();
-                                    },
-                                    true, 12);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    addCancelButton(frame, guard);
     frame->finish();
     return frame;
 }
@@ -92,8 +96,8 @@ AuthSheetFrame *secondFactorSheet(LoginPageState *state)
 AuthSheetFrame *beforeLoginSheet(LoginPageState *state)
 {
     auto *frame = new AuthSheetFrame(AuthIcons::enhancedEncryption,
-                                     tx(u"twoFactorAuthentication", QStringLiteral("Two-Factor Authentication")));
-    frame->addSubtitle(tx(u"pleaseEnter2faCodeToContinue", QStringLiteral("Please enter your 2FA code to continue")));
+                                     localizedText(u"twoFactorAuthentication", QStringLiteral("Two-Factor Authentication")));
+    frame->addSubtitle(localizedText(u"pleaseEnter2faCodeToContinue", QStringLiteral("Please enter your 2FA code to continue")));
     QPointer<LoginPageState> guard(state);
     const auto verify = [guard](const QString &text) {
         if (guard)
@@ -101,17 +105,11 @@ AuthSheetFrame *beforeLoginSheet(LoginPageState *state)
     };
     auto *field = codeField(false, verify);
     frame->addContent(field);
-    auto *verifyButton = frame->addButton(tx(u"verifyLogin", QStringLiteral("Verify & Login")),
+    auto *verifyButton = frame->addButton(localizedText(u"verifyLogin", QStringLiteral("Verify & Login")),
                                           [verify, field] { verify(field->text()); }, false, 24);
     verifyButton->setObjectName(QStringLiteral("verifyButton"));
     verifyButton->setBackgroundColor(systemGreen);
-    auto *cancel = frame->addButton(tx(u"cancel", QStringLiteral("Cancel")),
-                                    [guard] {
-                                        if (guard)
-                                            guard->sheetClosed();
-                                    },
-                                    true, 12);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    addCancelButton(frame, guard);
     frame->finish();
     return frame;
 }
@@ -141,13 +139,7 @@ AuthSheetFrame *resetSheet(LoginPageState *state, VelkaroIcon icon, const QStrin
     QObject::connect(state, &LoginPageState::changed, button, update);
     update();
     QPointer<LoginPageState> guard(state);
-    auto *cancel = frame->addButton(tx(u"cancel", QStringLiteral("Cancel")),
-                                    [guard] {
-                                        if (guard)
-                                            guard->sheetClosed();
-                                    },
-                                    true, 12);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    addCancelButton(frame, guard);
     frame->finish();
     return frame;
 }
@@ -155,16 +147,16 @@ AuthSheetFrame *resetSheet(LoginPageState *state, VelkaroIcon icon, const QStrin
 AuthSheetFrame *forgotPasswordSheet(LoginPageState *state)
 {
     VelkaroTextField::Options options;
-    options.hint = tx(u"yourEmailCom", QStringLiteral("Your Email Com"));
+    options.hint = localizedText(u"yourEmailCom", QStringLiteral("Your Email Com"));
     options.prefixIcon = VelkaroIcons::email;
     options.keyboardType = VelkaroTextField::KeyboardType::EmailAddress;
     auto *email = new VelkaroTextField(std::move(options));
     email->setObjectName(QStringLiteral("emailField"));
     QPointer<LoginPageState> guard(state);
-    const QString send = tx(u"sendResetLink", QStringLiteral("Send Reset Code"));
-    const QString sending = tx(u"sending", QStringLiteral("Sending..."));
-    return resetSheet(state, AuthIcons::lockReset, tx(u"forgotPassword", QStringLiteral("Forgot Password?")),
-                      tx(u"enterEmailToResetPassword",
+    const QString send = localizedText(u"sendResetLink", QStringLiteral("Send Reset Code"));
+    const QString sending = localizedText(u"sending", QStringLiteral("Sending..."));
+    return resetSheet(state, AuthIcons::lockReset, localizedText(u"forgotPassword", QStringLiteral("Forgot Password?")),
+                      localizedText(u"enterEmailToResetPassword",
                          QStringLiteral("Enter your email address and we'll send you a code to reset your password")),
                       0.7, {email}, send,
                       [guard, email] {
@@ -179,9 +171,9 @@ AuthSheetFrame *verifyResetCodeSheet(LoginPageState *state)
     auto *code = VelkaroTextField::code();
     code->setObjectName(QStringLiteral("codeField"));
     QPointer<LoginPageState> guard(state);
-    return resetSheet(state, AuthIcons::shieldCheck, tx(u"verifyCode", QStringLiteral("Verify Code")),
-                      tx(u"enter8DigitCodeSentTo", QStringLiteral("Enter the 8-digit code sent to")) + u' ' + state->_resetEmail,
-                      0.6, {code}, tx(u"verifyCode", QStringLiteral("Verify Code")), [guard, code] {
+    return resetSheet(state, AuthIcons::shieldCheck, localizedText(u"verifyCode", QStringLiteral("Verify Code")),
+                      localizedText(u"enter8DigitCodeSentTo", QStringLiteral("Enter the 8-digit code sent to")) + u' ' + state->_resetEmail,
+                      0.6, {code}, localizedText(u"verifyCode", QStringLiteral("Verify Code")), [guard, code] {
                           if (guard)
                               guard->_verifyResetCode(code->text());
                       });
@@ -189,15 +181,15 @@ AuthSheetFrame *verifyResetCodeSheet(LoginPageState *state)
 
 AuthSheetFrame *newPasswordSheet(LoginPageState *state)
 {
-    auto *first = VelkaroTextField::password(tx(u"newPassword", QStringLiteral("New Password")), AuthIcons::lockOutline);
+    auto *first = VelkaroTextField::password(localizedText(u"newPassword", QStringLiteral("New Password")), AuthIcons::lockOutline);
     first->setObjectName(QStringLiteral("newPasswordField"));
-    auto *second = VelkaroTextField::password(tx(u"confirmNewPassword", QStringLiteral("Confirm new password")),
+    auto *second = VelkaroTextField::password(localizedText(u"confirmNewPassword", QStringLiteral("Confirm new password")),
                                               AuthIcons::lockOutline);
     second->setObjectName(QStringLiteral("confirmPasswordField"));
     QPointer<LoginPageState> guard(state);
-    return resetSheet(state, AuthIcons::lockReset, tx(u"newPassword", QStringLiteral("New Password")),
-                      tx(u"enterYourNewPassword", QStringLiteral("Enter your new password")), 0.7, {first, second},
-                      tx(u"resetPassword", QStringLiteral("Reset Password")), [guard, first, second] {
+    return resetSheet(state, AuthIcons::lockReset, localizedText(u"newPassword", QStringLiteral("New Password")),
+                      localizedText(u"enterYourNewPassword", QStringLiteral("Enter your new password")), 0.7, {first, second},
+                      localizedText(u"resetPassword", QStringLiteral("Reset Password")), [guard, first, second] {
                           if (guard)
                               guard->_resetPassword(first->text(), second->text());
                       });

@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "modules/ravevidi/account/account_rows.h"
+#include "modules/ravevidi/pages/merchant_page_layout.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/appearance/page_entrance.h"
@@ -26,7 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int maxContentWidth = 1080;
 constexpr auto sectionEntranceDelay = 150ms;
 constexpr auto sectionEntranceDuration = 800ms;
 constexpr double sectionEntranceStagger = 0.08;   // of the run, per place in the column
@@ -117,13 +117,8 @@ RavevidiAccountPage::RavevidiAccountPage(RavevidiAccountPageState *state, QWidge
     errorLayout->addStretch();
     m_stack->addWidget(m_error);
 
-    auto *centre = new QWidget;
-    centre->setObjectName(u"accountContent"_s);
-    auto *centring = new QHBoxLayout(centre);
-    centring->setContentsMargins(0, 0, 0, 0);
-    m_column = new QWidget(centre);
+    m_column = new QWidget;
     m_column->setObjectName(u"accountSections"_s);
-    m_column->setMaximumWidth(maxContentWidth);
     auto *sections = new QVBoxLayout(m_column);
     sections->setContentsMargins(32, 0, 32, 80);
     sections->setSpacing(16);
@@ -131,13 +126,8 @@ RavevidiAccountPage::RavevidiAccountPage(RavevidiAccountPageState *state, QWidge
     m_refreshControl->setObjectName(u"accountRefresh"_s);
     sections->addWidget(m_refreshControl);
     sections->addSpacing(16);
-    centring->addStretch(1);
-    centring->addWidget(m_column, 100, Qt::AlignTop);
-    centring->addStretch(1);
-    m_scroll->setWidget(centre);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MerchantPageLayout::centreInScroll(m_scroll, m_column);
+    m_scroll->widget()->setObjectName(u"accountContent"_s);
     m_refreshControl->attach(m_scroll);
     m_stack->addWidget(m_scroll);
 
@@ -179,9 +169,7 @@ void RavevidiAccountPage::showNotice(NotificationType type, const QString &messa
 void RavevidiAccountPage::refresh()
 {
     const bool light = isLight();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
-    setPalette(palette);
+    MerchantPageLayout::applyPageColours(this, m_scroll, light);
 
     if (m_state->_isLoading) {
         m_stack->setCurrentWidget(m_loading);

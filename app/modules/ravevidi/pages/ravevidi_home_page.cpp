@@ -4,6 +4,7 @@
 #include "modules/ravevidi/home/dashboard_rows.h"
 #include "modules/ravevidi/home/metric_chart_sheet.h"
 #include "modules/ravevidi/home/metric_chart_state.h"
+#include "modules/ravevidi/pages/merchant_page_layout.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
@@ -99,7 +99,6 @@ RavevidiHomePage::RavevidiHomePage(QWidget *parent)
 
     auto *content = new QWidget;
     content->setObjectName(u"dashboardContent"_s);
-    content->setMaximumWidth(1080);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(28, 0, 28, 100);
     column->setSpacing(0);
@@ -165,18 +164,7 @@ RavevidiHomePage::RavevidiHomePage(QWidget *parent)
     column->addWidget(m_topCard);
     column->addStretch();
 
-    auto *centre = new QWidget;
-    auto *centring = new QHBoxLayout(centre);
-    centring->setContentsMargins(0, 0, 0, 0);
-    // Up to 1080 wide, centred, at the top.
-    centring->addStretch(1);
-    centring->addWidget(content, 100, Qt::AlignTop);
-    centring->addStretch(1);
-    m_scroll->setWidget(centre);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MerchantPageLayout::centreInScroll(m_scroll, content);
     m_stack->addWidget(m_scroll);
     // Polished first, so the pull is read from the drag scrolling the application gives it.
     m_scroll->ensurePolished();
@@ -199,16 +187,7 @@ QString RavevidiHomePage::productTitle(const TopProductEntry &entry)
 
 void RavevidiHomePage::applyColours(bool isLight)
 {
-    const QString ink = isLight ? u"0,0,0"_s : u"255,255,255"_s;
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, isLight ? Qt::white : Qt::black);
-    palette.setColor(QPalette::WindowText, isLight ? Qt::black : Qt::white);
-    setPalette(palette);
-    m_scroll->verticalScrollBar()->setStyleSheet(
-        u"QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        " QScrollBar::handle:vertical { background: rgba(%1,0.25); border-radius: 3px; min-height: 32px; }"
-        " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-        " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"_s.arg(ink));
+    MerchantPageLayout::applyPageColours(this, m_scroll, isLight);
 }
 
 void RavevidiHomePage::refresh()

@@ -89,26 +89,42 @@ QWidget *documentButton(RavevidiAccountPage *page, const std::optional<QString> 
 }
 
 // `_buildWalletTxRow`.
+// A row of the wallet's lists laid out in `content`: the icon box, then `title` over `detail`
+// (either may be null) taking the width between; the caller adds what goes on the right.
+struct RowIcon {
+    VelkaroIcon glyph;
+    QColor colour;
+    int box, size, radius;
+    bool tinted;
+};
+QHBoxLayout *iconTextRow(QWidget *content, const RowIcon &icon, VelkaroText *title, VelkaroText *detail)
+{
+    auto *row = new QHBoxLayout(content);
+    row->addWidget(OrderSections::iconBox(icon.glyph, icon.colour, icon.box, icon.size, icon.radius, icon.tinted));
+    auto *texts = new QVBoxLayout;
+    for (VelkaroText *text : {title, detail}) {
+        if (text)
+            texts->addWidget(text);
+    }
+    row->addLayout(texts, 1);
+    return row;
+}
+
 QWidget *transactionRow(RavevidiAccountPage *page, const WalletTransactionRecord &record)
 {
     auto *row = new QWidget;
     row->setObjectName(u"walletTransaction"_s);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 6, 0, 6);
     const QColor colour = record.isIncoming() ? emerald : red400;
     const VelkaroIcon icon = record.type == "topup"_L1     ? VelkaroIcon{0xf182}    // arrow down in a circle
                              : record.type == "payment"_L1 ? VelkaroIcon{0xf17c}    // arrow up in a circle
                              : record.type == "refund"_L1  ? VelkaroIcon{0xe166}    // a return arrow
                                                            : VelkaroIcon{0xe061};   // a dot
-    layout->addWidget(OrderSections::iconBox(icon, colour, 36, 20, 10, true));
-    auto *texts = new QVBoxLayout;
     VelkaroText *title = OrderSections::text(record.title(), 14, 600);
     title->setMaxLines(1);
-    texts->addWidget(title);
     const QString date = Wallet::shortDate(record.createdAt);
-    if (!date.isEmpty())
-        texts->addWidget(OrderSections::text(date, 12, 400, std::nullopt, 0.55));
-    layout->addLayout(texts, 1);
+    QHBoxLayout *layout = iconTextRow(row, {icon, colour, 36, 20, 10, true}, title,
+                                      date.isEmpty() ? nullptr : OrderSections::text(date, 12, 400, std::nullopt, 0.55));
+    layout->setContentsMargins(0, 6, 0, 6);
     const QString amount = record.isIncoming() ? u"+"_s + PaymentSheetWidgets::formatCurrency(record.amount)
                                                : PaymentSheetWidgets::formatCurrency(std::abs(record.amount));
     VelkaroText *amountText = OrderSections::text(amount, 14, 700, colour);
@@ -208,18 +224,14 @@ private:
         ShippingPaymentsPart &part = page->part<ShippingPaymentsPart>();
         for (const PendingShippingPaymentRecord &payment : ShippingPayments::pending(*page)) {
             auto *content = new QWidget;
-            auto *row = new QHBoxLayout(content);
-            row->addWidget(OrderSections::iconBox(VelkaroIcons::inventory, orange, 40, 20, 12, true));
-            auto *texts = new QVBoxLayout;
             VelkaroText *title = OrderSections::text(payment.productName, 15, 700);
             title->setMaxLines(1);
-            texts->addWidget(title);
             QString line = payment.incoterm + u"  Order #"_s + payment.orderId;
             const QString date = Wallet::shortDate(payment.date);
             if (!date.isEmpty())
                 line += u" · "_s + date;
-            texts->addWidget(OrderSections::text(line, 12, 500, orange));
-            row->addLayout(texts, 1);
+            QHBoxLayout *row = iconTextRow(content, {VelkaroIcons::inventory, orange, 40, 20, 12, true}, title,
+                                           OrderSections::text(line, 12, 500, orange));
             auto *right = new QVBoxLayout;
             right->addWidget(OrderSections::text(PaymentSheetWidgets::formatCurrency(payment.shippingCost), 15, 800), 0, Qt::AlignRight);
             auto *authorize = new VelkaroButton(localizedText(u"walletAuthorizeAction", u"Authorize"_s),
@@ -321,12 +333,9 @@ private:
         const bool selected = page._defaultPaymentShipping == value;
         const bool saving = part.savingDefault() == value;
         auto *content = new QWidget;
-        auto *row = new QHBoxLayout(content);
-        row->addWidget(OrderSections::iconBox(icon, selected ? emerald : QColor(0x88, 0x88, 0x88), 40, 20, 12, !selected));
-        auto *texts = new QVBoxLayout;
-        texts->addWidget(OrderSections::text(title, 15, 700));
-        texts->addWidget(OrderSections::text(saving ? u"Saving…"_s : subtitle, 12, 400, std::nullopt, 0.6));
-        row->addLayout(texts, 1);
+        QHBoxLayout *row = iconTextRow(content, {icon, selected ? emerald : QColor(0x88, 0x88, 0x88), 40, 20, 12, !selected},
+                                       OrderSections::text(title, 15, 700),
+                                       OrderSections::text(saving ? u"Saving…"_s : subtitle, 12, 400, std::nullopt, 0.6));
         row->addWidget(OrderSections::iconBox(selected ? VelkaroIcons::checkCircle : VelkaroIcon{0xe836}, emerald, 26, 22, 13, true));
         auto *tap = new VelkaroTap(OrderSections::tintedCard(content, selected ? std::optional<QColor>(emerald) : std::nullopt,
                                                              selected ? 0.16 : 0.05));
@@ -385,10 +394,6 @@ private:
         for (const WalletTransactionRecord &record : invoices) {
             auto *content = new QWidget;
             content->setObjectName(u"shippingInvoice"_s);
-            auto *row = new QHBoxLayout(content);
-            row->addWidget(OrderSections::iconBox(VelkaroIcons::inventory, orange, 36, 18, 10, true));
-            auto *texts = new QVBoxLayout;
-            texts->addWidget(OrderSections::text(localizedText(u"walletOrderPrefix", u"Order"_s) + u" #"_s + record.referenceId, 14, 700));
             QString line = record.description;
             if (!record.createdAt.isEmpty()) {
                 const QString date = Wallet::shortDate(record.createdAt);
@@ -396,8 +401,9 @@ private:
             }
             VelkaroText *detail = OrderSections::text(line, 12, 400, std::nullopt, 0.6);
             detail->setMaxLines(1);
-            texts->addWidget(detail);
-            row->addLayout(texts, 1);
+            QHBoxLayout *row = iconTextRow(
+                content, {VelkaroIcons::inventory, orange, 36, 18, 10, true},
+                OrderSections::text(localizedText(u"walletOrderPrefix", u"Order"_s) + u" #"_s + record.referenceId, 14, 700), detail);
             auto *right = new QVBoxLayout;
             right->addWidget(OrderSections::text(PaymentSheetWidgets::formatCurrency(std::abs(record.amount)), 14, 700, orange));
             right->addWidget(documentButton(sheet() ? sheet()->page() : nullptr, record.id, false, u"invoiceDownload"_s));

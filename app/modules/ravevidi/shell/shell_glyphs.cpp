@@ -7,47 +7,34 @@ namespace {
 
 constexpr qreal stroke = 1.8;
 
-QPainterPath housePath()
+// The outline through `corners`, closed back to the first.
+QPainterPath polygon(std::initializer_list<QPointF> corners)
 {
     QPainterPath path;
-    path.moveTo(3, 11);
-    path.lineTo(12, 3.5);
-    path.lineTo(21, 11);
-    path.lineTo(19, 11);
-    path.lineTo(19, 20.5);
-    path.lineTo(14.5, 20.5);
-    path.lineTo(14.5, 14.5);
-    path.lineTo(9.5, 14.5);
-    path.lineTo(9.5, 20.5);
-    path.lineTo(5, 20.5);
-    path.lineTo(5, 11);
+    for (const QPointF &corner : corners) {
+        if (path.elementCount() == 0)
+            path.moveTo(corner);
+        else
+            path.lineTo(corner);
+    }
     path.closeSubpath();
     return path;
+}
+
+QPainterPath housePath()
+{
+    return polygon({{3, 11}, {12, 3.5}, {21, 11}, {19, 11}, {19, 20.5}, {14.5, 20.5}, {14.5, 14.5}, {9.5, 14.5},
+                    {9.5, 20.5}, {5, 20.5}, {5, 11}});
 }
 
 QPainterPath cubePath()
 {
-    QPainterPath path;
-    path.moveTo(12, 2.5);
-    path.lineTo(20.5, 7);
-    path.lineTo(20.5, 17);
-    path.lineTo(12, 21.5);
-    path.lineTo(3.5, 17);
-    path.lineTo(3.5, 7);
-    path.closeSubpath();
-    return path;
+    return polygon({{12, 2.5}, {20.5, 7}, {20.5, 17}, {12, 21.5}, {3.5, 17}, {3.5, 7}});
 }
 
 QPainterPath documentPath()
 {
-    QPainterPath path;
-    path.moveTo(6, 2.5);
-    path.lineTo(14.5, 2.5);
-    path.lineTo(19, 7);
-    path.lineTo(19, 21.5);
-    path.lineTo(6, 21.5);
-    path.closeSubpath();
-    return path;
+    return polygon({{6, 2.5}, {14.5, 2.5}, {19, 7}, {19, 21.5}, {6, 21.5}});
 }
 
 QPainterPath bubblePath()
@@ -74,18 +61,22 @@ QPainterPath personPath()
     return path.united(body);
 }
 
-void outline(QPainter &p, const QPainterPath &path, const QColor &colour)
+// `path` stroked in the glyphs' pen, and filled with `fill` (none: an outline).
+void drawGlyphPath(QPainter &p, const QPainterPath &path, const QColor &colour, const QBrush &fill)
 {
     p.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
+    p.setBrush(fill);
     p.drawPath(path);
+}
+
+void outline(QPainter &p, const QPainterPath &path, const QColor &colour)
+{
+    drawGlyphPath(p, path, colour, Qt::NoBrush);
 }
 
 void filled(QPainter &p, const QPainterPath &path, const QColor &colour)
 {
-    p.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(colour);
-    p.drawPath(path);
+    drawGlyphPath(p, path, colour, colour);
 }
 
 void line(QPainter &p, QPointF a, QPointF b, const QColor &colour, qreal width = stroke)
