@@ -10,6 +10,7 @@
 #include "modules/ravevidi/products/products_page_state.h"
 #include "modules/ravevidi/products/variant_drafts.h"
 #include "modules/ravevidi/records/product_record.h"
+#include "shared/services/backend_api.h"
 #include "support/fake_platform.h"
 #include "utils/image_decoding.h"
 #include "utils/number_formatters.h"
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     const QJsonObject body = document.object();
     (void)ProductRules::refusalReason(body);
-    FUZZ_CHECK(ProductRules::bodyExcerpt(bytes).size() <= 300 + 32);
+    FUZZ_CHECK(BackendApi::bodyExcerpt(bytes).size() <= 300 + 32);
     const std::optional<ProductList> products = ProductRecord::listFromReply(body);
     if (!products) {
         // No list of products: the body itself goes through the steps as an edited variant.

@@ -6,7 +6,7 @@
 //     {
 //         QPointer<RavevidiAccountPageState> self(&page);
 //         const std::optional<QString> token = co_await page._getStoredToken();
-//         const HttpResponse reply = co_await RavevidiApi::get(u"/api/ravevidi/followers"_s, token);
+//         const HttpResponse reply = co_await BackendApi::get(u"/api/ravevidi/followers"_s, token);
 //         if (!self)
 //             co_return;                          // the page is gone
 //         ... page._followers = ...; emit page.changed();

@@ -5,11 +5,11 @@
 #include "modules/ravevidi/account/account_page_loaders.h"
 #include "modules/ravevidi/account/group_rules.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "modules/ravevidi/records/follower_record.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/backend_api.h"
 
 #include <QPointer>
 
@@ -36,7 +36,7 @@ QCoro::Task<void> _loadFollowers(RavevidiAccountPageState &page)
     if (!self)
         co_return;
     const QString path = u"/api/ravevidi/followers"_s;
-    const HttpResponse response = co_await RavevidiApi::get(path, token, timeout());
+    const HttpResponse response = co_await BackendApi::get(path, token, timeout());
     if (!self)
         co_return;
     const GroupRules::Reply reply = GroupRules::read(response);
@@ -64,7 +64,7 @@ QCoro::Task<void> _loadRavevidiStats(RavevidiAccountPageState &page)
     if (!self)
         co_return;
     const QString path = u"/api/ravevidi/stats"_s;
-    const HttpResponse response = co_await RavevidiApi::get(path, token, timeout());
+    const HttpResponse response = co_await BackendApi::get(path, token, timeout());
     if (!self)
         co_return;
     consoleLine(u"📊 Stats response status: "_s

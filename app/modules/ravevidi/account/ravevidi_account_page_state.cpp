@@ -4,13 +4,13 @@
 #include "core/console.h"
 #include "core/json/json_fields.h"
 #include "modules/ravevidi/account/ravevidi_verification.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "shared/services/app_localizations.h"
-#include "shared/services/image_picker_texts.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/backend_api.h"
+#include "shared/services/image_picker_texts.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -103,7 +103,7 @@ void RavevidiAccountPageState::announce(NotificationType type, const QString &me
 
 QCoro::Task<std::optional<QString>> RavevidiAccountPageState::_getStoredToken()
 {
-    const std::optional<QString> stored = nonBlank(co_await RavevidiApi::storedAuthToken());
+    const std::optional<QString> stored = nonBlank(co_await BackendApi::storedAuthToken());
     if (stored)
         co_return stored;
     co_return nonBlank(AppSettings::instance().authToken);
@@ -127,7 +127,7 @@ QCoro::Task<void> RavevidiAccountPageState::_loadUserData()
     const std::optional<QString> token = co_await _getStoredToken();
     if (!self)
         co_return;
-    const HttpResponse response = co_await RavevidiApi::get(profilePath, token);
+    const HttpResponse response = co_await BackendApi::get(profilePath, token);
     if (!self)
         co_return;
     if (generation != m_profileGeneration) {
@@ -186,10 +186,10 @@ QCoro::Task<std::optional<QString>> RavevidiAccountPageState::_refreshToken()
         co_return std::nullopt;
     }
     // Only the session's own token may ask for a new one; the backend names the merchant by it.
-    const std::optional<QString> current = nonBlank(co_await RavevidiApi::storedAuthToken());
+    const std::optional<QString> current = nonBlank(co_await BackendApi::storedAuthToken());
     const QJsonObject body{{u"userId"_s, userId ? QJsonValue(*userId) : QJsonValue(QJsonValue::Null)},
                            {u"email"_s, email ? QJsonValue(*email) : QJsonValue(QJsonValue::Null)}};
-    const HttpResponse response = co_await RavevidiApi::send("POST", u"/api/auth/refresh-token"_s, current, body);
+    const HttpResponse response = co_await BackendApi::send("POST", u"/api/auth/refresh-token"_s, current, body);
     const std::optional<QJsonObject> reply = response.status == 200 ? response.jsonObject() : std::nullopt;
     const QJsonValue token = reply ? reply->value("token"_L1) : QJsonValue();
     if (!response.errorText.isEmpty() || !token.isString() || token.toString().isEmpty()) {
@@ -259,7 +259,7 @@ QCoro::Task<ProfileUpdateOutcome> RavevidiAccountPageState::_updateUserData(Prof
     body += sent;
 
     const HttpResponse response =
-        co_await RavevidiApi::sendJsonText("PUT", u"/api/ravevidi/profile"_s, token, profileFieldsJson(body));
+        co_await BackendApi::sendJsonText("PUT", u"/api/ravevidi/profile"_s, token, profileFieldsJson(body));
     if (!self)
         co_return {};
     consoleLine(u"📝 Profile update status: "_s + response.statusText());

@@ -2,8 +2,8 @@
 
 #include "core/console.h"
 #include "core/json/json_fields.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "modules/ravevidi/records/payment_method_record.h"
+#include "shared/services/backend_api.h"
 
 #include <QUrl>
 
@@ -63,7 +63,7 @@ namespace {
 
 QCoro::Task<std::optional<qsizetype>> countSavedMethods(QString pathAndQuery, std::optional<QString> token)
 {
-    const HttpResponse response = co_await RavevidiApi::get(pathAndQuery, token);
+    const HttpResponse response = co_await BackendApi::get(pathAndQuery, token);
     if (response.status != 200) {
         consoleLine(u"💳 Saved payment methods unavailable: "_s
                     + (response.errorText.isEmpty() ? QString::number(response.status) : response.errorText));

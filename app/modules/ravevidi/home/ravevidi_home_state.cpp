@@ -3,11 +3,11 @@
 #include "core/console.h"
 #include "core/json/json_fields.h"
 #include "modules/ravevidi/home/dashboard_periods.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/backend_api.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -133,14 +133,14 @@ QCoro::Task<void> RavevidiHomePageState::_loadDashboardData()
         emit changed();
     }
 
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return;
     const QString query = statsQuery(period, Platform::clock().now());
     // The three start together and are awaited together.
-    auto statsTask = RavevidiApi::get(u"/api/ravevidi/stats"_s + query, token);
-    auto followersTask = RavevidiApi::get(u"/api/ravevidi/followers"_s, token);
-    auto topTask = RavevidiApi::get(u"/api/ravevidi/products/top"_s, token);
+    auto statsTask = BackendApi::get(u"/api/ravevidi/stats"_s + query, token);
+    auto followersTask = BackendApi::get(u"/api/ravevidi/followers"_s, token);
+    auto topTask = BackendApi::get(u"/api/ravevidi/products/top"_s, token);
     const HttpResponse stats = co_await statsTask;
     const HttpResponse followers = co_await followersTask;
     const HttpResponse top = co_await topTask;
@@ -220,9 +220,9 @@ QString RavevidiHomePageState::merchantHandle()
 
 QCoro::Task<QList<double>> RavevidiHomePageState::_fetchChartData(QString metric, QString periodKey)
 {
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const HttpResponse response =
-        co_await RavevidiApi::get(u"/api/ravevidi/analytics/chart?metric="_s + metric + u"&period="_s + periodKey,
+        co_await BackendApi::get(u"/api/ravevidi/analytics/chart?metric="_s + metric + u"&period="_s + periodKey,
                                   token, Platform::clock().scaled(std::chrono::seconds(10)));
     if (response.status != 200) {
         consoleLine(u"📈 Chart data unavailable: "_s + response.statusText());

@@ -3,13 +3,13 @@
 #include "config/api_config.h"
 #include "core/console.h"
 #include "modules/ravevidi/messenger/messenger_rules.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "platform/clock.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/messages/chat_media.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/backend_api.h"
 
 #include <QPointer>
 
@@ -34,11 +34,11 @@ QCoro::Task<void> ChatViewPageState::_loadCompleteChat()
     QPointer<ChatViewPageState> self(this);
     isLoading = true;
     emit changed();
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return;
     const QString path = u"/api/messages/orders/"_s + Http::segment(*orderId);
-    const HttpResponse response = co_await RavevidiApi::get(path, token);
+    const HttpResponse response = co_await BackendApi::get(path, token);
     if (!self)
         co_return;
     if (!response.errorText.isEmpty()) {

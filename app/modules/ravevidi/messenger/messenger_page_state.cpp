@@ -3,7 +3,6 @@
 #include "core/console.h"
 #include "core/json/iso_date_time.h"
 #include "core/json/json_fields.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
@@ -12,6 +11,7 @@
 #include "shared/messages/chat_media.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/backend_api.h"
 
 #include <QPointer>
 
@@ -34,7 +34,7 @@ QCoro::Task<ConversationProfile> lookUpProfile(QString name)
     };
     // These look-ups name another user and carry no token.
     const QString driverPath = u"/api/driver/user-data/"_s + Http::segment(name);
-    const HttpResponse driver = co_await RavevidiApi::get(driverPath, std::nullopt);
+    const HttpResponse driver = co_await BackendApi::get(driverPath, std::nullopt);
     if (!driver.errorText.isEmpty())
         co_return failed(driver.errorText);
     if (driver.status == 200) {
@@ -45,7 +45,7 @@ QCoro::Task<ConversationProfile> lookUpProfile(QString name)
             co_return ConversationProfile::fromDriver(ChatPartnerRecord::fromJson(ChatPartnerRecord::userOfReply(*body)));
     }
     const QString businessPath = u"/api/ravevidi/profile/"_s + Http::segment(name);
-    const HttpResponse business = co_await RavevidiApi::get(businessPath, std::nullopt);
+    const HttpResponse business = co_await BackendApi::get(businessPath, std::nullopt);
     if (!business.errorText.isEmpty())
         co_return failed(business.errorText);
     if (business.status == 200) {
@@ -132,7 +132,7 @@ QCoro::Task<void> MessengerPageState::_loadMessages()
 
     const QString path = u"/api/messages/all"_s;
     const std::chrono::milliseconds limit = Platform::clock().scaled(30s);
-    const HttpResponse response = co_await RavevidiApi::get(path, token.value, limit);
+    const HttpResponse response = co_await BackendApi::get(path, token.value, limit);
     if (!self)
         co_return;
     if (response.timedOut) {
@@ -269,10 +269,10 @@ QCoro::Task<bool> MessengerPageState::_sendDirectMessage(QString otherPerson, QJ
                 {u"receiver_id"_s, otherPerson}, {u"order_id"_s, 0},
                 {u"message"_s, text}};
     }
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const QByteArray method = QByteArrayLiteral("POST");
     const std::chrono::milliseconds limit = Platform::clock().scaled(10s);
-    const HttpResponse response = co_await RavevidiApi::send(method, path, token, body, limit);
+    const HttpResponse response = co_await BackendApi::send(method, path, token, body, limit);
     const bool stored = response.errorText.isEmpty()
                         && (toOrderChat ? response.status == 200 || response.status == 201
                                         : response.status >= 200 && response.status < 300);
@@ -351,9 +351,9 @@ QCoro::Task<void> MessengerPageState::_checkUserType(QString name)
 
 QCoro::Task<QList<BlockedUserEntry>> MessengerPageState::_loadBlockedUsers()
 {
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const QString path = u"/api/messages/blocked-users"_s;
-    const HttpResponse response = co_await RavevidiApi::get(path, token);
+    const HttpResponse response = co_await BackendApi::get(path, token);
     if (!response.errorText.isEmpty()) {
         consoleLine(u"❌ Error loading blocked users: "_s + response.errorText);
         co_return {};
@@ -378,11 +378,11 @@ QCoro::Task<QList<BlockedUserEntry>> MessengerPageState::_loadBlockedUsers()
 QCoro::Task<bool> MessengerPageState::_unblockUser(QString name)
 {
     QPointer<MessengerPageState> self(this);
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const QString path = u"/api/messages/unblock-user"_s;
     const QByteArray method = QByteArrayLiteral("DELETE");
     const QJsonObject body{{u"blocked_username"_s, name}};
-    const HttpResponse response = co_await RavevidiApi::send(method, path, token, body);
+    const HttpResponse response = co_await BackendApi::send(method, path, token, body);
     if (!self)
         co_return response.errorText.isEmpty() && response.status == 200;
     const QString quoted = u": \""_s + name + u'"';

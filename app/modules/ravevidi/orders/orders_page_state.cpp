@@ -4,13 +4,13 @@
 #include "core/json/json_fields.h"
 #include "core/net/http_client.h"
 #include "modules/ravevidi/orders/order_rules.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "platform/clock.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/backend_api.h"
 
 #include <QScopeGuard>
 #include <QStringList>
@@ -80,10 +80,10 @@ QCoro::Task<void> OrdersPageState::_loadOrders()
     QPointer<OrdersPageState> self(this);
     const int sequence = ++m_lastStarted;
     consoleLine(u"🔄 Loading merchant orders"_s);
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return;
-    const HttpResponse response = co_await RavevidiApi::get(u"/api/ravevidi/orders"_s, token);
+    const HttpResponse response = co_await BackendApi::get(u"/api/ravevidi/orders"_s, token);
     if (!self)
         co_return;
     const auto finished = qScopeGuard([this] { emit loadFinished(); });
@@ -221,8 +221,8 @@ QCoro::Task<void> OrdersPageState::_markOrderRead(OrderRef order)
         preferences.setStringList(readOrderIdsKey, stored);
     }
     const QString path = orderPath(id, u"/read");
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
-    const HttpResponse response = co_await RavevidiApi::send(QByteArrayLiteral("PATCH"), path, token);
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
+    const HttpResponse response = co_await BackendApi::send(QByteArrayLiteral("PATCH"), path, token);
     if (!response.errorText.isEmpty())
         consoleLine(u"❌ Error marking order "_s + id + u" read: "_s + response.errorText);
 }
@@ -237,8 +237,8 @@ void OrdersPageState::announce(NotificationType type, const QString &message)
 QCoro::Task<std::optional<DriverAcceptanceRecord>> OrdersPageState::_loadDriverAcceptanceInfo(QString orderId)
 {
     const QString path = orderPath(orderId, u"/driver-acceptance");
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
-    const HttpResponse response = co_await RavevidiApi::get(path, token);
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
+    const HttpResponse response = co_await BackendApi::get(path, token);
     consoleLine(u"🚗 Driver acceptance of order "_s + orderId + u": "_s + statusOf(response));
     if (response.status != 200)
         co_return std::nullopt;
@@ -249,8 +249,8 @@ QCoro::Task<std::optional<DriverAcceptanceRecord>> OrdersPageState::_loadDriverA
 QCoro::Task<std::optional<DriverLocationRecord>> OrdersPageState::_loadDriverLiveLocation(QString orderId)
 {
     const QString path = orderPath(orderId, u"/driver-location");
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
-    const HttpResponse response = co_await RavevidiApi::get(path, token);
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
+    const HttpResponse response = co_await BackendApi::get(path, token);
     consoleLine(u"📍 Driver location of order "_s + orderId + u": "_s + statusOf(response));
     if (response.status != 200)
         co_return std::nullopt;
@@ -327,15 +327,15 @@ QCoro::Task<bool> OrdersPageState::_saveSellerInfo(OrderRef order, SellerForm fo
                  localizedText(u"pleaseFillInAllRequiredFields", u"Please Fill In All Required Fields"_s));
         co_return false;
     }
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     consoleLine(token ? u"🔑 Token available"_s : u"🔑 No token stored"_s);
     const HttpResponse response =
-        co_await RavevidiApi::send(QByteArrayLiteral("PUT"), orderPath(id), token, sellerInfoBody(*order, form));
+        co_await BackendApi::send(QByteArrayLiteral("PUT"), orderPath(id), token, sellerInfoBody(*order, form));
     if (!self)
         co_return false;
     consoleLine(u"📝 Seller information reply: "_s + statusOf(response));
-    const RavevidiApi::Outcome outcome =
-        RavevidiApi::judge(response, localizedText(u"failedToSave", u"Failed To Save"_s));
+    const BackendApi::Outcome outcome =
+        BackendApi::judge(response, localizedText(u"failedToSave", u"Failed To Save"_s));
     if (!outcome.ok) {
         consoleLine(u"❌ Error saving seller information: "_s + outcome.failure);
         announce(NotificationType::error, localizedText(u"error", u"Error"_s) + u": "_s + outcome.failure);
@@ -353,13 +353,13 @@ QCoro::Task<bool> OrdersPageState::_toggleRoventoShipping(QString orderId, bool 
     consoleLine(u"🚚 Rovento delivery of order "_s + orderId + (enabled ? u": enabled"_s : u": disabled"_s));
     const QString path = orderPath(orderId, u"/rovento");
     const QJsonObject body{{u"rovento_enabled"_s, enabled}};
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
-    const HttpResponse response = co_await RavevidiApi::send(QByteArrayLiteral("PATCH"), path, token, body);
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
+    const HttpResponse response = co_await BackendApi::send(QByteArrayLiteral("PATCH"), path, token, body);
     if (!self)
         co_return false;
     consoleLine(u"🚚 Rovento switch reply: "_s + statusOf(response));
     const QString failedText = localizedText(u"failedToToggleRovento", u"Failed to toggle Rovento"_s);
-    const RavevidiApi::Outcome outcome = RavevidiApi::judge(response, failedText);
+    const BackendApi::Outcome outcome = BackendApi::judge(response, failedText);
     if (!outcome.ok) {
         consoleLine(u"❌ Error switching Rovento delivery: "_s + outcome.failure);
         announce(NotificationType::error, failedText + u": "_s + outcome.failure);
@@ -387,11 +387,11 @@ QCoro::Task<bool> OrdersPageState::_sendMessage(QString recipientName, QString r
         {u"message"_s, localizedText(u"regardingOrderMessage", u"Regarding Order"_s) + u" #"_s + idText
                            + u"\n\n"_s + text.trimmed()},
     };
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
-    const HttpResponse response = co_await RavevidiApi::send(QByteArrayLiteral("POST"), u"/api/ravevidi/send-message"_s, token, body);
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
+    const HttpResponse response = co_await BackendApi::send(QByteArrayLiteral("POST"), u"/api/ravevidi/send-message"_s, token, body);
     consoleLine(u"📤 Message sent response: "_s + statusOf(response));
     const QString failedText = localizedText(u"failedToSendMessage", u"Failed to send message"_s);
-    const RavevidiApi::Outcome outcome = RavevidiApi::judge(response, failedText);
+    const BackendApi::Outcome outcome = BackendApi::judge(response, failedText);
     if (!outcome.ok) {
         consoleLine(u"❌ Error sending message: "_s + outcome.failure);
         if (self)
@@ -417,12 +417,12 @@ QCoro::Task<bool> OrdersPageState::_transferWaitingCharges(OrderRef order, doubl
         number += u".0"_s;
     const QByteArray body = QByteArrayLiteral("{\"amount\":") + number.toLatin1() + '}';
     const QString path = orderPath(id, u"/pay-waiting-charges");
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
-    const HttpResponse response = co_await RavevidiApi::sendJsonText(QByteArrayLiteral("POST"), path, token, body);
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
+    const HttpResponse response = co_await BackendApi::sendJsonText(QByteArrayLiteral("POST"), path, token, body);
     if (!self)
         co_return false;
     consoleLine(u"⏱️ Waiting charges reply: "_s + statusOf(response));
-    const RavevidiApi::Outcome outcome = RavevidiApi::judge(response, u"Transfer failed"_s, {u"error", u"message"});
+    const BackendApi::Outcome outcome = BackendApi::judge(response, u"Transfer failed"_s, {u"error", u"message"});
     if (!outcome.ok) {
         consoleLine(u"❌ Error paying the waiting charges: "_s + outcome.failure);
         announce(NotificationType::error, u"Error: "_s + outcome.failure);

@@ -3,9 +3,9 @@
 #include "core/console.h"
 #include "core/json/json_fields.h"
 #include "core/net/http_client.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
+#include "shared/services/backend_api.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,11 +22,11 @@ QCoro::Task<void> PayDriverState::load()
     const QString acceptancePath = u"/api/ravevidi/orders/"_s + Http::segment(id) + u"/driver-acceptance"_s;
     const QString methodsPath = u"/api/ravevidi/payment-methods"_s;
     shippingCost = m_order->shippingCost();
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return;
     if (!shippingCost || *shippingCost == 0) {
-        const HttpResponse acceptance = co_await RavevidiApi::get(acceptancePath, token);
+        const HttpResponse acceptance = co_await BackendApi::get(acceptancePath, token);
         if (!self)
             co_return;
         const std::optional<QJsonObject> body = acceptance.jsonObject();
@@ -40,7 +40,7 @@ QCoro::Task<void> PayDriverState::load()
         }
         emit changed();
     }
-    const HttpResponse reply = co_await RavevidiApi::get(methodsPath, token);
+    const HttpResponse reply = co_await BackendApi::get(methodsPath, token);
     if (!self)
         co_return;
     const std::optional<QJsonObject> body = reply.jsonObject();
@@ -89,8 +89,8 @@ QCoro::Task<void> PayDriverState::pay()
     const QString path = u"/api/rovento/orders/"_s + Http::segment(m_order->idText()) + u"/pay-shipping"_s;
     consoleLine(u"💳 Paying the driver's shipping of order "_s + m_order->idText() + u" by "_s
                 + body.value("payment_type"_L1).toString());
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
-    const HttpResponse response = co_await RavevidiApi::send(QByteArrayLiteral("POST"), path, token, body);
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
+    const HttpResponse response = co_await BackendApi::send(QByteArrayLiteral("POST"), path, token, body);
     // The page and its list learn of a payment even when this sheet was closed meanwhile.
     const std::optional<QJsonObject> reply = response.jsonObject();
     const bool succeeded = reply && (reply->value("success"_L1) == QJsonValue(true)

@@ -7,10 +7,10 @@
 #include "modules/ravevidi/orders/order_sections.h"
 #include "modules/ravevidi/orders/pay_driver_sheet.h"
 #include "modules/ravevidi/orders/revenue_chart_sheet.h"
-#include "modules/ravevidi/pages/merchant_page_layout.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/appearance/page_entrance.h"
+#include "shared/appearance/page_layout.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/top_notification.h"
@@ -123,7 +123,7 @@ OrdersPage::OrdersPage(QWidget *parent)
     column->addWidget(m_entrance->hold(stacked({m_error, m_empty, m_list}), 2, true));
     column->addStretch();
 
-    MerchantPageLayout::centreInScroll(m_scroll, content);
+    PageLayout::centreInScroll(m_scroll, content);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
@@ -176,7 +176,7 @@ void OrdersPage::showEvent(QShowEvent *event)
 
 void OrdersPage::applyColours()
 {
-    MerchantPageLayout::applyPageColours(this, m_scroll, AppSettings::instance().isLightMode(this));
+    PageLayout::applyPageColours(this, m_scroll, AppSettings::instance().isLightMode(this));
 }
 
 void OrdersPage::refresh()

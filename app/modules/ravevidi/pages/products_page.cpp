@@ -1,6 +1,5 @@
 #include "modules/ravevidi/pages/products_page.h"
 
-#include "modules/ravevidi/pages/merchant_page_layout.h"
 #include "modules/ravevidi/products/product_editor.h"
 #include "modules/ravevidi/products/product_icons.h"
 #include "modules/ravevidi/products/product_row.h"
@@ -8,6 +7,7 @@
 #include "modules/ravevidi/products/products_sheets.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
+#include "shared/appearance/page_layout.h"
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
@@ -167,7 +167,7 @@ ProductsPage::ProductsPage(QWidget *parent)
     layout->addWidget(m_empty);
     layout->addStretch();
 
-    MerchantPageLayout::centreInScroll(m_scroll, content);
+    PageLayout::centreInScroll(m_scroll, content);
     m_refresh->attach(m_scroll);
 
     connect(m_state, &ProductsPageState::changed, this, &ProductsPage::refresh);
@@ -225,7 +225,7 @@ void ProductsPage::appearanceChanged()
 
 void ProductsPage::applyColours()
 {
-    MerchantPageLayout::applyPageColours(this, m_scroll, AppSettings::instance().isLightMode(this));
+    PageLayout::applyPageColours(this, m_scroll, AppSettings::instance().isLightMode(this));
 }
 
 void ProductsPage::refresh()

@@ -2,10 +2,10 @@
 
 #include "core/console.h"
 #include "modules/ravevidi/account/account_rows.h"
-#include "modules/ravevidi/pages/merchant_page_layout.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/appearance/page_entrance.h"
+#include "shared/appearance/page_layout.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
@@ -126,7 +126,7 @@ RavevidiAccountPage::RavevidiAccountPage(RavevidiAccountPageState *state, QWidge
     m_refreshControl->setObjectName(u"accountRefresh"_s);
     sections->addWidget(m_refreshControl);
     sections->addSpacing(16);
-    MerchantPageLayout::centreInScroll(m_scroll, m_column);
+    PageLayout::centreInScroll(m_scroll, m_column);
     m_scroll->widget()->setObjectName(u"accountContent"_s);
     m_refreshControl->attach(m_scroll);
     m_stack->addWidget(m_scroll);
@@ -169,7 +169,7 @@ void RavevidiAccountPage::showNotice(NotificationType type, const QString &messa
 void RavevidiAccountPage::refresh()
 {
     const bool light = isLight();
-    MerchantPageLayout::applyPageColours(this, m_scroll, light);
+    PageLayout::applyPageColours(this, m_scroll, light);
 
     if (m_state->_isLoading) {
         m_stack->setCurrentWidget(m_loading);

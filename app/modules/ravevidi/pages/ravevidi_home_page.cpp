@@ -4,7 +4,7 @@
 #include "modules/ravevidi/home/dashboard_rows.h"
 #include "modules/ravevidi/home/metric_chart_sheet.h"
 #include "modules/ravevidi/home/metric_chart_state.h"
-#include "modules/ravevidi/pages/merchant_page_layout.h"
+#include "shared/appearance/page_layout.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
@@ -164,7 +164,7 @@ RavevidiHomePage::RavevidiHomePage(QWidget *parent)
     column->addWidget(m_topCard);
     column->addStretch();
 
-    MerchantPageLayout::centreInScroll(m_scroll, content);
+    PageLayout::centreInScroll(m_scroll, content);
     m_stack->addWidget(m_scroll);
     // Polished first, so the pull is read from the drag scrolling the application gives it.
     m_scroll->ensurePolished();
@@ -187,7 +187,7 @@ QString RavevidiHomePage::productTitle(const TopProductEntry &entry)
 
 void RavevidiHomePage::applyColours(bool isLight)
 {
-    MerchantPageLayout::applyPageColours(this, m_scroll, isLight);
+    PageLayout::applyPageColours(this, m_scroll, isLight);
 }
 
 void RavevidiHomePage::refresh()

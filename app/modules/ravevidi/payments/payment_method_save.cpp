@@ -5,8 +5,8 @@
 #include "core/json/json_fields.h"
 #include "deploy_settings.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/backend_api.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -188,7 +188,7 @@ QCoro::Task<StripeResult> createStripeCustomerAndPaymentMethod(RavevidiAccountPa
                            {u"customer_email"_s, email}, {u"ravevidi_name"_s, businessName}, {u"payment_data"_s, data}};
     const QByteArray method = "POST";
     const QString path = u"/api/stripe/create-customer-payment-method"_s;
-    const HttpResponse reply = co_await RavevidiApi::send(method, path, token, body);
+    const HttpResponse reply = co_await BackendApi::send(method, path, token, body);
     if (!self)
         co_return {};
     if (!reply.errorText.isEmpty()) {
@@ -231,7 +231,7 @@ QCoro::Task<void> updateVerificationStatus(RavevidiAccountPageState &page, QStri
     const QJsonObject body{{u"verificationType"_s, verificationType}, {u"verificationData"_s, verificationData}};
     const QByteArray method = "POST";
     const QString path = u"/api/ravevidi-groups/update-verification"_s;
-    const HttpResponse reply = co_await RavevidiApi::send(method, path, token, body);
+    const HttpResponse reply = co_await BackendApi::send(method, path, token, body);
     if (!self)
         co_return;
     const std::optional<QJsonObject> answer = reply.jsonObject();

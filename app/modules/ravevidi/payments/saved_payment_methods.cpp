@@ -3,8 +3,8 @@
 #include "core/console.h"
 #include "core/json/json_fields.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/backend_api.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -103,7 +103,7 @@ QCoro::Task<QList<PaymentMethodRecord>> load(RavevidiAccountPageState &page)
             paths.append(u"/api/ravevidi/payment-methods?username="_s
                          + QString::fromLatin1(QUrl::toPercentEncoding(username)));
         for (const QString &path : paths) {
-            const HttpResponse reply = co_await RavevidiApi::get(path, token);
+            const HttpResponse reply = co_await BackendApi::get(path, token);
             if (!self)
                 co_return {};
             QString why;
@@ -186,7 +186,7 @@ QCoro::Task<DeleteOutcome> remove(RavevidiAccountPageState &page, PaymentMethodR
     const std::optional<QString> token = co_await page._getStoredToken();
     if (!self)
         co_return {};
-    const HttpResponse reply = co_await RavevidiApi::send(deleteMethod, path, token);
+    const HttpResponse reply = co_await BackendApi::send(deleteMethod, path, token);
     if (!self)
         co_return {};
     QString failure;

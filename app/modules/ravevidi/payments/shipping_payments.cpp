@@ -5,9 +5,9 @@
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/payments/saved_payment_methods.h"
 #include "modules/ravevidi/payments/wallet.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/backend_api.h"
 
 #include <QCoroFuture>
 #include <QJsonArray>
@@ -44,7 +44,7 @@ QCoro::Task<void> loadPending(RavevidiAccountPageState &page)
     if (!self || !token)
         co_return;
     const QString path = u"/api/wallet/pending-shipping"_s;
-    const HttpResponse reply = co_await RavevidiApi::get(path, token);
+    const HttpResponse reply = co_await BackendApi::get(path, token);
     if (!self)
         co_return;
     const std::optional<QJsonObject> body = reply.jsonObject();
@@ -68,7 +68,7 @@ QCoro::Task<void> loadDefaults(RavevidiAccountPageState &page)
     const std::optional<QString> token = co_await page._getStoredToken();
     if (!self || !token)
         co_return;
-    QCoro::Task<HttpResponse> defaultsRequest = RavevidiApi::get(u"/api/wallet/defaults"_s, token);
+    QCoro::Task<HttpResponse> defaultsRequest = BackendApi::get(u"/api/wallet/defaults"_s, token);
     QCoro::Task<QList<PaymentMethodRecord>> methodsRequest = SavedPaymentMethods::load(page);
     const HttpResponse reply = co_await std::move(defaultsRequest);
     const QList<PaymentMethodRecord> methods = co_await std::move(methodsRequest);
@@ -155,7 +155,7 @@ QCoro::Task<PayOutcome> ShippingPaymentsPart::pay(QString orderId, double cost)
     const std::optional<QString> token = co_await m_page._getStoredToken();
     if (!self)
         co_return {};
-    const HttpResponse reply = co_await RavevidiApi::send(post, path, token);
+    const HttpResponse reply = co_await BackendApi::send(post, path, token);
     if (!self)
         co_return {};
     m_paying.remove(orderId);
@@ -202,7 +202,7 @@ QCoro::Task<std::optional<QString>> ShippingPaymentsPart::saveDefault(QString va
         const QByteArray put = "PUT";
         const QString path = u"/api/wallet/defaults"_s;
         const QJsonObject change{{u"default_payment_shipping"_s, value}};
-        const HttpResponse reply = co_await RavevidiApi::send(put, path, token, change);
+        const HttpResponse reply = co_await BackendApi::send(put, path, token, change);
         if (!self)
             co_return std::nullopt;
         const std::optional<QJsonObject> body = reply.jsonObject();

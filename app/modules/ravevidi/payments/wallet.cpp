@@ -5,10 +5,10 @@
 #include "core/json/iso_date_time.h"
 #include "core/json/json_fields.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/backend_api.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -44,7 +44,7 @@ QCoro::Task<void> load(RavevidiAccountPageState &page)
     if (!self || !token)
         co_return;
     const QString path = u"/api/wallet"_s;
-    const HttpResponse reply = co_await RavevidiApi::get(path, token);
+    const HttpResponse reply = co_await BackendApi::get(path, token);
     if (!self)
         co_return;
     const std::optional<QJsonObject> body = reply.jsonObject();

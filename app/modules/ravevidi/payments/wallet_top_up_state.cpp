@@ -4,9 +4,9 @@
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/payments/saved_payment_methods.h"
 #include "modules/ravevidi/payments/wallet.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/backend_api.h"
 #include "utils/number_formatters.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -139,7 +139,7 @@ QCoro::Task<std::optional<WalletTopUpState::Result>> WalletTopUpState::payNow()
         body.insert(u"payment_method_id"_s, *method);
     const QByteArray post = "POST";
     const QString path = u"/api/wallet/topup-checkout"_s;
-    const HttpResponse reply = co_await RavevidiApi::send(post, path, token, body);
+    const HttpResponse reply = co_await BackendApi::send(post, path, token, body);
     if (!page)
         co_return std::nullopt;
     const std::optional<QJsonObject> answer = reply.jsonObject();

@@ -4,11 +4,11 @@
 #include "core/console.h"
 #include "core/json/json_fields.h"
 #include "modules/ravevidi/products/product_rules.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/backend_api.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -165,13 +165,13 @@ QCoro::Task<void> ProductEditorState::_saveProduct()
     const QByteArray method = "POST";
     const std::optional<QString> bearer = token;
     const std::optional<std::chrono::milliseconds> timeout = Platform::clock().scaled(saveTimeout);
-    const HttpResponse response = co_await RavevidiApi::sendJsonText(method, path, bearer, encoded, timeout);
+    const HttpResponse response = co_await BackendApi::sendJsonText(method, path, bearer, encoded, timeout);
     if (!self)
         co_return;
     m_saving = false;
     emit savingChanged(false);
     consoleLine(u"💾 Save answer "_s + QString::number(response.status) + u": "_s
-                + ProductRules::bodyExcerpt(response.body));
+                + BackendApi::bodyExcerpt(response.body));
 
     QString failure;
     if (response.timedOut)

@@ -153,11 +153,4 @@ QString refusalReason(const QJsonObject &body)
     return reason ? Json::asText(*reason).value_or(QString()).trimmed() : QString();
 }
 
-QString bodyExcerpt(const QByteArray &body)
-{
-    constexpr qsizetype shown = 300;
-    const QString text = QString::fromUtf8(body.left(shown));
-    return body.size() > shown ? text + u"… ("_s + QString::number(body.size()) + u" bytes)"_s : text;
-}
-
 } // namespace ProductRules

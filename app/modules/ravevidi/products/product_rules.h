@@ -57,7 +57,5 @@ PricingFormatter pricingFormatterFor(const QString &label, bool useCurrencyForma
 // null), as trimmed text; empty when neither gives any.
 QString refusalReason(const QJsonObject &body);
 
-// The console gets only the beginning of a body: product bodies carry whole pictures.
-QString bodyExcerpt(const QByteArray &body);
 
 } // namespace ProductRules

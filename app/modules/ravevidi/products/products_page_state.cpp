@@ -4,12 +4,12 @@
 #include "core/json/json_fields.h"
 #include "core/net/http_client.h"
 #include "modules/ravevidi/products/product_rules.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "platform/secure_store.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/backend_api.h"
 
 #include <QPointer>
 
@@ -59,11 +59,11 @@ QCoro::Task<void> ProductsPageState::_loadProducts()
     QPointer<ProductsPageState> self(this);
     if (_isFirstLoad)
         setLoading(true);
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return;
     const QString path = u"/api/ravevidi/products"_s;
-    const HttpResponse response = co_await RavevidiApi::get(path, token);
+    const HttpResponse response = co_await BackendApi::get(path, token);
     if (!self)
         co_return;
     consoleLine(u"📦 Products status: "_s + QString::number(response.status));
@@ -71,7 +71,7 @@ QCoro::Task<void> ProductsPageState::_loadProducts()
     if (!response.errorText.isEmpty()) {
         consoleLine(u"❌ Error loading products: "_s + response.errorText);
     } else {
-        consoleLine(u"📦 Products body: "_s + ProductRules::bodyExcerpt(response.body));
+        consoleLine(u"📦 Products body: "_s + BackendApi::bodyExcerpt(response.body));
         if (response.status == 200) {
             const std::optional<QJsonObject> body = response.jsonObject();
             products = body ? ProductRecord::listFromReply(*body) : std::nullopt;
@@ -110,11 +110,11 @@ QCoro::Task<void> ProductsPageState::_loadUserData()
     QPointer<ProductsPageState> self(this);
     _isUserDataLoading = true;
     emit changed();
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return;
     const QString path = u"/api/users/profile"_s;
-    const HttpResponse response = co_await RavevidiApi::get(path, token);
+    const HttpResponse response = co_await BackendApi::get(path, token);
     if (!self)
         co_return;
     const std::optional<QJsonObject> body = response.status == 200 ? response.jsonObject() : std::nullopt;
@@ -231,7 +231,7 @@ QCoro::Task<bool> ProductsPageState::_deleteProduct(qint64 id)
     } else {
         const QString path = u"/api/ravevidi/products/"_s + Http::segment(id);
         const QByteArray method = "DELETE";
-        const HttpResponse response = co_await RavevidiApi::send(method, path, token);
+        const HttpResponse response = co_await BackendApi::send(method, path, token);
         if (!self)
             co_return false;
         const QJsonObject body = response.jsonObject().value_or(QJsonObject());

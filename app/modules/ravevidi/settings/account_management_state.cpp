@@ -2,10 +2,10 @@
 
 #include "core/console.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "modules/ravevidi/settings/security_rules.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/backend_api.h"
 #include "shared/services/local_data.h"
 
 #include <QPointer>
@@ -59,7 +59,7 @@ QCoro::Task<bool> AccountManagementState::_performSignOut()
         // The server session ends if it can; the local sign-out goes on whatever it answers.
         QString path = u"/api/auth/logout"_s;
         QByteArray method = "POST";
-        const HttpResponse response = co_await RavevidiApi::send(std::move(method), std::move(path), token);
+        const HttpResponse response = co_await BackendApi::send(std::move(method), std::move(path), token);
         if (!self)
             co_return false;
         const std::optional<QJsonObject> reply = response.jsonObject();
@@ -109,7 +109,7 @@ QCoro::Task<bool> AccountManagementState::_changePassword(QString currentPasswor
                      {u"confirmPassword"_s, confirmation}};
     QString path = u"/api/auth/change-password"_s;
     QByteArray method = "PUT";
-    const HttpResponse response = co_await RavevidiApi::send(std::move(method), std::move(path), token,
+    const HttpResponse response = co_await BackendApi::send(std::move(method), std::move(path), token,
                                                              std::move(body));
     if (!self)
         co_return false;
@@ -146,7 +146,7 @@ QCoro::Task<AccountManagementState::Deletion> AccountManagementState::_deleteAcc
     QJsonObject body{{u"password"_s, password}};
     QString path = u"/api/auth/account-delete"_s;
     QByteArray method = "POST";
-    const HttpResponse response = co_await RavevidiApi::send(std::move(method), std::move(path), token,
+    const HttpResponse response = co_await BackendApi::send(std::move(method), std::move(path), token,
                                                              std::move(body));
     if (!self)
         co_return Deletion::refused;

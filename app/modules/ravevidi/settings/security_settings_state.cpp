@@ -4,12 +4,12 @@
 #include "core/console.h"
 #include "modules/ravevidi/account/account_page_loaders.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "modules/ravevidi/settings/security_rules.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/backend_api.h"
 #include "shared/services/biometric_service.h"
 #include "shared/services/two_factor_service.h"
 
@@ -200,12 +200,12 @@ QCoro::Task<bool> SecuritySettingsState::_enable2FA(QString code, QString passwo
     QJsonObject confirmation{{u"password"_s, password}};
     QString path = u"/api/auth/verify-password"_s;
     QByteArray method = "POST";
-    const HttpResponse confirmed = co_await RavevidiApi::send(std::move(method), std::move(path), token,
+    const HttpResponse confirmed = co_await BackendApi::send(std::move(method), std::move(path), token,
                                                               std::move(confirmation));
     if (!self)
         co_return false;
     const QString incorrect = localizedText(u"incorrectPassword", u"Incorrect password. Please try again."_s);
-    const RavevidiApi::Outcome verdict = RavevidiApi::judge(confirmed, incorrect);
+    const BackendApi::Outcome verdict = BackendApi::judge(confirmed, incorrect);
     if (!verdict.ok) {
         // A refusal of the password itself says so; anything else is a failed attempt.
         const bool refused = confirmed.errorText.isEmpty() && (confirmed.status == 401 || confirmed.status == 200);

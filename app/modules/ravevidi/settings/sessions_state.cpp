@@ -3,10 +3,10 @@
 #include "core/console.h"
 #include "core/net/http_client.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/backend_api.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,7 +23,7 @@ QCoro::Task<Loaded> loadEntries(QPointer<RavevidiAccountPageState> page)
         co_return Loaded{std::nullopt, u"No authentication token"_s};
     QString path = u"/api/auth/login-history"_s;
     const std::chrono::milliseconds limit = Platform::clock().scaled(loadLimit);
-    const HttpResponse response = co_await RavevidiApi::get(std::move(path), token, limit);
+    const HttpResponse response = co_await BackendApi::get(std::move(path), token, limit);
     if (!response.errorText.isEmpty())
         co_return Loaded{std::nullopt, response.errorText};
     if (response.status != 200)
@@ -102,7 +102,7 @@ QCoro::Task<void> ActiveSessionsState::_terminateSession(qint64 id)
     }
     QString path = u"/api/auth/active-sessions/"_s + Http::segment(id);
     QByteArray method = "DELETE";
-    const HttpResponse response = co_await RavevidiApi::send(std::move(method), std::move(path), token);
+    const HttpResponse response = co_await BackendApi::send(std::move(method), std::move(path), token);
     if (!self)
         co_return;
     if (!response.errorText.isEmpty()) {

@@ -3,11 +3,11 @@
 #include "config/api_config.h"
 #include "core/console.h"
 #include "deploy_settings.h"
-#include "modules/ravevidi/ravevidi_api.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/services/backend_api.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -183,7 +183,7 @@ QCoro::Task<void> MainNavigationPageState::loadProfile()
     PreferenceStore &preferences = Platform::preferences();
     consoleLine(u"🔍 [MainNavigation] Preference keys: "_s + preferences.keys().join(u", "_s));
 
-    const std::optional<QString> token = co_await RavevidiApi::storedAuthToken();
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return;
     consoleLine(u"🔑 [MainNavigation] Token stored: "_s + (token ? u"true, length "_s + QString::number(token->size())
@@ -209,7 +209,7 @@ QCoro::Task<void> MainNavigationPageState::loadProfile()
     const QString path = u"/api/ravevidi/profile?username="_s
         + QString::fromLatin1(QUrl::toPercentEncoding(resolved->name));
     consoleLine(u"🌐 [MainNavigation] GET "_s + ApiConfig::baseUrl() + path);
-    const HttpResponse response = co_await RavevidiApi::get(path, token);
+    const HttpResponse response = co_await BackendApi::get(path, token);
     if (!self)
         co_return;
     if (!response.errorText.isEmpty()) {

@@ -1,15 +1,15 @@
-// What the merchant's scrolling pages share: their column, at most 1080 wide and centred at
+// What the scrolling pages of both sides share: their column, at most 1080 wide and centred at
 // the top of a vertical scroll area whose thin bar always shows, on a white or black page.
 #pragma once
 
 class QScrollArea;
 class QWidget;
 
-namespace MerchantPageLayout {
+namespace PageLayout {
 
 // Puts `content` (limited to 1080 wide) into `scroll`, centred at the top.
 void centreInScroll(QScrollArea *scroll, QWidget *content);
 // The page's background and text colour, and the scroll bar's thumb in the page's ink.
 void applyPageColours(QWidget *page, QScrollArea *scroll, bool light);
 
-} // namespace MerchantPageLayout
+} // namespace PageLayout

@@ -1,4 +1,4 @@
-// How the merchant pages talk to the backend: the stored token, read anew before each request,
+// How the pages of both sides talk to the backend: the stored token, read anew before each request,
 // requests with the JSON content type and that token, and how an action's reply reads.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <optional>
 
-namespace RavevidiApi {
+namespace BackendApi {
 
 // The stored `auth_token`; nothing when none is stored or the keyring cannot be read.
 QCoro::Task<std::optional<QString>> storedAuthToken();
@@ -42,4 +42,7 @@ Outcome judge(const HttpResponse &response, const QString &fallback, std::initia
 // The same with the reply's `message`.
 Outcome judge(const HttpResponse &response, const QString &fallback);
 
-} // namespace RavevidiApi
+// The beginning of a body, for the console: bodies can carry whole pictures.
+QString bodyExcerpt(const QByteArray &body);
+
+} // namespace BackendApi

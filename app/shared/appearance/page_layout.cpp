@@ -1,4 +1,4 @@
-#include "modules/ravevidi/pages/merchant_page_layout.h"
+#include "shared/appearance/page_layout.h"
 
 #include <QHBoxLayout>
 #include <QPalette>
@@ -7,7 +7,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace MerchantPageLayout {
+namespace PageLayout {
 
 void centreInScroll(QScrollArea *scroll, QWidget *content)
 {
@@ -39,4 +39,4 @@ void applyPageColours(QWidget *page, QScrollArea *scroll, bool light)
         " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"_s.arg(ink));
 }
 
-} // namespace MerchantPageLayout
+} // namespace PageLayout

@@ -1,4 +1,4 @@
-#include "modules/ravevidi/ravevidi_api.h"
+#include "shared/services/backend_api.h"
 
 #include "config/api_config.h"
 #include "core/json/json_fields.h"
@@ -7,8 +7,10 @@
 
 #include <QJsonDocument>
 
+using namespace Qt::Literals::StringLiterals;
 
-namespace RavevidiApi {
+
+namespace BackendApi {
 
 QCoro::Task<std::optional<QString>> storedAuthToken()
 {
@@ -85,4 +87,11 @@ Outcome judge(const HttpResponse &response, const QString &fallback)
     return judge(response, fallback, {u"message"});
 }
 
-} // namespace RavevidiApi
+} // namespace BackendApi
+
+QString BackendApi::bodyExcerpt(const QByteArray &body)
+{
+    constexpr qsizetype shown = 300;
+    const QString text = QString::fromUtf8(body.left(shown));
+    return body.size() > shown ? text + u"… ("_s + QString::number(body.size()) + u" bytes)"_s : text;
+}
