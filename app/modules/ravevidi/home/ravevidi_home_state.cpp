@@ -16,7 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-bool refusesSession(const HttpResponse &response)
+bool refusedSession(const HttpResponse &response)
 {
     return response.status == 401 || response.status == 403;
 }
@@ -101,7 +101,7 @@ bool readTopProducts(const HttpResponse &response, DashboardReplies &replies, Lo
     return true;
 }
 
-QString statusText(const HttpResponse &response)
+QString statusOrError(const HttpResponse &response)
 {
     return response.errorText.isEmpty() ? QString::number(response.status) : response.errorText;
 }
@@ -155,7 +155,7 @@ QCoro::Task<void> RavevidiHomePageState::_loadDashboardData()
         if (!response->errorText.isEmpty() && failure.reason.isEmpty())
             failure.reason = response->errorText;
     }
-    if (failure.reason.isEmpty() && (refusesSession(stats) || refusesSession(followers) || refusesSession(top))) {
+    if (failure.reason.isEmpty() && (refusedSession(stats) || refusedSession(followers) || refusedSession(top))) {
         consoleLine(u"🔒 Dashboard request refused ("_s + QString::number(stats.status) + u", "_s
                     + QString::number(followers.status) + u", "_s + QString::number(top.status)
                     + u"): ending the session"_s);
@@ -178,11 +178,11 @@ QCoro::Task<void> RavevidiHomePageState::_loadDashboardData()
 
     DashboardReplies replies;
     if (failure.reason.isEmpty()) {
-        consoleLine(u"📊 Stats response status: "_s + statusText(stats));
+        consoleLine(u"📊 Stats response status: "_s + statusOrError(stats));
         if (readStats(stats, replies, failure)) {
-            consoleLine(u"👥 Followers response status: "_s + statusText(followers));
+            consoleLine(u"👥 Followers response status: "_s + statusOrError(followers));
             if (readFollowers(followers, replies, failure)) {
-                consoleLine(u"🏆 Top products response status: "_s + statusText(top));
+                consoleLine(u"🏆 Top products response status: "_s + statusOrError(top));
                 readTopProducts(top, replies, failure);
             }
         }
@@ -230,7 +230,7 @@ QCoro::Task<QList<double>> RavevidiHomePageState::_fetchChartData(QString metric
         co_await RavevidiApi::get(u"/api/ravevidi/analytics/chart?metric="_s + metric + u"&period="_s + periodKey,
                                   token, Platform::clock().scaled(std::chrono::seconds(10)));
     if (response.status != 200) {
-        consoleLine(u"📈 Chart data unavailable: "_s + statusText(response));
+        consoleLine(u"📈 Chart data unavailable: "_s + statusOrError(response));
         co_return {};
     }
     const std::optional<QJsonObject> body = response.jsonObject();

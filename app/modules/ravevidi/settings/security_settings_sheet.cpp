@@ -235,7 +235,7 @@ private:
     QList<SecurityToggle *> m_toggles;
 };
 
-VelkaroButton *sheetButton(const QString &name, const QString &label, QWidget *parent, bool secondary)
+VelkaroButton *securitySheetButton(const QString &name, const QString &label, QWidget *parent, bool secondary)
 {
     auto *button = new VelkaroButton(label, {}, parent);
     button->setObjectName(name);
@@ -325,13 +325,13 @@ void show2FASetup(const QWidget *context, SecuritySettingsState &security)
     QPointer<SecuritySettingsState> target(&security);
     QPointer<VelkaroTextField> codeGuard(code);
     QPointer<VelkaroTextField> passwordGuard(password);
-    VelkaroButton *enable = sheetButton(u"enable2FAButton"_s, localizedText(u"enable2FA", u"Enable 2FA"_s), content, false);
+    VelkaroButton *enable = securitySheetButton(u"enable2FAButton"_s, localizedText(u"enable2FA", u"Enable 2FA"_s), content, false);
     enable->setOnPressed([sheet, target, codeGuard, passwordGuard] {
         Platform::haptics().lightImpact();
         enable2FA(sheet, target, codeGuard, passwordGuard);
     });
     column->addWidget(enable);
-    VelkaroButton *cancel = sheetButton(u"cancel2FAButton"_s, localizedText(u"cancel", u"Cancel"_s), content, true);
+    VelkaroButton *cancel = securitySheetButton(u"cancel2FAButton"_s, localizedText(u"cancel", u"Cancel"_s), content, true);
     cancel->setOnPressed([content] {
         Platform::haptics().lightImpact();
         VelkaroBottomSheet::close(content);
