@@ -1,15 +1,10 @@
 // The development server's sign-in routes, driven over HTTP the way the application speaks to
 // them: every screen of the sign-in needs them to run offline.
-#include "config/api_config.h"
 #include "core/net/http_client.h"
-#include "dev_routes.h"
-#include "dev_seed.h"
 #include "dev_session.h"
-#include "support/fake_server.h"
+#include "support/dev_server_fixture.h"
 
-#include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -27,61 +22,19 @@ class TestDevServerAuth : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> folder;
-    std::optional<DevSeed> seed;
-    std::unique_ptr<FakeServer> server;
-
-    HttpResponse post(const QString &path, const QJsonObject &body, const QString &token = {})
-    {
-        return QCoro::waitFor(Http::sendJson("POST", QUrl(server->origin() + path), body, token));
-    }
-    HttpResponse get(const QString &pathAndQuery)
-    {
-        return QCoro::waitFor(Http::get(QUrl(server->origin() + pathAndQuery)));
-    }
-    static QJsonObject json(const HttpResponse &response) { return response.jsonObject().value_or(QJsonObject{}); }
+    DevServerFixture dev;
 
     HttpResponse login(const QString &who, const QString &password, bool driver = false, const QString &code = {})
     {
         QJsonObject body{{"email", who}, {"password", password}, {"isRoventoMode", driver}};
         if (!code.isNull())
             body.insert("twoFACode", code);
-        return post("/api/auth/login", body);
-    }
-
-    // The code of the last mail in the outbox.
-    QString mailedCode() const
-    {
-        QFile outbox(seed->outboxFile);
-        if (!outbox.open(QIODevice::ReadOnly))
-            return {};
-        const QString mails = QString::fromUtf8(outbox.readAll());
-        QString code;
-        static const QRegularExpression pattern(QStringLiteral("Your code: (\\d{8})"));
-        for (const QRegularExpressionMatch &match : pattern.globalMatch(mails))
-            code = match.captured(1);
-        return code;
+        return dev.post("/api/auth/login", body);
     }
 
 private slots:
-    void init()
-    {
-        folder = std::make_unique<QTemporaryDir>();
-        QString error;
-        seed = DevSeed::load(QStringLiteral(":/devserver/seed"), &error);
-        QVERIFY2(seed, qPrintable(error));
-        seed->tokenKey = DevSession::loadOrCreateKey({});
-        seed->outboxFile = folder->filePath(QStringLiteral("outbox.txt"));
-        server = std::make_unique<FakeServer>();
-        installDevRoutes(*server, *seed);
-        ApiConfig::setBaseUrlForTesting(server->origin());
-    }
-    void cleanup()
-    {
-        server.reset();
-        seed.reset();
-        folder.reset();
-    }
+    void init() { QVERIFY2(dev.start({.fakePlatform = false, .outbox = true}), qPrintable(dev.errorString())); }
+    void cleanup() { dev.stop(); }
 
     void loginAnswersByAccountAndFactor_data()
     {
@@ -116,9 +69,9 @@ private slots:
         QFETCH(QString, step);
         const HttpResponse answer = login(who, password, driver, code);
         QCOMPARE(answer.status, status);
-        const QJsonObject body = json(answer);
+        const QJsonObject body = dev.json(answer);
         if (status == 200) {
-            const auto account = DevSession::accountForToken(*seed, body.value("token").toString());
+            const auto account = DevSession::accountForToken(dev.seed(), body.value("token").toString());
             QVERIFY(account);
             QCOMPARE(body.value("user").toObject().value("id"), account->value("id"));
             QVERIFY(!body.value("user").toObject().contains("password"));
@@ -128,102 +81,102 @@ private slots:
         }
         QCOMPARE(body.value("step").toString(), step);
         QCOMPARE(body.value("requiresTwoFA").toBool(), !step.isEmpty());
-        QCOMPARE(mailedCode().isEmpty(), step != QLatin1String("email_code"));
+        QCOMPARE(dev.mailedCode().isEmpty(), step != QLatin1String("email_code"));
     }
 
     void unverifiedAccountIsAskedToVerify()
     {
         const HttpResponse answer = login("unverified@demo.penvira.test", "Demo-Unverified-2024!");
         QCOMPARE(answer.status, 403);
-        QCOMPARE(json(answer).value("requiresEmailVerification"), QJsonValue(true));
-        QCOMPARE(json(answer).value("userId"), QJsonValue(7));
+        QCOMPARE(dev.json(answer).value("requiresEmailVerification"), QJsonValue(true));
+        QCOMPARE(dev.json(answer).value("userId"), QJsonValue(7));
     }
 
     void mailedCodeSignsInOnceAndResendReplacesIt()
     {
         QCOMPARE(login("demo-mail", mailPassword).status, 202);
-        const QString first = mailedCode();
-        QCOMPARE(post("/api/auth/verify-2fa", {{"userId", "4"}, {"twoFACode", "11111111"}}).status, 401);
+        const QString first = dev.mailedCode();
+        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", "4"}, {"twoFACode", "11111111"}}).status, 401);
 
-        const HttpResponse resent = post("/api/auth/resend-2fa-email", {{"username", "4"}});
+        const HttpResponse resent = dev.post("/api/auth/resend-2fa-email", {{"username", "4"}});
         QCOMPARE(resent.status, 200);
-        const QString second = mailedCode();
+        const QString second = dev.mailedCode();
         QVERIFY(second != first || first.isEmpty());
         if (second != first)
-            QCOMPARE(post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", first}}).status, 401);
+            QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", first}}).status, 401);
 
-        const HttpResponse verified = post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", second}});
+        const HttpResponse verified = dev.post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", second}});
         QCOMPARE(verified.status, 200);
-        QVERIFY(DevSession::accountForToken(*seed, json(verified).value("token").toString()));
+        QVERIFY(DevSession::accountForToken(dev.seed(), dev.json(verified).value("token").toString()));
         // Used up.
-        QCOMPARE(post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", second}}).status, 401);
-        QCOMPARE(post("/api/auth/resend-2fa-email", {{"username", "4"}}).status, 400);
+        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", second}}).status, 401);
+        QCOMPARE(dev.post("/api/auth/resend-2fa-email", {{"username", "4"}}).status, 400);
     }
 
     void bothFactorsEndWithTheMailedCode()
     {
         QCOMPARE(login("demo-both", bothPassword, false, bothCode).status, 202);
-        const HttpResponse verified = post("/api/auth/verify-2fa", {{"userId", 5}, {"twoFACode", mailedCode()}});
+        const HttpResponse verified = dev.post("/api/auth/verify-2fa", {{"userId", 5}, {"twoFACode", dev.mailedCode()}});
         QCOMPARE(verified.status, 200);
     }
 
     void staticCodeAloneNeverSignsIn()
     {
         // The static code is the second factor, not a password: it counts only after one.
-        QCOMPARE(post("/api/auth/verify-2fa", {{"userId", 3}, {"twoFACode", staticCode}}).status, 401);
+        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", 3}, {"twoFACode", staticCode}}).status, 401);
         QCOMPARE(login("demo-static", staticPassword).status, 202);
-        QCOMPARE(post("/api/auth/verify-2fa", {{"userId", 3}, {"twoFACode", staticCode}}).status, 200);
+        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", 3}, {"twoFACode", staticCode}}).status, 200);
     }
 
     void fiveWrongCodesUseTheMailedCodeUp()
     {
         QCOMPARE(login("demo-mail", mailPassword).status, 202);
-        const QString code = mailedCode();
+        const QString code = dev.mailedCode();
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", "99999999"}}).status, 401);
-        QCOMPARE(post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", code}}).status, 401);
+            QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", "99999999"}}).status, 401);
+        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", code}}).status, 401);
     }
 
     void checkTwoFactorReportsAndChecksTheCode()
     {
-        const HttpResponse before = post("/api/auth/check-2fa", {{"email", "driver-2fa@demo.penvira.test"}, {"isRoventoMode", true}});
+        const HttpResponse before = dev.post("/api/auth/check-2fa", {{"email", "driver-2fa@demo.penvira.test"}, {"isRoventoMode", true}});
         QCOMPARE(before.status, 200);
-        QCOMPARE(json(before).value("requiresTwoFA"), QJsonValue(true));
-        QCOMPARE(json(post("/api/auth/check-2fa", {{"email", "demo-driver"}})).value("requiresTwoFA"), QJsonValue(false));
-        QCOMPARE(post("/api/auth/check-2fa", {{"email", "nobody@demo.penvira.test"}}).status, 404);
+        QCOMPARE(dev.json(before).value("requiresTwoFA"), QJsonValue(true));
+        QCOMPARE(dev.json(dev.post("/api/auth/check-2fa", {{"email", "demo-driver"}})).value("requiresTwoFA"), QJsonValue(false));
+        QCOMPARE(dev.post("/api/auth/check-2fa", {{"email", "nobody@demo.penvira.test"}}).status, 404);
 
-        const QString token = DevSession::issueToken(*seed, *seed->findAccount(3));
-        QCOMPARE(post("/api/auth/check-2fa", {{"email", "static@demo.penvira.test"}, {"code", staticCode}}).status, 401);
-        const HttpResponse wrong = post("/api/auth/check-2fa", {{"email", "x"}, {"code", "12345678"}}, token);
+        const QString token = DevSession::issueToken(dev.seed(), *dev.seed().findAccount(3));
+        QCOMPARE(dev.post("/api/auth/check-2fa", {{"email", "static@demo.penvira.test"}, {"code", staticCode}}).status, 401);
+        const HttpResponse wrong = dev.post("/api/auth/check-2fa", {{"email", "x"}, {"code", "12345678"}}, token);
         QCOMPARE(wrong.status, 401);
-        QVERIFY(!json(wrong).value("message").toString().isEmpty());
-        const HttpResponse right = post("/api/auth/check-2fa", {{"email", "x"}, {"code", staticCode}}, token);
+        QVERIFY(!dev.json(wrong).value("message").toString().isEmpty());
+        const HttpResponse right = dev.post("/api/auth/check-2fa", {{"email", "x"}, {"code", staticCode}}, token);
         QCOMPARE(right.status, 200);
-        QCOMPARE(json(right).value("codeVerified"), QJsonValue(true));
+        QCOMPARE(dev.json(right).value("codeVerified"), QJsonValue(true));
     }
 
     void passwordResetReplacesThePassword()
     {
         const QJsonObject who{{"email", "merchant@demo.penvira.test"}, {"isRoventoMode", false}};
-        QCOMPARE(post("/api/auth/forgot-password", who).status, 200);
-        const QString code = mailedCode();
+        QCOMPARE(dev.post("/api/auth/forgot-password", who).status, 200);
+        const QString code = dev.mailedCode();
         QCOMPARE(code.size(), 8);
         // Unknown addresses get the same answer and no mail.
-        QCOMPARE(post("/api/auth/forgot-password", {{"email", "nobody@x.test"}, {"isRoventoMode", false}}).status, 200);
-        QCOMPARE(mailedCode(), code);
+        QCOMPARE(dev.post("/api/auth/forgot-password", {{"email", "nobody@x.test"}, {"isRoventoMode", false}}).status, 200);
+        QCOMPARE(dev.mailedCode(), code);
 
         QJsonObject withCode = who;
         withCode.insert("code", "00000000");
-        QCOMPARE(post("/api/auth/verify-reset-code", withCode).status, 400);
+        QCOMPARE(dev.post("/api/auth/verify-reset-code", withCode).status, 400);
         withCode.insert("code", code);
-        QCOMPARE(json(post("/api/auth/verify-reset-code", withCode)).value("success"), QJsonValue(true));
+        QCOMPARE(dev.json(dev.post("/api/auth/verify-reset-code", withCode)).value("success"), QJsonValue(true));
 
         QJsonObject reset = withCode;
         reset.insert("newPassword", "short");
-        QCOMPARE(post("/api/auth/reset-password", reset).status, 400);
+        QCOMPARE(dev.post("/api/auth/reset-password", reset).status, 400);
         reset.insert("newPassword", " a new one ");
-        QCOMPARE(post("/api/auth/reset-password", reset).status, 200);
-        QCOMPARE(post("/api/auth/reset-password", reset).status, 400);   // the code is used up
+        QCOMPARE(dev.post("/api/auth/reset-password", reset).status, 200);
+        QCOMPARE(dev.post("/api/auth/reset-password", reset).status, 400);   // the code is used up
 
         QCOMPARE(login("demo-merchant", merchantPassword).status, 401);
         QCOMPARE(login("demo-merchant", " a new one ").status, 200);
@@ -231,38 +184,38 @@ private slots:
 
     void registrationNeedsTheMailedCode()
     {
-        QCOMPARE(json(get("/api/auth/check-username?username=demo-merchant&scope=seller")).value("available"), QJsonValue(false));
-        QCOMPARE(json(get("/api/auth/check-username?username=new.shop&scope=seller")).value("available"), QJsonValue(true));
-        QCOMPARE(json(get("/api/auth/check-email?email=merchant%40demo.penvira.test")).value("exists"), QJsonValue(true));
-        QCOMPARE(json(get("/api/auth/check-email?email=new%40shop.test")).value("exists"), QJsonValue(false));
+        QCOMPARE(dev.json(dev.get("/api/auth/check-username?username=demo-merchant&scope=seller")).value("available"), QJsonValue(false));
+        QCOMPARE(dev.json(dev.get("/api/auth/check-username?username=new.shop&scope=seller")).value("available"), QJsonValue(true));
+        QCOMPARE(dev.json(dev.get("/api/auth/check-email?email=merchant%40demo.penvira.test")).value("exists"), QJsonValue(true));
+        QCOMPARE(dev.json(dev.get("/api/auth/check-email?email=new%40shop.test")).value("exists"), QJsonValue(false));
 
         const QJsonObject form{{"username", "new.shop"}, {"firstname", "Nia"}, {"lastname", "Shop"},
                                {"email", "New@Shop.test"}, {"password", "long enough"}, {"birthdate", "1990-04-01"},
                                {"companyName", "Nia's"}, {"ravevidiDescription", ""}, {"ravevidiAddress", "Main St 5"},
                                {"ravevidiCountry", "United States"}, {"ravevidiSize", "1-10 employees"},
                                {"phone", "(+1)"}, {"website", QJsonValue::Null}, {"ein", QJsonValue::Null}};
-        const HttpResponse registered = post("/api/auth/register", form);
+        const HttpResponse registered = dev.post("/api/auth/register", form);
         QCOMPARE(registered.status, 201);
-        QCOMPARE(json(registered).value("requiresVerification"), QJsonValue(true));
-        QCOMPARE(json(registered).value("email"), QJsonValue("New@Shop.test"));
-        QCOMPARE(post("/api/auth/register", form).status, 409);
-        QCOMPARE(json(get("/api/auth/check-username?username=new.shop")).value("available"), QJsonValue(false));
+        QCOMPARE(dev.json(registered).value("requiresVerification"), QJsonValue(true));
+        QCOMPARE(dev.json(registered).value("email"), QJsonValue("New@Shop.test"));
+        QCOMPARE(dev.post("/api/auth/register", form).status, 409);
+        QCOMPARE(dev.json(dev.get("/api/auth/check-username?username=new.shop")).value("available"), QJsonValue(false));
         QCOMPARE(login("new.shop", "long enough").status, 403);
 
-        const QString first = mailedCode();
-        QCOMPARE(post("/api/auth/resend-verification", {{"username", "new.shop"}}).status, 200);
-        const QString code = mailedCode();
-        QCOMPARE(post("/api/auth/verify-email", {{"username", "new.shop"}, {"code", "00000000"}}).status, 400);
+        const QString first = dev.mailedCode();
+        QCOMPARE(dev.post("/api/auth/resend-verification", {{"username", "new.shop"}}).status, 200);
+        const QString code = dev.mailedCode();
+        QCOMPARE(dev.post("/api/auth/verify-email", {{"username", "new.shop"}, {"code", "00000000"}}).status, 400);
         if (first != code)
-            QCOMPARE(post("/api/auth/verify-email", {{"username", "new.shop"}, {"code", first}}).status, 400);
-        const HttpResponse verified = post("/api/auth/verify-email", {{"username", "new.shop"}, {"code", code}});
+            QCOMPARE(dev.post("/api/auth/verify-email", {{"username", "new.shop"}, {"code", first}}).status, 400);
+        const HttpResponse verified = dev.post("/api/auth/verify-email", {{"username", "new.shop"}, {"code", code}});
         QCOMPARE(verified.status, 200);
-        const QJsonObject user = json(verified).value("user").toObject();
+        const QJsonObject user = dev.json(verified).value("user").toObject();
         QCOMPARE(user.value("companyName"), QJsonValue("Nia's"));
         QCOMPARE(user.value("username"), QJsonValue("new.shop"));
-        QVERIFY(DevSession::accountForToken(*seed, json(verified).value("token").toString()));
+        QVERIFY(DevSession::accountForToken(dev.seed(), dev.json(verified).value("token").toString()));
         QCOMPARE(login("new@shop.test", "long enough").status, 200);
-        QCOMPARE(post("/api/auth/resend-verification", {{"username", "new.shop"}}).status, 400);
+        QCOMPARE(dev.post("/api/auth/resend-verification", {{"username", "new.shop"}}).status, 400);
     }
 
     void registrationChecksTheForm_data()
@@ -286,19 +239,19 @@ private slots:
         QJsonObject form{{"username", "new.shop"}, {"firstname", "Nia"}, {"lastname", "Shop"}, {"email", "n@shop.test"},
                          {"password", "long enough"}, {"birthdate", "1990-04-01"}};
         form.insert(key, value);
-        const HttpResponse answer = post("/api/auth/register", form);
+        const HttpResponse answer = dev.post("/api/auth/register", form);
         QCOMPARE(answer.status, status);
         if (status == 201)
-            QCOMPARE(json(answer).value("username"), QJsonValue("new.shop"));
+            QCOMPARE(dev.json(answer).value("username"), QJsonValue("new.shop"));
         else
-            QVERIFY(!json(answer).value("message").toString().isEmpty());
+            QVERIFY(!dev.json(answer).value("message").toString().isEmpty());
     }
 
     void webSignInStandInHandsTheCodeToTheApplication()
     {
-        const QString redirect = server->origin() + "/auth/google-business-callback";
-        QCOMPARE(get("/o/oauth2/v2/auth?redirect_uri=https%3A%2F%2Fevil.test%2Fauth%2Fgoogle-business-callback&state=s").status, 400);
-        const HttpResponse consent = get("/o/oauth2/v2/auth?redirect_uri=" + QUrl::toPercentEncoding(redirect)
+        const QString redirect = dev.origin() + "/auth/google-business-callback";
+        QCOMPARE(dev.get("/o/oauth2/v2/auth?redirect_uri=https%3A%2F%2Fevil.test%2Fauth%2Fgoogle-business-callback&state=s").status, 400);
+        const HttpResponse consent = dev.get("/o/oauth2/v2/auth?redirect_uri=" + QUrl::toPercentEncoding(redirect)
                                          + "&state=%3Cb%3E");
         QCOMPARE(consent.status, 200);
         QVERIFY(consent.text().contains("Mara Demo"));
@@ -307,7 +260,7 @@ private slots:
         // Approving redirects to the redirect page (the client follows it), which hands code and
         // state on to the application's scheme.
         const auto approve = [&] {
-            const HttpResponse page = get("/o/oauth2/v2/approve?account=1&state=abc&redirect_uri=" + QUrl::toPercentEncoding(redirect));
+            const HttpResponse page = dev.get("/o/oauth2/v2/approve?account=1&state=abc&redirect_uri=" + QUrl::toPercentEncoding(redirect));
             static const QRegularExpression handOver(
                 QStringLiteral("href=\"penvira-business://auth/google-business-callback\\?code=(\\d+)&amp;state=abc\""));
             return handOver.match(page.text()).captured(1);
@@ -315,12 +268,12 @@ private slots:
         const QString code = approve();
         QVERIFY(!code.isEmpty());
         const QJsonObject exchange{{"code", code}, {"redirectUri", redirect}, {"isRoventoMode", true}};
-        QCOMPARE(post("/api/auth/google-oauth-desktop", exchange).status, 403);   // a seller on the driver side
-        QCOMPARE(post("/api/auth/google-oauth-desktop", exchange).status, 400);   // and the code is gone
+        QCOMPARE(dev.post("/api/auth/google-oauth-desktop", exchange).status, 403);   // a seller on the driver side
+        QCOMPARE(dev.post("/api/auth/google-oauth-desktop", exchange).status, 400);   // and the code is gone
         const QString fresh = approve();
-        const HttpResponse signedIn = post("/api/auth/google-oauth-desktop", {{"code", fresh}, {"redirectUri", redirect}, {"isRoventoMode", false}});
+        const HttpResponse signedIn = dev.post("/api/auth/google-oauth-desktop", {{"code", fresh}, {"redirectUri", redirect}, {"isRoventoMode", false}});
         QCOMPARE(signedIn.status, 200);
-        QCOMPARE(json(signedIn).value("user").toObject().value("email"), QJsonValue("merchant@demo.penvira.test"));
+        QCOMPARE(dev.json(signedIn).value("user").toObject().value("email"), QJsonValue("merchant@demo.penvira.test"));
     }
 };
 

@@ -2,18 +2,12 @@
 // seeded earnings, history and waiting charges answered from the token, refusals of a name
 // that is not the caller's, the group members' earnings for the admin alone, the payout
 // schedule, the instant payout and the invoice PDF it leaves.
-#include "config/api_config.h"
 #include "core/net/http_client.h"
-#include "dev_routes.h"
-#include "dev_seed.h"
-#include "dev_session.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/payments/earnings_loaders.h"
 #include "modules/ravevidi/payments/payment_actions.h"
 #include "platform/pdf_files.h"
-#include "shared/services/app_settings.h"
-#include "support/fake_platform.h"
-#include "support/fake_server.h"
+#include "support/dev_server_fixture.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -25,22 +19,7 @@ class TestDevServerEarnings : public QObject {
     Q_OBJECT
 
 private:
-    FakePlatform fakes;
-    std::optional<DevSeed> seed;
-    std::unique_ptr<FakeServer> server;
-
-    QString tokenOf(const QString &user) const { return DevSession::issueToken(*seed, *seed->findAccount(user)); }
-
-    HttpResponse send(QByteArray method, const QString &path, const QString &token, const QJsonObject &body = {})
-    {
-        HttpRequest request;
-        request.method = method;
-        request.url = QUrl(server->origin() + path);
-        request.bearerToken = token;
-        if (!body.isEmpty())
-            request.json = body;
-        return QCoro::waitFor(Http::send(request));
-    }
+    DevServerFixture dev;
 
     std::unique_ptr<RavevidiAccountPageState> loadedState()
     {
@@ -52,34 +31,21 @@ private:
 private slots:
     void init()
     {
-        fakes = FakePlatform::install();
-        fakes.clock->scale = 1.0;
-        AppSettings::instance().resetForTesting();
-        QString error;
-        seed = DevSeed::load(QStringLiteral(":/devserver/seed"), &error);
-        QVERIFY2(seed, qPrintable(error));
-        seed->tokenKey = DevSession::loadOrCreateKey({});
-        server = std::make_unique<FakeServer>();
-        installDevRoutes(*server, *seed);
-        ApiConfig::setBaseUrlForTesting(server->origin());
-        fakes.secureStore->secrets.insert(u"auth_token"_s, tokenOf(u"demo-merchant"_s));
+        QVERIFY2(dev.start(), qPrintable(dev.errorString()));
+        dev.signIn(u"demo-merchant"_s);
     }
-    void cleanup()
-    {
-        server.reset();
-        seed.reset();
-    }
+    void cleanup() { dev.stop(); }
 
     // The plain paths answer for the token's merchant: one request each.
     void loadersReadTheSeed()
     {
         auto state = loadedState();
         QVERIFY(state->_userData);
-        server->clearRequests();
+        dev.server().clearRequests();
         QCoro::waitFor(EarningsLoaders::loadEarningsData(*state));
         QCoro::waitFor(EarningsLoaders::loadEarningsHistory(*state));
         QCoro::waitFor(EarningsLoaders::loadWaitingChargeDeductions(*state));
-        QCOMPARE(server->requests().size(), 3);
+        QCOMPARE(dev.server().requests().size(), 3);
         QCOMPARE(state->_earningsData.value("availableBalance"_L1).toDouble(), 1284.75);
         QCOMPARE(state->_earningsData.value("totalWaitingCharges"_L1).toDouble(), 14.58);
         QCOMPARE(state->_groupEarnings->value("groupName"_L1).toString(), u"Spree Valley Bakers"_s);
@@ -112,7 +78,7 @@ private slots:
     {
         QFETCH(QString, user);
         QFETCH(QString, path);
-        const HttpResponse answer = send("GET", path, user.isEmpty() ? QString() : tokenOf(user));
+        const HttpResponse answer = dev.send("GET", path, user.isEmpty() ? QString() : dev.tokenOf(user));
         QTEST(answer.status, "status");
     }
 
@@ -129,8 +95,8 @@ private slots:
         QFETCH(QByteArray, body);
         HttpRequest request;
         request.method = "POST";
-        request.url = QUrl(server->origin() + u"/ravevidi_groups/update-payout-schedule"_s);
-        request.bearerToken = tokenOf(u"demo-merchant"_s);
+        request.url = QUrl(dev.origin() + u"/ravevidi_groups/update-payout-schedule"_s);
+        request.bearerToken = dev.tokenOf(u"demo-merchant"_s);
         request.headers = {{"Content-Type", "application/json"}};
         request.body = body;
         const HttpResponse answer = QCoro::waitFor(Http::send(request));
@@ -144,17 +110,17 @@ private slots:
     {
         auto state = loadedState();
         const PaymentActions::Outcome paid =
-            QCoro::waitFor(PaymentActions::requestInstantPayout(*state, tokenOf(u"demo-merchant"_s)));
+            QCoro::waitFor(PaymentActions::requestInstantPayout(*state, dev.tokenOf(u"demo-merchant"_s)));
         QVERIFY(paid.ok);
         QCOMPARE(paid.message, u"✅ Instant payout completed! $1,265.48 transferred."_s);
-        const HttpResponse again = send("POST", u"/api/ravevidi/instant-payout"_s, tokenOf(u"demo-merchant"_s));
+        const HttpResponse again = dev.send("POST", u"/api/ravevidi/instant-payout"_s, dev.tokenOf(u"demo-merchant"_s));
         QCOMPARE(again.status, 400);
 
         QCoro::waitFor(EarningsLoaders::loadEarningsData(*state));
         QCOMPARE(state->_earningsData.value("availableBalance"_L1).toDouble(), 0.0);
         const QString id = state->_recentPayouts.value(0).value("id"_L1).toVariant().toString();
         QCOMPARE(id, u"9107"_s);
-        const HttpResponse invoice = send("GET", u"/api/ravevidi/payout/"_s + id + u"/invoice"_s, tokenOf(u"demo-merchant"_s));
+        const HttpResponse invoice = dev.send("GET", u"/api/ravevidi/payout/"_s + id + u"/invoice"_s, dev.tokenOf(u"demo-merchant"_s));
         QCOMPARE(invoice.status, 200);
         QVERIFY(PdfFiles::isPdf(invoice.body));
         QVERIFY(invoice.body.contains("(Amount: USD 1265.48) Tj"));
@@ -170,7 +136,7 @@ private slots:
         QVERIFY(invoice.body.contains("startxref\n" + QByteArray::number(xref) + "\n"));
 
         // Without a bank account nothing is paid out.
-        const HttpResponse noBank = send("POST", u"/api/ravevidi/instant-payout"_s, tokenOf(u"demo-static"_s));
+        const HttpResponse noBank = dev.send("POST", u"/api/ravevidi/instant-payout"_s, dev.tokenOf(u"demo-static"_s));
         QCOMPARE(noBank.status, 400);
     }
 };

@@ -4,16 +4,12 @@
 // body, fields that are not the merchant's to change, pictures that are none or too large).
 #include "config/api_config.h"
 #include "core/net/http_client.h"
-#include "dev_routes.h"
-#include "dev_seed.h"
 #include "dev_session.h"
 #include "modules/ravevidi/account/personal_editor_state.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/account/ravevidi_verification.h"
-#include "shared/services/app_settings.h"
+#include "support/dev_server_fixture.h"
 #include "support/fake_image_picker.h"
-#include "support/fake_platform.h"
-#include "support/fake_server.h"
 #include "support/test_images.h"
 
 #include <QtTest>
@@ -35,26 +31,7 @@ class TestDevServerMerchantAccount : public QObject {
     Q_OBJECT
 
 private:
-    FakePlatform fakes;
-    std::optional<DevSeed> seed;
-    std::unique_ptr<FakeServer> server;
-
-    QString tokenOf(const QString &user) const { return DevSession::issueToken(*seed, *seed->findAccount(user)); }
-
-    void signIn(const QString &user) { fakes.secureStore->secrets.insert(u"auth_token"_s, tokenOf(user)); }
-
-    HttpResponse send(QByteArray method, const QString &path, const QString &token, const QByteArray &body = {})
-    {
-        HttpRequest request;
-        request.method = method;
-        request.url = QUrl(server->origin() + path);
-        request.bearerToken = token;
-        if (!body.isEmpty()) {
-            request.headers = {{"Content-Type", "application/json"}};
-            request.body = body;
-        }
-        return QCoro::waitFor(Http::send(request));
-    }
+    DevServerFixture dev;
 
     std::unique_ptr<RavevidiAccountPageState> loadedState()
     {
@@ -66,24 +43,10 @@ private:
 private slots:
     void init()
     {
-        fakes = FakePlatform::install();
-        fakes.clock->scale = 1.0;
-        AppSettings::instance().resetForTesting();
-        QString error;
-        seed = DevSeed::load(QStringLiteral(":/devserver/seed"), &error);
-        QVERIFY2(seed, qPrintable(error));
-        seed->tokenKey = DevSession::loadOrCreateKey({});
-        server = std::make_unique<FakeServer>();
-        installDevRoutes(*server, *seed);
-        ApiConfig::resetForTesting();
-        ApiConfig::setBaseUrlForTesting(server->origin());
-        signIn(u"demo-merchant"_s);
+        QVERIFY2(dev.start({.resetApiConfig = true}), qPrintable(dev.errorString()));
+        dev.signIn(u"demo-merchant"_s);
     }
-    void cleanup()
-    {
-        server.reset();
-        seed.reset();
-    }
+    void cleanup() { dev.stop(); }
 
     void seededMerchantsAndTheirVerification_data()
     {
@@ -97,7 +60,7 @@ private slots:
     {
         QFETCH(QString, user);
         QFETCH(int, score);
-        signIn(user);
+        dev.signIn(user);
         auto state = loadedState();
         QVERIFY(state->_userData);
         QCOMPARE(state->_userData->text(u"username"), user);
@@ -105,20 +68,20 @@ private slots:
         const RavevidiVerification::Status status = RavevidiVerification::statusOf(state->userMap(), state->_hasPaymentSetup);
         QCOMPARE(status.score(), score);
         // The products gate, asking by itself, comes to the same.
-        const auto gate = QCoro::waitFor(RavevidiVerification::check(state->_userData->json(), tokenOf(user)));
+        const auto gate = QCoro::waitFor(RavevidiVerification::check(state->_userData->json(), dev.tokenOf(user)));
         QCOMPARE(gate.score(), score);
     }
 
     void secondFactorShowsAsAFlagOnly()
     {
-        signIn(u"demo-static"_s);
-        const HttpResponse reply = send("GET", u"/api/users/profile"_s, tokenOf(u"demo-static"_s));
+        dev.signIn(u"demo-static"_s);
+        const HttpResponse reply = dev.send("GET", u"/api/users/profile"_s, dev.tokenOf(u"demo-static"_s));
         QCOMPARE(reply.status, 200);
         const QJsonObject user = reply.jsonObject()->value("user"_L1).toObject();
         QCOMPARE(user.value("has_2fa_enabled"), QJsonValue(1));
         QVERIFY(!user.contains("twoFactor"));
         QVERIFY(!user.contains("password"));
-        QCOMPARE(send("GET", u"/api/users/profile"_s, {}).status, 401);
+        QCOMPARE(dev.send("GET", u"/api/users/profile"_s, {}).status, 401);
     }
 
     void editorChangesStick()
@@ -140,14 +103,14 @@ private slots:
 
     void changesAreTheTokensMerchants()
     {
-        const QString token = tokenOf(u"demo-static"_s);
+        const QString token = dev.tokenOf(u"demo-static"_s);
         const HttpResponse changed =
-            send("PUT", u"/api/ravevidi/profile"_s, token, R"({"userId":"1","ravevidiWebsite":"static.example"})");
+            dev.sendBytes("PUT", u"/api/ravevidi/profile"_s, token, R"({"userId":"1","ravevidiWebsite":"static.example"})");
         QCOMPARE(changed.status, 200);
         // demo-merchant is untouched; demo-static has the change.
         auto merchant = loadedState();
         QCOMPARE(merchant->_userData->text(u"ravevidiWebsite"), u"demo-bakery.penvira.test"_s);
-        signIn(u"demo-static"_s);
+        dev.signIn(u"demo-static"_s);
         auto statik = loadedState();
         QCOMPARE(statik->_userData->text(u"ravevidiWebsite"), u"static.example"_s);
     }
@@ -165,10 +128,10 @@ private slots:
     void refusedChanges()
     {
         QFETCH(QByteArray, body);
-        const HttpResponse reply = send("PUT", u"/api/ravevidi/profile"_s, tokenOf(u"demo-merchant"_s), body);
+        const HttpResponse reply = dev.sendBytes("PUT", u"/api/ravevidi/profile"_s, dev.tokenOf(u"demo-merchant"_s), body);
         QTEST(reply.status, "status");
         QCOMPARE(reply.jsonObject()->value("success"_L1), QJsonValue(false));
-        QCOMPARE(send("PUT", u"/api/ravevidi/profile"_s, {}, R"({"firstname":"x"})").status, 401);
+        QCOMPARE(dev.sendBytes("PUT", u"/api/ravevidi/profile"_s, {}, R"({"firstname":"x"})").status, 401);
     }
 
     void logoUploadAndRemoval()
@@ -189,11 +152,11 @@ private slots:
 
     void refusedPictures()
     {
-        const QString token = tokenOf(u"demo-merchant"_s);
+        const QString token = dev.tokenOf(u"demo-merchant"_s);
         auto upload = [&](QByteArray data, QString field = u"ravevidiLogo"_s) {
             HttpRequest request;
             request.method = "POST";
-            request.url = QUrl(server->origin() + u"/api/ravevidi/upload-logo"_s);
+            request.url = QUrl(dev.origin() + u"/api/ravevidi/upload-logo"_s);
             request.bearerToken = token;
             request.parts = {HttpPart{field, std::move(data), u"../../etc/passwd.png"_s, "image/png"}};
             return QCoro::waitFor(Http::send(request));
@@ -205,7 +168,7 @@ private slots:
         const HttpResponse stored = upload(jpeg());
         QCOMPARE(stored.status, 200);
         QVERIFY(stored.jsonObject()->value("imageUrl"_L1).toString().startsWith(u"/uploads/merchant-logos/1-"_s));
-        QCOMPARE(send("GET", u"/uploads/merchant-logos/nothing.png"_s, {}).status, 404);
+        QCOMPARE(dev.send("GET", u"/uploads/merchant-logos/nothing.png"_s, {}).status, 404);
     }
 
     void tokenRefreshNeedsTheSession()
@@ -213,13 +176,13 @@ private slots:
         auto state = loadedState();
         const std::optional<QString> fresh = QCoro::waitFor(state->_refreshToken());
         QVERIFY(fresh);
-        QCOMPARE(DevSession::accountForToken(*seed, *fresh)->value("username"_L1), QJsonValue("demo-merchant"));
-        QCOMPARE(fakes.secureStore->secrets.value(u"auth_token"_s), *fresh);
+        QCOMPARE(DevSession::accountForToken(dev.seed(), *fresh)->value("username"_L1), QJsonValue("demo-merchant"));
+        QCOMPARE(dev.fakes().secureStore->secrets.value(u"auth_token"_s), *fresh);
         // The body's identity is not read, and without a token nothing is issued.
         const HttpResponse anonymous =
-            send("POST", u"/api/auth/refresh-token"_s, {}, R"({"userId":"1","email":"merchant@demo.penvira.test"})");
+            dev.sendBytes("POST", u"/api/auth/refresh-token"_s, {}, R"({"userId":"1","email":"merchant@demo.penvira.test"})");
         QCOMPARE(anonymous.status, 401);
-        const HttpResponse forged = send("POST", u"/api/auth/refresh-token"_s, u"not.a.token"_s, R"({"userId":"1"})");
+        const HttpResponse forged = dev.sendBytes("POST", u"/api/auth/refresh-token"_s, u"not.a.token"_s, R"({"userId":"1"})");
         QCOMPARE(forged.status, 401);
     }
 };

@@ -3,18 +3,13 @@
 // member of another, in none), members, leaving, joining by code, creating, handing over and
 // deleting; and what it refuses (an admin leaving, a wrong code, a second group, managing a
 // group one does not manage, no token).
-#include "config/api_config.h"
 #include "core/net/http_client.h"
-#include "dev_routes.h"
-#include "dev_seed.h"
-#include "dev_session.h"
 #include "modules/ravevidi/account/community_actions.h"
 #include "modules/ravevidi/account/group_actions.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/records/follower_record.h"
 #include "shared/services/app_settings.h"
-#include "support/fake_platform.h"
-#include "support/fake_server.h"
+#include "support/dev_server_fixture.h"
 #include "support/test_images.h"
 
 #include <QtTest>
@@ -25,16 +20,14 @@ class TestDevServerMerchantGroups : public QObject {
     Q_OBJECT
 
 private:
-    FakePlatform fakes;
-    std::optional<DevSeed> seed;
-    std::unique_ptr<FakeServer> server;
+    DevServerFixture dev;
     std::unique_ptr<RavevidiAccountPageState> state;
 
     // The page state of `user`, signed in, with its current group loaded.
     RavevidiGroupActions &as(const QString &user, const QString &id)
     {
         state.reset();
-        fakes.secureStore->secrets.insert(u"auth_token"_s, DevSession::issueToken(*seed, *seed->findAccount(user)));
+        dev.signIn(user);
         AppSettings::instance().userId = id;
         state = std::make_unique<RavevidiAccountPageState>(QList<AccountLoader>{}, nullptr);
         [&] { QVERIFY(waitUntil([&] { return !state->isProfileLoadRunning(); })); }();
@@ -46,25 +39,11 @@ private:
     QString role() const { return state->_currentGroup ? state->_currentGroup->value("role"_L1).toString() : QString(); }
 
 private slots:
-    void init()
-    {
-        fakes = FakePlatform::install();
-        fakes.clock->scale = 1.0;
-        AppSettings::instance().resetForTesting();
-        QString error;
-        seed = DevSeed::load(QStringLiteral(":/devserver/seed"), &error);
-        QVERIFY2(seed, qPrintable(error));
-        seed->tokenKey = DevSession::loadOrCreateKey({});
-        server = std::make_unique<FakeServer>();
-        installDevRoutes(*server, *seed);
-        ApiConfig::resetForTesting();
-        ApiConfig::setBaseUrlForTesting(server->origin());
-    }
+    void init() { QVERIFY2(dev.start({.resetApiConfig = true}), qPrintable(dev.errorString())); }
     void cleanup()
     {
         state.reset();
-        server.reset();
-        seed.reset();
+        dev.stop();
     }
 
     void seededGroups_data()
@@ -162,7 +141,7 @@ private slots:
     {
         HttpRequest request;
         request.method = "GET";
-        request.url = QUrl(server->origin() + u"/ravevidi_groups/current"_s);
+        request.url = QUrl(dev.origin() + u"/ravevidi_groups/current"_s);
         QCOMPARE(QCoro::waitFor(Http::send(request)).status, 401);
     }
 

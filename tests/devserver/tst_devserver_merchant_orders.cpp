@@ -2,16 +2,11 @@
 // application uses it: the seeded orders, read marks, seller data, the switch to
 // self-shipping, the driver's acceptance and position, waiting charges, messages and the
 // driver's shipping; and what it refuses (no token, another merchant's order, wrong amounts).
-#include "config/api_config.h"
 #include "core/net/http_client.h"
-#include "dev_routes.h"
-#include "dev_seed.h"
-#include "dev_session.h"
 #include "modules/ravevidi/orders/orders_page_state.h"
 #include "modules/ravevidi/orders/revenue_chart.h"
 #include "shared/services/app_settings.h"
-#include "support/fake_platform.h"
-#include "support/fake_server.h"
+#include "support/dev_server_fixture.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -23,22 +18,7 @@ class TestDevServerMerchantOrders : public QObject {
     Q_OBJECT
 
 private:
-    FakePlatform fakes;
-    std::optional<DevSeed> seed;
-    std::unique_ptr<FakeServer> server;
-
-    QString tokenOf(const QString &user) const { return DevSession::issueToken(*seed, *seed->findAccount(user)); }
-
-    HttpResponse send(QByteArray method, const QString &path, const QString &token, const QJsonObject &body = {})
-    {
-        HttpRequest request;
-        request.method = method;
-        request.url = QUrl(server->origin() + path);
-        request.bearerToken = token;
-        if (!body.isEmpty())
-            request.json = body;
-        return QCoro::waitFor(Http::send(request));
-    }
+    DevServerFixture dev;
 
     std::unique_ptr<OrdersPageState> loadedState()
     {
@@ -65,23 +45,10 @@ private:
 private slots:
     void init()
     {
-        fakes = FakePlatform::install();
-        fakes.clock->scale = 1.0;
-        AppSettings::instance().resetForTesting();
-        QString error;
-        seed = DevSeed::load(QStringLiteral(":/devserver/seed"), &error);
-        QVERIFY2(seed, qPrintable(error));
-        seed->tokenKey = DevSession::loadOrCreateKey({});
-        server = std::make_unique<FakeServer>();
-        installDevRoutes(*server, *seed);
-        ApiConfig::setBaseUrlForTesting(server->origin());
-        fakes.secureStore->secrets.insert(u"auth_token"_s, tokenOf(u"demo-merchant"_s));
+        QVERIFY2(dev.start(), qPrintable(dev.errorString()));
+        dev.signIn(u"demo-merchant"_s);
     }
-    void cleanup()
-    {
-        server.reset();
-        seed.reset();
-    }
+    void cleanup() { dev.stop(); }
 
     void theSeedHasEveryKindOfOrder()
     {
@@ -106,12 +73,12 @@ private slots:
 
     void anotherMerchantSeesNoneOfThem()
     {
-        fakes.secureStore->secrets.insert(u"auth_token"_s, tokenOf(u"demo-static"_s));
+        dev.signIn(u"demo-static"_s);
         auto state = loadedState();
         QVERIFY(state->_orders.isEmpty());
-        const HttpResponse foreign = send("PATCH", u"/api/ravevidi/orders/7101/read"_s, tokenOf(u"demo-static"_s));
+        const HttpResponse foreign = dev.send("PATCH", u"/api/ravevidi/orders/7101/read"_s, dev.tokenOf(u"demo-static"_s));
         QCOMPARE(foreign.status, 404);
-        QCOMPARE(send("GET", u"/api/ravevidi/orders"_s, {}).status, 401);
+        QCOMPARE(dev.send("GET", u"/api/ravevidi/orders"_s, {}).status, 401);
     }
 
     void readMarksStick()
@@ -120,8 +87,8 @@ private slots:
         OrderRef order = orderWithId(*state, u"7101"_s);
         QVERIFY(state->isNew(*order));
         state->_markOrderRead(order);
-        QVERIFY(waitUntil([&] { return server->requests(QByteArrayView("PATCH"), u"/api/ravevidi/orders/7101/read"_s).size() == 1; }));
-        fakes.preferences->values.clear();
+        QVERIFY(waitUntil([&] { return dev.server().requests(QByteArrayView("PATCH"), u"/api/ravevidi/orders/7101/read"_s).size() == 1; }));
+        dev.fakes().preferences->values.clear();
         auto again = loadedState();
         QVERIFY(orderWithId(*again, u"7101"_s)->isReadOnBackend());
     }
@@ -139,9 +106,9 @@ private slots:
         QCOMPARE(saved->textOf(u"best_before_date"), u"2026-05-03"_s);
 
         // Unpaid waiting charges refuse the save on the backend too.
-        const HttpResponse refused = send("PUT", u"/api/ravevidi/orders/7105"_s, tokenOf(u"demo-merchant"_s),
-                                          {{"best_before_date", "2026-05-03"}, {"production_date", "2026-05-01"},
-                                           {"batch_number", "B-2"}, {"seller_notes", ""}, {"status", "ready_for_pickup"}});
+        const HttpResponse refused = dev.send("PUT", u"/api/ravevidi/orders/7105"_s, dev.tokenOf(u"demo-merchant"_s),
+                                              {{"best_before_date", "2026-05-03"}, {"production_date", "2026-05-01"},
+                                               {"batch_number", "B-2"}, {"seller_notes", ""}, {"status", "ready_for_pickup"}});
         QCOMPARE(refused.status, 402);
     }
 
@@ -172,8 +139,8 @@ private slots:
     {
         auto state = loadedState();
         OrderRef order = orderWithId(*state, u"7105"_s);
-        const HttpResponse wrong = send("POST", u"/api/ravevidi/orders/7105/pay-waiting-charges"_s,
-                                        tokenOf(u"demo-merchant"_s), {{"amount", 1.0}});
+        const HttpResponse wrong = dev.send("POST", u"/api/ravevidi/orders/7105/pay-waiting-charges"_s,
+                                            dev.tokenOf(u"demo-merchant"_s), {{"amount", 1.0}});
         QCOMPARE(wrong.status, 400);
         QVERIFY(await(state->_transferWaitingCharges(order, 5.0)));
         QVERIFY(order->waitingChargesPaid());
@@ -184,25 +151,25 @@ private slots:
     {
         auto state = loadedState();
         QVERIFY(await(state->_sendMessage(u"@lina.k"_s, u"Customer"_s, QJsonValue(7101), u"Ready at noon"_s)));
-        QCOMPARE(seed->collection(u"sentMessages"_s).size(), 1);
+        QCOMPARE(dev.seed().collection(u"sentMessages"_s).size(), 1);
         QVERIFY(!await(state->_sendMessage(u"@lina.k"_s, u"Customer"_s, QJsonValue(9999), u"Hello"_s)));
     }
 
     void driverShipping()
     {
-        const QString token = tokenOf(u"demo-merchant"_s);
-        const HttpResponse methods = send("GET", u"/api/ravevidi/payment-methods"_s, token);
+        const QString token = dev.tokenOf(u"demo-merchant"_s);
+        const HttpResponse methods = dev.send("GET", u"/api/ravevidi/payment-methods"_s, token);
         QCOMPARE(methods.status, 200);
         QCOMPARE(methods.jsonObject()->value("methods"_L1).toArray().size(), 4);
-        QCOMPARE(send("POST", u"/api/rovento/orders/7103/pay-shipping"_s, token,
-                      {{"seller_username", "demo-merchant"}, {"payment_type", "card"}, {"payment_method_id", "99"}})
+        QCOMPARE(dev.send("POST", u"/api/rovento/orders/7103/pay-shipping"_s, token,
+                          {{"seller_username", "demo-merchant"}, {"payment_type", "card"}, {"payment_method_id", "99"}})
                      .status,
                  400);
-        const HttpResponse paid = send("POST", u"/api/rovento/orders/7103/pay-shipping"_s, token,
-                                       {{"seller_username", "demo-merchant"}, {"payment_type", "wallet"}});
+        const HttpResponse paid = dev.send("POST", u"/api/rovento/orders/7103/pay-shipping"_s, token,
+                                           {{"seller_username", "demo-merchant"}, {"payment_type", "wallet"}});
         QCOMPARE(paid.status, 200);
-        const HttpResponse again = send("POST", u"/api/rovento/orders/7103/pay-shipping"_s, token,
-                                        {{"seller_username", "demo-merchant"}, {"payment_type", "wallet"}});
+        const HttpResponse again = dev.send("POST", u"/api/rovento/orders/7103/pay-shipping"_s, token,
+                                            {{"seller_username", "demo-merchant"}, {"payment_type", "wallet"}});
         QCOMPARE(again.jsonObject()->value("already_paid"_L1), QJsonValue(true));
     }
 };

@@ -3,20 +3,14 @@
 // id and a wire account among them), the profile's own bank account of demo-legacy and its
 // removal, saving a card and a bank account, the wallet with its six movements and their
 // documents, top-ups, the two pending shipping payments, and the default for paying drivers.
-#include "config/api_config.h"
 #include "core/net/http_client.h"
-#include "dev_routes.h"
-#include "dev_seed.h"
-#include "dev_session.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/payments/payment_method_save.h"
 #include "modules/ravevidi/payments/saved_payment_methods.h"
 #include "modules/ravevidi/payments/shipping_payments.h"
 #include "modules/ravevidi/payments/wallet.h"
 #include "modules/ravevidi/payments/wallet_top_up_state.h"
-#include "shared/services/app_settings.h"
-#include "support/fake_platform.h"
-#include "support/fake_server.h"
+#include "support/dev_server_fixture.h"
 
 #include <QtTest>
 
@@ -44,12 +38,7 @@ class TestDevServerMerchantPayments : public QObject {
     Q_OBJECT
 
 private:
-    FakePlatform fakes;
-    std::optional<DevSeed> seed;
-    std::unique_ptr<FakeServer> server;
-
-    QString tokenOf(const QString &user) const { return DevSession::issueToken(*seed, *seed->findAccount(user)); }
-    void signIn(const QString &user) { fakes.secureStore->secrets.insert(u"auth_token"_s, tokenOf(user)); }
+    DevServerFixture dev;
 
     std::unique_ptr<RavevidiAccountPageState> loadedState()
     {
@@ -61,24 +50,10 @@ private:
 private slots:
     void init()
     {
-        fakes = FakePlatform::install();
-        fakes.clock->scale = 1.0;
-        AppSettings::instance().resetForTesting();
-        QString error;
-        seed = DevSeed::load(QStringLiteral(":/devserver/seed"), &error);
-        QVERIFY2(seed, qPrintable(error));
-        seed->tokenKey = DevSession::loadOrCreateKey({});
-        server = std::make_unique<FakeServer>();
-        installDevRoutes(*server, *seed);
-        ApiConfig::resetForTesting();
-        ApiConfig::setBaseUrlForTesting(server->origin());
-        signIn(u"demo-merchant"_s);
+        QVERIFY2(dev.start({.resetApiConfig = true}), qPrintable(dev.errorString()));
+        dev.signIn(u"demo-merchant"_s);
     }
-    void cleanup()
-    {
-        server.reset();
-        seed.reset();
-    }
+    void cleanup() { dev.stop(); }
 
     void seededMethodsAndTheirDeletion()
     {
@@ -94,7 +69,7 @@ private slots:
 
     void profileAccountIsReallyRemoved()
     {
-        signIn(u"demo-legacy"_s);
+        dev.signIn(u"demo-legacy"_s);
         auto state = loadedState();
         const QList<PaymentMethodRecord> methods = await(SavedPaymentMethods::load(*state));
         QCOMPARE(idsOf(methods), QStringList{u"legacy_ach:us_bank_account"_s});
@@ -107,7 +82,7 @@ private slots:
 
     void savingACardAndABankAccount()
     {
-        signIn(u"demo-static"_s);
+        dev.signIn(u"demo-static"_s);
         auto state = loadedState();
         QStringList notices;
         connect(state.get(), &RavevidiAccountPageState::notice, this,
@@ -142,7 +117,7 @@ private slots:
         QCOMPARE(SavedPaymentMethods::cards(methods).first().brand, u"mastercard"_s);
         QCOMPARE(SavedPaymentMethods::bankAccounts(methods).size(), 1);
         QCOMPARE(SavedPaymentMethods::bankAccounts(methods).first().last4, u"3000"_s);
-        const QByteArray stored = QJsonDocument(seed->collection(u"paymentMethods"_s)).toJson();
+        const QByteArray stored = QJsonDocument(dev.seed().collection(u"paymentMethods"_s)).toJson();
         QVERIFY(!stored.contains("5555555555554444"));
         QVERIFY(!stored.contains("DE89370400440532013000"));
     }
@@ -151,8 +126,8 @@ private slots:
     {
         HttpRequest request;
         request.method = "POST";
-        request.url = QUrl(server->origin() + u"/api/ravevidi-groups/update-verification"_s);
-        request.bearerToken = tokenOf(u"demo-merchant"_s);
+        request.url = QUrl(dev.origin() + u"/api/ravevidi-groups/update-verification"_s);
+        request.bearerToken = dev.tokenOf(u"demo-merchant"_s);
         request.json = QJsonObject{{"username", "demo-static"}, {"verificationType", "card"}};
         QCOMPARE(QCoro::waitFor(Http::send(request)).status, 403);
         request.json = QJsonObject{{"verificationType", "card"}};
@@ -181,7 +156,7 @@ private slots:
         QCOMPARE(state->_walletBalance, 350.0);
         QCOMPARE(WalletTransactionRecord::fromJson(state->_walletTransactions.first()).type, u"topup"_s);
 
-        signIn(u"demo-static"_s);   // no saved method
+        dev.signIn(u"demo-static"_s);   // no saved method
         auto other = loadedState();
         WalletTopUpState refused(*other);
         refused.setAmountText(u"10.00"_s);

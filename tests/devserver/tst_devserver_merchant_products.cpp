@@ -2,16 +2,11 @@
 // own states as the application uses them: the seeded list, the gate for a verified and an
 // unverified merchant, saving a new product and an edit, deleting; and what the server
 // refuses (no token, another merchant's product, bodies that are not a product).
-#include "config/api_config.h"
 #include "core/net/http_client.h"
-#include "dev_routes.h"
-#include "dev_seed.h"
-#include "dev_session.h"
 #include "modules/ravevidi/products/product_editor_state.h"
 #include "modules/ravevidi/products/products_page_state.h"
 #include "shared/services/app_settings.h"
-#include "support/fake_platform.h"
-#include "support/fake_server.h"
+#include "support/dev_server_fixture.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -23,29 +18,10 @@ class TestDevServerMerchantProducts : public QObject {
     Q_OBJECT
 
 private:
-    FakePlatform fakes;
-    std::optional<DevSeed> seed;
-    std::unique_ptr<FakeServer> server;
+    DevServerFixture dev;
 
-    QString tokenOf(const QString &user) const { return DevSession::issueToken(*seed, *seed->findAccount(user)); }
-
-    void signIn(const QString &user)
-    {
-        const QString token = tokenOf(user);
-        fakes.secureStore->secrets.insert(u"auth_token"_s, token);
-        AppSettings::instance().authToken = token;
-    }
-
-    HttpResponse send(QByteArray method, const QString &path, const QString &token, const QJsonValue &body = {})
-    {
-        HttpRequest request;
-        request.method = method;
-        request.url = QUrl(server->origin() + path);
-        request.bearerToken = token;
-        if (!body.isUndefined() && !body.isNull())
-            request.json = body;
-        return QCoro::waitFor(Http::send(request));
-    }
+    // The products page and the editor read the token from the settings as well.
+    void signIn(const QString &user) { AppSettings::instance().authToken = dev.signIn(user); }
 
     std::unique_ptr<ProductsPageState> loadedPage()
     {
@@ -75,23 +51,10 @@ private:
 private slots:
     void init()
     {
-        fakes = FakePlatform::install();
-        fakes.clock->scale = 1.0;
-        AppSettings::instance().resetForTesting();
-        QString error;
-        seed = DevSeed::load(u":/devserver/seed"_s, &error);
-        QVERIFY2(seed, qPrintable(error));
-        seed->tokenKey = DevSession::loadOrCreateKey({});
-        server = std::make_unique<FakeServer>();
-        installDevRoutes(*server, *seed);
-        ApiConfig::setBaseUrlForTesting(server->origin());
+        QVERIFY2(dev.start(), qPrintable(dev.errorString()));
         signIn(u"demo-merchant"_s);
     }
-    void cleanup()
-    {
-        server.reset();
-        seed.reset();
-    }
+    void cleanup() { dev.stop(); }
 
     void theSeedListsTheMerchantsOwnProducts()
     {
@@ -159,7 +122,7 @@ private slots:
         });
         editor.setPublishStatus(status);
         QVERIFY(save(editor));
-        QCOMPARE(server->requests(QByteArrayView("POST"), u"/api/ravevidi/products"_s).size(), 1);
+        QCOMPARE(dev.server().requests(QByteArrayView("POST"), u"/api/ravevidi/products"_s).size(), 1);
 
         auto page = loadedPage();
         const ProductRef jam = withTitle(*page, u"Plum jam"_s);
@@ -249,12 +212,12 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QJsonValue, body);
         QFETCH(int, status);
-        const qsizetype before = seed->collection(u"products"_s).size();
-        const HttpResponse answer = send(method, path, user.isEmpty() ? QString() : tokenOf(user), body);
+        const qsizetype before = dev.seed().collection(u"products"_s).size();
+        const HttpResponse answer = dev.sendJson(method, path, user.isEmpty() ? QString() : dev.tokenOf(user), body);
         QCOMPARE(answer.status, status);
         QCOMPARE(answer.jsonObject().value_or(QJsonObject()).value("success"_L1), QJsonValue(false));
-        QCOMPARE(seed->collection(u"products"_s).size(), before);
-        QCOMPARE(seed->collection(u"products"_s).at(DevSeed::indexOf(seed->collection(u"products"_s), u"107"_s))
+        QCOMPARE(dev.seed().collection(u"products"_s).size(), before);
+        QCOMPARE(dev.seed().collection(u"products"_s).at(DevSeed::indexOf(dev.seed().collection(u"products"_s), u"107"_s))
                      .toObject().value("merchantId"_L1).toInteger(), 3);
     }
 

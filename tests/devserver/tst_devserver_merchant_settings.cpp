@@ -2,18 +2,13 @@
 // application uses them: the seeded history with the asking session first and marked, ending
 // another session (never the asking one), the password check and change by the backend's
 // rules, the deletion, and what each refuses without a valid token.
-#include "config/api_config.h"
 #include "core/net/http_client.h"
-#include "dev_routes.h"
-#include "dev_seed.h"
-#include "dev_session.h"
 #include "modules/ravevidi/account/ravevidi_account_page_state.h"
 #include "modules/ravevidi/settings/account_management_state.h"
 #include "modules/ravevidi/settings/security_settings_state.h"
 #include "modules/ravevidi/settings/sessions_state.h"
 #include "shared/services/app_settings.h"
-#include "support/fake_platform.h"
-#include "support/fake_server.h"
+#include "support/dev_server_fixture.h"
 
 #include <QtTest>
 
@@ -30,11 +25,7 @@ class TestDevServerMerchantSettings : public QObject {
     Q_OBJECT
 
 private:
-    FakePlatform fakes;
-    std::optional<DevSeed> seed;
-    std::unique_ptr<FakeServer> server;
-
-    QString tokenOf(const QString &user) const { return DevSession::issueToken(*seed, *seed->findAccount(user)); }
+    DevServerFixture dev;
 
     std::unique_ptr<RavevidiAccountPageState> loadedState()
     {
@@ -66,31 +57,17 @@ private:
 private slots:
     void init()
     {
-        fakes = FakePlatform::install();
-        fakes.clock->scale = 1.0;
-        AppSettings::instance().resetForTesting();
-        QString error;
-        seed = DevSeed::load(QStringLiteral(":/devserver/seed"), &error);
-        QVERIFY2(seed, qPrintable(error));
-        seed->tokenKey = DevSession::loadOrCreateKey({});
-        server = std::make_unique<FakeServer>();
-        installDevRoutes(*server, *seed);
-        ApiConfig::resetForTesting();
-        ApiConfig::setBaseUrlForTesting(server->origin());
-        fakes.secureStore->secrets.insert(u"auth_token"_s, tokenOf(u"demo-merchant"_s));
-        fakes.preferences->setString(u"user_id"_s, u"demo-merchant"_s);
+        QVERIFY2(dev.start({.resetApiConfig = true}), qPrintable(dev.errorString()));
+        dev.signIn(u"demo-merchant"_s);
+        dev.fakes().preferences->setString(u"user_id"_s, u"demo-merchant"_s);
         AppSettings::instance().userId = u"demo-merchant"_s;
     }
-    void cleanup()
-    {
-        server.reset();
-        seed.reset();
-    }
+    void cleanup() { dev.stop(); }
 
     void historyAndSessions()
     {
         auto page = loadedState();
-        fakes.clock->current = QDateTime::currentDateTime();
+        dev.fakes().clock->current = QDateTime::currentDateTime();
         ActiveSessionsState sessions(*page);
         run(sessions.load());
         QVERIFY(!sessions._error);
@@ -117,8 +94,8 @@ private slots:
         // The asking session itself is refused: it ends by signing out.
         HttpRequest own;
         own.method = "DELETE";
-        own.url = QUrl(server->origin() + u"/api/auth/active-sessions/"_s + QString::number(*sessions._sessions[0].id));
-        own.bearerToken = fakes.secureStore->secrets.value(u"auth_token"_s);
+        own.url = QUrl(dev.origin() + u"/api/auth/active-sessions/"_s + QString::number(*sessions._sessions[0].id));
+        own.bearerToken = dev.fakes().secureStore->secrets.value(u"auth_token"_s);
         QCOMPARE(QCoro::waitFor(Http::send(own)).status, 400);
         QCOMPARE(run(SessionsLoader::_loadLoginHistory(page.get())).size(), 9);
     }
@@ -131,8 +108,8 @@ private slots:
         QVERIFY(!run(account._changePassword(merchantPassword, u"New-Pass-1!"_s, u"New-Pass-1! "_s)));
         QVERIFY(!run(account._changePassword(merchantPassword, u"lowercase"_s, u"lowercase"_s)));
         QVERIFY(run(account._changePassword(merchantPassword, u"New-Pass-1!"_s, u"New-Pass-1!"_s)));
-        QVERIFY(DevSeed::passwordMatches(*seed->findAccount(u"demo-merchant"_s), u"New-Pass-1!"_s));
-        QVERIFY(!DevSeed::passwordMatches(*seed->findAccount(u"demo-merchant"_s), merchantPassword));
+        QVERIFY(DevSeed::passwordMatches(*dev.seed().findAccount(u"demo-merchant"_s), u"New-Pass-1!"_s));
+        QVERIFY(!DevSeed::passwordMatches(*dev.seed().findAccount(u"demo-merchant"_s), merchantPassword));
     }
 
     void secondFactorNeedsThePassword()
@@ -155,13 +132,13 @@ private slots:
         auto page = loadedState();
         AccountManagementState &account = page->part<AccountManagementState>();
         QCOMPARE(run(account._deleteAccount(u"wrong"_s, {})), AccountManagementState::Deletion::refused);
-        QVERIFY(seed->findAccount(u"demo-merchant"_s));
-        const QString token = tokenOf(u"demo-merchant"_s);
+        QVERIFY(dev.seed().findAccount(u"demo-merchant"_s));
+        const QString token = dev.tokenOf(u"demo-merchant"_s);
         QCOMPARE(run(account._deleteAccount(merchantPassword, {})), AccountManagementState::Deletion::deleted);
-        QVERIFY(!seed->findAccount(u"demo-merchant"_s));
-        QVERIFY(fakes.secureStore->secrets.isEmpty());
+        QVERIFY(!dev.seed().findAccount(u"demo-merchant"_s));
+        QVERIFY(dev.fakes().secureStore->secrets.isEmpty());
         // The old token names nobody now.
-        const HttpResponse history = QCoro::waitFor(Http::get(QUrl(server->origin() + u"/api/auth/login-history"_s), token));
+        const HttpResponse history = QCoro::waitFor(Http::get(QUrl(dev.origin() + u"/api/auth/login-history"_s), token));
         QVERIFY(history.status == 401 || history.status == 404);
     }
 
@@ -181,13 +158,13 @@ private slots:
         QFETCH(QString, path);
         HttpRequest request;
         request.method = method;
-        request.url = QUrl(server->origin() + path);
+        request.url = QUrl(dev.origin() + path);
         request.json = QJsonObject{{"password", merchantPassword}, {"currentPassword", merchantPassword}, {"newPassword", "X-new-pass-1"}};
         request.bearerToken = u"not-a-token"_s;
         const HttpResponse response = QCoro::waitFor(Http::send(request));
         QCOMPARE(response.status, 401);
-        QVERIFY(seed->findAccount(u"demo-merchant"_s));
-        QVERIFY(DevSeed::passwordMatches(*seed->findAccount(u"demo-merchant"_s), merchantPassword));
+        QVERIFY(dev.seed().findAccount(u"demo-merchant"_s));
+        QVERIFY(DevSeed::passwordMatches(*dev.seed().findAccount(u"demo-merchant"_s), merchantPassword));
     }
 };
 

@@ -3,22 +3,16 @@
 // image and a PDF, none of other users), sending to both kinds of chat under the token's
 // identity, the blocked users and unblocking, the driver look-up behind the avatars, and the
 // assistant's canned answers in both variants; and what it refuses.
-#include "config/api_config.h"
 #include "core/net/http_client.h"
-#include "dev_routes.h"
-#include "dev_seed.h"
-#include "dev_session.h"
 #include "modules/ravevidi/messenger/chat_view_state.h"
 #include "modules/ravevidi/messenger/messenger_page_state.h"
 #include "shared/assistant/pemby_ai_chat_state.h"
 #include "shared/services/app_settings.h"
-#include "support/fake_platform.h"
-#include "support/fake_server.h"
+#include "support/dev_server_fixture.h"
 #include "support/task_result.h"
 
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,33 +34,16 @@ class TestDevServerMessenger : public QObject {
     Q_OBJECT
 
 private:
-    FakePlatform fakes;
-    std::optional<DevSeed> seed;
-    std::unique_ptr<FakeServer> server;
-
-    QString tokenOf(const QString &user) const { return DevSession::issueToken(*seed, *seed->findAccount(user)); }
+    DevServerFixture dev;
 
     // Signs in as the application does: the token, the account's name and its user name.
     void signIn(const QString &user)
     {
-        const QJsonObject account = *seed->findAccount(user);
-        fakes.secureStore->secrets.insert(u"auth_token"_s, tokenOf(user));
-        fakes.preferences->setString(u"username"_s, user);
+        const QJsonObject account = *dev.seed().findAccount(user);
+        dev.signIn(user);
+        dev.fakes().preferences->setString(u"username"_s, user);
         AppSettings::instance().userName = account.value("name"_L1).toString();
         emit AppSettings::instance().changed();
-    }
-
-    HttpResponse send(QByteArray method, const QString &path, const QString &token, const QJsonObject &body = {})
-    {
-        HttpRequest request;
-        request.method = method;
-        request.url = QUrl(server->origin() + path);
-        request.bearerToken = token;
-        if (!body.isEmpty()) {
-            request.headers = {{"Content-Type", "application/json"}};
-            request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-        }
-        return QCoro::waitFor(Http::send(request));
     }
 
     std::unique_ptr<MessengerPageState> loadedState()
@@ -79,24 +56,10 @@ private:
 private slots:
     void init()
     {
-        fakes = FakePlatform::install();
-        fakes.clock->scale = 1.0;
-        AppSettings::instance().resetForTesting();
-        QString error;
-        seed = DevSeed::load(QStringLiteral(":/devserver/seed"), &error);
-        QVERIFY2(seed, qPrintable(error));
-        seed->tokenKey = DevSession::loadOrCreateKey({});
-        server = std::make_unique<FakeServer>();
-        installDevRoutes(*server, *seed);
-        ApiConfig::resetForTesting();
-        ApiConfig::setBaseUrlForTesting(server->origin());
+        QVERIFY2(dev.start({.resetApiConfig = true}), qPrintable(dev.errorString()));
         signIn(u"demo-merchant"_s);
     }
-    void cleanup()
-    {
-        server.reset();
-        seed.reset();
-    }
+    void cleanup() { dev.stop(); }
 
     void merchantSeesTheSeededConversations()
     {
@@ -128,7 +91,7 @@ private slots:
         const QStringList picture = ChatViewPageState::_orderChatFileCandidates(withImage->messages.first());
         const QStringList pdf = ChatViewPageState::_orderChatFileCandidates(withPdf->messages.last());
         QVERIFY(!picture.isEmpty() && !pdf.isEmpty());
-        QVERIFY(picture.first().startsWith(server->origin()));
+        QVERIFY(picture.first().startsWith(dev.origin()));
         QVERIFY(!ChatViewPageState::showsCaption(withImage->messages.first()));
 
         HttpRequest request;
@@ -141,7 +104,7 @@ private slots:
         QCOMPARE(document.status, 200);
         QVERIFY(document.body.startsWith("%PDF-"));
         QVERIFY(document.body.trimmed().endsWith("%%EOF"));
-        QCOMPARE(send("GET", u"/uploads/chat-files/missing.png"_s, {}).status, 404);
+        QCOMPARE(dev.send("GET", u"/uploads/chat-files/missing.png"_s, {}).status, 404);
     }
 
     void sentMessagesComeBackUnderTheTokensName()
@@ -217,10 +180,10 @@ private slots:
         QFETCH(QString, as);
         QFETCH(QJsonObject, body);
         QFETCH(int, status);
-        const qsizetype before = seed->collection(u"chatMessages"_s).size();
-        const HttpResponse reply = send(method, path, as.isEmpty() ? QString() : tokenOf(as), body);
+        const qsizetype before = dev.seed().collection(u"chatMessages"_s).size();
+        const HttpResponse reply = dev.send(method, path, as.isEmpty() ? QString() : dev.tokenOf(as), body);
         QCOMPARE(reply.status, status);
-        QCOMPARE(seed->collection(u"chatMessages"_s).size(), before);
+        QCOMPARE(dev.seed().collection(u"chatMessages"_s).size(), before);
     }
 
     void blockedUsersAndUnblocking()
@@ -253,7 +216,7 @@ private slots:
         QVERIFY(buyer);
         QVERIFY(buyer->firstName.isEmpty());
         // No private field of the driver's account goes out.
-        const HttpResponse reply = send("GET", u"/api/driver/user-data/demo-driver"_s, {});
+        const HttpResponse reply = dev.send("GET", u"/api/driver/user-data/demo-driver"_s, {});
         QCOMPARE(reply.status, 200);
         QVERIFY(!reply.body.contains("driver@demo") && !reply.body.contains("pbkdf2") && !reply.body.contains("+49"));
     }

@@ -1,14 +1,10 @@
 // The development server's IBAN validation service and second-factor settings, driven over HTTP
 // the way the payment forms and the two-factor set-up sheet speak to them.
-#include "config/api_config.h"
 #include "core/net/http_client.h"
 #include "dev_routes.h"
-#include "dev_seed.h"
-#include "dev_session.h"
 #include "shared/services/two_factor_service.h"
 #include "shared/widgets/iban_lookup.h"
-#include "support/fake_platform.h"
-#include "support/fake_server.h"
+#include "support/dev_server_fixture.h"
 
 #include <QtTest>
 
@@ -16,31 +12,12 @@ class TestDevServerPayments : public QObject {
     Q_OBJECT
 
 private:
-    std::optional<DevSeed> seed;
-    std::unique_ptr<FakeServer> server;
-
-    HttpResponse get(const QString &pathAndQuery, const QString &token = {})
-    {
-        return QCoro::waitFor(Http::get(QUrl(server->origin() + pathAndQuery), token));
-    }
-    QString tokenOf(const QString &user) const { return DevSession::issueToken(*seed, *seed->findAccount(user)); }
+    DevServerFixture dev;
 
 private slots:
-    void init()
-    {
-        QString error;
-        seed = DevSeed::load(QStringLiteral(":/devserver/seed"), &error);
-        QVERIFY2(seed, qPrintable(error));
-        seed->tokenKey = DevSession::loadOrCreateKey({});
-        server = std::make_unique<FakeServer>();
-        installDevRoutes(*server, *seed);
-        ApiConfig::setBaseUrlForTesting(server->origin());
-    }
-    void cleanup()
-    {
-        server.reset();
-        seed.reset();
-    }
+    // The machine as it is: the one test that needs its fakes installs them itself.
+    void init() { QVERIFY2(dev.start({.fakePlatform = false}), qPrintable(dev.errorString())); }
+    void cleanup() { dev.stop(); }
 
     void ibanServiceAnswersFromTheSeed_data()
     {
@@ -59,7 +36,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, bic);
         QFETCH(bool, valid);
-        const HttpResponse response = get("/validate/" + iban + "?getBIC=true&validateBankCode=true");
+        const HttpResponse response = dev.get("/validate/" + iban + "?getBIC=true&validateBankCode=true");
         QCOMPARE(response.status, 200);
         // Read the way the application reads it.
         QCOMPARE(readIbanServiceAnswer(response.body), std::optional(IbanBankData{name, bic}));
@@ -78,32 +55,32 @@ private slots:
         FakePlatform fakes = FakePlatform::install();
         fakes.clock->scale = 1;   // the save's 15 s time-out as it is: hashing takes a while here
         fakes.preferences->setString("user_id", "2");
-        fakes.secureStore->secrets.insert("auth_token", tokenOf("demo-driver"));
+        fakes.secureStore->secrets.insert("auth_token", dev.tokenOf("demo-driver"));
         const std::optional<TwoFactorStatus> before = QCoro::waitFor(TwoFactorService::getTwoFactorStatus());
         QVERIFY(before && !before->twoFactorEnabled);
 
         QVERIFY(QCoro::waitFor(TwoFactorService::saveTwoFactorCode("20242025")));
         const std::optional<TwoFactorStatus> after = QCoro::waitFor(TwoFactorService::getTwoFactorStatus());
         QVERIFY(after && after->twoFactorEnabled);
-        const QJsonObject stored = seed->findAccount("demo-driver")->value("twoFactor").toObject().value("staticCode").toObject();
+        const QJsonObject stored = dev.seed().findAccount("demo-driver")->value("twoFactor").toObject().value("staticCode").toObject();
         QVERIFY(DevSeed::hashMatches(stored, "20242025"));
         QVERIFY(!QJsonDocument(stored).toJson().contains("20242025"));   // only its hash is kept
     }
 
     void settingsNeedASignedInCallerAndAnEightDigitCode()
     {
-        const QUrl url(server->origin() + "/api/user-settings?userId=1");
+        const QUrl url(dev.origin() + "/api/user-settings?userId=1");
         const auto put = [&](const QJsonObject &body, const QString &token) {
             return QCoro::waitFor(Http::sendJson("PUT", url, body, token)).status;
         };
         const QJsonObject good{{"twoFactorEnabled", true}, {"twoFactorCode", "12345678"}};
         QCOMPARE(put(good, {}), 401);
-        QCOMPARE(put({{"twoFactorEnabled", true}, {"twoFactorCode", "1234"}}, tokenOf("demo-driver")), 400);
-        QCOMPARE(put({{"twoFactorCode", "12345678"}}, tokenOf("demo-driver")), 400);
+        QCOMPARE(put({{"twoFactorEnabled", true}, {"twoFactorCode", "1234"}}, dev.tokenOf("demo-driver")), 400);
+        QCOMPARE(put({{"twoFactorCode", "12345678"}}, dev.tokenOf("demo-driver")), 400);
         // The query names the merchant, the token the driver: the driver's account changes.
-        QCOMPARE(put(good, tokenOf("demo-driver")), 200);
-        QVERIFY(seed->findAccount("demo-driver")->value("twoFactor").toObject().contains("staticCode"));
-        QVERIFY(!seed->findAccount("demo-merchant")->value("twoFactor").toObject().contains("staticCode"));
+        QCOMPARE(put(good, dev.tokenOf("demo-driver")), 200);
+        QVERIFY(dev.seed().findAccount("demo-driver")->value("twoFactor").toObject().contains("staticCode"));
+        QVERIFY(!dev.seed().findAccount("demo-merchant")->value("twoFactor").toObject().contains("staticCode"));
     }
 };
 

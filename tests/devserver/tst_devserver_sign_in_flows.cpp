@@ -3,21 +3,13 @@
 #include "auth/pages/auto_login_page_state.h"
 #include "auth/pages/login_page_state.h"
 #include "auth/pages/register_page_state.h"
-#include "config/api_config.h"
 #include "config/sign_in_config.h"
 #include "core/net/http_client.h"
-#include "dev_routes.h"
-#include "dev_seed.h"
 #include "dev_session.h"
 #include "shared/services/app_settings.h"
+#include "support/dev_server_fixture.h"
 
-#include "support/fake_platform.h"
-#include "support/fake_server.h"
-
-#include <QFile>
-#include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using Sheet = LoginPageState::Sheet;
@@ -26,25 +18,11 @@ class TestDevServerSignInFlows : public QObject {
     Q_OBJECT
 
 private:
-    FakePlatform fakes;
-    std::unique_ptr<QTemporaryDir> folder;
-    std::optional<DevSeed> seed;
-    std::unique_ptr<FakeServer> server;
+    DevServerFixture dev;
     std::unique_ptr<LoginPageState> login;
     std::unique_ptr<QSignalSpy> homes;
     std::unique_ptr<QSignalSpy> errors;
 
-    QString mailedCode() const
-    {
-        QFile outbox(seed->outboxFile);
-        if (!outbox.open(QIODevice::ReadOnly))
-            return {};
-        QString code;
-        static const QRegularExpression pattern(QStringLiteral("Your code: (\\d{8})"));
-        for (const QRegularExpressionMatch &match : pattern.globalMatch(QString::fromUtf8(outbox.readAll())))
-            code = match.captured(1);
-        return code;
-    }
     void signIn(const QString &who, const QString &password, int mode = 0)
     {
         login->setLoginMode(mode);
@@ -57,19 +35,9 @@ private:
 private slots:
     void init()
     {
-        fakes = FakePlatform::install();
-        fakes.clock->scale = 0.1;
-        AppSettings::instance().resetForTesting();
-        folder = std::make_unique<QTemporaryDir>();
-        QString error;
-        seed = DevSeed::load(QStringLiteral(":/devserver/seed"), &error);
-        QVERIFY2(seed, qPrintable(error));
-        seed->tokenKey = DevSession::loadOrCreateKey({});
-        seed->outboxFile = folder->filePath(QStringLiteral("outbox.txt"));
-        server = std::make_unique<FakeServer>();
-        installDevRoutes(*server, *seed);
-        ApiConfig::resetForTesting();
-        ApiConfig::setBaseUrlForTesting(server->origin());
+        // Real time: the server checks passwords (PBKDF2) in this process, and a scaled
+        // sign-in time-out would count that work against the request on a busy machine.
+        QVERIFY2(dev.start({.clockScale = 1.0, .resetApiConfig = true, .outbox = true}), qPrintable(dev.errorString()));
         login = std::make_unique<LoginPageState>();
         homes = std::make_unique<QSignalSpy>(login.get(), &LoginPageState::homeRequested);
         errors = std::make_unique<QSignalSpy>(login.get(), &LoginPageState::errorShown);
@@ -79,9 +47,7 @@ private slots:
         homes.reset();
         errors.reset();
         login.reset();
-        server.reset();
-        seed.reset();
-        folder.reset();
+        dev.stop();
         SignInConfig::resetForTesting();
     }
 
@@ -103,7 +69,7 @@ private slots:
         signIn(who, password, mode);
         QCOMPARE(homes->size(), 1);
         QCOMPARE(AppSettings::instance().userType, userType);
-        QVERIFY(DevSession::accountForToken(*seed, fakes.secureStore->secrets.value("auth_token")));
+        QVERIFY(DevSession::accountForToken(dev.seed(), dev.fakes().secureStore->secrets.value("auth_token")));
     }
 
     void staticAndMailedCodesComplete()
@@ -120,7 +86,7 @@ private slots:
         QCOMPARE(login->_sheet, Sheet::SecondFactor);
         QVERIFY(!login->_isStaticCodeStep);
         QCoro::waitFor(login->_resendSecondFactorEmail());
-        QCoro::waitFor(login->_verifySecondFactor(mailedCode()));
+        QCoro::waitFor(login->_verifySecondFactor(dev.mailedCode()));
         QCOMPARE(homes->size(), 1);
         QCOMPARE(AppSettings::instance().userId, QStringLiteral("5"));
     }
@@ -146,7 +112,7 @@ private slots:
         login->_showForgotPasswordModal();
         QCoro::waitFor(login->_sendResetCode(QStringLiteral("merchant@demo.penvira.test")));
         QCOMPARE(login->_sheet, Sheet::VerifyResetCode);
-        QCoro::waitFor(login->_verifyResetCode(mailedCode()));
+        QCoro::waitFor(login->_verifyResetCode(dev.mailedCode()));
         QCOMPARE(login->_sheet, Sheet::NewPassword);
         QCoro::waitFor(login->_resetPassword(QStringLiteral("A new one 2024"), QStringLiteral("A new one 2024")));
         QCOMPARE(login->_sheet, Sheet::None);
@@ -156,12 +122,12 @@ private slots:
 
     void webSignInThroughTheStandIns()
     {
-        const QString redirect = server->origin() + QStringLiteral("/auth/google-business-callback");
-        SignInConfig::setForTesting({QStringLiteral("dev-client"), server->origin() + QStringLiteral("/o/oauth2/v2/auth"), redirect, {}, {}});
+        const QString redirect = dev.origin() + QStringLiteral("/auth/google-business-callback");
+        SignInConfig::setForTesting({QStringLiteral("dev-client"), dev.origin() + QStringLiteral("/o/oauth2/v2/auth"), redirect, {}, {}});
         // The browser: the consent page's first account, approved, then the redirect page's hand-over.
-        fakes.webAuthentication->answer = [&](const QUrl &opened) {
+        dev.fakes().webAuthentication->answer = [&](const QUrl &opened) {
             const QString state = QUrlQuery(opened).queryItemValue(QStringLiteral("state"));
-            const HttpResponse page = QCoro::waitFor(Http::get(QUrl(server->origin() + QStringLiteral("/o/oauth2/v2/approve?account=2&state=")
+            const HttpResponse page = QCoro::waitFor(Http::get(QUrl(dev.origin() + QStringLiteral("/o/oauth2/v2/approve?account=2&state=")
                                                                      + state + QStringLiteral("&redirect_uri=")
                                                                      + QString::fromLatin1(QUrl::toPercentEncoding(redirect)))));
             static const QRegularExpression handOver(QStringLiteral("href=\"(penvira-business://[^\"]+)\""));
@@ -197,10 +163,10 @@ private slots:
         QCoro::waitFor(registration._submit());
         QCOMPARE(registration._currentPage, int(RegisterPageState::VerificationPage));
         QSignalSpy main(&registration, &RegisterPageState::mainRequested);
-        registration.setText(Field::Code, mailedCode());
+        registration.setText(Field::Code, dev.mailedCode());
         QCoro::waitFor(registration._verifyCode());
         QCOMPARE(main.size(), 1);
-        QCOMPARE(fakes.preferences->string("company_name"), QStringLiteral("Fresh Goods"));
+        QCOMPARE(dev.fakes().preferences->string("company_name"), QStringLiteral("Fresh Goods"));
 
         // The next start: the stored session signs in by itself.
         AppSettings::instance().resetForTesting();
@@ -208,7 +174,7 @@ private slots:
         QSignalSpy routes(&autoLogin, &AutoLoginPageState::routeRequested);
         QVERIFY(routes.wait());
         QCOMPARE(routes.first().first().toString(), QStringLiteral("/main"));
-        QCOMPARE(server->requests("POST", "/api/auth/check-2fa").last().header("Authorization").left(7), QByteArray("Bearer "));
+        QCOMPARE(dev.server().requests("POST", "/api/auth/check-2fa").last().header("Authorization").left(7), QByteArray("Bearer "));
     }
 
     void protectedAccountConfirmsWithItsCodeAtTheNextStart()

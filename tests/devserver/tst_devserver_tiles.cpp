@@ -1,8 +1,6 @@
 // The development server's map tiles, asked for the way the map view asks.
 #include "core/net/http_client.h"
-#include "dev_routes.h"
-#include "dev_seed.h"
-#include "support/fake_server.h"
+#include "support/dev_server_fixture.h"
 
 #include <QImage>
 #include <QtTest>
@@ -11,27 +9,11 @@ class TestDevServerTiles : public QObject {
     Q_OBJECT
 
 private:
-    std::optional<DevSeed> seed;
-    std::unique_ptr<FakeServer> server;
-
-    HttpResponse get(const QString &path, HttpHeaders headers = {})
-    {
-        HttpRequest request;
-        request.url = QUrl(server->origin() + path);
-        request.headers = std::move(headers);
-        return QCoro::waitFor(Http::send(std::move(request)));
-    }
+    DevServerFixture dev;
 
 private slots:
-    void init()
-    {
-        QString error;
-        seed = DevSeed::load(QStringLiteral(":/devserver/seed"), &error);
-        QVERIFY2(seed, qPrintable(error));
-        server = std::make_unique<FakeServer>();
-        installDevRoutes(*server, *seed);
-    }
-    void cleanup() { server.reset(); }
+    void init() { QVERIFY2(dev.start({.fakePlatform = false}), qPrintable(dev.errorString())); }
+    void cleanup() { dev.stop(); }
 
     void everyTileOfTheGridIsAnImage_data()
     {
@@ -46,7 +28,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(int, side);
-        const HttpResponse response = get(path);
+        const HttpResponse response = dev.get(path);
         QCOMPARE(response.status, 200);
         QCOMPARE(response.header("Content-Type"), QByteArray("image/png"));
         QVERIFY(response.header("Cache-Control").startsWith("max-age="));
@@ -57,20 +39,20 @@ private slots:
 
     void darkAndLightDiffer()
     {
-        const QImage light = QImage::fromData(get("/tiles/a/rastertiles/voyager/5/17/10.png").body);
-        const QImage dark = QImage::fromData(get("/tiles/a/dark_all/5/17/10.png").body);
+        const QImage light = QImage::fromData(dev.get("/tiles/a/rastertiles/voyager/5/17/10.png").body);
+        const QImage dark = QImage::fromData(dev.get("/tiles/a/dark_all/5/17/10.png").body);
         QVERIFY(qGray(light.pixel(10, 100)) > 200);
         QVERIFY(qGray(dark.pixel(10, 100)) < 60);
     }
 
     void aKnownTileIsNotSentAgain()
     {
-        const HttpResponse first = get("/tiles/a/dark_all/7/66/42.png");
-        const HttpResponse again = get("/tiles/b/dark_all/7/66/42.png", {{"If-None-Match", first.header("ETag")}});
+        const HttpResponse first = dev.get("/tiles/a/dark_all/7/66/42.png");
+        const HttpResponse again = dev.get("/tiles/b/dark_all/7/66/42.png", {}, {{"If-None-Match", first.header("ETag")}});
         QCOMPARE(again.status, 304);
         QVERIFY(again.body.isEmpty());
         // Another size of the same tile is another picture.
-        QCOMPARE(get("/tiles/b/dark_all/7/66/42@2x.png", {{"If-None-Match", first.header("ETag")}}).status, 200);
+        QCOMPARE(dev.get("/tiles/b/dark_all/7/66/42@2x.png", {}, {{"If-None-Match", first.header("ETag")}}).status, 200);
     }
 
     void pathsOutsideTheGridAreNotFound_data()
@@ -87,7 +69,7 @@ private slots:
     void pathsOutsideTheGridAreNotFound()
     {
         QFETCH(QString, path);
-        QCOMPARE(get(path).status, 404);
+        QCOMPARE(dev.get(path).status, 404);
     }
 };
 
