@@ -17,6 +17,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 class TestAppearance : public QObject {
     Q_OBJECT
 
@@ -231,6 +234,34 @@ private slots:
         AppSettings::instance().setSelectedLanguage(QStringLiteral("en_US"));
         QTRY_COMPARE(QLocale().name(), QStringLiteral("en_US"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    }
+
+    // Qt's network thread translates its socket errors whenever they happen: a language switch
+    // meanwhile must not pull the translation file from under it (a crash under load before).
+    void languageSwitchWhileAnotherThreadTranslates()
+    {
+        std::atomic<bool> done{false};
+        std::atomic<int> lookups{0};
+        std::thread reader([&] {
+            while (!done) {
+                (void)QCoreApplication::translate("QAbstractSocket", "Connection refused");
+                (void)QCoreApplication::translate("QPlatformTheme", "Cancel");
+                ++lookups;
+            }
+        });
+        const QStringList languages{QStringLiteral("fr_FR"), QStringLiteral("en_US"), QStringLiteral("es_ES"),
+                                    QStringLiteral("de_DE")};
+        for (int round = 0; round < 8; ++round) {
+            for (const QString &language : languages) {
+                AppSettings::instance().setSelectedLanguage(language);
+                QTRY_COMPARE(QLocale().name(), language);
+            }
+        }
+        done = true;
+        reader.join();
+        QVERIFY(lookups > 0);
+        // The last switch's texts are the ones in force.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
     }
 
     void unservedLanguageShowsEnglish()

@@ -117,8 +117,6 @@ AppearanceController::AppearanceController()
         if (m_hasApplied)
             scheduleApply();
     });
-    // Installed while empty, so no language change is sent now; `apply` loads it.
-    QCoreApplication::installTranslator(&m_qtTranslator);
 }
 
 void AppearanceController::scheduleApply()
@@ -167,16 +165,29 @@ void AppearanceController::apply()
         m_locale = locale;
         AppLocalizationsDelegate::load(locale);
         // Qt's own texts (standard buttons, the text fields' context menus) and every QLocale
-        // made without arguments follow the language on screen. Reloading the translator
-        // that is already installed sends no event of its own: the one below reaches all.
+        // made without arguments follow the language on screen.
         QLocale::setDefault(locale);
+        // Qt's network thread translates its error texts at any moment, and a translator that
+        // loads another file while installed unmaps the one being read there. So a new one is
+        // loaded aside and exchanged under the application's lock (install, remove); the
+        // events of the exchange are held back, the one below reaches all.
+        std::unique_ptr<QTranslator> next;
         // Qt's texts are English already: the common case reads no file.
-        if (locale.language() == QLocale::English) {
-            [[maybe_unused]] const bool cleared = m_qtTranslator.load(QString());
-        } else if (!m_qtTranslator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-            consoleLine(QStringLiteral("[WARNING] No Qt translations for ") + locale.name());
+        if (locale.language() != QLocale::English) {
+            next = std::make_unique<QTranslator>();
+            if (!next->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                consoleLine(QStringLiteral("[WARNING] No Qt translations for ") + locale.name());
+                next.reset();
+            }
         }
+        m_swappingTranslator = true;
+        if (next)
+            QCoreApplication::installTranslator(next.get());
+        if (m_qtTranslator)
+            QCoreApplication::removeTranslator(m_qtTranslator.get());
+        m_swappingTranslator = false;
+        m_qtTranslator = std::move(next);
         // QApplication hands it to every window, and each widget to its children.
         QEvent languageChange(QEvent::LanguageChange);
         QCoreApplication::sendEvent(qApp, &languageChange);
@@ -197,6 +208,8 @@ void AppearanceController::applyPalette(const QPalette &palette)
 
 bool AppearanceController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_swappingTranslator && watched == qApp && event->type() == QEvent::LanguageChange)
+        return true;
     // The desktop switched between light and dark: "System" follows it.
     if (m_hasApplied && watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
         scheduleApply();

@@ -22,6 +22,8 @@
 #include <QString>
 #include <QTranslator>
 
+#include <memory>
+
 class AppSettings;
 
 enum class ThemeMode { System, Light, Dark };
@@ -70,7 +72,9 @@ private:
 
     QFont m_baseFont;
     QPalette m_palette;
-    QTranslator m_qtTranslator;   // Qt's own texts in the language on screen
+    // Qt's own texts in the language on screen; none while that is English.
+    std::unique_ptr<QTranslator> m_qtTranslator;
+    bool m_swappingTranslator = false;   // the swap's own language-change events are held back
     bool m_applyQueued = false;
     bool m_hasApplied = false;
     bool m_dark = false;
