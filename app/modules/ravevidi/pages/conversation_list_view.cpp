@@ -5,6 +5,7 @@
 #include "modules/ravevidi/pages/messenger_sheets.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
+#include "shared/appearance/page_layout.h"
 #include "shared/appearance/transform_effect.h"
 #include "shared/messages/chat_icons.h"
 #include "shared/services/app_localizations.h"
@@ -71,7 +72,6 @@ ConversationListView::ConversationListView(MessengerPage *page, MessengerPageSta
 
     auto *content = new QWidget;
     content->setObjectName(u"messengerContent"_s);
-    content->setMaximumWidth(1080);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(32, 32, 32, 120);
     column->setSpacing(0);
@@ -137,19 +137,9 @@ ConversationListView::ConversationListView(MessengerPage *page, MessengerPageSta
     column->addWidget(m_listSection);
     column->addStretch();
 
-    auto *centring = new QWidget;
-    auto *row = new QHBoxLayout(centring);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
-    row->addWidget(content, 100, Qt::AlignTop);
-    row->addStretch(1);
-    m_scroll->setWidget(centring);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PageLayout::centreInScroll(m_scroll, content);
     m_scroll->viewport()->setAutoFillBackground(false);
-    centring->setAutoFillBackground(false);
+    m_scroll->widget()->setAutoFillBackground(false);
     m_refresh->attach(m_scroll);
     m_stack->addWidget(m_scroll);
 
