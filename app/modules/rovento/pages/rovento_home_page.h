@@ -1,19 +1,8 @@
 // The driver's home dashboard.
 #pragma once
 
+#include "modules/rovento/home/home_page_state.h"
 #include "shared/appearance/placeholder_page.h"
-
-#include <QObject>
-
-class RoventoHomePageState : public QObject {
-    Q_OBJECT
-
-public:
-    explicit RoventoHomePageState(QObject *parent = nullptr) : QObject(parent) {}
-
-signals:
-    void changed();
-};
 
 class RoventoHomePage : public PlaceholderPage {
     Q_OBJECT
