@@ -4,7 +4,6 @@
 #include "modules/rovento/pages/vehicle_block_parts.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/accent_colors.h"
-#include "shared/widgets/drag_handle.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_surface.h"
@@ -43,18 +42,9 @@ SectionDetailsSheet::SectionDetailsSheet(VehicleRules::SectionDetails details, Q
     : AppView(parent), m_details(std::move(details))
 {
     setObjectName(u"sectionDetailsSheet"_s);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    column->addWidget(new DragHandle(this));
-
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(10);
-    titleRow->addWidget(inkIcon(this, VehicleIcons::gridView, 22));
-    VelkaroText *title = inkText(this, u"sectionTitle"_s, 18, 700);
-    title->setText(m_details.title);
-    titleRow->addWidget(title, 1);
-    column->addLayout(titleRow);
+    const SheetHeading heading = sheetHeading(this, VehicleIcons::gridView, u"sectionTitle"_s);
+    QVBoxLayout *column = heading.column;
+    heading.title->setText(m_details.title);
 
     m_status = m_details.occupied ? inkText(this, u"sectionStatus"_s, 13, 500, 0.5)
                                   : colouredText(this, u"sectionStatus"_s, 13, 500, AccentColors::emerald500);

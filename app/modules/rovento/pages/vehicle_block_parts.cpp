@@ -1,12 +1,15 @@
 #include "modules/rovento/pages/vehicle_block_parts.h"
 
 #include "shared/services/app_settings.h"
+#include "shared/widgets/drag_handle.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_surface.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace VehicleBlockParts {
 
@@ -60,6 +63,21 @@ VelkaroSurface *tintedPanel(QWidget *parent, const QString &name)
     panel->setPadding(QMarginsF(16, 16, 16, 16));
     panel->setBackground([](const QWidget *context) { return inkAt(context, 0.03); });
     return panel;
+}
+
+SheetHeading sheetHeading(QWidget *sheet, VelkaroIcon icon, const QString &titleName)
+{
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(new DragHandle(sheet));
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    titleRow->addWidget(inkIcon(sheet, icon, 22));
+    VelkaroText *title = inkText(sheet, titleName, 18, 700);
+    titleRow->addWidget(title, 1);
+    column->addLayout(titleRow);
+    return {column, title};
 }
 
 } // namespace VehicleBlockParts

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+class QVBoxLayout;
 class VelkaroIconView;
 class VelkaroSurface;
 class VelkaroText;
@@ -27,6 +28,14 @@ VelkaroIconView *inkIcon(QWidget *parent, VelkaroIcon icon, qreal size, qreal op
 VelkaroIconView *colouredIcon(QWidget *parent, VelkaroIcon icon, qreal size, QColor colour);
 // A rounded panel (corners 18, padding 16) tinted with the ink at 3%.
 VelkaroSurface *tintedPanel(QWidget *parent, const QString &name);
+
+// The top of a sheet's content: the drag handle, then `icon` and a title (named `titleName`)
+// in one row; the rest of the sheet goes below in `column`.
+struct SheetHeading {
+    QVBoxLayout *column;
+    VelkaroText *title;
+};
+SheetHeading sheetHeading(QWidget *sheet, VelkaroIcon icon, const QString &titleName);
 
 } // namespace VehicleBlockParts
 

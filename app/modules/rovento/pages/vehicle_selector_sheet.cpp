@@ -5,7 +5,6 @@
 #include "modules/rovento/pages/vehicle_block_parts.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/accent_colors.h"
-#include "shared/widgets/drag_handle.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_surface.h"
@@ -51,16 +50,9 @@ VehicleSelectorSheet::VehicleSelectorSheet(QList<VehicleRecord> vehicles, std::o
     : AppView(parent), m_vehicles(std::move(vehicles)), m_selected(std::move(selected))
 {
     setObjectName(u"vehicleSelectorSheet"_s);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    column->addWidget(new DragHandle(this));
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(10);
-    titleRow->addWidget(inkIcon(this, VehicleIcons::car, 22));
-    m_title = inkText(this, u"selectorTitle"_s, 18, 700);
-    titleRow->addWidget(m_title, 1);
-    column->addLayout(titleRow);
+    const SheetHeading heading = sheetHeading(this, VehicleIcons::car, u"selectorTitle"_s);
+    QVBoxLayout *column = heading.column;
+    m_title = heading.title;
 
     auto *body = new QWidget;
     auto *rows = new QVBoxLayout(body);
