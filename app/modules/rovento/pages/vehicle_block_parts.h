@@ -1,4 +1,4 @@
-// Small pieces that the vehicle card, the load view, the fuel block and their sheets share:
+// Small widgets and helpers that the vehicle card, the load view, the fuel block and their sheets share:
 // texts and icons in the page's ink, the faintly tinted panel, a thin vertical line.
 //
 // The ink follows the page's light-mode flag (`AppSettings::isLightMode`), read at each paint.
