@@ -136,6 +136,21 @@ signals:
 
 struct SystemLocation::Source {
     std::unique_ptr<QGeoPositionInfoSource> source{QGeoPositionInfoSource::createDefaultSource(nullptr)};
+    // Street level (GeoClue2 without satellites) has a source of its own, made when first
+    // asked for, so that its settings never change a precise request under way.
+    std::unique_ptr<QGeoPositionInfoSource> streetLevel;
+
+    QGeoPositionInfoSource *forAccuracy(PositionAccuracy accuracy)
+    {
+        if (accuracy == PositionAccuracy::High || source == nullptr)
+            return source.get();
+        if (!streetLevel) {
+            streetLevel.reset(QGeoPositionInfoSource::createDefaultSource(nullptr));
+            if (streetLevel)
+                streetLevel->setPreferredPositioningMethods(QGeoPositionInfoSource::NonSatellitePositioningMethods);
+        }
+        return streetLevel.get();
+    }
 };
 
 SystemLocation::SystemLocation() : m_source(std::make_unique<Source>())
@@ -173,21 +188,17 @@ QCoro::Task<bool> SystemLocation::isLocationServiceEnabled()
 QCoro::Task<PositionResult> SystemLocation::currentPosition(std::chrono::milliseconds timeLimit,
                                                             PositionAccuracy accuracy)
 {
-    QGeoPositionInfoSource *source = m_source->source.get();
+    QGeoPositionInfoSource *source = m_source->forAccuracy(accuracy);
     if (source == nullptr)
         co_return PositionResult{std::nullopt, QStringLiteral("Location services are not available")};
-    // Without satellites GeoClue2 asks for street level only.
-    source->setPreferredPositioningMethods(accuracy == PositionAccuracy::High
-                                               ? QGeoPositionInfoSource::AllPositioningMethods
-                                               : QGeoPositionInfoSource::NonSatellitePositioningMethods);
     PositionWaiter waiter;
     PositionResult &result = waiter.result;
     QObject::connect(source, &QGeoPositionInfoSource::positionUpdated, &waiter, [&](const QGeoPositionInfo &info) {
         const QGeoCoordinate at = info.coordinate();
-        const double accuracy = info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
-                                    ? info.attribute(QGeoPositionInfo::HorizontalAccuracy)
-                                    : -1;
-        result.fix = PositionFix{at.latitude(), at.longitude(), accuracy};
+        const double metres = info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
+                                  ? info.attribute(QGeoPositionInfo::HorizontalAccuracy)
+                                  : -1;
+        result.fix = PositionFix{at.latitude(), at.longitude(), metres};
         waiter.settle();
     });
     QObject::connect(source, &QGeoPositionInfoSource::errorOccurred, &waiter, [&](QGeoPositionInfoSource::Error error) {

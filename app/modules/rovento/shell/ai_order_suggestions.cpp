@@ -58,11 +58,12 @@ AiOrderSuggestions::AiOrderSuggestions(QWidget *shell) : QObject(shell), m_shell
 
 AiOrderSuggestions::~AiOrderSuggestions()
 {
-    // The sheets act on this object; they do not outlive the shell.
-    if (m_bidKeypad)
-        VelkaroBottomSheet::close(m_bidKeypad);
-    if (m_suggestionSheet)
-        VelkaroBottomSheet::close(m_suggestionSheet);
+    // The sheets act on this object; they do not outlive the shell. They close on a later turn:
+    // the shell may be going inside a change of the navigator that holds them.
+    for (QWidget *sheet : {m_bidKeypad.data(), m_suggestionSheet.data()}) {
+        if (sheet)
+            QMetaObject::invokeMethod(sheet, [sheet] { VelkaroBottomSheet::close(sheet); }, Qt::QueuedConnection);
+    }
 }
 
 bool AiOrderSuggestions::_isExpectedAiLocationFailure(const QString &error)

@@ -63,7 +63,8 @@ public:
     QWidget *bidKeypad() const { return m_bidKeypad; }
 
 signals:
-    // A check has ended, whatever it found or wherever it stopped.
+    // A call of the check has ended, whatever it found or wherever it stopped (also one that
+    // found another check running and did nothing).
     void checkFinished();
     // A bid or acceptance has ended and its banner is up.
     void bidFinished();
