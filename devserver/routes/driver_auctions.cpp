@@ -135,7 +135,8 @@ FakeResponse listLastMileOpportunities(const FakeRequest &request, DevSeed &seed
     const double reach = double(std::min(*radius, suggestionLargestRadius));
     QJsonArray near;
     for (const QJsonObject &opportunity : suggestionOpportunitiesOf(seed, *driverId)) {
-        const LatLng pickup{opportunity.value("pickup_lat"_L1).toDouble(), opportunity.value("pickup_lng"_L1).toDouble()};
+        const LatLng pickup{opportunity.value("pickup_lat"_L1).toDouble(),
+                            opportunity.value("pickup_lng"_L1).toDouble()};
         if (Geo::haversineDistance({*lat, *lng}, pickup) <= reach)
             near.append(opportunity);
     }

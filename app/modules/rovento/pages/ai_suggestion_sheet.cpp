@@ -151,7 +151,8 @@ AiSuggestionSheet::AiSuggestionSheet(const SuggestionTexts &texts, bool isLightM
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(suggestionText(u"AI Order Suggestion"_s, 18, 700));
-    VelkaroText *orderLine = suggestionText(u"Order #"_s + texts.orderId + u" · "_s + value, 13, 500, std::nullopt, 0.55);
+    VelkaroText *orderLine =
+        suggestionText(u"Order #"_s + texts.orderId + u" · "_s + value, 13, 500, std::nullopt, 0.55);
     orderLine->setObjectName(u"aiOrderLine"_s);
     titles->addWidget(orderLine);
     head->addLayout(titles, 1);
@@ -175,12 +176,14 @@ AiSuggestionSheet::AiSuggestionSheet(const SuggestionTexts &texts, bool isLightM
 
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
-    QWidget *toPickup = AiSuggestionSheets::_buildAiInfoChip(nearMeGlyph, isLightMode, formattedDistance(texts.distanceToPickup),
-                                                             localizedText(u"toPickup", u"To Pickup"_s));
+    QWidget *toPickup =
+        AiSuggestionSheets::_buildAiInfoChip(nearMeGlyph, isLightMode, formattedDistance(texts.distanceToPickup),
+                                             localizedText(u"toPickup", u"To Pickup"_s));
     toPickup->setObjectName(u"aiToPickupChip"_s);
     chips->addWidget(toPickup, 1);
-    QWidget *trip = AiSuggestionSheets::_buildAiInfoChip(timelineGlyph, isLightMode, formattedDistance(texts.tripLength),
-                                                         localizedText(u"tripDistance", u"Trip Distance"_s));
+    QWidget *trip =
+        AiSuggestionSheets::_buildAiInfoChip(timelineGlyph, isLightMode, formattedDistance(texts.tripLength),
+                                             localizedText(u"tripDistance", u"Trip Distance"_s));
     trip->setObjectName(u"aiTripChip"_s);
     chips->addWidget(trip, 1);
     if (!texts.vehicleName.isEmpty()) {
@@ -238,7 +241,8 @@ AiBidKeypadSheet::AiBidKeypadSheet(const SuggestionTexts &texts, bool isLightMod
     auto *stops = new QVBoxLayout(route);
     stops->setContentsMargins(0, 0, 0, 0);
     stops->setSpacing(10);
-    stops->addWidget(suggestionStopRow(green, QString(), texts.pickupAddress.isEmpty() ? u"Pickup"_s : texts.pickupAddress,
+    stops->addWidget(suggestionStopRow(green, QString(),
+                                       texts.pickupAddress.isEmpty() ? u"Pickup"_s : texts.pickupAddress,
                                        texts.distanceToPickup, u"aiKeypadPickup"_s));
     stops->addWidget(suggestionStopRow(red400, QString(),
                                        texts.deliveryAddress.isEmpty() ? u"Delivery"_s : texts.deliveryAddress,

@@ -40,9 +40,20 @@ std::optional<double> LastMileOpportunityRecord::deliveryLat() const { return nu
 std::optional<double> LastMileOpportunityRecord::deliveryLng() const { return numberOrZero("delivery_lng"_L1); }
 std::optional<double> LastMileOpportunityRecord::totalPrice() const { return numberOrZero("total_price"_L1); }
 
-QString LastMileOpportunityRecord::pickupStreet() const { return Json::text(m_fields, {u"pickup_street"}).value_or(QString()); }
-QString LastMileOpportunityRecord::pickupCity() const { return Json::text(m_fields, {u"pickup_city"}).value_or(QString()); }
-QString LastMileOpportunityRecord::pickupZip() const { return Json::text(m_fields, {u"pickup_zip"}).value_or(QString()); }
+QString LastMileOpportunityRecord::pickupStreet() const
+{
+    return Json::text(m_fields, {u"pickup_street"}).value_or(QString());
+}
+
+QString LastMileOpportunityRecord::pickupCity() const
+{
+    return Json::text(m_fields, {u"pickup_city"}).value_or(QString());
+}
+
+QString LastMileOpportunityRecord::pickupZip() const
+{
+    return Json::text(m_fields, {u"pickup_zip"}).value_or(QString());
+}
 
 std::optional<LastMileOpportunityRecord::DeliveryAddress> LastMileOpportunityRecord::deliveryAddress() const
 {

@@ -123,19 +123,18 @@ QCoro::Task<void> AiOrderSuggestions::_checkAiOrderSuggestions()
     _lastAiCheckAt = now;
 
     // 7-9: the driver's position.
-    Location &location = Platform::location();
-    const bool serviceOn = co_await location.isLocationServiceEnabled();
+    const bool serviceOn = co_await Platform::location().isLocationServiceEnabled();
     if (shellClosed())
         co_return;
     if (!serviceOn) {
         endCheck();
         co_return;
     }
-    LocationPermission permission = co_await location.checkPermission();
+    LocationPermission permission = co_await Platform::location().checkPermission();
     if (shellClosed())
         co_return;
     if (permission == LocationPermission::Denied || permission == LocationPermission::NotDetermined) {
-        permission = co_await location.requestPermission();
+        permission = co_await Platform::location().requestPermission();
         if (shellClosed())
             co_return;
     }
@@ -143,8 +142,8 @@ QCoro::Task<void> AiOrderSuggestions::_checkAiOrderSuggestions()
         endCheck();
         co_return;
     }
-    const PositionResult position =
-        co_await location.currentPosition(Platform::clock().scaled(positionTimeLimit), PositionAccuracy::Medium);
+    const PositionResult position = co_await Platform::location().currentPosition(
+        Platform::clock().scaled(positionTimeLimit), PositionAccuracy::Medium);
     if (shellClosed())
         co_return;
     if (!position.fix) {
@@ -191,7 +190,8 @@ QCoro::Task<void> AiOrderSuggestions::_checkAiOrderSuggestions()
     }
     const std::optional<QJsonObject> body = reply.jsonObject();
     if (!body) {
-        printSuggestionError(u"FormatException: the answer is not a JSON object: "_s + BackendApi::bodyExcerpt(reply.body));
+        printSuggestionError(u"FormatException: the answer is not a JSON object: "_s
+                             + BackendApi::bodyExcerpt(reply.body));
         endCheck();
         co_return;
     }
