@@ -97,7 +97,17 @@ QCoro::Task<LocationPermission> NmeaReplayLocation::checkPermission()
     co_return LocationPermission::WhileInUse;
 }
 
-QCoro::Task<PositionResult> NmeaReplayLocation::currentPosition(std::chrono::milliseconds)
+QCoro::Task<LocationPermission> NmeaReplayLocation::requestPermission()
+{
+    co_return LocationPermission::WhileInUse;
+}
+
+QCoro::Task<bool> NmeaReplayLocation::isLocationServiceEnabled()
+{
+    co_return true;
+}
+
+QCoro::Task<PositionResult> NmeaReplayLocation::currentPosition(std::chrono::milliseconds, PositionAccuracy)
 {
     if (m_track.isEmpty())
         co_return PositionResult{std::nullopt, QStringLiteral("The replayed track holds no position")};
@@ -126,6 +136,21 @@ signals:
 
 struct SystemLocation::Source {
     std::unique_ptr<QGeoPositionInfoSource> source{QGeoPositionInfoSource::createDefaultSource(nullptr)};
+    // Street level (GeoClue2 without satellites) has a source of its own, made when first
+    // asked for, so that its settings never change a precise request under way.
+    std::unique_ptr<QGeoPositionInfoSource> streetLevel;
+
+    QGeoPositionInfoSource *forAccuracy(PositionAccuracy accuracy)
+    {
+        if (accuracy == PositionAccuracy::High || source == nullptr)
+            return source.get();
+        if (!streetLevel) {
+            streetLevel.reset(QGeoPositionInfoSource::createDefaultSource(nullptr));
+            if (streetLevel)
+                streetLevel->setPreferredPositioningMethods(QGeoPositionInfoSource::NonSatellitePositioningMethods);
+        }
+        return streetLevel.get();
+    }
 };
 
 SystemLocation::SystemLocation() : m_source(std::make_unique<Source>())
@@ -145,25 +170,52 @@ QCoro::Task<LocationPermission> SystemLocation::checkPermission()
                                                                                   : LocationPermission::WhileInUse;
 }
 
-QCoro::Task<PositionResult> SystemLocation::currentPosition(std::chrono::milliseconds timeLimit)
+QCoro::Task<LocationPermission> SystemLocation::requestPermission()
 {
+    // QtPositioning has no request of its own before Qt 6.5: the location service's agent asks
+    // the user when a position is first wanted, so asking here is reading the answer.
+    co_return co_await checkPermission();
+}
+
+QCoro::Task<bool> SystemLocation::isLocationServiceEnabled()
+{
+    // GeoClue2 reports no method at all while the user has switched location off (its
+    // available accuracy level is "none"), and so does a machine without a service.
     QGeoPositionInfoSource *source = m_source->source.get();
+    co_return source && source->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
+}
+
+QCoro::Task<PositionResult> SystemLocation::currentPosition(std::chrono::milliseconds timeLimit,
+                                                            PositionAccuracy accuracy)
+{
+    QGeoPositionInfoSource *source = m_source->forAccuracy(accuracy);
     if (source == nullptr)
         co_return PositionResult{std::nullopt, QStringLiteral("Location services are not available")};
     PositionWaiter waiter;
     PositionResult &result = waiter.result;
     QObject::connect(source, &QGeoPositionInfoSource::positionUpdated, &waiter, [&](const QGeoPositionInfo &info) {
         const QGeoCoordinate at = info.coordinate();
-        const double accuracy = info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
-                                    ? info.attribute(QGeoPositionInfo::HorizontalAccuracy)
-                                    : -1;
-        result.fix = PositionFix{at.latitude(), at.longitude(), accuracy};
+        const double metres = info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
+                                  ? info.attribute(QGeoPositionInfo::HorizontalAccuracy)
+                                  : -1;
+        result.fix = PositionFix{at.latitude(), at.longitude(), metres};
         waiter.settle();
     });
     QObject::connect(source, &QGeoPositionInfoSource::errorOccurred, &waiter, [&](QGeoPositionInfoSource::Error error) {
-        result.error = error == QGeoPositionInfoSource::UpdateTimeoutError
-                           ? QStringLiteral("No position within the time limit")
-                           : QStringLiteral("Location service error %1").arg(int(error));
+        switch (error) {
+        case QGeoPositionInfoSource::UpdateTimeoutError:
+            result.error = QStringLiteral("No position within the time limit");
+            break;
+        case QGeoPositionInfoSource::AccessError:
+            result.error = QStringLiteral("User denied permissions to access the device's location");
+            break;
+        case QGeoPositionInfoSource::ClosedError:
+            result.error = QStringLiteral("Location service disabled");
+            break;
+        default:
+            result.error = QStringLiteral("Location service error %1").arg(int(error));
+            break;
+        }
         waiter.settle();
     });
     source->requestUpdate(int(timeLimit.count()));

@@ -15,6 +15,10 @@
 
 enum class LocationPermission { Denied, DeniedForever, WhileInUse, Always, NotDetermined };
 
+// How close a fix must be: `High` takes satellites where there are any; `Medium` is content
+// with what the network gives (street level), sooner and at less cost.
+enum class PositionAccuracy { Medium, High };
+
 struct PositionFix {
     double latitude = 0;    // degrees
     double longitude = 0;
@@ -30,8 +34,16 @@ class Location {
 public:
     virtual ~Location() = default;
     virtual QCoro::Task<LocationPermission> checkPermission() = 0;
-    // The current position with high accuracy, or an error once `timeLimit` has passed.
-    virtual QCoro::Task<PositionResult> currentPosition(std::chrono::milliseconds timeLimit) = 0;
+    // Asks the user for the permission where the system has a way to ask; the permission after
+    // asking.
+    virtual QCoro::Task<LocationPermission> requestPermission() = 0;
+    // Whether the device's location service is switched on (and there is one).
+    virtual QCoro::Task<bool> isLocationServiceEnabled() = 0;
+    // The current position at `accuracy`, or an error once `timeLimit` has passed. A refused
+    // permission reads "User denied permissions ...", a service switched off meanwhile
+    // "Location service disabled".
+    virtual QCoro::Task<PositionResult> currentPosition(std::chrono::milliseconds timeLimit,
+                                                        PositionAccuracy accuracy) = 0;
 };
 
 // QtPositioning's default source.
@@ -40,7 +52,9 @@ public:
     SystemLocation();
     ~SystemLocation() override;
     QCoro::Task<LocationPermission> checkPermission() override;
-    QCoro::Task<PositionResult> currentPosition(std::chrono::milliseconds timeLimit) override;
+    QCoro::Task<LocationPermission> requestPermission() override;
+    QCoro::Task<bool> isLocationServiceEnabled() override;
+    QCoro::Task<PositionResult> currentPosition(std::chrono::milliseconds timeLimit, PositionAccuracy accuracy) override;
 
 private:
     struct Source;
@@ -52,7 +66,9 @@ class NmeaReplayLocation final : public Location {
 public:
     explicit NmeaReplayLocation(QList<PositionFix> track) : m_track(std::move(track)) {}
     QCoro::Task<LocationPermission> checkPermission() override;
-    QCoro::Task<PositionResult> currentPosition(std::chrono::milliseconds timeLimit) override;
+    QCoro::Task<LocationPermission> requestPermission() override;
+    QCoro::Task<bool> isLocationServiceEnabled() override;
+    QCoro::Task<PositionResult> currentPosition(std::chrono::milliseconds timeLimit, PositionAccuracy accuracy) override;
 
 private:
     QList<PositionFix> m_track;

@@ -57,6 +57,7 @@ private slots:
         QVERIFY(console.contains(QStringLiteral("[DriverLocationService] ✓ Ping OK: 52.52001, 13.40495")));
         QVERIFY(console.contains(QStringLiteral("[DriverLocationService] Foreground timer started")));
         QCOMPARE(location->lastTimeLimit, std::chrono::milliseconds(7000));
+        QVERIFY(location->lastAccuracy == PositionAccuracy::High);
 
         const FakeRequest sent = pings(*reports).first();
         QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
@@ -244,12 +245,12 @@ private slots:
         const QByteArray track = "$GPGSV,3,1,11\n$GPRMC,1,A,5230.0000,N,01320.0000,E,0,0,1,,\r\n"
                                  "garbage\n$GPRMC,2,A,5231.0000,N,01321.0000,E,0,0,1,,\n";
         NmeaReplayLocation replay(parseNmeaTrack(track));
-        const auto take = [&] { return QCoro::waitFor(replay.currentPosition(std::chrono::seconds(1))).fix->latitude; };
+        const auto take = [&] { return QCoro::waitFor(replay.currentPosition(std::chrono::seconds(1), PositionAccuracy::High)).fix->latitude; };
         QCOMPARE(take(), 52.5);
         QVERIFY(qAbs(take() - (52 + 31.0 / 60)) < 1e-9);
         QCOMPARE(take(), 52.5);
         NmeaReplayLocation empty({});
-        QVERIFY(!QCoro::waitFor(empty.currentPosition(std::chrono::seconds(1))).fix);
+        QVERIFY(!QCoro::waitFor(empty.currentPosition(std::chrono::seconds(1), PositionAccuracy::High)).fix);
     }
 };
 

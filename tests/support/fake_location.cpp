@@ -14,10 +14,25 @@ QCoro::Task<LocationPermission> FakeLocation::checkPermission()
     co_return permission;
 }
 
-QCoro::Task<PositionResult> FakeLocation::currentPosition(std::chrono::milliseconds timeLimit)
+QCoro::Task<LocationPermission> FakeLocation::requestPermission()
+{
+    ++permissionRequests;
+    if (permissionAfterRequest)
+        permission = *permissionAfterRequest;
+    co_return permission;
+}
+
+QCoro::Task<bool> FakeLocation::isLocationServiceEnabled()
+{
+    ++serviceChecks;
+    co_return serviceEnabled;
+}
+
+QCoro::Task<PositionResult> FakeLocation::currentPosition(std::chrono::milliseconds timeLimit, PositionAccuracy accuracy)
 {
     ++positionRequests;
     lastTimeLimit = timeLimit;
+    lastAccuracy = accuracy;
     if (holdRequests)
         co_await qCoro(this, &FakeLocation::answered);
     co_return answer;

@@ -50,7 +50,7 @@ QCoro::Task<void> sendPing()
         co_return;
     }
     const PositionResult position = co_await Platform::location().currentPosition(
-        Platform::clock().scaled(positionTimeLimit));
+        Platform::clock().scaled(positionTimeLimit), PositionAccuracy::High);
     if (!position.fix) {
         log(QStringLiteral("Ping error: ") + position.error);
         co_return;
