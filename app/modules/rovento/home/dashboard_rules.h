@@ -42,9 +42,9 @@ double parseDouble(const std::optional<QJsonValue> &value, double fallback = 0);
 double parseDouble(const QJsonValue &value, double fallback = 0);
 
 // The three metrics of the chart sheet, by the key a month of the history holds them under.
-inline constexpr QLatin1StringView deliveriesMetric{"deliveries"};
-inline constexpr QLatin1StringView distanceMetric{"distance"};
-inline constexpr QLatin1StringView earningsMetric{"earnings"};
+inline constexpr QStringView deliveriesMetric{u"deliveries"};
+inline constexpr QStringView distanceMetric{u"distance"};
+inline constexpr QStringView earningsMetric{u"earnings"};
 // The key of the statistics that heads the sheet of `metric` ("totalDeliveries", ...).
 QString headlineKey(QStringView metric);
 // A value of `metric` as the sheet writes it: a count with no decimals, a distance in the

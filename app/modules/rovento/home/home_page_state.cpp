@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/net/http_client.h"
 #include "modules/rovento/home/dashboard_rules.h"
+#include "modules/rovento/records/dashboard_answer.h"
 #include "modules/rovento/records/delivery_stats_record.h"
 #include "modules/rovento/records/monthly_stats_record.h"
 #include "modules/rovento/records/occupied_sections_record.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr std::chrono::milliseconds contentEntranceDuration{800};
 
 // The identity that goes into a request, or nothing when the chain gives none or an empty one.
-std::optional<QString> requestIdentity(const QStringList &keys)
+std::optional<QString> homeRequestIdentity(const QStringList &keys)
 {
     std::optional<QString> id = DashboardRules::presentIdentity(Platform::preferences(), keys);
     if (!id || id->isEmpty())
@@ -32,13 +33,15 @@ std::optional<QString> requestIdentity(const QStringList &keys)
     return id;
 }
 
-QString driverQuery(const QString &id)
+QString homeDriverQuery(const QString &id)
 {
     return u"?driverId="_s + QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
+enum class AnswerNumbers { AsQtReadsThem, RealsAsText };
+
 // The body of an answer that counts: status 200 and a JSON object; else nothing, and why.
-std::optional<QJsonObject> answerBody(const HttpResponse &response, QString *why)
+std::optional<QJsonObject> homeAnswerBody(const HttpResponse &response, QString *why, AnswerNumbers numbers = AnswerNumbers::AsQtReadsThem)
 {
     if (!response.errorText.isEmpty()) {
         *why = response.errorText;
@@ -48,7 +51,8 @@ std::optional<QJsonObject> answerBody(const HttpResponse &response, QString *why
         *why = u"status "_s + QString::number(response.status);
         return std::nullopt;
     }
-    std::optional<QJsonObject> body = response.jsonObject();
+    std::optional<QJsonObject> body =
+        numbers == AnswerNumbers::RealsAsText ? DashboardAnswer::objectOf(response.body) : response.jsonObject();
     if (!body)
         *why = u"the answer is not a JSON object"_s;
     return body;
@@ -102,14 +106,14 @@ QCoro::Task<void> RoventoHomePageState::_loadDeliveryStats()
 
     QString failure;
     std::optional<QMap<QString, double>> stats;
-    if (const std::optional<QString> id = requestIdentity(DashboardRules::statisticsIdentityKeys())) {
+    if (const std::optional<QString> id = homeRequestIdentity(DashboardRules::statisticsIdentityKeys())) {
         const std::optional<QString> token = co_await BackendApi::storedAuthToken();
         if (!self)
             co_return;
-        const HttpResponse response = co_await BackendApi::get(u"/api/delivery-stats"_s + driverQuery(*id), token);
+        const HttpResponse response = co_await BackendApi::get(u"/api/delivery-stats"_s + homeDriverQuery(*id), token);
         if (!self)
             co_return;
-        if (const std::optional<QJsonObject> body = answerBody(response, &failure))
+        if (const std::optional<QJsonObject> body = homeAnswerBody(response, &failure, AnswerNumbers::RealsAsText))
             stats = DeliveryStatsRecord::fromAnswer(*body, &failure);
     } else {
         failure = u"no driver identity is stored"_s;
@@ -132,7 +136,7 @@ QCoro::Task<void> RoventoHomePageState::_loadDeliveryStats()
 QCoro::Task<void> RoventoHomePageState::_loadMonthlyData()
 {
     QPointer<RoventoHomePageState> self(this);
-    const std::optional<QString> id = requestIdentity(DashboardRules::statisticsIdentityKeys());
+    const std::optional<QString> id = homeRequestIdentity(DashboardRules::statisticsIdentityKeys());
     if (!id) {
         consoleLine(u"❌ Monthly history not loaded: no driver identity is stored"_s);
         co_return;
@@ -140,12 +144,12 @@ QCoro::Task<void> RoventoHomePageState::_loadMonthlyData()
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return;
-    const HttpResponse response = co_await BackendApi::get(u"/api/delivery-stats/monthly"_s + driverQuery(*id), token);
+    const HttpResponse response = co_await BackendApi::get(u"/api/delivery-stats/monthly"_s + homeDriverQuery(*id), token);
     if (!self)
         co_return;
     QString failure = u"success is not true or data is not a list"_s;
     std::optional<QList<QJsonObject>> months;
-    if (const std::optional<QJsonObject> body = answerBody(response, &failure))
+    if (const std::optional<QJsonObject> body = homeAnswerBody(response, &failure, AnswerNumbers::RealsAsText))
         months = MonthlyStatsRecord::listFromAnswer(*body);
     if (!months) {
         consoleLine(u"❌ Failed to load the monthly history: "_s + failure);
@@ -162,7 +166,7 @@ QCoro::Task<void> RoventoHomePageState::_loadDriverVehicles()
     _isLoadingVehicles = true;
     emit changed();
 
-    const std::optional<QString> id = requestIdentity(DashboardRules::vehiclesIdentityKeys());
+    const std::optional<QString> id = homeRequestIdentity(DashboardRules::vehiclesIdentityKeys());
     if (!id) {
         consoleLine(u"❌ Vehicles not loaded: no driver identity is stored"_s);
         _isLoadingVehicles = false;
@@ -177,7 +181,7 @@ QCoro::Task<void> RoventoHomePageState::_loadDriverVehicles()
         co_return;
     QString failure = u"success is not true or vehicles is not a list"_s;
     std::optional<QList<VehicleRecord>> vehicles;
-    if (const std::optional<QJsonObject> body = answerBody(response, &failure)) {
+    if (const std::optional<QJsonObject> body = homeAnswerBody(response, &failure)) {
         if (body->value("success"_L1) == QJsonValue(true) && body->value("vehicles"_L1).isArray())
             vehicles = VehicleRecord::listFromReply(*body, false);
     }
@@ -220,7 +224,7 @@ QCoro::Task<void> RoventoHomePageState::_loadOccupiedSections(QString vehicleId)
         co_return;
     QString failure = u"success is not true or an entry is unreadable"_s;
     std::optional<OccupiedSectionsRecord> occupied;
-    if (const std::optional<QJsonObject> body = answerBody(response, &failure))
+    if (const std::optional<QJsonObject> body = homeAnswerBody(response, &failure, AnswerNumbers::RealsAsText))
         occupied = OccupiedSectionsRecord::fromAnswer(*body);
     if (!occupied) {
         consoleLine(u"❌ Failed to load the occupied sections: "_s + failure);
@@ -268,7 +272,7 @@ QCoro::Task<void> RoventoHomePageState::_setVehicleAsPrimary(VehicleRecord vehic
     if (!self)
         co_return;
     QString failure = u"success is not true"_s;
-    const std::optional<QJsonObject> body = answerBody(response, &failure);
+    const std::optional<QJsonObject> body = homeAnswerBody(response, &failure);
     if (!body || body->value("success"_L1) != QJsonValue(true)) {
         consoleLine(u"❌ The primary vehicle was not changed: "_s + failure);
         co_return;

@@ -257,7 +257,7 @@ DashboardStatsGrid::DashboardStatsGrid(RoventoHomePageState *state, std::functio
     column->addWidget(buildCard(2, VelkaroIcons::star, DashboardRules::earningsMetric));
 }
 
-QWidget *DashboardStatsGrid::buildCard(int index, VelkaroIcon glyph, const QString &metric)
+QWidget *DashboardStatsGrid::buildCard(int index, VelkaroIcon glyph, QStringView metricName)
 {
     auto *content = new QWidget;
     auto *lines = new QVBoxLayout(content);
@@ -280,7 +280,7 @@ QWidget *DashboardStatsGrid::buildCard(int index, VelkaroIcon glyph, const QStri
     card.tap->setObjectName(QStringList{u"deliveriesCard"_s, u"distanceCard"_s, u"averageRatingCard"_s}[index]);
     card.tap->setPressScale(0.97);
     card.tap->setPressDuration(VelkaroTheme::pressDuration);
-    card.tap->setOnTap([this, index, metric] {
+    card.tap->setOnTap([this, index, metric = metricName.toString()] {
         // The tap gave the light haptic; the third card charts the earnings under the title
         // of the figure it holds.
         static constexpr const char16_t *titleKeys[] = {u"deliveries", u"distance", u"totalEarnings"};

@@ -120,7 +120,7 @@ private:
         VelkaroText *figure = nullptr;
         VelkaroText *label = nullptr;
     };
-    QWidget *buildCard(int index, VelkaroIcon icon, const QString &metric);
+    QWidget *buildCard(int index, VelkaroIcon icon, QStringView metric);
 
     QPointer<RoventoHomePageState> m_state;
     std::function<void(QString, QString)> m_openChart;
