@@ -108,7 +108,12 @@ private slots:
         fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-drv"_s);
         fakes.preferences->setString(u"username"_s, u"driver42"_s);
     }
-    void cleanup() { backend.reset(); }
+    void cleanup()
+    {
+        // Closing the backend ends every request still awaited, also those of a gone state.
+        backend.reset();
+        QVERIFY(waitUntil([] { return RoventoHomePageState::loadsInFlight() == 0; }));
+    }
 
     // --- identity ---
 

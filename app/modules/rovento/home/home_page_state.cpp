@@ -101,6 +101,7 @@ void RoventoHomePageState::startEntrance()
 QCoro::Task<void> RoventoHomePageState::_loadDeliveryStats()
 {
     QPointer<RoventoHomePageState> self(this);
+    const RunningLoad running;
     _isLoadingStats = true;
     emit changed();
 
@@ -136,6 +137,7 @@ QCoro::Task<void> RoventoHomePageState::_loadDeliveryStats()
 QCoro::Task<void> RoventoHomePageState::_loadMonthlyData()
 {
     QPointer<RoventoHomePageState> self(this);
+    const RunningLoad running;
     const std::optional<QString> id = homeRequestIdentity(DashboardRules::statisticsIdentityKeys());
     if (!id) {
         consoleLine(u"❌ Monthly history not loaded: no driver identity is stored"_s);
@@ -163,6 +165,7 @@ QCoro::Task<void> RoventoHomePageState::_loadMonthlyData()
 QCoro::Task<void> RoventoHomePageState::_loadDriverVehicles()
 {
     QPointer<RoventoHomePageState> self(this);
+    const RunningLoad running;
     _isLoadingVehicles = true;
     emit changed();
 
@@ -211,6 +214,7 @@ QCoro::Task<void> RoventoHomePageState::_loadVehicleSectionsFromVehicle(VehicleR
 QCoro::Task<void> RoventoHomePageState::_loadOccupiedSections(QString vehicleId)
 {
     QPointer<RoventoHomePageState> self(this);
+    const RunningLoad running;
     if (vehicleId.isEmpty()) {
         consoleLine(u"❌ Occupied sections not loaded: the vehicle has no id"_s);
         co_return;
@@ -261,6 +265,7 @@ QCoro::Task<void> RoventoHomePageState::_refreshAllData()
 QCoro::Task<void> RoventoHomePageState::_setVehicleAsPrimary(VehicleRecord vehicle)
 {
     QPointer<RoventoHomePageState> self(this);
+    const RunningLoad running;
     const QString id = vehicle.idText();
     if (id.isEmpty())
         co_return;

@@ -66,6 +66,9 @@ public:
     bool showsLoadingView() const { return _isLoadingStats && !_isRefreshing; }
     // Where the entrance stands: 0 until the statistics load has ended, then up to 1.
     double contentAnimValue() const;
+    // Requests still awaited by every dashboard, also by those already gone (whose answers are
+    // then dropped): what a shutdown or a test waits for.
+    static int loadsInFlight() { return s_loadsInFlight; }
 
     QCoro::Task<void> _loadDeliveryStats();
     QCoro::Task<void> _loadMonthlyData();
@@ -98,7 +101,17 @@ signals:
     void statsLoadFailed();
 
 private:
+    // Counts one load for as long as it runs, whether or not its state lives on.
+    class RunningLoad {
+    public:
+        RunningLoad() { ++s_loadsInFlight; }
+        ~RunningLoad() { --s_loadsInFlight; }
+        RunningLoad(const RunningLoad &) = delete;
+        RunningLoad &operator=(const RunningLoad &) = delete;
+    };
+
     void startEntrance();
 
     bool m_entranceStarted = false;
+    static inline int s_loadsInFlight = 0;
 };
