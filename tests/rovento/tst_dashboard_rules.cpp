@@ -81,6 +81,7 @@ private slots:
         QTest::newRow("text") << QByteArray("\" 12.5 \"") << 12.5;
         QTest::newRow("words") << QByteArray("\"far\"") << 0.0;
         QTest::newRow("infinite text") << QByteArray("\"inf\"") << 0.0;
+        QTest::newRow("beyond a double") << QByteArray("1e400") << 0.0;
         QTest::newRow("null") << QByteArray("null") << 0.0;
         QTest::newRow("list") << QByteArray("[1]") << 0.0;
     }
