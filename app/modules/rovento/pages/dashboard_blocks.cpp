@@ -27,24 +27,28 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
-namespace {
+namespace DashboardViews {
 
-VelkaroText *blockText(QWidget *parent, const QString &name, qreal size, int weight, qreal opacity)
+VelkaroText *text(QWidget *parent, const QString &name, qreal size, int weight, qreal opacity, qreal letterSpacing)
 {
-    auto *view = new VelkaroText(QString(), VelkaroText::inkStyle(size, weight, opacity), parent);
+    auto *view = new VelkaroText(QString(), VelkaroText::inkStyle(size, weight, opacity, letterSpacing), parent);
     view->setObjectName(name);
     return view;
 }
 
-VelkaroIconView *blockIcon(QWidget *parent, VelkaroIcon glyph, qreal size, qreal opacity)
+VelkaroIconView *icon(QWidget *parent, VelkaroIcon glyph, qreal size, qreal opacity)
 {
     auto *view = new VelkaroIconView(glyph, size, parent);
     view->setColorRole([opacity](const QWidget *context) { return VelkaroTheme::inkAt(context, opacity); });
     return view;
 }
 
+} // namespace DashboardViews
+
+namespace {
+
 // The dashboard's card: ink at 3 % behind its content.
-VelkaroCard *tintedCard(QWidget *content, QWidget *parent)
+VelkaroCard *dashboardTintedCard(QWidget *content, QWidget *parent)
 {
     auto *card = new VelkaroCard(content, parent);
     card->setBackground([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.03); });
@@ -52,7 +56,7 @@ VelkaroCard *tintedCard(QWidget *content, QWidget *parent)
 }
 
 // `content` in a holder whose look a `FirstShowEntrance` runs.
-QWidget *enteringOnce(QWidget *content, std::chrono::milliseconds duration,
+QWidget *dashboardEnteringOnce(QWidget *content, std::chrono::milliseconds duration,
                       std::function<DashboardRules::CardLook(double)> look)
 {
     auto *holder = new QWidget;
@@ -81,8 +85,8 @@ QWidget *enteringOnce(QWidget *content, std::chrono::milliseconds duration,
 // --- welcome header ------------------------------------------------------------------------
 
 DashboardWelcomeHeader::DashboardWelcomeHeader(RoventoHomePageState *state, QWidget *parent)
-    : QWidget(parent), m_state(state), m_greeting(blockText(this, u"welcomeBack"_s, 16, 400, 0.5)),
-      m_name(blockText(this, u"welcomeName"_s, 32, 700, 1.0))
+    : QWidget(parent), m_state(state), m_greeting(DashboardViews::text(this, u"welcomeBack"_s, 16, 400, 0.5)),
+      m_name(DashboardViews::text(this, u"welcomeName"_s, 32, 700, 1.0))
 {
     setObjectName(u"welcomeHeader"_s);
     auto *column = new QVBoxLayout(this);
@@ -264,19 +268,19 @@ QWidget *DashboardStatsGrid::buildCard(int index, VelkaroIcon glyph, QStringView
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(6);
     auto *top = new QHBoxLayout;
-    top->addWidget(blockIcon(content, glyph, 24, 1.0));
+    top->addWidget(DashboardViews::icon(content, glyph, 24, 1.0));
     top->addStretch();
     // The hint that the card opens a chart.
-    top->addWidget(blockIcon(content, VelkaroIcons::barChart, 16, 0.3));
+    top->addWidget(DashboardViews::icon(content, VelkaroIcons::barChart, 16, 0.3));
     lines->addLayout(top);
     lines->addSpacing(8);
     StatCard &card = m_cards[index];
-    card.figure = blockText(content, u"figure"_s, 26, 700, 1.0);
-    card.label = blockText(content, u"label"_s, 13, 500, 0.5);
+    card.figure = DashboardViews::text(content, u"figure"_s, 26, 700, 1.0);
+    card.label = DashboardViews::text(content, u"label"_s, 13, 500, 0.5);
     lines->addWidget(card.figure);
     lines->addWidget(card.label);
 
-    card.tap = new VelkaroTap(tintedCard(content, nullptr));
+    card.tap = new VelkaroTap(dashboardTintedCard(content, nullptr));
     card.tap->setObjectName(QStringList{u"deliveriesCard"_s, u"distanceCard"_s, u"averageRatingCard"_s}[index]);
     card.tap->setPressScale(0.97);
     card.tap->setPressDuration(VelkaroTheme::pressDuration);
@@ -288,7 +292,7 @@ QWidget *DashboardStatsGrid::buildCard(int index, VelkaroIcon glyph, QStringView
         if (m_openChart)
             m_openChart(localizedText(titleKeys[index], englishTitles[index]), metric);
     });
-    return enteringOnce(card.tap, DashboardRules::statCardEntranceDuration(index), &DashboardRules::statCardEntrance);
+    return dashboardEnteringOnce(card.tap, DashboardRules::statCardEntranceDuration(index), &DashboardRules::statCardEntrance);
 }
 
 void DashboardStatsGrid::refresh()
@@ -307,7 +311,7 @@ void DashboardStatsGrid::refresh()
 // --- period statistics ---------------------------------------------------------------------
 
 DashboardPeriodStatistics::DashboardPeriodStatistics(RoventoHomePageState *state, QWidget *parent)
-    : QWidget(parent), m_state(state), m_heading(blockText(this, u"timePeriodStats"_s, 18, 700, 1.0))
+    : QWidget(parent), m_state(state), m_heading(DashboardViews::text(this, u"timePeriodStats"_s, 18, 700, 1.0))
 {
     setObjectName(u"periodStatistics"_s);
     auto *column = new QVBoxLayout(this);
@@ -325,7 +329,7 @@ QWidget *DashboardPeriodStatistics::buildCard(int index)
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(12);
     PeriodCard &card = m_cards[index];
-    card.title = blockText(content, u"periodTitle"_s, 15, 600, 1.0);
+    card.title = DashboardViews::text(content, u"periodTitle"_s, 15, 600, 1.0);
     lines->addWidget(card.title);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -333,19 +337,19 @@ QWidget *DashboardPeriodStatistics::buildCard(int index)
     for (int i = 0; i < 3; ++i) {
         auto *stat = new QVBoxLayout;
         stat->setSpacing(4);
-        stat->addWidget(blockIcon(content, icons[i], 20, 0.6), 0, Qt::AlignHCenter);
-        card.values[i] = blockText(content, u"periodValue"_s, 16, 700, 1.0);
+        stat->addWidget(DashboardViews::icon(content, icons[i], 20, 0.6), 0, Qt::AlignHCenter);
+        card.values[i] = DashboardViews::text(content, u"periodValue"_s, 16, 700, 1.0);
         card.values[i]->setAlignment(Qt::AlignCenter);
-        card.labels[i] = blockText(content, u"periodLabel"_s, 12, 400, 0.5);
+        card.labels[i] = DashboardViews::text(content, u"periodLabel"_s, 12, 400, 0.5);
         card.labels[i]->setAlignment(Qt::AlignCenter);
         stat->addWidget(card.values[i]);
         stat->addWidget(card.labels[i]);
         row->addLayout(stat, 1);
     }
     lines->addLayout(row);
-    VelkaroCard *face = tintedCard(content, nullptr);
+    VelkaroCard *face = dashboardTintedCard(content, nullptr);
     face->setObjectName(QStringList{u"todayCard"_s, u"weekCard"_s, u"monthCard"_s}[index]);
-    return enteringOnce(face, DashboardRules::periodCardEntranceDuration(index), &DashboardRules::periodCardEntrance);
+    return dashboardEnteringOnce(face, DashboardRules::periodCardEntranceDuration(index), &DashboardRules::periodCardEntrance);
 }
 
 void DashboardPeriodStatistics::refresh()

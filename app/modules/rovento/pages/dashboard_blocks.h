@@ -17,8 +17,16 @@ class QHBoxLayout;
 class QScrollArea;
 class RoventoHomePageState;
 class VehicleRecord;
+class VelkaroIconView;
 class VelkaroTap;
 class VelkaroText;
+
+// The dashboard's text and glyphs: the kit's font at `size` and `weight`, and the ink of the
+// theme around them at `opacity`.
+namespace DashboardViews {
+VelkaroText *text(QWidget *parent, const QString &name, qreal size, int weight, qreal opacity, qreal letterSpacing = 0);
+VelkaroIconView *icon(QWidget *parent, VelkaroIcon glyph, qreal size, qreal opacity);
+} // namespace DashboardViews
 
 // "Welcome back," over the driver's handle.
 class DashboardWelcomeHeader final : public QWidget {

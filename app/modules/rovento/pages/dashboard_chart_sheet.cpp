@@ -2,6 +2,7 @@
 
 #include "modules/rovento/home/dashboard_rules.h"
 #include "modules/rovento/home/home_page_state.h"
+#include "modules/rovento/pages/dashboard_blocks.h"
 #include "modules/rovento/pages/dashboard_icons.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
@@ -20,14 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-VelkaroText *chartSheetText(QWidget *parent, const QString &name, qreal size, int weight, qreal opacity)
-{
-    auto *view = new VelkaroText(QString(), VelkaroText::inkStyle(size, weight, opacity), parent);
-    view->setObjectName(name);
-    return view;
-}
-
-QStringList chartPeriodLabels()
+QStringList driverChartPeriodLabels()
 {
     return {localizedText(u"twentyFourHours", u"24 Hours"_s), localizedText(u"sevenDays", u"7 Days"_s),
             localizedText(u"oneMonth", u"1 Month"_s), localizedText(u"sixMonths", u"6 Months"_s),
@@ -39,19 +33,19 @@ QStringList chartPeriodLabels()
 DashboardChartSheet::DashboardChartSheet(RoventoHomePageState *state, QString title, QString metric, bool isLight,
                                          QWidget *parent)
     : AppView(parent), m_state(state), m_title(std::move(title)), m_metric(std::move(metric)), m_light(isLight),
-      m_titleView(chartSheetText(this, u"chartTitle"_s, 18, 700, 1.0)),
-      m_headline(chartSheetText(this, u"chartHeadline"_s, 40, 700, 1.0)), m_arrow(new VelkaroIconView({}, 20, this)),
+      m_titleView(DashboardViews::text(this, u"chartTitle"_s, 18, 700, 1.0)),
+      m_headline(DashboardViews::text(this, u"chartHeadline"_s, 40, 700, 1.0)), m_arrow(new VelkaroIconView({}, 20, this)),
       m_change(new VelkaroText(QString(), [this](const QWidget *) {
           return VelkaroTextStyle{15, 600, 0, m_arrow->currentColor()};
       }, this)),
-      m_period(chartSheetText(this, u"chartPeriod"_s, 12, 400, 0.5)), m_chartArea(new QStackedLayout),
-      m_noData(chartSheetText(this, u"noDataAvailable"_s, 14, 400, 0.5)),
+      m_period(DashboardViews::text(this, u"chartPeriod"_s, 12, 400, 0.5)), m_chartArea(new QStackedLayout),
+      m_noData(DashboardViews::text(this, u"noDataAvailable"_s, 14, 400, 0.5)),
       m_chart(new VelkaroBarChart({}, isLight, 50,
                                   [metric = m_metric](qreal value) {
                                       return DashboardRules::formatMetricValue(metric, value, AppSettings::instance());
                                   },
                                   true, this)),
-      m_periods(new VelkaroPeriodSegmented(isLight, state->_selectedChartPeriod, chartPeriodLabels(), {}, this))
+      m_periods(new VelkaroPeriodSegmented(isLight, state->_selectedChartPeriod, driverChartPeriodLabels(), {}, this))
 {
     setObjectName(u"dashboardChartSheet"_s);
     m_change->setObjectName(u"chartChange"_s);

@@ -1,6 +1,7 @@
 #include "modules/rovento/pages/earnings_card.h"
 
 #include "modules/rovento/home/home_page_state.h"
+#include "modules/rovento/pages/dashboard_blocks.h"
 #include "modules/rovento/pages/dashboard_icons.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
@@ -22,21 +23,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-VelkaroText *earningsText(QWidget *parent, const QString &name, qreal size, int weight, qreal opacity,
-                          qreal letterSpacing = 0)
-{
-    auto *view = new VelkaroText(QString(), VelkaroText::inkStyle(size, weight, opacity, letterSpacing), parent);
-    view->setObjectName(name);
-    return view;
-}
-
-VelkaroIconView *earningsIcon(QWidget *parent, VelkaroIcon glyph, qreal size, qreal opacity)
-{
-    auto *view = new VelkaroIconView(glyph, size, parent);
-    view->setColorRole([opacity](const QWidget *context) { return VelkaroTheme::inkAt(context, opacity); });
-    return view;
-}
-
 // A hairline of ink at 10 %, as the theme around it has it when it paints.
 class EarningsHairline final : public QWidget {
 public:
@@ -50,7 +36,7 @@ protected:
     }
 };
 
-QString allTimeLabel()
+QString earningsAllTimeLabel()
 {
     return localizedText(u"allTime", u"All Time"_s);
 }
@@ -60,8 +46,8 @@ QString allTimeLabel()
 // --- the card ------------------------------------------------------------------------------
 
 EarningsCard::EarningsCard(RoventoHomePageState *state, QWidget *parent)
-    : QWidget(parent), m_state(state), m_amount(earningsText(this, u"earningsAmount"_s, 40, 700, 1.0)),
-      m_caption(earningsText(this, u"earningsCaption"_s, 14, 400, 0.5))
+    : QWidget(parent), m_state(state), m_amount(DashboardViews::text(this, u"earningsAmount"_s, 40, 700, 1.0)),
+      m_caption(DashboardViews::text(this, u"earningsCaption"_s, 14, 400, 0.5))
 {
     setObjectName(u"earningsCard"_s);
     auto *column = new QVBoxLayout(this);
@@ -75,10 +61,10 @@ EarningsCard::EarningsCard(RoventoHomePageState *state, QWidget *parent)
     auto *chipRow = new QHBoxLayout(chipContent);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(8);
-    chipRow->addWidget(earningsIcon(chipContent, VelkaroIcons::calendarToday, 18, 1.0));
-    m_periodLabel = earningsText(chipContent, u"earningsPeriod"_s, 14, 600, 1.0);
+    chipRow->addWidget(DashboardViews::icon(chipContent, VelkaroIcons::calendarToday, 18, 1.0));
+    m_periodLabel = DashboardViews::text(chipContent, u"earningsPeriod"_s, 14, 600, 1.0);
     chipRow->addWidget(m_periodLabel);
-    chipRow->addWidget(earningsIcon(chipContent, DriverDashboardIcons::expandMore, 18, 0.5));
+    chipRow->addWidget(DashboardViews::icon(chipContent, DriverDashboardIcons::expandMore, 18, 0.5));
     m_chip = new VelkaroCard(chipContent, this);
     m_chip->setObjectName(u"periodChip"_s);
     m_chip->setPadding(QMarginsF(14, 10, 14, 10));
@@ -96,7 +82,7 @@ double EarningsCard::amountOf(const RoventoHomePageState &state)
 QString EarningsCard::periodLabelOf(const RoventoHomePageState &state)
 {
     if (state._selectedPeriod == DashboardRules::allTimePeriod)
-        return allTimeLabel();
+        return earningsAllTimeLabel();
     return DashboardRules::monthLabel(state._selectedPeriod, DashboardRules::monthNames());
 }
 
@@ -131,21 +117,21 @@ PeriodOptionRow::PeriodOptionRow(const DashboardRules::PeriodOption &option, Vel
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    row->addWidget(earningsIcon(content, icon, 22, option.selected ? 1.0 : 0.5));
+    row->addWidget(DashboardViews::icon(content, icon, 22, option.selected ? 1.0 : 0.5));
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
-    VelkaroText *title = earningsText(content, u"optionTitle"_s, 15, option.selected ? 600 : 500, 1.0);
+    VelkaroText *title = DashboardViews::text(content, u"optionTitle"_s, 15, option.selected ? 600 : 500, 1.0);
     title->setText(option.title);
-    VelkaroText *subtitle = earningsText(content, u"optionSubtitle"_s, 13, 400, 0.5);
+    VelkaroText *subtitle = DashboardViews::text(content, u"optionSubtitle"_s, 13, 400, 0.5);
     subtitle->setText(option.subtitle);
     lines->addWidget(title);
     lines->addWidget(subtitle);
     row->addLayout(lines, 1);
-    VelkaroText *amount = earningsText(content, u"optionAmount"_s, 15, 600, 1.0);
+    VelkaroText *amount = DashboardViews::text(content, u"optionAmount"_s, 15, 600, 1.0);
     amount->setText(AppSettings::instance().formatCurrency(option.amount));
     row->addWidget(amount);
     if (option.selected) {
-        VelkaroIconView *check = earningsIcon(content, VelkaroIcons::check, 20, 1.0);
+        VelkaroIconView *check = DashboardViews::icon(content, VelkaroIcons::check, 20, 1.0);
         check->setObjectName(u"selectedMark"_s);
         row->addWidget(check);
     }
@@ -175,8 +161,8 @@ PeriodSelectorSheet::PeriodSelectorSheet(RoventoHomePageState *state, QWidget *p
     column->addWidget(new DragHandle(this));
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    header->addWidget(earningsIcon(this, VelkaroIcons::calendarToday, 22, 1.0));
-    VelkaroText *title = earningsText(this, u"periodSelectorTitle"_s, 18, 700, 1.0);
+    header->addWidget(DashboardViews::icon(this, VelkaroIcons::calendarToday, 22, 1.0));
+    VelkaroText *title = DashboardViews::text(this, u"periodSelectorTitle"_s, 18, 700, 1.0);
     title->setText(translated(u"selectPeriod", u"Select Period"_s));
     header->addWidget(title, 1);
     column->addLayout(header);
@@ -187,7 +173,7 @@ PeriodSelectorSheet::PeriodSelectorSheet(RoventoHomePageState *state, QWidget *p
     rows->setSpacing(6);
     const QString selected = state->_selectedPeriod;
     DashboardRules::PeriodOption allTime{
-        DashboardRules::allTimePeriod, allTimeLabel(),
+        DashboardRules::allTimePeriod, earningsAllTimeLabel(),
         translated(u"sinceCompanyFounding", u"Since Company Founding"_s),
         state->stat(u"totalEarnings"_s), selected == DashboardRules::allTimePeriod};
     rows->addWidget(_buildPeriodOption(allTime, DriverDashboardIcons::autorenew));
@@ -197,7 +183,7 @@ PeriodSelectorSheet::PeriodSelectorSheet(RoventoHomePageState *state, QWidget *p
     auto *left = new EarningsHairline(list);
     auto *right = new EarningsHairline(list);
     separator->addWidget(left, 1, Qt::AlignVCenter);
-    VelkaroText *monthly = earningsText(list, u"monthlyPeriods"_s, 11, 600, 0.5, 1.2);
+    VelkaroText *monthly = DashboardViews::text(list, u"monthlyPeriods"_s, 11, 600, 0.5, 1.2);
     monthly->setText(translated(u"monthlyPeriods", u"MONTHLY PERIODS"_s));
     separator->addWidget(monthly);
     separator->addWidget(right, 1, Qt::AlignVCenter);
