@@ -286,6 +286,8 @@ private slots:
     {
         serve();
         openLoadedPage();
+        // A column of at most 800 in the 1400 wide window.
+        QCOMPARE(page->content()->width(), 800);
         QCOMPARE(page->statsGrid()->figure(0)->text(), u"1,234"_s);
         QCOMPARE(page->statsGrid()->figure(1)->text(), u"400 m"_s);
         QCOMPARE(page->statsGrid()->figure(2)->text(), u"4.9"_s);

@@ -41,7 +41,8 @@ QString homeDriverQuery(const QString &id)
 enum class AnswerNumbers { AsQtReadsThem, RealsAsText };
 
 // The body of an answer that counts: status 200 and a JSON object; else nothing, and why.
-std::optional<QJsonObject> homeAnswerBody(const HttpResponse &response, QString *why, AnswerNumbers numbers = AnswerNumbers::AsQtReadsThem)
+std::optional<QJsonObject> homeAnswerBody(const HttpResponse &response, QString *why,
+                                          AnswerNumbers numbers = AnswerNumbers::AsQtReadsThem)
 {
     if (!response.errorText.isEmpty()) {
         *why = response.errorText;
@@ -146,7 +147,8 @@ QCoro::Task<void> RoventoHomePageState::_loadMonthlyData()
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return;
-    const HttpResponse response = co_await BackendApi::get(u"/api/delivery-stats/monthly"_s + homeDriverQuery(*id), token);
+    const HttpResponse response =
+        co_await BackendApi::get(u"/api/delivery-stats/monthly"_s + homeDriverQuery(*id), token);
     if (!self)
         co_return;
     QString failure = u"success is not true or data is not a list"_s;

@@ -236,7 +236,8 @@ bool FirstShowEntrance::eventFilter(QObject *watched, QEvent *event)
         run->setStartValue(0.0);
         run->setEndValue(1.0);
         run->setDuration(VelkaroTheme::animationMs(m_duration));
-        connect(run, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { m_apply(value.toDouble()); });
+        connect(run, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &value) { m_apply(value.toDouble()); });
         connect(run, &QVariantAnimation::finished, this, [this] { m_apply(1.0); });
         run->start(QAbstractAnimation::DeleteWhenStopped);
     }
@@ -292,7 +293,8 @@ QWidget *DashboardStatsGrid::buildCard(int index, VelkaroIcon glyph, QStringView
         if (m_openChart)
             m_openChart(localizedText(titleKeys[index], englishTitles[index]), metric);
     });
-    return dashboardEnteringOnce(card.tap, DashboardRules::statCardEntranceDuration(index), &DashboardRules::statCardEntrance);
+    return dashboardEnteringOnce(card.tap, DashboardRules::statCardEntranceDuration(index),
+                                 &DashboardRules::statCardEntrance);
 }
 
 void DashboardStatsGrid::refresh()
@@ -349,7 +351,8 @@ QWidget *DashboardPeriodStatistics::buildCard(int index)
     lines->addLayout(row);
     VelkaroCard *face = dashboardTintedCard(content, nullptr);
     face->setObjectName(QStringList{u"todayCard"_s, u"weekCard"_s, u"monthCard"_s}[index]);
-    return dashboardEnteringOnce(face, DashboardRules::periodCardEntranceDuration(index), &DashboardRules::periodCardEntrance);
+    return dashboardEnteringOnce(face, DashboardRules::periodCardEntranceDuration(index),
+                                 &DashboardRules::periodCardEntrance);
 }
 
 void DashboardPeriodStatistics::refresh()

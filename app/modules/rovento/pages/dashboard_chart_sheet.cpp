@@ -34,7 +34,8 @@ DashboardChartSheet::DashboardChartSheet(RoventoHomePageState *state, QString ti
                                          QWidget *parent)
     : AppView(parent), m_state(state), m_title(std::move(title)), m_metric(std::move(metric)), m_light(isLight),
       m_titleView(DashboardViews::text(this, u"chartTitle"_s, 18, 700, 1.0)),
-      m_headline(DashboardViews::text(this, u"chartHeadline"_s, 40, 700, 1.0)), m_arrow(new VelkaroIconView({}, 20, this)),
+      m_headline(DashboardViews::text(this, u"chartHeadline"_s, 40, 700, 1.0)),
+      m_arrow(new VelkaroIconView({}, 20, this)),
       m_change(new VelkaroText(QString(), [this](const QWidget *) {
           return VelkaroTextStyle{15, 600, 0, m_arrow->currentColor()};
       }, this)),

@@ -168,7 +168,8 @@ void RoventoHomePage::_showChartModal(const QString &title, const QString &metri
 
 void RoventoHomePage::showStatsFailure()
 {
-    TopNotification::error(this, translated(u"failedToLoadDeliveryStatistics", u"Failed to load delivery statistics"_s));
+    TopNotification::error(this,
+                           translated(u"failedToLoadDeliveryStatistics", u"Failed to load delivery statistics"_s));
 }
 
 void RoventoHomePage::retranslate()
