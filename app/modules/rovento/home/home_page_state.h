@@ -5,9 +5,15 @@
 // pull-to-refresh; a successful change of the primary vehicle reloads the vehicles. It has no
 // timer and lives as long as its page, which the driver shell keeps while hidden.
 //
+// Every request names the driver by a value from the preference store (the statistics and the
+// history by `driverId`, `userId`, `username`; the vehicles by `userId`, `driverId`,
+// `username`: the first key stored, even when empty). Without one (no key stored, or the first
+// stored one empty) nothing is sent and the load ends as its failure does.
+//
 // Loads overlap and are never cancelled: the last answer to arrive wins. A failed statistics
 // load shows one banner and leaves every figure at 0; every other failure is printed and keeps
-// what is shown. Nothing is applied, and no banner shown, once the state is gone.
+// what is shown. The occupied sections of a vehicle no longer shown are dropped. Nothing is
+// applied, and no banner shown, once the state is gone.
 #pragma once
 
 #include "modules/rovento/records/vehicle_record.h"
@@ -28,7 +34,8 @@ class RoventoHomePageState final : public QObject {
     Q_OBJECT
 
 public:
-    // Starts the three loads at once, without waiting for them.
+    // Starts the three loads on the next turn of the event loop (so whoever made the state is
+    // listening by then), without waiting for them.
     explicit RoventoHomePageState(QObject *parent = nullptr);
     ~RoventoHomePageState() override;
 
@@ -55,6 +62,13 @@ public:
 
     // A figure of `_deliveryStats`; 0 when there are none yet.
     double stat(const QString &key) const;
+    // Only the spinner shows: the statistics load, and not under a pull-to-refresh.
+    bool showsLoadingView() const { return _isLoadingStats && !_isRefreshing; }
+    // Where the entrance stands: 0 until the statistics load has ended, then up to 1.
+    double contentAnimValue() const;
+    // Requests still awaited by every dashboard, also by those already gone (whose answers are
+    // then dropped): what a shutdown or a test waits for.
+    static int loadsInFlight() { return s_loadsInFlight; }
 
     QCoro::Task<void> _loadDeliveryStats();
     QCoro::Task<void> _loadMonthlyData();
@@ -65,11 +79,39 @@ public:
     QCoro::Task<void> _setVehicleAsPrimary(VehicleRecord vehicle);
 
     // The chips' and the selector's choice: show `vehicle` at once with no occupied section,
-    // make it the primary vehicle, then load its sections.
+    // make it the primary vehicle, then load its sections. The vehicle already shown: nothing.
     QCoro::Task<void> chooseVehicle(VehicleRecord vehicle);
+
+    // The earnings period chosen in the period selector ("all-time" or a month key).
+    void selectPeriod(const QString &period);
+
+    // The chart sheet's bars and trend for `metric` ("deliveries", "distance", "earnings").
+    QList<double> _buildRealChartData(const QString &metric, const QString &periodLabel) const;
+    double _calcPercentChange(const QString &metric) const;
+    // The chart sheet opens on `metric`: its bars for the chosen chart period.
+    void showChartOf(const QString &metric);
+    // A period chosen in the chart sheet: it stays for later sheets.
+    void selectChartPeriod(const QString &metric, const QString &periodLabel);
+    // After the first frame: the chart period starts at "7 Days".
+    void setInitialChartPeriod();
 
 signals:
     void changed();
     // The statistics load failed: the page shows the banner.
     void statsLoadFailed();
+
+private:
+    // Counts one load for as long as it runs, whether or not its state lives on.
+    class RunningLoad {
+    public:
+        RunningLoad() { ++s_loadsInFlight; }
+        ~RunningLoad() { --s_loadsInFlight; }
+        RunningLoad(const RunningLoad &) = delete;
+        RunningLoad &operator=(const RunningLoad &) = delete;
+    };
+
+    void startEntrance();
+
+    bool m_entranceStarted = false;
+    static inline int s_loadsInFlight = 0;
 };
