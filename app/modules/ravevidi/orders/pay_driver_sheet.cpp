@@ -153,7 +153,21 @@ void PayDriverSheet::refresh()
 
 void _payDriverShipping(const QWidget *context, OrdersPageState *page, const OrderRef &order)
 {
+    // One sheet per order: a second tap brings the open one forward, and none opens while its
+    // payment runs (the sheet was cancelled meanwhile) or once the payment went through.
+    const QString key = OrdersPageState::shippingPaymentKey(order->idText());
+    if (page) {
+        if (auto *open = qobject_cast<QWidget *>(page->_moneyActions.openSheet(key))) {
+            VelkaroBottomSheet::focus(open);
+            return;
+        }
+        if (!page->_moneyActions.isIdle(key))
+            return;
+    }
     SheetOptions options;
     options.maxHeight = 520;
-    VelkaroBottomSheet::show(context, new PayDriverSheet(new PayDriverState(page, order)), options);
+    auto *sheet = new PayDriverSheet(new PayDriverState(page, order));
+    if (page)
+        page->_moneyActions.setOpenSheet(key, sheet);
+    VelkaroBottomSheet::show(context, sheet, options);
 }

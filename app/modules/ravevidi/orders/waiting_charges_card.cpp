@@ -188,9 +188,21 @@ QWidget *buildWaitingChargesCard(OrderDetailsState *state)
         pay->setLoading(state->isPayingWaitingCharges());
         QPointer<OrderDetailsState> guard(state);
         pay->setOnPressed([pay, guard, order, amount] {
-            if (!guard || guard->isPayingWaitingCharges())
+            if (!guard || !guard->page())
                 return;
-            VelkaroBottomSheet::show(pay, transferConfirmation(*order, amount)).then(guard, [guard](const QVariant &yes) {
+            // One confirmation per order: a second tap brings the open one forward, and none
+            // opens while the transfer runs or once it went through.
+            SingleFlight &money = guard->page()->_moneyActions;
+            const QString key = OrdersPageState::waitingChargesKey(order->idText());
+            if (auto *open = qobject_cast<QWidget *>(money.openSheet(key))) {
+                VelkaroBottomSheet::focus(open);
+                return;
+            }
+            if (!money.isIdle(key) || order->waitingChargesPaid())
+                return;
+            QWidget *confirmation = transferConfirmation(*order, amount);
+            money.setOpenSheet(key, confirmation);
+            VelkaroBottomSheet::show(pay, confirmation).then(guard, [guard](const QVariant &yes) {
                 if (guard && yes == QVariant(true))
                     guard->payWaitingCharges();
             });

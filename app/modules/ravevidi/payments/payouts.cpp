@@ -158,6 +158,15 @@ RouteFuture showConfirmation(RavevidiAccountPage &page, const PaymentRules::Payo
 
 void showManualPayoutSheet(RavevidiAccountPage &page)
 {
+    // One payout sheet: a second tap brings it forward; none opens while a payout runs.
+    SingleFlight &money = page.state()->_moneyActions;
+    const QString key = RavevidiAccountPageState::instantPayoutKey;
+    if (auto *open = qobject_cast<QWidget *>(money.openSheet(key))) {
+        VelkaroBottomSheet::focus(open);
+        return;
+    }
+    if (money.isInFlight(key))
+        return;
     const double balance = PaymentRules::payoutBalance(page.state()->_earningsData);
     const PaymentRules::PayoutFigures figures = PaymentRules::payoutFigures(balance);
 
@@ -186,6 +195,7 @@ void showManualPayoutSheet(RavevidiAccountPage &page)
 
     SheetOptions options;
     options.maxHeight = page.window()->height() * 0.75;
+    money.setOpenSheet(key, content);
     NavigationVisibility::whileOpen(VelkaroBottomSheet::show(&page, content, options));
 }
 
@@ -198,6 +208,11 @@ QCoro::Task<void> processInstantPayout(RavevidiAccountPage &page)
             consoleLine(u"❌ "_s + message);
         emit state->notice(type, message);
     };
+    // From here to the end one payout runs: a second one (another sheet's press) sends
+    // nothing. A payout may be asked for again once this one has ended.
+    SingleFlight::Ticket ticket = state->_moneyActions.begin(RavevidiAccountPageState::instantPayoutKey);
+    if (!ticket)
+        co_return;
     consoleLine(u"⚡ Processing instant payout..."_s);
     const std::optional<QString> token = co_await state->_getStoredToken();
     if (!self)

@@ -97,13 +97,13 @@ protected:
         if (m_selected)
             paintIcon(painter, QRectF(width() - 32, 12, 20, 20), VelkaroIcons::checkCircle, 20, Qt::white);
         font.setBold(true);
-        font.setPixelSize(15);
+        font.setPixelSize(15);   // fixed: drawn into the 160 × 100 tile, which does not grow
         painter.setFont(font);
         painter.setPen(text);
         painter.drawText(QRectF(12, 48, width() - 24, 22), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(m_look.title, Qt::ElideRight, width() - 24));
         font.setBold(false);
-        font.setPixelSize(13);
+        font.setPixelSize(13);   // fixed: drawn into the 160 × 100 tile, which does not grow
         painter.setFont(font);
         QColor faint = text;
         faint.setAlphaF(0.75);
@@ -289,9 +289,17 @@ namespace PaymentMethodViews {
 
 void showWalletTopUpSheet(RavevidiAccountPage &page)
 {
+    // One top-up sheet at a time: a second tap brings the open one forward.
+    SingleFlight &money = page.state()->_moneyActions;
+    if (auto *open = qobject_cast<QWidget *>(money.openSheet(RavevidiAccountPageState::walletTopUpKey))) {
+        VelkaroBottomSheet::focus(open);
+        return;
+    }
     SheetOptions options;
     options.useRootNavigator = true;
-    VelkaroBottomSheet::show(&page, new TopUpSheet(page), options);
+    auto *sheet = new TopUpSheet(page);
+    money.setOpenSheet(RavevidiAccountPageState::walletTopUpKey, sheet);
+    VelkaroBottomSheet::show(&page, sheet, options);
 }
 
 } // namespace PaymentMethodViews

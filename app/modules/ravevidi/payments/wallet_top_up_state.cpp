@@ -120,11 +120,16 @@ std::optional<double> WalletTopUpState::amount() const
 
 QCoro::Task<std::optional<WalletTopUpState::Result>> WalletTopUpState::payNow()
 {
-    if (isLoading || !m_page)
+    // A sheet that has topped up once is closing: a press meanwhile is not a second top-up.
+    if (isLoading || m_toppedUp || !m_page)
         co_return std::nullopt;
     const std::optional<double> value = amount();
     if (!value)
         co_return Result{false, localizedText(u"walletEnterValidAmount", u"Please enter a valid amount"_s)};
+    // The page's guard: a second sheet's "Pay" while this one runs sends nothing.
+    SingleFlight::Ticket ticket = m_page->_moneyActions.begin(RavevidiAccountPageState::walletTopUpKey);
+    if (!ticket)
+        co_return std::nullopt;
     QPointer<WalletTopUpState> self(this);
     QPointer<RavevidiAccountPageState> page = m_page;
     isLoading = true;
@@ -152,6 +157,8 @@ QCoro::Task<std::optional<WalletTopUpState::Result>> WalletTopUpState::payNow()
         const double credited = Json::number(*answer, {u"amount"}).value_or(*value);
         page->_walletBalance = balance;
         emit page->changed();
+        if (self)
+            m_toppedUp = true;
         co_await Wallet::load(*page);
         result = Result{true, u"+"_s + usd(credited) + u" aufgeladen · Neuer Saldo: "_s + usd(balance)};
     } else if (reply.status == 402 && answer->value("error"_L1) == "no_payment_method"_L1) {
