@@ -9,6 +9,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/accent_colors.h"
+#include "shared/widgets/single_flight_sheets.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
@@ -194,15 +195,9 @@ QWidget *buildWaitingChargesCard(OrderDetailsState *state)
             // opens while the transfer runs or once it went through.
             SingleFlight &money = guard->page()->_moneyActions;
             const QString key = OrdersPageState::waitingChargesKey(order->idText());
-            if (auto *open = qobject_cast<QWidget *>(money.openSheet(key))) {
-                VelkaroBottomSheet::focus(open);
+            if (SingleFlightSheets::focusOpen(money, key) || !money.isIdle(key) || order->waitingChargesPaid())
                 return;
-            }
-            if (!money.isIdle(key) || order->waitingChargesPaid())
-                return;
-            QWidget *confirmation = transferConfirmation(*order, amount);
-            money.setOpenSheet(key, confirmation);
-            VelkaroBottomSheet::show(pay, confirmation).then(guard, [guard](const QVariant &yes) {
+            SingleFlightSheets::show(money, key, pay, transferConfirmation(*order, amount)).then(guard, [guard](const QVariant &yes) {
                 if (guard && yes == QVariant(true))
                     guard->payWaitingCharges();
             });

@@ -18,6 +18,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/payment_input_formatters.h"
+#include "shared/widgets/single_flight_sheets.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
@@ -300,16 +301,13 @@ void showAddPaymentMethodModal(RavevidiAccountPage &page, bool hasBankMethod)
 {
     // One add sheet at a time: a second opening brings the open one forward.
     SingleFlight &money = page.state()->_moneyActions;
-    if (auto *open = qobject_cast<QWidget *>(money.openSheet(RavevidiAccountPageState::paymentMethodSaveKey))) {
-        VelkaroBottomSheet::focus(open);
+    if (SingleFlightSheets::focusOpen(money, RavevidiAccountPageState::paymentMethodSaveKey))
         return;
-    }
     NavigationVisibility::hide();
     SheetOptions options;
     options.maxHeight = page.window() ? page.window()->height() * 0.9 : 800;
-    auto *sheet = new AddPaymentMethodSheet(page, hasBankMethod);
-    money.setOpenSheet(RavevidiAccountPageState::paymentMethodSaveKey, sheet);
-    RouteFuture closed = VelkaroBottomSheet::show(&page, sheet, options);
+    RouteFuture closed = SingleFlightSheets::show(money, RavevidiAccountPageState::paymentMethodSaveKey, &page,
+                                                  new AddPaymentMethodSheet(page, hasBankMethod), options);
     closed.then(QCoreApplication::instance(), [](const QVariant &) { NavigationVisibility::show(); });
 }
 

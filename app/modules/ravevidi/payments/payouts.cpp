@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/single_flight_sheets.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
@@ -161,11 +162,7 @@ void showManualPayoutSheet(RavevidiAccountPage &page)
     // One payout sheet: a second tap brings it forward; none opens while a payout runs.
     SingleFlight &money = page.state()->_moneyActions;
     const QString key = RavevidiAccountPageState::instantPayoutKey;
-    if (auto *open = qobject_cast<QWidget *>(money.openSheet(key))) {
-        VelkaroBottomSheet::focus(open);
-        return;
-    }
-    if (money.isInFlight(key))
+    if (SingleFlightSheets::focusOpen(money, key) || money.isInFlight(key))
         return;
     const double balance = PaymentRules::payoutBalance(page.state()->_earningsData);
     const PaymentRules::PayoutFigures figures = PaymentRules::payoutFigures(balance);
@@ -195,8 +192,7 @@ void showManualPayoutSheet(RavevidiAccountPage &page)
 
     SheetOptions options;
     options.maxHeight = page.window()->height() * 0.75;
-    money.setOpenSheet(key, content);
-    NavigationVisibility::whileOpen(VelkaroBottomSheet::show(&page, content, options));
+    NavigationVisibility::whileOpen(SingleFlightSheets::show(money, key, &page, content, options));
 }
 
 QCoro::Task<void> processInstantPayout(RavevidiAccountPage &page)

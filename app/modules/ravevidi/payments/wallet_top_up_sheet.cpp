@@ -12,6 +12,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/penvira_spinner.h"
+#include "shared/widgets/single_flight_sheets.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
@@ -291,15 +292,11 @@ void showWalletTopUpSheet(RavevidiAccountPage &page)
 {
     // One top-up sheet at a time: a second tap brings the open one forward.
     SingleFlight &money = page.state()->_moneyActions;
-    if (auto *open = qobject_cast<QWidget *>(money.openSheet(RavevidiAccountPageState::walletTopUpKey))) {
-        VelkaroBottomSheet::focus(open);
+    if (SingleFlightSheets::focusOpen(money, RavevidiAccountPageState::walletTopUpKey))
         return;
-    }
     SheetOptions options;
     options.useRootNavigator = true;
-    auto *sheet = new TopUpSheet(page);
-    money.setOpenSheet(RavevidiAccountPageState::walletTopUpKey, sheet);
-    VelkaroBottomSheet::show(&page, sheet, options);
+    SingleFlightSheets::show(money, RavevidiAccountPageState::walletTopUpKey, &page, new TopUpSheet(page), options);
 }
 
 } // namespace PaymentMethodViews
