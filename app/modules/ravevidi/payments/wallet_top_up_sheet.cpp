@@ -257,6 +257,9 @@ private:
 
     QCoro::Task<void> pay()
     {
+        // A sheet that has topped up is on its way out: a press meanwhile is no second top-up.
+        if (m_toppedUp)
+            co_return;
         QPointer<TopUpSheet> self(this);
         QPointer<RavevidiAccountPage> page = m_page;
         m_state->setAmountText(m_amount->text());
@@ -264,8 +267,10 @@ private:
         if (!result)
             co_return;
         if (result->success) {
-            if (self)
+            if (self) {
+                m_toppedUp = true;
                 VelkaroBottomSheet::close(self);
+            }
             if (page)
                 TopNotification::success(page, result->message);
         } else if (self) {
@@ -281,6 +286,7 @@ private:
     QHBoxLayout *m_methodsLayout;
     QList<std::pair<QString, MethodTile *>> m_tiles;
     int m_drawnFor = -2;
+    bool m_toppedUp = false;
     VelkaroButton *m_pay;
 };
 

@@ -120,8 +120,7 @@ std::optional<double> WalletTopUpState::amount() const
 
 QCoro::Task<std::optional<WalletTopUpState::Result>> WalletTopUpState::payNow()
 {
-    // A sheet that has topped up once is closing: a press meanwhile is not a second top-up.
-    if (isLoading || m_toppedUp || !m_page)
+    if (isLoading || !m_page)
         co_return std::nullopt;
     const std::optional<double> value = amount();
     if (!value)
@@ -157,8 +156,6 @@ QCoro::Task<std::optional<WalletTopUpState::Result>> WalletTopUpState::payNow()
         const double credited = Json::number(*answer, {u"amount"}).value_or(*value);
         page->_walletBalance = balance;
         emit page->changed();
-        if (self)
-            m_toppedUp = true;
         co_await Wallet::load(*page);
         result = Result{true, u"+"_s + usd(credited) + u" aufgeladen · Neuer Saldo: "_s + usd(balance)};
     } else if (reply.status == 402 && answer->value("error"_L1) == "no_payment_method"_L1) {

@@ -64,7 +64,6 @@ signals:
 private:
     QCoro::Task<void> loadMethods();
     QPointer<RavevidiAccountPageState> m_page;
-    bool m_toppedUp = false;
     QString m_presetText;    // the text a fixed amount put in; empty once edited
     friend class TopUpAmountFormatter;
 };
