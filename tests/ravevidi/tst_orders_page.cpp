@@ -325,8 +325,8 @@ private slots:
         QCOMPARE(Controller::instance().count(), 2);
         QWidget *confirmation = window->findChild<QWidget *>(u"waitingTransferConfirmation"_s);
         click(confirmation->findChild<VelkaroButton *>(u"confirmTransfer"_s));
-        QVERIFY(waitUntil([&] { return state->isPayingWaitingCharges() && Controller::instance().count() == 1; }));
-        // While the transfer runs the card's button opens no confirmation.
+        QVERIFY(waitUntil([&] { return Controller::instance().count() == 1; }));
+        // While the transfer runs, and once it went through, the card's button opens no confirmation.
         if (VelkaroButton *again = payButton())
             click(again);
         QCoreApplication::processEvents();
