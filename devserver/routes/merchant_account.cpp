@@ -86,6 +86,20 @@ bool fits(FieldKind kind, const QJsonValue &value)
     return false;
 }
 
+// The second factor off, as `PUT /api/user-settings` turns it off: both answer alike after.
+void dropStaticCode(DevSeed &seed, const QJsonObject &account)
+{
+    QJsonArray &accounts = seed.accounts();
+    const qsizetype index = DevSeed::indexOf(accounts, account.value("id"_L1).toVariant().toString());
+    if (index < 0)
+        return;
+    QJsonObject stored = accounts.at(index).toObject();
+    QJsonObject twoFactor = stored.value("twoFactor"_L1).toObject();
+    twoFactor.remove(u"staticCode"_s);
+    stored.insert(u"twoFactor"_s, twoFactor);
+    accounts.replace(index, stored);
+}
+
 FakeResponse updateProfile(const FakeRequest &request, DevSeed &seed)
 {
     const Dev::Caller caller = Dev::caller(request, seed);
@@ -96,10 +110,21 @@ FakeResponse updateProfile(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(400, u"The body must be a JSON object"_s);
     QJsonObject details = detailsOf(seed, *caller.account);
     const QJsonObject body = parsed.toObject();
+    bool secondFactorOff = false;
     for (auto it = body.begin(); it != body.end(); ++it) {
         // The merchant is the token's; the second factor has its own request.
         if (it.key() == "userId"_L1)
             continue;
+        // The profile may switch the second factor off (flag 0, code none), never on: a code
+        // is set only through the second-factor settings, which keep it hashed.
+        if (it.key() == "has_2fa_enabled"_L1 || it.key() == "twofa"_L1) {
+            const bool off = it.key() == "twofa"_L1 ? it.value().isNull()
+                                                   : it.value().isDouble() && it.value().toDouble() == 0;
+            if (!off)
+                return Dev::failure(400, u"The second factor is turned on through /api/user-settings"_s);
+            secondFactorOff = true;
+            continue;
+        }
         const auto kind = editableFields().constFind(it.key());
         if (kind == editableFields().cend())
             return Dev::failure(400, it.key() + u" cannot be changed here"_s);
@@ -108,6 +133,8 @@ FakeResponse updateProfile(const FakeRequest &request, DevSeed &seed)
         details.insert(it.key(), it.value());
     }
     store(seed, *caller.account, details);
+    if (secondFactorOff)
+        dropStaticCode(seed, *caller.account);
     return Dev::success({{u"message"_s, u"Profile updated"_s}});
 }
 

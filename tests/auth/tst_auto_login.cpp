@@ -344,6 +344,58 @@ private slots:
         QCOMPARE(fakes.secureStore->secrets.value("auth_token"), renewedToken);
     }
 
+    void failureTextsOfThePasswordAndTheCode_data()
+    {
+        QTest::addColumn<bool>("withCode");   // the password alone, or the password with the static code
+        QTest::addColumn<int>("status");      // 0: no answer (a time-out)
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("password, time-out") << false << 0 << QByteArray() << "Login failed: Request timeout";
+        QTest::newRow("password, no JSON") << false << 200 << QByteArray("<html>")
+                                           << "Login failed: The answer is not a JSON object";
+        QTest::newRow("code, time-out") << true << 0 << QByteArray() << "2FA verification failed: Request timeout";
+        QTest::newRow("code, no JSON") << true << 502 << QByteArray("Bad gateway")
+                                       << "2FA verification failed: The answer is not a JSON object";
+        // A refused code and password names the code, whatever the backend says.
+        QTest::newRow("code, refused") << true << 401 << QByteArray(R"({"success":false,"message":"Invalid credentials"})")
+                                       << "Invalid2fa Code";
+    }
+    void failureTextsOfThePasswordAndTheCode()
+    {
+        QFETCH(bool, withCode);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, banner);
+        storeSession("Ravevidi");
+        protectWithSecondFactor();
+        const auto answerBadly = [&] {
+            if (status == 0) {
+                fakes.clock->scale = 0.002;   // 30 s become 60 ms
+                backend->on("POST", "/api/auth/login").noAnswer();
+            } else {
+                backend->on("POST", "/api/auth/login").replyRaw(status, body);
+            }
+        };
+        start();
+        QSignalSpy errors(modal(), &AutoLoginModalState::errorShown);
+        modal()->openSheet(Sheet::Password);
+        modal()->setPassword(password);
+        if (withCode) {
+            backend->on("POST", "/api/auth/login")
+                .reply(202, QJsonObject{{"requiresTwoFA", true}, {"step", "static_code"}, {"userId", 41}});
+            QVERIFY(QCoro::waitFor(modal()->_authenticateWithPassword()));
+            QCOMPARE(modal()->_sheet, Sheet::SecondFactorAfterPassword);
+            answerBadly();
+            modal()->setCode(code);
+            QCoro::waitFor(modal()->_verify2FA());
+        } else {
+            answerBadly();
+            QVERIFY(!QCoro::waitFor(modal()->_authenticateWithPassword()));
+        }
+        QCOMPARE(lastError(errors), banner);
+        QVERIFY(routes->isEmpty());
+    }
+
     void webSessionWithoutTokenMustSignInAgain()
     {
         // A web sign-in's session whose token is gone: only the second factor protects it.

@@ -84,6 +84,22 @@ private slots:
         QCOMPARE(dev.send("GET", u"/api/users/profile"_s, {}).status, 401);
     }
 
+    void theProfileSwitchesTheSecondFactorOffToo()
+    {
+        // The profile's off (flag 0, code none) and the second-factor settings agree afterwards.
+        const QString token = dev.tokenOf(u"demo-static"_s);
+        const auto twoFactorSetting = [&] {
+            return dev.send("GET", u"/api/user-settings"_s, token).jsonObject()->value("data"_L1).toObject().value("twoFactorEnabled"_L1);
+        };
+        QCOMPARE(twoFactorSetting(), QJsonValue(true));
+        const HttpResponse off =
+            dev.sendBytes("PUT", u"/api/ravevidi/profile"_s, token, R"({"userId":"3","has_2fa_enabled":0,"twofa":null})");
+        QCOMPARE(off.status, 200);
+        QCOMPARE(twoFactorSetting(), QJsonValue(false));
+        const HttpResponse profile = dev.send("GET", u"/api/users/profile"_s, token);
+        QCOMPARE(profile.jsonObject()->value("user"_L1).toObject().value("has_2fa_enabled"), QJsonValue(0));
+    }
+
     void editorChangesStick()
     {
         auto state = loadedState();
@@ -120,7 +136,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::newRow("not the merchant's") << QByteArray(R"({"iban":"DE00"})") << 400;
-        QTest::newRow("second factor") << QByteArray(R"({"has_2fa_enabled":1,"twofa":"12345678"})") << 400;
+        QTest::newRow("second factor on") << QByteArray(R"({"has_2fa_enabled":1,"twofa":"12345678"})") << 400;
+        QTest::newRow("a code without the flag") << QByteArray(R"({"twofa":"12345678"})") << 400;
         QTest::newRow("flag out of range") << QByteArray(R"({"showPhone":2})") << 400;
         QTest::newRow("text as number") << QByteArray(R"({"firstname":5})") << 400;
         QTest::newRow("not an object") << QByteArray("[1]") << 400;

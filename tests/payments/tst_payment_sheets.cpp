@@ -4,6 +4,7 @@
 // pressed), the top-up sheet sending the tile shown as selected, and the add sheet's save.
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "modules/ravevidi/payments/bank_face.h"
+#include "modules/ravevidi/payments/payment_method_views.h"
 #include "modules/ravevidi/payments/payment_settings_sheet.h"
 #include "payments/payments_fixture.h"
 #include "shared/navigation/navigation_visibility.h"
@@ -225,6 +226,48 @@ private slots:
         QVERIFY(waitUntil([&] { return notices.contains(u"Payment settings saved to Stripe successfully!"_s); }));
         QCOMPARE(backend->requests("POST", u"/api/ravevidi-groups/update-verification"_s).size(), 1);
     }
+    void addSheetSavesOnceHoweverOftenPressed()
+    {
+        backend->on("POST", "/api/stripe/create-customer-payment-method")
+            .delay(200ms).reply(200, QJsonObject{{"success", true}, {"customer_id", "cus_1"}});
+        RavevidiAccountPage *page = openPage();
+        PaymentSettingsSheet *sheet = openSheet(page);
+        click(sheet->findChild<VelkaroTap *>(u"addCardPill"_s));
+        QWidget *add = find<QWidget>(u"addPaymentMethodSheet"_s);
+        QVERIFY(add);
+        QTest::keyClicks(add->findChild<VelkaroTextField *>(u"cardNumber"_s)->lineEdit(), "4242424242424242");
+        QTest::keyClicks(add->findChild<VelkaroTextField *>(u"expiry"_s)->lineEdit(), "1230");
+        QTest::keyClicks(add->findChild<VelkaroTextField *>(u"cvc"_s)->lineEdit(), "123");
+        QPointer<QWidget> first = add;
+        QPointer<VelkaroButton> save = add->findChild<VelkaroButton *>(u"savePaymentSettings"_s);
+        click(save);
+        if (save)
+            click(save);   // the sheet is on its way out
+        // A new add sheet while the first save runs saves nothing either.
+        SingleFlight &money = page->state()->_moneyActions;
+        QVERIFY(waitUntil([&] { return !money.openSheet(RavevidiAccountPageState::paymentMethodSaveKey); }));
+        QVERIFY(money.isInFlight(RavevidiAccountPageState::paymentMethodSaveKey));
+        PaymentMethodViews::showAddPaymentMethodModal(*page, false);
+        QWidget *again = nullptr;
+        QVERIFY(waitUntil([&] {
+            for (QWidget *candidate : window->findChildren<QWidget *>(u"addPaymentMethodSheet"_s)) {
+                if (candidate != first)
+                    again = candidate;
+            }
+            return again != nullptr;
+        }));
+        QTest::keyClicks(again->findChild<VelkaroTextField *>(u"cardNumber"_s)->lineEdit(), "4242424242424242");
+        QTest::keyClicks(again->findChild<VelkaroTextField *>(u"expiry"_s)->lineEdit(), "1230");
+        QTest::keyClicks(again->findChild<VelkaroTextField *>(u"cvc"_s)->lineEdit(), "123");
+        click(again->findChild<VelkaroButton *>(u"savePaymentSettings"_s));
+        QVERIFY(waitUntil([&] { return !money.isInFlight(RavevidiAccountPageState::paymentMethodSaveKey); }));
+        QCOMPARE(backend->requests("POST", u"/api/stripe/create-customer-payment-method"_s).size(), 1);
+        // Once the save has ended another may start.
+        click(again->findChild<VelkaroButton *>(u"savePaymentSettings"_s));
+        QVERIFY(waitUntil([&] { return backend->requests("POST", u"/api/stripe/create-customer-payment-method"_s).size() == 2; }));
+        QVERIFY(waitUntil([&] { return !money.isInFlight(RavevidiAccountPageState::paymentMethodSaveKey); }));
+    }
+
     void swipeDeleteAsksThenReopensTheSheet_data()
     {
         QTest::addColumn<QString>("row");

@@ -631,6 +631,12 @@ private slots:
                              << u"Database connection error. Please try again or contact support."_s;
         QTest::newRow("not JSON") << FakeResponse::raw(500, "oops", "text/plain") << false << false
                                   << u"Server error. Please try again later."_s;
+        // A 2xx that cannot be read is no success (no "Unknown" code); the reload shows the
+        // group if the backend made it after all.
+        QTest::newRow("201, not JSON") << FakeResponse::raw(201, "<html>", "text/html") << false << false
+                                       << u"Server error. Please try again later."_s;
+        QTest::newRow("200, empty, made after all") << FakeResponse::raw(200, "", "text/plain") << false << true
+                                                    << u"Server error. Please try again later."_s;
         QTest::newRow("time-out") << FakeResponse{} << true << false
                                   << u"Network error. Please check your connection and try again."_s;
     }

@@ -311,9 +311,8 @@ private slots:
     void membersSheet_data()
     {
         QTest::addColumn<QJsonObject>("group");
-        QTest::addColumn<int>("manageable");
-        QTest::newRow("as admin") << adminGroup << 4;
-        QTest::newRow("as member") << memberGroup << 0;
+        QTest::newRow("as admin") << adminGroup;
+        QTest::newRow("as member") << memberGroup;
     }
     void membersSheet()
     {
@@ -329,8 +328,9 @@ private slots:
         // Only the merchant's own row says "(You)", and it can never be managed.
         QCOMPARE(sheet->findChildren<VelkaroText *>(u"memberYou"_s).size(), 1);
         QVERIFY(rows[0]->findChild<VelkaroText *>(u"memberYou"_s));
-        QVERIFY(!rows[0]->findChild<VelkaroButton *>(u"memberMoreButton"_s));
-        QTEST(int(sheet->findChildren<VelkaroButton *>(u"memberMoreButton"_s).size()), "manageable");
+        // The backend cannot remove a member, so not even an admin is offered a removal.
+        QVERIFY(sheet->findChildren<VelkaroButton *>(u"memberMoreButton"_s).isEmpty());
+        QVERIFY(!window->findChild<QWidget *>(u"memberActionsSheet"_s));
         QCOMPARE(textOf(rows[1], u"memberDetails"_s), u"@stella • Group Operator"_s);
         QCOMPARE(textOf(rows[3], u"memberDetails"_s), u"@ofen.otto • Group Member • otto@ofen.test"_s);
         QCOMPARE(textOf(rows[4], u"memberDetails"_s), u"@902 • Group Member"_s);
@@ -350,9 +350,7 @@ private slots:
         QVERIFY(waitUntil([&] { return window->findChildren<QWidget *>(u"memberRow"_s).size() == 2; }));
         const QList<QWidget *> rows = window->findChildren<QWidget *>(u"memberRow"_s);
         QVERIFY(!rows[0]->findChild<VelkaroText *>(u"memberYou"_s));
-        QVERIFY(rows[0]->findChild<VelkaroButton *>(u"memberMoreButton"_s));
         QVERIFY(rows[1]->findChild<VelkaroText *>(u"memberYou"_s));
-        QVERIFY(!rows[1]->findChild<VelkaroButton *>(u"memberMoreButton"_s));
     }
 
     void lateMembersAnswerTouchesOnlyItsSheet()

@@ -1,6 +1,7 @@
 // The merchant window and its home page as views: what the sidebar, tabs, split view and side
 // panel show after user actions, and what the dashboard shows for its replies.
 #include "config/api_config.h"
+#include "shared/appearance/appearance_controller.h"
 #include "modules/ravevidi/home/dashboard_rows.h"
 #include "modules/ravevidi/home/metric_chart_sheet.h"
 #include "modules/ravevidi/home/metric_chart_state.h"
@@ -72,6 +73,10 @@ private slots:
     }
     void cleanup()
     {
+        if (AppearanceController::instance().textScale() != 1.0) {
+            AppSettings::instance().setRoventoTextSize(u"Medium"_s);
+            AppearanceController::instance().apply();
+        }
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         backend.reset();
@@ -93,6 +98,27 @@ private slots:
         MainNavigationPage *page = openWindow();
         QVERIFY(waitUntil([&] { return page->sidebar()->look().businessName == u"Demo Bakery"_s; }));
         QCOMPARE(page->sidebar()->look().handle, u"@demo"_s);
+    }
+
+    void theShellsTextFollowsTheTextSize()
+    {
+        MainNavigationPage *page = openWindow();
+        const auto heights = [&] {
+            return QList<qreal>{QFontMetricsF(MerchantSidebar::itemLabelFont(false)).height(),
+                                QFontMetricsF(MerchantSidebar::itemLabelFont(true)).height(),
+                                QFontMetricsF(MerchantSidebar::handleFont()).height(),
+                                QFontMetricsF(MerchantSidebar::businessNameFont()).height(),
+                                QFontMetricsF(MerchantSidebar::initialFont()).height(),
+                                QFontMetricsF(DesktopTabChip::labelFont(true)).height()};
+        };
+        const QList<qreal> before = heights();
+        const int chipBefore = page->tabBar()->chips()[0]->sizeHint().width();
+        AppSettings::instance().setRoventoTextSize(u"Extra Large"_s);
+        AppearanceController::instance().apply();
+        const QList<qreal> after = heights();
+        for (int i = 0; i < before.size(); ++i)
+            QVERIFY2(after[i] > before[i] * 1.2, qPrintable(QString::number(i)));
+        QVERIFY(page->tabBar()->chips()[0]->sizeHint().width() > chipBefore);
     }
 
     void sidebarItemChangesThePageOfTheActiveTab()

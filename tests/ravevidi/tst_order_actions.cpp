@@ -368,6 +368,37 @@ private slots:
         QCOMPARE(fakes.haptics->events, QStringList{u"heavy"_s});
     }
 
+    void waitingChargesFromTwoSheetsArePaidOnce()
+    {
+        backend->on("POST", "/api/ravevidi/orders/:id/pay-waiting-charges").delay(100ms).reply(200, QJsonObject{{"success", true}});
+        openPage({parse(R"({"id": 5, "status": "delivered", "seller_waiting_charges": 2})"),
+                  parse(R"({"id": 9, "status": "delivered", "seller_waiting_charges": 2, "waiting_charges_paid": 1})")});
+        // Two details sheets of one order, each confirmed once.
+        OrderDetailsState first(page.get(), listed(u"5"_s));
+        OrderDetailsState second(page.get(), listed(u"5"_s));
+        auto running = first.payWaitingCharges();
+        QVERIFY(second.isPayingWaitingCharges());
+        await(second.payWaitingCharges());
+        await(std::move(running));
+        await(second.payWaitingCharges());   // paid by now: nothing goes out either
+        QCOMPARE(backend->requests(QByteArrayView("POST"), u"/api/ravevidi/orders/5/pay-waiting-charges"_s).size(), 1);
+        // An order the backend reports paid is never paid again.
+        QVERIFY(!await(page->_transferWaitingCharges(listed(u"9"_s), 2)));
+        QVERIFY(backend->requests(QByteArrayView("POST"), u"/api/ravevidi/orders/9/pay-waiting-charges"_s).isEmpty());
+    }
+
+    void aFailedTransferMayBeTriedAgain()
+    {
+        int calls = 0;
+        backend->on("POST", "/api/ravevidi/orders/:id/pay-waiting-charges").handle([&calls](const FakeRequest &) {
+            return ++calls == 1 ? FakeResponse::json(500, QJsonObject{}) : FakeResponse::json(200, QJsonObject{{"success", true}});
+        });
+        openPage({parse(R"({"id": 5, "seller_waiting_charges": 2})")});
+        QVERIFY(!await(page->_transferWaitingCharges(listed(u"5"_s), 2)));
+        QVERIFY(await(page->_transferWaitingCharges(listed(u"5"_s), 2)));
+        QCOMPARE(calls, 2);
+    }
+
     void theWaitingInvoice_data()
     {
         QTest::addColumn<QJsonObject>("fields");
@@ -524,6 +555,40 @@ private slots:
         await(std::move(running));
         QCOMPARE(backend->requests(QByteArrayView("POST"), u"/api/rovento/orders/8/pay-shipping"_s).size(), 1);
         QCOMPARE(notices.last(), (QPair{NotificationType::success, u"Driver payment confirmed!"_s}));
+    }
+
+    void twoSheetsOfOneOrderPayTheDriverOnce()
+    {
+        backend->on("GET", "/api/ravevidi/payment-methods").reply(200, parse(R"({"success": true, "methods": []})"));
+        backend->on("POST", "/api/rovento/orders/:id/pay-shipping").delay(100ms).reply(200, QJsonObject{{"success", true}});
+        openPage({parse(R"({"id": 8, "shipping_cost": 3})")});
+        PayDriverState first(page.get(), page->_orders.first());
+        PayDriverState second(page.get(), page->_orders.first());
+        QVERIFY(waitUntil([&] { return first.loaded && second.loaded; }));
+        auto running = first.pay();
+        await(second.pay());
+        QVERIFY(!second.busy);
+        await(std::move(running));
+        await(second.pay());   // paid by now
+        QCOMPARE(backend->requests(QByteArrayView("POST"), u"/api/rovento/orders/8/pay-shipping"_s).size(), 1);
+        QVERIFY(page->_moneyActions.isDone(OrdersPageState::shippingPaymentKey(u"8"_s)));
+    }
+
+    void aRefusedDriverPaymentMayBeTriedAgain()
+    {
+        int calls = 0;
+        backend->on("GET", "/api/ravevidi/payment-methods").reply(200, parse(R"({"success": true, "methods": []})"));
+        backend->on("POST", "/api/rovento/orders/:id/pay-shipping").handle([&calls](const FakeRequest &) {
+            return ++calls == 1 ? FakeResponse::json(402, QJsonObject{{"success", false}, {"message", "Card declined"}})
+                                : FakeResponse::json(200, QJsonObject{{"success", true}});
+        });
+        openPage({parse(R"({"id": 8, "shipping_cost": 3})")});
+        PayDriverState sheet(page.get(), page->_orders.first());
+        QVERIFY(waitUntil([&] { return sheet.loaded; }));
+        await(sheet.pay());
+        QCOMPARE(sheet.message, std::optional(u"Card declined"_s));
+        await(sheet.pay());
+        QCOMPARE(calls, 2);
     }
 
     // --- the live-location map --------------------------------------------------------------------

@@ -278,6 +278,66 @@ private slots:
         QCOMPARE(posts.first().jsonObject().value("payment_method_id"_L1), QJsonValue(u"7"_s));
     }
 
+    void twoTapsAndTwoPressesPayTheDriverOnce()
+    {
+        backend->on("GET", "/api/ravevidi/payment-methods").reply(200, parse(R"({"success": true, "methods": []})"));
+        backend->on("POST", "/api/rovento/orders/:id/pay-shipping").delay(200ms).reply(200, QJsonObject{{"success", true}});
+        openPage(someOrders);
+        page->state()->selectFilter(u"all"_s);
+        OrderCard *card = cardNumbered(u"#2"_s);
+        click(card, card->payDriverRect().center());
+        auto *sheet = sheetOf<PayDriverSheet>();
+        // Another sheet comes on top; a second tap on the strip brings the open payment sheet
+        // forward instead of opening another.
+        VelkaroBottomSheet::show(page, new QWidget);
+        QVERIFY(waitUntil([] { return Controller::instance().count() == 2 && Controller::instance().selectedIndex() == 1; }));
+        click(cardNumbered(u"#2"_s), cardNumbered(u"#2"_s)->payDriverRect().center());
+        QVERIFY(waitUntil([] { return Controller::instance().selectedIndex() == 0; }));
+        QCOMPARE(window->findChildren<PayDriverSheet *>().size(), 1);
+        QCOMPARE(Controller::instance().count(), 2);
+        QVERIFY(waitUntil([&] { return sheet->state()->loaded; }));
+        click(sheet->payButton());
+        click(sheet->payButton());
+        QVERIFY(waitUntil([] { return Controller::instance().count() == 1; }));
+        // Paid: the strip opens nothing more, and nothing more is sent.
+        click(cardNumbered(u"#2"_s), cardNumbered(u"#2"_s)->payDriverRect().center());
+        QCoreApplication::processEvents();
+        QCOMPARE(Controller::instance().count(), 1);
+        QCOMPARE(backend->requests(QByteArrayView("POST"), u"/api/rovento/orders/2/pay-shipping"_s).size(), 1);
+    }
+
+    void twoTapsAndTwoConfirmationsPayTheWaitingChargesOnce()
+    {
+        backend->on("POST", "/api/ravevidi/orders/:id/pay-waiting-charges").delay(200ms).reply(200, QJsonObject{{"success", true}});
+        const QJsonArray orders{parse(R"({"id": 6, "status": "delivered", "seller_info_completed": 1, "amount": 10,
+                                         "seller_waiting_charges": 2, "buyer_waiting_charges": 1.5})")};
+        openPage(orders);
+        auto *state = new OrderDetailsState(page->state(), page->state()->_orders.first());
+        VelkaroBottomSheet::show(page, new OrderDetailsSheet(state));
+        auto *sheet = sheetOf<OrderDetailsSheet>();
+        const auto payButton = [&] { return sheet->findChild<VelkaroButton *>(u"payWaitingCharges"_s); };
+        QVERIFY(payButton());
+        click(payButton());
+        QVERIFY(waitUntil([&] { return window->findChild<QWidget *>(u"waitingTransferConfirmation"_s); }));
+        QCOMPARE(Controller::instance().count(), 2);
+        click(payButton());   // the confirmation is already open: no second one
+        QCoreApplication::processEvents();
+        QCOMPARE(Controller::instance().count(), 2);
+        QWidget *confirmation = window->findChild<QWidget *>(u"waitingTransferConfirmation"_s);
+        click(confirmation->findChild<VelkaroButton *>(u"confirmTransfer"_s));
+        QVERIFY(waitUntil([&] { return Controller::instance().count() == 1; }));
+        // While the transfer runs, and once it went through, the card's button opens no confirmation.
+        if (VelkaroButton *again = payButton())
+            click(again);
+        QCoreApplication::processEvents();
+        QCOMPARE(Controller::instance().count(), 1);
+        QVERIFY(waitUntil([&] { return state->displayed()->waitingChargesPaid() && !state->isPayingWaitingCharges(); }));
+        QVERIFY(waitUntil([&] { return sheet->findChild<VelkaroText *>(u"waitingPill"_s)
+                                       && sheet->findChild<VelkaroText *>(u"waitingPill"_s)->text() == u"Paid"_s; }));
+        QVERIFY(!payButton());
+        QCOMPARE(backend->requests(QByteArrayView("POST"), u"/api/ravevidi/orders/6/pay-waiting-charges"_s).size(), 1);
+    }
+
     void theRevenueChart()
     {
         fakes.clock->current = QDateTime(QDate(2024, 3, 31), QTime(12, 0));

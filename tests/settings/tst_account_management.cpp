@@ -268,6 +268,27 @@ private slots:
         QVERIFY(!console.all().contains(u" pw 1"_s));
     }
 
+    void deletionWithALockedKeyringStillForgetsTheAccount()
+    {
+        backend->on("POST", "/api/auth/account-delete").reply(200, QJsonObject{{"success", true}});
+        const AccountMap remembered{{u"userId"_s, u"demo-merchant"_s}, {u"userName"_s, u"Demo"_s},
+                                    {u"userEmail"_s, u"merchant@demo.test"_s}, {u"userType"_s, u"Ravevidi"_s}};
+        fakes.preferences->setStringList(u"stored_accounts"_s, {encodeStoredAccount(remembered)});
+        QCOMPARE(QCoro::waitFor(AppSettings::instance().loadUserData()).ok, true);
+        QCOMPARE(AppSettings::instance().storedAccounts().size(), 1);
+        auto state = loadedState();
+        fakes.secureStore->unreachable = true;   // the keyring locks after the password was sent
+        const auto outcome = run(state->part<AccountManagementState>()._deleteAccount(u"pw"_s, {}));
+        QCOMPARE(outcome, AccountManagementState::Deletion::deleted);
+        // The sign-in page offers the deleted account no more, and the user is told what stayed.
+        QVERIFY(fakes.preferences->values.isEmpty());
+        QVERIFY(AppSettings::instance().storedAccounts().isEmpty());
+        QVERIFY(!AppSettings::instance().isLoggedIn);
+        QCOMPARE(notices.last().type, NotificationType::error);
+        QVERIFY2(lastMessage().startsWith(u"Account deleted, but the keyring could not be cleared: "_s), qPrintable(lastMessage()));
+        QVERIFY(!state->_userData);
+    }
+
     void deletionRefusedLeavesEverything_data()
     {
         QTest::addColumn<int>("status");

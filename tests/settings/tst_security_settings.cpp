@@ -344,13 +344,27 @@ private slots:
         QVERIFY(state->_userData->flagOn(u"has_2fa_enabled"));
         QVERIFY(fakes.secureStore->secrets.contains(u"two_factor_code"_s));
 
+        QVERIFY(backend->requests("PUT", u"/api/ravevidi/profile"_s).isEmpty());
+
+        // The settings take it but the profile does not: the switch stays on, for another try.
         backend->on("PUT", "/api/user-settings").reply(200, QJsonObject{{"success", true}});
+        backend->on("PUT", "/api/ravevidi/profile").reply(500, QJsonObject{{"success", false}});
+        run(security._disable2FA());
+        QCOMPARE(lastMessage(), u"Failed to disable 2FA settings"_s);
+        QVERIFY(state->_userData->flagOn(u"has_2fa_enabled"));
+
+        backend->on("PUT", "/api/ravevidi/profile").reply(200, QJsonObject{{"success", true}});
         run(security._disable2FA());
         QCOMPARE(lastMessage(), u"2FA disabled successfully!"_s);
         QVERIFY(!state->_userData->flagOn(u"has_2fa_enabled"));
         QVERIFY(!fakes.secureStore->secrets.contains(u"two_factor_code"_s));
         const QList<FakeRequest> saves = backend->requests("PUT", u"/api/user-settings"_s);
         QCOMPARE(saves.last().jsonObject(), (QJsonObject{{"twoFactorEnabled", false}}));
+        // Both places hear of it: the profile's flag and its code, cleared (no secret in that).
+        const QJsonObject profileSave = backend->requests("PUT", u"/api/ravevidi/profile"_s).last().jsonObject();
+        QCOMPARE(profileSave.value("has_2fa_enabled"), QJsonValue(0));
+        QVERIFY(profileSave.contains("twofa"_L1));
+        QVERIFY(profileSave.value("twofa").isNull());
     }
 };
 

@@ -25,6 +25,11 @@ QString messageOr(const QString &message, const QString &fallback)
 
 QString invalidCode() { return localizedText(u"invalid2faCode", QStringLiteral("Invalid2fa Code")); }
 
+QString twoFactorFailed(const QString &why)
+{
+    return localizedText(u"twoFaVerificationFailed", QStringLiteral("2FA verification failed")) + QStringLiteral(": ") + why;
+}
+
 // A stored value, or the empty text: the renewed session keeps what it knew, it never makes
 // anything up.
 QString stored(const std::optional<QString> &value) { return value.value_or(QString()); }
@@ -142,7 +147,10 @@ QCoro::Task<bool> AutoLoginModalState::_authenticateWithPassword()
     if (!self)
         co_return false;
     bool accepted = false;
-    if (result.success) {
+    if (!result.connectionFailure.isEmpty()) {
+        emit errorShown(localizedText(u"loginFailed", QStringLiteral("Login failed")) + QStringLiteral(": ")
+                        + result.connectionFailure);
+    } else if (result.success) {
         accepted = co_await renewSession(result);
         if (!self)
             co_return false;
@@ -194,12 +202,17 @@ QCoro::Task<void> AutoLoginModalState::_verify2FA()
         }
         co_return;
     }
-    if (result.requiresTwoFA == true && result.step == QLatin1String("email_code")) {
+    if (!result.connectionFailure.isEmpty()) {
+        emit errorShown(twoFactorFailed(result.connectionFailure));
+    } else if (result.requiresTwoFA == true && result.step == QLatin1String("email_code")) {
         // The static code was right; the mailed code comes next.
         _isStaticCodeStep = false;
         _twoFactorUserId = result.userId.value_or(_twoFactorUserId);
         _code.clear();
         openSheet(Sheet::SecondFactorAfterPassword);
+    } else if (_isStaticCodeStep && result.status != 200) {
+        // A refused code and password: whatever the backend words it, the code is named.
+        emit errorShown(invalidCode());
     } else {
         emit errorShown(messageOr(result.message, invalidCode()));
     }
@@ -238,8 +251,7 @@ QCoro::Task<void> AutoLoginModalState::_verify2FAOnly()
 
     if (!response.errorText.isEmpty()) {
         consoleLine(QStringLiteral("[ERROR] 2FA Exception: ") + response.errorText);
-        emit errorShown(localizedText(u"twoFaVerificationFailed", QStringLiteral("2FA verification failed")) + QStringLiteral(": ")
-                        + response.errorText);
+        emit errorShown(twoFactorFailed(response.errorText));
         co_return;
     }
     const std::optional<QJsonObject> reply = response.jsonObject();

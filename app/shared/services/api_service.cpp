@@ -57,7 +57,24 @@ HttpRequest signInRequest(const QString &path, QJsonObject body, std::chrono::mi
 
 ApiResult connectionError(const QString &text)
 {
-    return ApiResult{false, QStringLiteral("Connection error: ") + text, {}, {}, {}, {}, {}, {}};
+    ApiResult result;
+    result.message = QStringLiteral("Connection error: ") + text;
+    result.connectionFailure = text;
+    return result;
+}
+
+ApiResult refusal(const QString &message)
+{
+    ApiResult result;
+    result.message = message;
+    return result;
+}
+
+// The status stays with the outcome: screens that word a refusal by it need it.
+ApiResult withStatus(ApiResult result, int status)
+{
+    result.status = status;
+    return result;
 }
 
 ApiResult failure(const LoginResponseRecord &reply, const QString &fallback)
@@ -132,17 +149,17 @@ QCoro::Task<ApiResult> ApiService::login(QString email, bool isRoventoMode, QStr
     case 200:
         if (auto result = signedIn(reply, QString())) {
             consoleLine(QStringLiteral("✅ Login successful"));
-            co_return *result;
+            co_return withStatus(*result, response.status);
         }
         consoleLine(QStringLiteral("❌ Login failed: ") + missingTokenText);
-        co_return ApiResult{false, QStringLiteral("Login failed"), {}, {}, {}, {}, {}, {}};
+        co_return withStatus(refusal(QStringLiteral("Login failed")), response.status);
     case 202: {
         consoleLine(QStringLiteral("🔐 2FA required"));
         ApiResult result = failure(reply, QStringLiteral("2FA required"));
         result.requiresTwoFA = reply.requiresTwoFA.value_or(false);
         result.step = reply.step;
         result.userId = reply.userId;
-        co_return result;
+        co_return withStatus(std::move(result), response.status);
     }
     case 403:
         if (reply.requiresEmailVerification == true) {
@@ -150,14 +167,14 @@ QCoro::Task<ApiResult> ApiService::login(QString email, bool isRoventoMode, QStr
             ApiResult result = failure(reply, QStringLiteral("Please verify your email address first"));
             result.requiresEmailVerification = true;
             result.userId = reply.userId;
-            co_return result;
+            co_return withStatus(std::move(result), response.status);
         }
         break;
     default:
         break;
     }
     consoleLine(QStringLiteral("❌ Login failed: ") + reply.message.value_or(QString()));
-    co_return failure(reply, QStringLiteral("Login failed"));
+    co_return withStatus(failure(reply, QStringLiteral("Login failed")), response.status);
 }
 
 QCoro::Task<ApiResult> ApiService::verify2FA(QString code, bool isRoventoMode, QJsonValue userId)
@@ -181,10 +198,10 @@ QCoro::Task<ApiResult> ApiService::verify2FA(QString code, bool isRoventoMode, Q
     if (response.status == 200) {
         if (auto result = signedIn(reply, QStringLiteral("2FA verified successfully"))) {
             consoleLine(QStringLiteral("✅ 2FA verification successful"));
-            co_return *result;
+            co_return withStatus(*result, response.status);
         }
         consoleLine(QStringLiteral("❌ 2FA verification failed: ") + missingTokenText);
-        co_return ApiResult{false, QStringLiteral("2FA verification failed"), {}, {}, {}, {}, {}, {}};
+        co_return withStatus(refusal(QStringLiteral("2FA verification failed")), response.status);
     }
     if (response.status == 202 && reply.requiresTwoFA == true) {
         consoleLine(QStringLiteral("🔐 Static code verified, now requiring email code"));
@@ -192,8 +209,8 @@ QCoro::Task<ApiResult> ApiService::verify2FA(QString code, bool isRoventoMode, Q
         result.requiresTwoFA = true;
         result.step = reply.step;
         result.userId = reply.userId;
-        co_return result;
+        co_return withStatus(std::move(result), response.status);
     }
     consoleLine(QStringLiteral("❌ 2FA verification failed: ") + reply.message.value_or(QString()));
-    co_return failure(reply, QStringLiteral("2FA verification failed"));
+    co_return withStatus(failure(reply, QStringLiteral("2FA verification failed")), response.status);
 }

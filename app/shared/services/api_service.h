@@ -20,6 +20,8 @@ struct ApiResult {
     std::optional<QString> step;                     // 202, when the answer names one
     std::optional<QJsonValue> userId;                // 202, and 403 of the login; as it arrived
     std::optional<bool> requiresEmailVerification;   // 403 of the login: true
+    int status = 0;                                  // the answer's status; 0 without one
+    QString connectionFailure;                       // no usable answer (none, a time-out, no JSON): why
 };
 
 class ApiService {

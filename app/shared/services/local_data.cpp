@@ -14,4 +14,11 @@ QCoro::Task<SecretResult> clearEverything()
     co_return secrets;
 }
 
+QCoro::Task<SecretResult> clearAfterAccountDeletion()
+{
+    const SecretResult secrets = co_await Platform::secureStore().clear();
+    Platform::preferences().clear();
+    co_return secrets;
+}
+
 } // namespace LocalData

@@ -98,6 +98,27 @@ bool VelkaroBottomSheet::close(const QWidget *content, const QVariant &result)
     return navigator != nullptr && navigator->pop(result);
 }
 
+bool VelkaroBottomSheet::focus(const QWidget *content)
+{
+    if (content == nullptr)
+        return false;
+    auto &stack = PenviraDesktopSheetStackController::instance();
+    const std::vector<PenviraDesktopSheetStackController::Entry> entries = stack.entries();
+    for (int i = 0; i < int(entries.size()); ++i) {
+        const QWidget *child = entries[size_t(i)]->child;
+        if (child != nullptr && (child == content || child->isAncestorOf(content))) {
+            stack.select(i);
+            break;
+        }
+    }
+    if (Navigator::of(content) == nullptr)
+        return false;
+    auto *target = const_cast<QWidget *>(content);
+    target->activateWindow();
+    target->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 QWidget *VelkaroBottomSheet::buildDesktopPanelHost(bool isDark, int width, QWidget *parent)
 {
     return new DesktopPanelBox(isDark, width, parent);

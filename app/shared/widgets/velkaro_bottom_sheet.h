@@ -47,6 +47,9 @@ public:
     static RouteFuture show(const QWidget *context, QWidget *child, const SheetOptions &options = {});
     // Closes the sheet that holds `content` with `result`. False when nothing was closed.
     static bool close(const QWidget *content, const QVariant &result = {});
+    // Brings the sheet that holds `content` forward (its tab in the side panel) and gives it
+    // the focus; false when no such sheet is open.
+    static bool focus(const QWidget *content);
 
     // The merchant shell's side panel: a box exactly `width` wide, black when `isDark` and
     // white otherwise, holding a `PenviraDesktopSheetPanelHost`. While it exists, sheets open

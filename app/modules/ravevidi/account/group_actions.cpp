@@ -420,7 +420,15 @@ QCoro::Task<bool> RavevidiGroupActions::_createGroup(NewGroup group, LeaveFirstC
         fail(text);
         co_return false;
     }
-    const std::optional<QJsonObject> created = reply.body ? Json::object(*reply.body, {u"group"}) : std::nullopt;
+    if (!reply.body) {
+        // A 2xx that cannot be read does not say the group exists, nor its code: not a success.
+        // The reload shows the group if it was made after all.
+        logFailure(u"creating group"_s, reply);
+        fail(localizedText(u"serverError", u"Server error. Please try again later."_s));
+        co_await _loadCurrentGroup();
+        co_return false;
+    }
+    const std::optional<QJsonObject> created = Json::object(*reply.body, {u"group"});
     const std::optional<QString> code = created ? Json::text(*created, {u"code"}) : std::nullopt;
     succeed(localizedText(u"groupCreatedSuccessfully", u"Group created successfully!"_s));
     emit groupCreated(code && !code->trimmed().isEmpty() ? *code : localizedText(u"unknownLabel", u"Unknown"_s));

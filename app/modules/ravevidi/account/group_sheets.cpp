@@ -134,7 +134,6 @@ QWidget *memberRow(const QJsonObject &member, RavevidiAccountPage &page)
     const QJsonValue role = member.value(u"role");
     const bool adminMember = isGroupAdminRole(role);
     const bool self = isSelfMember(member, actions.identity());
-    const bool canManage = actions.isCurrentGroupAdmin() && !self;
     const QString key = Json::text(member, {u"userId", u"username"}).value_or(QString());
     const QString display = Json::text(member, {u"name"}).value_or(key);
     const QString handle = formatUsernameHandle(member.contains(u"username") ? member.value(u"username") : QJsonValue(key));
@@ -180,15 +179,6 @@ QWidget *memberRow(const QJsonObject &member, RavevidiAccountPage &page)
         texts->addWidget(second);
     }
     row->addLayout(texts, 1);
-    if (canManage) {
-        QPointer<RavevidiAccountPage> target(&page);
-        VelkaroButton *more = VelkaroButton::icon(GroupIcons::moreVert, [target] {
-            if (target)
-                showMemberActions(*target);
-        }, card, true, 32);
-        more->setObjectName(u"memberMoreButton"_s);
-        row->addWidget(more);
-    }
     return card;
 }
 
@@ -304,18 +294,6 @@ void showMembers(RavevidiAccountPage &page)
     followGroup(content, state, id);
     NavigationVisibility::whileOpen(VelkaroBottomSheet::show(&page, content, heightAt(page, 0.8)));
     fillMembersSheet(list, &page, id);
-}
-
-void showMemberActions(RavevidiAccountPage &page)
-{
-    QVBoxLayout *column = nullptr;
-    QWidget *content = AccountRows::titledSheetColumn(u"memberActionsSheet"_s, GroupIcons::moreHoriz, localizedText(u"memberActions", u"Member Actions"_s), &column);
-    // The backend offers no removal of a member: the entry only closes the sheet.
-    VelkaroListTile *remove = VelkaroListTile::destructive(GroupIcons::personRemove, localizedText(u"removeFromGroup", u"Remove from Group"_s),
-                                                           closeThen(content, {}, 0), std::nullopt, content);
-    remove->setObjectName(u"removeFromGroup"_s);
-    column->addWidget(remove);
-    NavigationVisibility::whileOpen(VelkaroBottomSheet::show(&page, content, heightAt(page, 0.55)));
 }
 
 void showLeaveConfirmation(RavevidiAccountPage &page)

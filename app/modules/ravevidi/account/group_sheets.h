@@ -23,7 +23,6 @@ namespace GroupSheets {
 
 void showSettings(RavevidiAccountPage &page);
 void showMembers(RavevidiAccountPage &page);
-void showMemberActions(RavevidiAccountPage &page);
 void showLeaveConfirmation(RavevidiAccountPage &page);
 void showDeleteConfirmation(RavevidiAccountPage &page);
 // Loads the members and opens the transfer sheet, or says why there is nobody to choose.

@@ -25,8 +25,6 @@ inline constexpr VelkaroIcon explore{0xe87a};
 inline constexpr VelkaroIcon exitToApp{0xe879};
 inline constexpr VelkaroIcon login{0xea77};
 inline constexpr VelkaroIcon swapHoriz{0xe8d4};
-inline constexpr VelkaroIcon moreVert{0xe5d4};
-inline constexpr VelkaroIcon moreHoriz{0xe5d3};
 inline constexpr VelkaroIcon undo{0xe166};
 inline constexpr VelkaroIcon photoLibrary{0xe413};
 } // namespace GroupIcons

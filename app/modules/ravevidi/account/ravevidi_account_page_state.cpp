@@ -246,10 +246,11 @@ QCoro::Task<ProfileUpdateOutcome> RavevidiAccountPageState::_updateUserData(Prof
         announce(NotificationType::error, message);
         co_return {false, message};
     }
-    // The merchant is the session's; the second-factor code never travels with the profile.
+    // The merchant is the session's; the second-factor code never travels with the profile
+    // (clearing it, a null, holds no secret and does).
     ProfileFields sent;
     for (const auto &[key, value] : std::as_const(fields)) {
-        if (key == "userId"_L1 || RavevidiAccountDataRecord::isWithheld(key)) {
+        if (key == "userId"_L1 || (RavevidiAccountDataRecord::isWithheld(key) && !value.isNull())) {
             consoleLine(u"⚠️ Profile update: the field "_s + key + u" is not sent"_s);
             continue;
         }

@@ -15,6 +15,7 @@
 #include "modules/ravevidi/account/account_page_loaders.h"
 #include "modules/ravevidi/records/ravevidi_account_data_record.h"
 #include "platform/image_picker.h"
+#include "shared/services/single_flight.h"
 #include "shared/widgets/top_notification_state.h"
 
 #include <QCoroTask>
@@ -86,6 +87,13 @@ public:
     bool _walletLoaded = false;
     QString _defaultPaymentShipping = QStringLiteral("wallet");
     QList<QJsonObject> _savedPaymentMethods;
+    // One run at a time of each action that moves money or payment details, and the sheet open
+    // for it (keys below); a second tap or confirmation sends nothing.
+    SingleFlight _moneyActions;
+    static inline const QString instantPayoutKey = QStringLiteral("instantPayout");
+    static inline const QString walletTopUpKey = QStringLiteral("walletTopUp");
+    static inline const QString paymentMethodSaveKey = QStringLiteral("paymentMethodSave");
+    static QString walletShippingKey(const QString &orderId) { return QStringLiteral("walletShipping:") + orderId; }
 
     // The profile as a map for the checks; nullptr without one.
     const QJsonObject *userMap() const { return _userData ? &_userData->json() : nullptr; }

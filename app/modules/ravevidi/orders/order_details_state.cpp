@@ -47,6 +47,10 @@ OrderDetailsState::OrderDetailsState(OrdersPageState *page, OrderRef opened, QOb
     if (page) {
         connect(page, &OrdersPageState::changed, this, &OrderDetailsState::changed);
         connect(page, &OrdersPageState::liveLocationChanged, this, &OrderDetailsState::changed);
+        connect(&page->_moneyActions, &SingleFlight::changed, this, [this](const QString &key) {
+            if (key == OrdersPageState::waitingChargesKey(displayed()->idText()))
+                emit changed();
+        });
     }
     reloadAcceptance();
 }
@@ -194,17 +198,17 @@ QCoro::Task<void> OrderDetailsState::switchToSelfShipping()
     emit changed();
 }
 
+bool OrderDetailsState::isPayingWaitingCharges() const
+{
+    return m_page && m_page->_moneyActions.isInFlight(OrdersPageState::waitingChargesKey(displayed()->idText()));
+}
+
 QCoro::Task<void> OrderDetailsState::payWaitingCharges()
 {
-    if (m_paying || !m_page)
+    if (!m_page)
         co_return;
-    QPointer<OrderDetailsState> self(this);
+    // The page's guard refuses a second transfer for the order and tells this sheet when the
+    // first starts and ends.
     const OrderRef shown = displayed();
-    m_paying = true;
-    emit changed();
     co_await m_page->_transferWaitingCharges(shown, shown->waitingChargesTotal());
-    if (!self)
-        co_return;
-    m_paying = false;
-    emit changed();
 }

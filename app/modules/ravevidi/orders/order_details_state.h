@@ -68,12 +68,12 @@ public:
     // --- actions --------------------------------------------------------------------------------
     bool isSavingSellerInfo() const { return m_saving; }
     bool isSwitchingShipping() const { return m_switching; }
-    bool isPayingWaitingCharges() const { return m_paying; }
+    bool isPayingWaitingCharges() const;
     // Saves the form; the sheet closes when it worked.
     QCoro::Task<void> saveSellerInfo();
     // After the merchant confirmed: the shown part ships without the platform from now on.
     QCoro::Task<void> switchToSelfShipping();
-    // After the merchant confirmed: pays the shown part's waiting charges.
+    // After the merchant confirmed: pays the shown part's waiting charges (once: see the page).
     QCoro::Task<void> payWaitingCharges();
 
 signals:
@@ -94,5 +94,4 @@ private:
     int m_acceptanceGeneration = 0;
     bool m_saving = false;
     bool m_switching = false;
-    bool m_paying = false;
 };

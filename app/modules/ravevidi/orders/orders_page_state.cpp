@@ -410,6 +410,11 @@ QCoro::Task<bool> OrdersPageState::_transferWaitingCharges(OrderRef order, doubl
 {
     QPointer<OrdersPageState> self(this);
     const QString id = order->idText();
+    if (order->waitingChargesPaid())
+        _moneyActions.markDone(waitingChargesKey(id));
+    SingleFlight::Ticket ticket = _moneyActions.begin(waitingChargesKey(id));
+    if (!ticket)
+        co_return false;
     consoleLine(u"⏱️ Paying the waiting charges of order "_s + id);
     // The amount goes out as a decimal, so a whole amount reads 5.0.
     QString number = QString::number(amount, 'g', QLocale::FloatingPointShortest);
@@ -428,6 +433,7 @@ QCoro::Task<bool> OrdersPageState::_transferWaitingCharges(OrderRef order, doubl
         announce(NotificationType::error, u"Error: "_s + outcome.failure);
         co_return false;
     }
+    ticket.succeeded();
     order->setField(u"waiting_charges_paid"_s, true);
     emit changed();
     _loadOrders();

@@ -9,6 +9,7 @@
 
 #include "modules/ravevidi/records/driver_acceptance_record.h"
 #include "modules/ravevidi/records/merchant_order_record.h"
+#include "shared/services/single_flight.h"
 #include "shared/widgets/top_notification_state.h"
 
 #include <QCoroTask>
@@ -83,8 +84,16 @@ public:
     QCoro::Task<bool> _toggleRoventoShipping(QString orderId, bool enabled);
     // Sends a message about the order; `recipientType` is the role label as shown.
     QCoro::Task<bool> _sendMessage(QString recipientName, QString roleLabel, QJsonValue orderId, QString text);
-    // Pays the order's waiting charges to the driver; on success the order reads paid.
+    // Pays the order's waiting charges to the driver; on success the order reads paid. Sends
+    // nothing while a transfer for the order runs or once it reads paid.
     QCoro::Task<bool> _transferWaitingCharges(OrderRef order, double amount);
+
+    // --- money ---------------------------------------------------------------------------------
+    // One payment per order at a time and none after it went through, whichever sheet or tap
+    // asks; also the open "Pay Driver" sheet and transfer confirmation of each order.
+    SingleFlight _moneyActions;
+    static QString shippingPaymentKey(const QString &orderId) { return QStringLiteral("shipping:") + orderId; }
+    static QString waitingChargesKey(const QString &orderId) { return QStringLiteral("waiting:") + orderId; }
 
     // Shows a banner (through the page) and, for these, gives the haptic of the event.
     void announce(NotificationType type, const QString &message);

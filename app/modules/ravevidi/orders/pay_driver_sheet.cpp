@@ -5,6 +5,7 @@
 #include "modules/ravevidi/orders/pay_driver_state.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/accent_colors.h"
+#include "shared/widgets/single_flight_sheets.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
@@ -153,7 +154,14 @@ void PayDriverSheet::refresh()
 
 void _payDriverShipping(const QWidget *context, OrdersPageState *page, const OrderRef &order)
 {
+    // One sheet per order: a second tap brings the open one forward, and none opens while its
+    // payment runs (the sheet was cancelled meanwhile) or once the payment went through.
+    if (!page)
+        return;
+    const QString key = OrdersPageState::shippingPaymentKey(order->idText());
+    if (SingleFlightSheets::focusOpen(page->_moneyActions, key) || !page->_moneyActions.isIdle(key))
+        return;
     SheetOptions options;
     options.maxHeight = 520;
-    VelkaroBottomSheet::show(context, new PayDriverSheet(new PayDriverState(page, order)), options);
+    SingleFlightSheets::show(page->_moneyActions, key, context, new PayDriverSheet(new PayDriverState(page, order)), options);
 }

@@ -78,7 +78,11 @@ QJsonObject PayDriverState::paymentBody() const
 
 QCoro::Task<void> PayDriverState::pay()
 {
-    if (busy)
+    if (busy || !m_page)
+        co_return;
+    // The page's guard, not this sheet's flag, keeps a second sheet of the order from paying too.
+    SingleFlight::Ticket ticket = m_page->_moneyActions.begin(OrdersPageState::shippingPaymentKey(m_order->idText()));
+    if (!ticket)
         co_return;
     QPointer<PayDriverState> self(this);
     busy = true;
@@ -98,6 +102,7 @@ QCoro::Task<void> PayDriverState::pay()
     consoleLine(u"💳 Driver payment reply: "_s
                 + (response.errorText.isEmpty() ? QString::number(response.status) : response.errorText));
     if (succeeded) {
+        ticket.succeeded();
         if (page) {
             page->announce(NotificationType::success, u"Driver payment confirmed!"_s);
             page->_loadOrders();

@@ -1,6 +1,7 @@
 // The state of the "Pay Driver" sheet of one order: the shipping cost (from the order, else
 // from the driver's acceptance), the saved payment methods, the chosen way to pay and the
-// payment itself. While a payment runs the sheet cannot start another.
+// payment itself. While a payment for the order runs, from this sheet or another, or once it
+// went through, no sheet starts another (the page's guard).
 #pragma once
 
 #include "modules/ravevidi/orders/orders_page_state.h"

@@ -9,6 +9,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/accent_colors.h"
+#include "shared/widgets/single_flight_sheets.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
@@ -188,9 +189,15 @@ QWidget *buildWaitingChargesCard(OrderDetailsState *state)
         pay->setLoading(state->isPayingWaitingCharges());
         QPointer<OrderDetailsState> guard(state);
         pay->setOnPressed([pay, guard, order, amount] {
-            if (!guard || guard->isPayingWaitingCharges())
+            if (!guard || !guard->page())
                 return;
-            VelkaroBottomSheet::show(pay, transferConfirmation(*order, amount)).then(guard, [guard](const QVariant &yes) {
+            // One confirmation per order: a second tap brings the open one forward, and none
+            // opens while the transfer runs or once it went through.
+            SingleFlight &money = guard->page()->_moneyActions;
+            const QString key = OrdersPageState::waitingChargesKey(order->idText());
+            if (SingleFlightSheets::focusOpen(money, key) || !money.isIdle(key) || order->waitingChargesPaid())
+                return;
+            SingleFlightSheets::show(money, key, pay, transferConfirmation(*order, amount)).then(guard, [guard](const QVariant &yes) {
                 if (guard && yes == QVariant(true))
                     guard->payWaitingCharges();
             });

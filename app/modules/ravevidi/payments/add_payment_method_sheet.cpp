@@ -18,6 +18,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/payment_input_formatters.h"
+#include "shared/widgets/single_flight_sheets.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
@@ -209,6 +210,9 @@ private:
 
     void savePressed()
     {
+        // A press while the sheet leaves, or while another sheet's save runs, saves nothing.
+        if (m_saved || !m_page || m_page->state()->_moneyActions.isInFlight(RavevidiAccountPageState::paymentMethodSaveKey))
+            return;
         Platform::haptics().lightImpact();
         PaymentEntries entries{m_holder->text(), m_routing->text(), m_account->text(), m_iban->text(), m_bic->text(),
                                m_bankName->text(), m_cardNumber->text(), m_expiry->text(), m_cvc->text(),
@@ -221,6 +225,7 @@ private:
         }
         QPointer<RavevidiAccountPage> page = m_page;
         PaymentRequest request = std::get<PaymentRequest>(std::move(checked));
+        m_saved = true;
         // The inputs go with the sheet; the save goes on without it.
         VelkaroBottomSheet::close(this);
         if (page)
@@ -229,6 +234,7 @@ private:
 
     QPointer<RavevidiAccountPage> m_page;
     bool m_hasBankMethod;
+    bool m_saved = false;
     bool m_usa = true;
     QString m_holderPrefill;
     QString m_lastBankName;
@@ -293,10 +299,15 @@ RouteFuture ask(RavevidiAccountPage &page, VelkaroIcon icon, QColor iconColour, 
 
 void showAddPaymentMethodModal(RavevidiAccountPage &page, bool hasBankMethod)
 {
+    // One add sheet at a time: a second opening brings the open one forward.
+    SingleFlight &money = page.state()->_moneyActions;
+    if (SingleFlightSheets::focusOpen(money, RavevidiAccountPageState::paymentMethodSaveKey))
+        return;
     NavigationVisibility::hide();
     SheetOptions options;
     options.maxHeight = page.window() ? page.window()->height() * 0.9 : 800;
-    RouteFuture closed = VelkaroBottomSheet::show(&page, new AddPaymentMethodSheet(page, hasBankMethod), options);
+    RouteFuture closed = SingleFlightSheets::show(money, RavevidiAccountPageState::paymentMethodSaveKey, &page,
+                                                  new AddPaymentMethodSheet(page, hasBankMethod), options);
     closed.then(QCoreApplication::instance(), [](const QVariant &) { NavigationVisibility::show(); });
 }
 

@@ -71,7 +71,7 @@ void BankFace::paintEvent(QPaintEvent *)
 
     QFont font = this->font();
     font.setBold(true);
-    font.setPixelSize(12);
+    font.setPixelSize(12);   // fixed: drawn to the 180 px card face, like print on a card
     painter.setFont(font);
     const qreal badgeWidth = painter.fontMetrics().horizontalAdvance(m_badge) + 20;
     const QRectF badge(content.right() - badgeWidth, content.top() + 8, badgeWidth, 24);
@@ -79,20 +79,20 @@ void BankFace::paintEvent(QPaintEvent *)
     painter.setPen(Qt::white);
     painter.drawText(badge, Qt::AlignCenter, m_badge);
 
-    font.setPixelSize(22);
+    font.setPixelSize(22);   // fixed: drawn to the 180 px card face, like print on a card
     font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     painter.setFont(font);
     painter.drawText(QRectF(content.left(), content.center().y() - 16, content.width(), 32), Qt::AlignLeft | Qt::AlignVCenter,
                      m_number);
 
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    font.setPixelSize(10);
+    font.setPixelSize(10);   // fixed: drawn to the 180 px card face, like print on a card
     font.setBold(false);
     painter.setFont(font);
     painter.setPen(QColor(255, 255, 255, 150));
     painter.drawText(QRectF(content.left(), content.bottom() - 38, content.width() / 2, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      localizedText(u"bank", u"BANK"_s));
-    font.setPixelSize(14);
+    font.setPixelSize(14);   // fixed: drawn to the 180 px card face, like print on a card
     font.setBold(true);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     painter.setFont(font);
@@ -100,7 +100,7 @@ void BankFace::paintEvent(QPaintEvent *)
     const qreal nameWidth = content.width() * 0.65;
     painter.drawText(QRectF(content.left(), content.bottom() - 20, nameWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(m_bankName, Qt::ElideRight, int(nameWidth)));
-    font.setPixelSize(12);
+    font.setPixelSize(12);   // fixed: drawn to the 180 px card face, like print on a card
     font.setBold(false);
     painter.setFont(font);
     const QString connected = localizedText(u"connected", u"Connected"_s);

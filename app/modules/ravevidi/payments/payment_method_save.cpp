@@ -247,6 +247,10 @@ QCoro::Task<void> updateVerificationStatus(RavevidiAccountPageState &page, QStri
 
 QCoro::Task<void> save(RavevidiAccountPageState &page, PaymentRequest request)
 {
+    // One save at a time; the next may start once this one has ended, however it ended.
+    SingleFlight::Ticket ticket = page._moneyActions.begin(RavevidiAccountPageState::paymentMethodSaveKey);
+    if (!ticket)
+        co_return;
     QPointer<RavevidiAccountPageState> self(&page);
     const bool card = request.isCard();
     emit page.notice(NotificationType::info,

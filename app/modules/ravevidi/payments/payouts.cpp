@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/single_flight_sheets.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
@@ -158,6 +159,11 @@ RouteFuture showConfirmation(RavevidiAccountPage &page, const PaymentRules::Payo
 
 void showManualPayoutSheet(RavevidiAccountPage &page)
 {
+    // One payout sheet: a second tap brings it forward; none opens while a payout runs.
+    SingleFlight &money = page.state()->_moneyActions;
+    const QString key = RavevidiAccountPageState::instantPayoutKey;
+    if (SingleFlightSheets::focusOpen(money, key) || money.isInFlight(key))
+        return;
     const double balance = PaymentRules::payoutBalance(page.state()->_earningsData);
     const PaymentRules::PayoutFigures figures = PaymentRules::payoutFigures(balance);
 
@@ -186,7 +192,7 @@ void showManualPayoutSheet(RavevidiAccountPage &page)
 
     SheetOptions options;
     options.maxHeight = page.window()->height() * 0.75;
-    NavigationVisibility::whileOpen(VelkaroBottomSheet::show(&page, content, options));
+    NavigationVisibility::whileOpen(SingleFlightSheets::show(money, key, &page, content, options));
 }
 
 QCoro::Task<void> processInstantPayout(RavevidiAccountPage &page)
@@ -198,6 +204,11 @@ QCoro::Task<void> processInstantPayout(RavevidiAccountPage &page)
             consoleLine(u"❌ "_s + message);
         emit state->notice(type, message);
     };
+    // From here to the end one payout runs: a second one (another sheet's press) sends
+    // nothing. A payout may be asked for again once this one has ended.
+    SingleFlight::Ticket ticket = state->_moneyActions.begin(RavevidiAccountPageState::instantPayoutKey);
+    if (!ticket)
+        co_return;
     consoleLine(u"⚡ Processing instant payout..."_s);
     const std::optional<QString> token = co_await state->_getStoredToken();
     if (!self)

@@ -143,12 +143,18 @@ using ShippingPayments::PayOutcome;
 
 ShippingPaymentsPart::ShippingPaymentsPart(RavevidiAccountPageState &page) : QObject(&page), m_page(page) {}
 
+bool ShippingPaymentsPart::isPaying(const QString &orderId) const
+{
+    return m_page._moneyActions.isInFlight(RavevidiAccountPageState::walletShippingKey(orderId));
+}
+
 QCoro::Task<PayOutcome> ShippingPaymentsPart::pay(QString orderId, double cost)
 {
-    if (m_paying.contains(orderId))
+    // The page's guard: a second tap, from this list or another, sends nothing.
+    SingleFlight::Ticket ticket = m_page._moneyActions.begin(RavevidiAccountPageState::walletShippingKey(orderId));
+    if (!ticket)
         co_return PayOutcome{PayOutcome::Kind::alreadyRunning, {}};
     QPointer<ShippingPaymentsPart> self(this);
-    m_paying.insert(orderId);
     emit changed();
     const QString path = u"/api/wallet/pay-shipping/"_s + Http::segment(orderId);
     const QByteArray post = "POST";
@@ -158,9 +164,12 @@ QCoro::Task<PayOutcome> ShippingPaymentsPart::pay(QString orderId, double cost)
     const HttpResponse reply = co_await BackendApi::send(post, path, token);
     if (!self)
         co_return {};
-    m_paying.remove(orderId);
-    emit changed();
     const std::optional<QJsonObject> body = reply.jsonObject();
+    if (body && reply.status == 200 && body->value("success"_L1) == QJsonValue(true))
+        ticket.succeeded();
+    else
+        ticket.release();
+    emit changed();
     if (!body) {
         co_return PayOutcome{PayOutcome::Kind::failed,
                              localizedText(u"error", u"Error"_s) + u": "_s + ShippingPayments::failureOf(reply)};

@@ -62,7 +62,7 @@ public:
     // `POST /api/wallet/pay-shipping/<id>`; on success the balance, the list and the wallet
     // are brought up to date. Does nothing while that order's payment runs.
     QCoro::Task<ShippingPayments::PayOutcome> pay(QString orderId, double cost);
-    bool isPaying(const QString &orderId) const { return m_paying.contains(orderId); }
+    bool isPaying(const QString &orderId) const;
 
     // `PUT /api/wallet/defaults`; `_defaultPaymentShipping` changes once the backend confirmed.
     // The banner on failure; none when it succeeded.
@@ -75,7 +75,6 @@ signals:
 
 private:
     RavevidiAccountPageState &m_page;
-    QSet<QString> m_paying;
     QString m_savingDefault;
     int m_defaultRequest = 0;
 };

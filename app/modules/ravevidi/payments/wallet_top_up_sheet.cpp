@@ -12,6 +12,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/penvira_spinner.h"
+#include "shared/widgets/single_flight_sheets.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
@@ -97,13 +98,13 @@ protected:
         if (m_selected)
             paintIcon(painter, QRectF(width() - 32, 12, 20, 20), VelkaroIcons::checkCircle, 20, Qt::white);
         font.setBold(true);
-        font.setPixelSize(15);
+        font.setPixelSize(15);   // fixed: drawn into the 160 × 100 tile, which does not grow
         painter.setFont(font);
         painter.setPen(text);
         painter.drawText(QRectF(12, 48, width() - 24, 22), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(m_look.title, Qt::ElideRight, width() - 24));
         font.setBold(false);
-        font.setPixelSize(13);
+        font.setPixelSize(13);   // fixed: drawn into the 160 × 100 tile, which does not grow
         painter.setFont(font);
         QColor faint = text;
         faint.setAlphaF(0.75);
@@ -256,6 +257,9 @@ private:
 
     QCoro::Task<void> pay()
     {
+        // A sheet that has topped up is on its way out: a press meanwhile is no second top-up.
+        if (m_toppedUp)
+            co_return;
         QPointer<TopUpSheet> self(this);
         QPointer<RavevidiAccountPage> page = m_page;
         m_state->setAmountText(m_amount->text());
@@ -263,8 +267,10 @@ private:
         if (!result)
             co_return;
         if (result->success) {
-            if (self)
+            if (self) {
+                m_toppedUp = true;
                 VelkaroBottomSheet::close(self);
+            }
             if (page)
                 TopNotification::success(page, result->message);
         } else if (self) {
@@ -280,6 +286,7 @@ private:
     QHBoxLayout *m_methodsLayout;
     QList<std::pair<QString, MethodTile *>> m_tiles;
     int m_drawnFor = -2;
+    bool m_toppedUp = false;
     VelkaroButton *m_pay;
 };
 
@@ -289,9 +296,13 @@ namespace PaymentMethodViews {
 
 void showWalletTopUpSheet(RavevidiAccountPage &page)
 {
+    // One top-up sheet at a time: a second tap brings the open one forward.
+    SingleFlight &money = page.state()->_moneyActions;
+    if (SingleFlightSheets::focusOpen(money, RavevidiAccountPageState::walletTopUpKey))
+        return;
     SheetOptions options;
     options.useRootNavigator = true;
-    VelkaroBottomSheet::show(&page, new TopUpSheet(page), options);
+    SingleFlightSheets::show(money, RavevidiAccountPageState::walletTopUpKey, &page, new TopUpSheet(page), options);
 }
 
 } // namespace PaymentMethodViews

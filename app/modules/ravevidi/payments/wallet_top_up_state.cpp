@@ -125,6 +125,10 @@ QCoro::Task<std::optional<WalletTopUpState::Result>> WalletTopUpState::payNow()
     const std::optional<double> value = amount();
     if (!value)
         co_return Result{false, localizedText(u"walletEnterValidAmount", u"Please enter a valid amount"_s)};
+    // The page's guard: a second sheet's "Pay" while this one runs sends nothing.
+    SingleFlight::Ticket ticket = m_page->_moneyActions.begin(RavevidiAccountPageState::walletTopUpKey);
+    if (!ticket)
+        co_return std::nullopt;
     QPointer<WalletTopUpState> self(this);
     QPointer<RavevidiAccountPageState> page = m_page;
     isLoading = true;

@@ -157,19 +157,26 @@ QCoro::Task<AccountManagementState::Deletion> AccountManagementState::_deleteAcc
         co_return Deletion::refused;
     }
 
-    // The account is gone on the backend: nothing of it stays here either.
-    QString errorLine = u"❌ Error clearing data after account deletion: "_s;
-    QString errorBanner = localizedText(u"errorDeletingAccount", u"Error deleting account"_s);
-    const bool forgotten = co_await forgetSession(std::move(errorLine), std::move(errorBanner));
+    // The account is gone on the backend: nothing of it stays here either, and its remembered
+    // entry and preferences go even when the keyring cannot be cleared.
+    const SecretResult cleared = co_await LocalData::clearAfterAccountDeletion();
+    if (!cleared.ok)
+        consoleLine(u"❌ Error clearing the keyring after account deletion: "_s + cleared.error);
+    const SessionResult ended = co_await AppSettings::instance().logout();
+    if (!ended.ok)
+        consoleLine(u"⚠️ The session could not be reset: "_s + ended.error);
     // The settings as a new start reads them from the emptied stores.
     const SessionResult reloaded = co_await AppSettings::instance().loadUserData();
     if (!reloaded.ok)
         consoleLine(u"⚠️ Settings reloaded without the secure store: "_s + reloaded.error);
     if (!self)
         co_return Deletion::deleted;
-    if (forgotten)
+    if (cleared.ok)
         emit m_page.notice(NotificationType::success,
                            localizedText(u"accountDeletedSuccess", u"Account deleted successfully. Goodbye!"_s));
+    else
+        emit m_page.notice(NotificationType::error,
+                           u"Account deleted, but the keyring could not be cleared: "_s + cleared.error);
     m_page._clearForSignOut();
     co_return Deletion::deleted;
 }

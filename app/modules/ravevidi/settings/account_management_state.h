@@ -8,7 +8,8 @@
 //   or trimmed here.
 // - The deletion counts only when the backend says the account is gone; then the session ends
 //   as at sign-out and the settings are read again from the emptied stores, so the window can
-//   start over. A refused deletion leaves everything in place.
+//   start over. The preferences (the remembered account among them) go even when the keyring
+//   cannot be cleared; a banner then says so. A refused deletion leaves everything in place.
 #pragma once
 
 #include <QCoroTask>

@@ -172,8 +172,19 @@ QCoro::Task<void> SecuritySettingsState::_disable2FA()
     const bool disabled = co_await TwoFactorService::disableTwoFactor();
     if (!self)
         co_return;
+    const QString failed = localizedText(u"failedDisable2FA", u"Failed to disable 2FA settings"_s);
     if (!disabled) {
-        announceError(localizedText(u"failedDisable2FA", u"Failed to disable 2FA settings"_s));
+        announceError(failed);
+        co_return;
+    }
+    // A backend that reads the profile would keep the second factor on: the profile is told
+    // too. Until it has taken it the switch stays on, and switching off again sends both.
+    ProfileFields fields{{u"has_2fa_enabled"_s, 0}, {u"twofa"_s, QJsonValue(QJsonValue::Null)}};
+    const ProfileUpdateOutcome outcome = co_await m_page._updateUserData(std::move(fields), false);
+    if (!self)
+        co_return;
+    if (!outcome.ok) {
+        announceError(failed);
         co_return;
     }
     setProfileFlag(u"has_2fa_enabled"_s, 0);

@@ -8,7 +8,8 @@
 // profile took the new flag; any failure leaves preference, profile and switch as they were.
 // The second-factor code goes only to the second-factor settings (and this device's secure
 // store), never into the profile or the console; the password that confirms it is checked by
-// the backend.
+// the backend. Switching off tells both the second-factor settings and the profile (its flag 0,
+// its code none), so a backend reading either sees it off.
 #pragma once
 
 #include <QCoroTask>
@@ -37,7 +38,7 @@ public:
     // --- the security sheet ---
     QCoro::Task<void> _toggleLoginNotifications(bool on);
     QCoro::Task<void> _toggleBiometric(bool on);
-    // Off at once, without asking.
+    // Off at once, without asking: the second-factor settings, then the profile.
     QCoro::Task<void> _disable2FA();
     // Checks the entries, has the backend confirm the password, then saves the code. True once
     // saved (the set-up sheet closes); false leaves the sheet open with its entries.

@@ -5,6 +5,7 @@
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_surface.h"
 #include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QDrag>
 #include <QHBoxLayout>
@@ -77,12 +78,9 @@ void DesktopTabChip::requestActions()
     emit actionsRequested(m_look.position);
 }
 
-QFont DesktopTabChip::labelFont(bool active) const
+QFont DesktopTabChip::labelFont(bool active)
 {
-    QFont font = this->font();
-    font.setPixelSize(13);
-    font.setWeight(active ? QFont::Bold : QFont::Medium);
-    return font;
+    return VelkaroTheme::font(13, active ? 700 : 500);
 }
 
 QSize DesktopTabChip::sizeHint() const

@@ -30,6 +30,8 @@ public:
     bool isDropHover() const { return m_dropHover; }
     QRect closeRect() const;
     QSize sizeHint() const override;
+    // The label's font, from the theme's text styles (it follows the text size).
+    static QFont labelFont(bool active);
     // The chip drawn active: what the pointer carries while it is dragged.
     QPixmap dragImage() const;
 
@@ -50,7 +52,6 @@ private:
     class Face;
     void paintChip(QPainter &painter, bool active, bool dropHover) const;
     void startDrag();
-    QFont labelFont(bool active) const;
     void requestActions();
 
     Look m_look;

@@ -263,10 +263,7 @@ void MerchantSidebar::paintItem(QPainter &painter, int i, const QRectF &box)
     paintShellGlyph(painter, selected >= 0.5 ? page.selectedIcon : page.icon, iconBox, content);
     if (!m_look.expanded)
         return;
-    QFont font = this->font();
-    font.setPixelSize(14);
-    font.setWeight(i == m_look.selectedIndex ? QFont::Bold : QFont::Medium);
-    painter.setFont(font);
+    painter.setFont(itemLabelFont(i == m_look.selectedIndex));
     painter.setPen(content);
     const QRectF textBox(iconBox.right() + 12, box.top(), box.right() - iconBox.right() - 24, box.height());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
@@ -297,33 +294,52 @@ void MerchantSidebar::paintUserCard(QPainter &painter)
         painter.drawImage(avatar, image, source);
         painter.restore();
     } else {
-        QFont initial = font();
-        initial.setPixelSize(15);
-        initial.setWeight(QFont::DemiBold);
-        painter.setFont(initial);
+        painter.setFont(initialFont());
         painter.setPen(surface);
         painter.drawText(avatar, Qt::AlignCenter, m_look.initial);
     }
 
     const qreal textLeft = avatar.right() + 10;
     const qreal textWidth = card.right() - 32 - textLeft;
-    QFont first = font();
-    first.setPixelSize(13);
-    first.setWeight(QFont::DemiBold);
+    // The two lines are as high as their fonts, around the card's middle, so a larger text
+    // size is not cut off.
+    const QFont first = handleFont();
+    const QFont second = businessNameFont();
+    const qreal firstHeight = QFontMetricsF(first).height();
+    const qreal secondHeight = QFontMetricsF(second).height();
+    const qreal linesTop = card.center().y() - (firstHeight + secondHeight) / 2.0;
     painter.setFont(first);
     painter.setPen(ink);
-    const QRectF top(textLeft, card.top() + 10, textWidth, 19);
+    const QRectF top(textLeft, linesTop, textWidth, firstHeight);
     painter.drawText(top, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(m_look.handle, Qt::ElideRight, int(textWidth)));
-    QFont second = font();
-    second.setPixelSize(12);
     painter.setFont(second);
     painter.setPen(withAlpha(ink, 0.5));
-    const QRectF bottom(textLeft, top.bottom(), textWidth, 18);
+    const QRectF bottom(textLeft, top.bottom(), textWidth, secondHeight);
     painter.drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(m_look.businessName, Qt::ElideRight, int(textWidth)));
     paintShellGlyph(painter, ShellGlyph::chevronRight, QRectF(card.right() - 28, card.center().y() - 8, 16, 16),
                     withAlpha(ink, 0.4));
+}
+
+QFont MerchantSidebar::itemLabelFont(bool selected)
+{
+    return VelkaroTheme::font(14, selected ? 700 : 500);
+}
+
+QFont MerchantSidebar::initialFont()
+{
+    return VelkaroTheme::font(15, 600);
+}
+
+QFont MerchantSidebar::handleFont()
+{
+    return VelkaroTheme::font(13, 600);
+}
+
+QFont MerchantSidebar::businessNameFont()
+{
+    return VelkaroTheme::font(12);
 }
 
 void MerchantSidebar::changeEvent(QEvent *event)

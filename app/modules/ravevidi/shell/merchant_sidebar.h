@@ -36,6 +36,13 @@ public:
     VelkaroTap *itemTap(int index) const { return m_items.value(index); }
     QRect userCardRect() const;
 
+    // The fonts of the item labels and the user card, from the theme's text styles: they
+    // follow the text size like every page does.
+    static QFont itemLabelFont(bool selected);
+    static QFont initialFont();
+    static QFont handleFont();
+    static QFont businessNameFont();
+
 signals:
     void itemTapped(int index);
 
