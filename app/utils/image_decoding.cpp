@@ -28,6 +28,19 @@ std::optional<QImage> decode(const QByteArray &encoded, QSize fitWithin)
     return image;
 }
 
+std::optional<QImage> decodeRaster(const QByteArray &encoded, QSize fitWithin)
+{
+    if (encoded.isEmpty() || encoded.size() > maxEncodedBytes)
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(encoded);
+    buffer.open(QIODevice::ReadOnly);
+    static const QList<QByteArray> rasterFormats{"png", "jpeg", "jpg", "gif", "webp", "bmp"};
+    if (!rasterFormats.contains(QImageReader::imageFormat(&buffer)))
+        return std::nullopt;
+    return decode(encoded, fitWithin);
+}
+
 std::optional<QByteArray> base64(QStringView text)
 {
     const QString trimmed = text.trimmed().toString();
