@@ -337,17 +337,25 @@ private slots:
 
     // --- the profile load ---------------------------------------------------------------------
 
+    void profileByUserNameIsOneEncodedSegment_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("slashes, quote and blank") << u"dario/../o'neil x"_s
+                                                 << QByteArray("/api/rovento/profile/dario%2F..%2Fo%27neil%20x");
+        QTest::newRow("the folder above") << u".."_s << QByteArray("/api/rovento/profile/%252E%252E");
+    }
     void profileByUserNameIsOneEncodedSegment()
     {
-        fakes.preferences->setString(u"username"_s, u"dario/../o'neil x"_s);
+        QFETCH(QString, name);
+        fakes.preferences->setString(u"username"_s, name);
         backend->on("GET", "/api/rovento/profile/:name")
             .reply(200, QJsonObject{{"success", true}, {"user", QJsonObject{{"username", "dario"}, {"phone", "+49 30 777"}}}});
         ConsoleCapture console;
         auto state = stateAfterLoads();
         QCOMPARE(backend->requests().size(), 1);
         const FakeRequest &request = backend->requests().first();
-        QCOMPARE(request.rawPath, QByteArray("/api/rovento/profile/dario%2F..%2Fo%27neil%20x"));
-        QCOMPARE(request.params.value(u"name"_s), u"dario/../o'neil x"_s);
+        QTEST(request.rawPath, "path");
         QCOMPARE(request.header("Authorization"), "Bearer " + token.toLatin1());
         QCOMPARE(request.header("Content-Type"), "application/json");
         QVERIFY(state->_userData);

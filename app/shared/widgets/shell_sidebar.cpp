@@ -292,7 +292,7 @@ void ShellSidebar::paintItem(QPainter &painter, int i, const QRectF &box)
     paintShellGlyph(painter, selected >= 0.5 ? item.activeIcon : item.icon, iconBox, content);
     if (!m_look.expanded)
         return;
-    painter.setFont(VelkaroTheme::font(14, i == m_look.selectedIndex ? 600 : 500));
+    painter.setFont(VelkaroTheme::font(14, i == m_look.selectedIndex ? m_look.selectedLabelWeight : 500));
     painter.setPen(content);
     const QRectF textBox(iconBox.right() + 12, box.top(), box.right() - iconBox.right() - 24, box.height());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,

@@ -23,6 +23,7 @@ struct SidebarLook {
     QString initial;
     QImage avatar;               // null: the initial
     int avatarSize = 34;         // the avatar's side in the card
+    int selectedLabelWeight = 700;   // the selected entry's label; the others are medium (500)
 };
 
 class ShellSidebar final : public QWidget {

@@ -68,6 +68,7 @@ void RoventoMainPage::refresh()
     look.initial = m_state->avatarInitial();
     look.avatar = m_state->avatarImage;
     look.avatarSize = 40;
+    look.selectedLabelWeight = 600;
     m_sidebar->setLook(look);
     m_sidebar->animateToWidth(qRound(m_state->_sidebarWidth()));
 

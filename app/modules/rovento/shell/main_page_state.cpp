@@ -16,7 +16,6 @@
 #include "utils/image_decoding.h"
 
 #include <QPointer>
-#include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,6 +35,28 @@ QImage decodedDataImage(const QString &dataUrl)
 void printLoadError(const QString &error)
 {
     consoleLine(u"❌ Error loading user data: "_s + error);
+}
+
+// How one answer of the profile load reads: usable (status 200, a JSON object whose `success`
+// is true), not usable (the load tries its next source), or broken (a failed exchange or an
+// undecodable answer: printed, and the load ends).
+enum class ProfileAnswer { Usable, NotUsable, Broken };
+
+ProfileAnswer readProfileAnswer(const HttpResponse &response, const QString &what, QJsonObject *body)
+{
+    if (!response.errorText.isEmpty()) {
+        printLoadError(response.errorText);
+        return ProfileAnswer::Broken;
+    }
+    if (response.status != 200)
+        return ProfileAnswer::NotUsable;
+    const std::optional<QJsonObject> object = response.jsonObject();
+    if (!object) {
+        printLoadError(what + u" is not a JSON object"_s);
+        return ProfileAnswer::Broken;
+    }
+    *body = *object;
+    return body->value("success"_L1) == QJsonValue(true) ? ProfileAnswer::Usable : ProfileAnswer::NotUsable;
 }
 
 } // namespace
@@ -198,24 +219,15 @@ QCoro::Task<RoventoMainPageState::Step> RoventoMainPageState::loadByUsername(QSt
 {
     QPointer<RoventoMainPageState> self(this);
     // One encoded segment: the name cannot reach another path.
-    const QString path = u"/api/rovento/profile/"_s + QString::fromLatin1(QUrl::toPercentEncoding(username));
+    const QString path = u"/api/rovento/profile/"_s + Http::segment(username);
     const HttpResponse response = co_await BackendApi::get(path, token);
     if (!self)
         co_return Step::Ended;
-    if (!response.errorText.isEmpty()) {
-        printLoadError(response.errorText);
-        co_return Step::Ended;
-    }
-    if (response.status != 200)
-        co_return Step::Continue;
-    const std::optional<QJsonObject> body = response.jsonObject();
-    if (!body) {
-        printLoadError(u"the profile answer is not a JSON object"_s);
-        co_return Step::Ended;
-    }
-    if (body->value("success"_L1) != QJsonValue(true))
-        co_return Step::Continue;
-    const DriverUserOfReply user = DriverProfileRecord::userFromReply(*body);
+    QJsonObject body;
+    const ProfileAnswer reading = readProfileAnswer(response, u"the profile answer"_s, &body);
+    if (reading != ProfileAnswer::Usable)
+        co_return reading == ProfileAnswer::Broken ? Step::Ended : Step::Continue;
+    const DriverUserOfReply user = DriverProfileRecord::userFromReply(body);
     if (!user.wellTyped) {
         printLoadError(u"the profile's user is not an object"_s);
         co_return Step::Ended;
@@ -232,21 +244,12 @@ QCoro::Task<RoventoMainPageState::Step> RoventoMainPageState::loadByEmail(QStrin
     const HttpResponse response = co_await BackendApi::get(u"/api/driver/all-users"_s, token);
     if (!self)
         co_return Step::Ended;
-    if (!response.errorText.isEmpty()) {
-        printLoadError(response.errorText);
-        co_return Step::Ended;
-    }
-    if (response.status != 200)
-        co_return Step::Continue;
-    const std::optional<QJsonObject> body = response.jsonObject();
-    if (!body) {
-        printLoadError(u"the user list is not a JSON object"_s);
-        co_return Step::Ended;
-    }
-    if (body->value("success"_L1) != QJsonValue(true))
-        co_return Step::Continue;
+    QJsonObject body;
+    const ProfileAnswer reading = readProfileAnswer(response, u"the user list"_s, &body);
+    if (reading != ProfileAnswer::Usable)
+        co_return reading == ProfileAnswer::Broken ? Step::Ended : Step::Continue;
     const std::optional<DriverProfileRecord> entry =
-        DriverProfileRecord::findByEmail(DriverProfileRecord::listFromReply(*body), email);
+        DriverProfileRecord::findByEmail(DriverProfileRecord::listFromReply(body), email);
     if (!entry)
         co_return Step::Continue;
     // An entry without a user name would wipe the name the other pages find the driver by.
