@@ -5,13 +5,18 @@
 
 namespace ImageDecoding {
 
-std::optional<QImage> decode(const QByteArray &encoded, QSize fitWithin)
+namespace {
+
+std::optional<QImage> decodeBounded(const QByteArray &encoded, QSize fitWithin, bool rasterOnly)
 {
     if (encoded.isEmpty() || encoded.size() > maxEncodedBytes)
         return std::nullopt;
     QBuffer buffer;
     buffer.setData(encoded);
     buffer.open(QIODevice::ReadOnly);
+    static const QList<QByteArray> rasterFormats{"png", "jpeg", "jpg", "gif", "webp", "bmp"};
+    if (rasterOnly && !rasterFormats.contains(QImageReader::imageFormat(&buffer)))
+        return std::nullopt;
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
@@ -26,6 +31,18 @@ std::optional<QImage> decode(const QByteArray &encoded, QSize fitWithin)
     if (image.isNull())
         return std::nullopt;
     return image;
+}
+
+} // namespace
+
+std::optional<QImage> decode(const QByteArray &encoded, QSize fitWithin)
+{
+    return decodeBounded(encoded, fitWithin, false);
+}
+
+std::optional<QImage> decodeRaster(const QByteArray &encoded, QSize fitWithin)
+{
+    return decodeBounded(encoded, fitWithin, true);
 }
 
 std::optional<QByteArray> base64(QStringView text)

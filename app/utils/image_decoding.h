@@ -22,6 +22,10 @@ inline constexpr qsizetype maxEncodedBytes = 32 * 1024 * 1024;
 // size keeps the picture's own); nothing when it is no picture, too large, or broken.
 std::optional<QImage> decode(const QByteArray &encoded, QSize fitWithin = {});
 
+// The same for pictures in a raster format only (PNG, JPEG, GIF, WebP, BMP): markup that an
+// image plug-in could render (SVG) is not taken from outside.
+std::optional<QImage> decodeRaster(const QByteArray &encoded, QSize fitWithin = {});
+
 // Standard Base64 text decoded strictly: nothing for any character outside the alphabet.
 std::optional<QByteArray> base64(QStringView text);
 

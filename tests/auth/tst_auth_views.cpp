@@ -5,6 +5,7 @@
 #include "auth/pages/register_page.h"
 #include "config/api_config.h"
 #include "main.h"
+#include "modules/rovento/pages/rovento_main_page.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
@@ -252,6 +253,10 @@ private slots:
         fakes.preferences->setString("user_type", "Driver");
         open(QStringLiteral("/"), InitialScreen::AutoLogin);
         QTRY_COMPARE(navigator->routeNames(), QStringList{"/rovento-main"});
+        // The shell asks for the driver's profile at once; its answer ends the test's traffic.
+        auto *shell = find<RoventoMainPage>(QStringLiteral("RoventoMainPage"));
+        QVERIFY(shell);
+        QTRY_VERIFY(shell->state()->userDataLoadsEnded() > 0);
     }
 };
 

@@ -18,8 +18,8 @@
 #include "modules/ravevidi/pages/ravevidi_home_page.h"
 #include "modules/ravevidi/shell/desktop_page_area.h"
 #include "modules/ravevidi/shell/desktop_tab_bar.h"
-#include "modules/ravevidi/shell/merchant_sidebar.h"
-#include "modules/ravevidi/shell/shell_handles.h"
+#include "shared/widgets/shell_sidebar.h"
+#include "shared/widgets/sidebar_resize_handle.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
 #include "support/fake_platform.h"
@@ -104,11 +104,11 @@ private slots:
     {
         MainNavigationPage *page = openWindow();
         const auto heights = [&] {
-            return QList<qreal>{QFontMetricsF(MerchantSidebar::itemLabelFont(false)).height(),
-                                QFontMetricsF(MerchantSidebar::itemLabelFont(true)).height(),
-                                QFontMetricsF(MerchantSidebar::handleFont()).height(),
-                                QFontMetricsF(MerchantSidebar::businessNameFont()).height(),
-                                QFontMetricsF(MerchantSidebar::initialFont()).height(),
+            return QList<qreal>{QFontMetricsF(ShellSidebar::itemLabelFont(false)).height(),
+                                QFontMetricsF(ShellSidebar::itemLabelFont(true)).height(),
+                                QFontMetricsF(ShellSidebar::handleFont()).height(),
+                                QFontMetricsF(ShellSidebar::businessNameFont()).height(),
+                                QFontMetricsF(ShellSidebar::initialFont()).height(),
                                 QFontMetricsF(DesktopTabChip::labelFont(true)).height()};
         };
         const QList<qreal> before = heights();

@@ -15,6 +15,11 @@ double maximizedSheetWidth(double viewportWidth)
     return std::clamp(0.48 * viewportWidth, 360.0, 640.0);
 }
 
+double desktopRightPanelWidth(double windowWidth)
+{
+    return std::clamp(windowWidth * 0.4, 520.0, 680.0);
+}
+
 double sheetHeightLimit(std::optional<double> maxHeight, double windowHeight)
 {
     return std::min(maxHeight.value_or(std::numeric_limits<double>::infinity()), 0.85 * windowHeight);

@@ -9,6 +9,9 @@
 // 32 % of it between 300 and 420, or, maximized, 48 % between 360 and 640.
 double normalSheetWidth(double viewportWidth);
 double maximizedSheetWidth(double viewportWidth);
+// The merchant shell's side panel, in which every sheet opens as a tab: window width x 0.4,
+// kept within 520..680.
+double desktopRightPanelWidth(double windowWidth);
 // The tallest a panel may grow: the caller's limit, never more than 85 % of the window.
 double sheetHeightLimit(std::optional<double> maxHeight, double windowHeight);
 // A maximized panel is exactly this high, whatever the caller's limit.

@@ -3,20 +3,19 @@
 #include "modules/ravevidi/pages/merchant_pages.h"
 #include "modules/ravevidi/shell/desktop_page_area.h"
 #include "modules/ravevidi/shell/desktop_tab_bar.h"
-#include "modules/ravevidi/shell/merchant_sidebar.h"
-#include "modules/ravevidi/shell/shell_handles.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/sheet_rules.h"
+#include "shared/widgets/shell_sidebar.h"
+#include "shared/widgets/sidebar_resize_handle.h"
 #include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_list_tile.h"
 
-#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -31,10 +30,9 @@ constexpr VelkaroIcon exitSplit{0xe3c6};   // a plain rectangle
 } // namespace
 
 MainNavigationPage::MainNavigationPage(QWidget *parent)
-    : AppView(parent), m_state(new MainNavigationPageState(this)), m_sidebar(new MerchantSidebar(this)),
+    : AppView(parent), m_state(new MainNavigationPageState(this)), m_sidebar(new ShellSidebar(this)),
       m_handle(new SidebarResizeHandle(this)), m_tabBar(new DesktopTabBar(this)),
-      m_pageArea(new DesktopPageArea(&buildMerchantPage, this)), m_panelSlot(new QWidget(this)),
-      m_sidebarWidth(new QVariantAnimation(this))
+      m_pageArea(new DesktopPageArea(&buildMerchantPage, this)), m_panelSlot(new QWidget(this))
 {
     setObjectName(QStringLiteral("MainNavigationPage"));
     setAutoFillBackground(true);
@@ -57,14 +55,8 @@ MainNavigationPage::MainNavigationPage(QWidget *parent)
     panelLayout->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_panelSlot);
 
-    m_sidebar->setFixedWidth(int(m_state->sidebar._sidebarWidth));
-    m_sidebarWidth->setDuration(200);
-    m_sidebarWidth->setEasingCurve(VelkaroTheme::easeOutCubic());
-    connect(m_sidebarWidth, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { m_sidebar->setFixedWidth(qRound(value.toDouble())); });
-
     MainNavigationPageState *state = m_state;
-    connect(m_sidebar, &MerchantSidebar::itemTapped, state, &MainNavigationPageState::_onBottomNavTapped);
+    connect(m_sidebar, &ShellSidebar::itemTapped, state, &MainNavigationPageState::_onBottomNavTapped);
     connect(m_handle, &SidebarResizeHandle::tapped, state, &MainNavigationPageState::tapResizeHandle);
     connect(m_handle, &SidebarResizeHandle::dragged, state, &MainNavigationPageState::dragResizeHandle);
     connect(m_handle, &SidebarResizeHandle::dragEnded, state, &MainNavigationPageState::endResizeDrag);
@@ -103,21 +95,15 @@ void MainNavigationPage::refresh()
     look.isLight = light;
     look.expanded = m_state->sidebar.isExpandedLook();
     look.selectedIndex = m_state->tabs._selectedIndex;
+    for (int i = 0; i < int(merchantPages().size()); ++i)
+        look.items << NavItem{merchantPage(i).icon, merchantPage(i).selectedIcon, merchantPageLabel(i)};
     look.handle = m_state->userCardHandle();
     look.businessName = m_state->userCardBusinessName();
     look.initial = m_state->avatarInitial();
     look.avatar = m_state->avatarImage;
     m_sidebar->setLook(look);
 
-    const int target = qRound(m_state->sidebar._sidebarWidth);
-    const int current = m_sidebar->width();
-    const bool running = m_sidebarWidth->state() == QAbstractAnimation::Running;
-    if (target != (running ? m_sidebarWidth->endValue().toInt() : current)) {
-        m_sidebarWidth->stop();
-        m_sidebarWidth->setStartValue(double(m_sidebar->minimumWidth()));
-        m_sidebarWidth->setEndValue(double(target));
-        m_sidebarWidth->start();
-    }
+    m_sidebar->animateToWidth(qRound(m_state->sidebar._sidebarWidth));
 
     m_handle->setLight(light);
     m_handle->setHovered(m_state->_isResizeHandleHovered);
@@ -196,7 +182,7 @@ void MainNavigationPage::showEvent(QShowEvent *event)
     if (std::exchange(m_entryPlayed, true))
         return;
     // After the first frame, as the window appears.
-    QTimer::singleShot(0, m_sidebar, &MerchantSidebar::playEntry);
+    QTimer::singleShot(0, m_sidebar, &ShellSidebar::playEntry);
 }
 
 void MainNavigationPage::resizeEvent(QResizeEvent *event)

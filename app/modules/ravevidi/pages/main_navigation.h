@@ -7,8 +7,7 @@
 
 class DesktopPageArea;
 class DesktopTabBar;
-class MerchantSidebar;
-class QVariantAnimation;
+class ShellSidebar;
 class SidebarResizeHandle;
 
 class MainNavigationPage final : public AppView {
@@ -18,7 +17,7 @@ public:
     explicit MainNavigationPage(QWidget *parent = nullptr);
 
     MainNavigationPageState *state() const { return m_state; }
-    MerchantSidebar *sidebar() const { return m_sidebar; }
+    ShellSidebar *sidebar() const { return m_sidebar; }
     SidebarResizeHandle *resizeHandle() const { return m_handle; }
     DesktopTabBar *tabBar() const { return m_tabBar; }
     DesktopPageArea *pageArea() const { return m_pageArea; }
@@ -40,13 +39,12 @@ private:
     void _showDesktopTabActions(int position);
 
     MainNavigationPageState *m_state;
-    MerchantSidebar *m_sidebar;
+    ShellSidebar *m_sidebar;
     SidebarResizeHandle *m_handle;
     DesktopTabBar *m_tabBar;
     DesktopPageArea *m_pageArea;
     QWidget *m_panel = nullptr;
     QWidget *m_panelSlot;
-    QVariantAnimation *m_sidebarWidth;
     bool m_entryPlayed = false;
     bool m_panelDark = false;
 };

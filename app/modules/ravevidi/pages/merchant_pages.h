@@ -2,7 +2,7 @@
 // area show for each, and the factory that creates a page (each one anew, without arguments).
 #pragma once
 
-#include "modules/ravevidi/shell/shell_glyphs.h"
+#include "shared/widgets/shell_glyphs.h"
 
 #include <QLatin1StringView>
 #include <QString>

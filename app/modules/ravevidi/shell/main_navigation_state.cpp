@@ -66,10 +66,7 @@ void MainNavigationPageState::tapResizeHandle()
 
 void MainNavigationPageState::dragResizeHandle(double dx)
 {
-    const double before = sidebar._sidebarWidth;
-    const bool collapsedBefore = sidebar._isSidebarCollapsed;
-    sidebar.dragBy(dx);
-    changedIf(before != sidebar._sidebarWidth || collapsedBefore != sidebar._isSidebarCollapsed);
+    changedIf(sidebar.dragBy(dx));
 }
 
 void MainNavigationPageState::endResizeDrag()

@@ -4,7 +4,7 @@
 
 #include "modules/ravevidi/records/ravevidi_profile_record.h"
 #include "modules/ravevidi/shell/desktop_tab_model.h"
-#include "modules/ravevidi/shell/sidebar_model.h"
+#include "shared/navigation/sidebar_model.h"
 
 #include <QCoroTask>
 #include <QImage>

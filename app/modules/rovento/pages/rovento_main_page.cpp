@@ -1,30 +1,88 @@
 #include "modules/rovento/pages/rovento_main_page.h"
 
-#include "platform/platform.h"
-#include "platform/preference_store.h"
+#include "modules/rovento/pages/driver_pages.h"
+#include "modules/rovento/shell/ai_order_suggestions.h"
+#include "modules/rovento/shell/driver_shell_rules.h"
+#include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
-#include "shared/services/driver_location_service.h"
+#include "shared/widgets/shell_sidebar.h"
+#include "shared/widgets/sidebar_resize_handle.h"
+#include "shared/widgets/swipe_page_view.h"
 
-RoventoMainPageState::RoventoMainPageState(QObject *parent) : QObject(parent)
-{
-    // Reports the driver's position while the shell exists; not awaited.
-    startDriverLocationService();
-    AppSettings &settings = AppSettings::instance();
-    settings.setLastApp();
-    const PreferenceStore &preferences = Platform::preferences();
-    username = preferences.firstString({QStringLiteral("username"), QStringLiteral("rovento_username")})
-                   .value_or(settings.userName.value_or(QString()));
-    email = preferences.firstString({QStringLiteral("email"), QStringLiteral("userEmail")}).value_or(QString());
-}
-
-RoventoMainPageState::~RoventoMainPageState()
-{
-    stopDriverLocationService();
-}
+#include <QHBoxLayout>
 
 RoventoMainPage::RoventoMainPage(QWidget *parent)
-    : PlaceholderPage({QStringLiteral("RoventoMainPage"), QStringLiteral("home"), QStringLiteral("Home"), {}, {}, {}},
-                      parent),
-      m_state(new RoventoMainPageState(this))
+    : AppView(parent), m_state(new RoventoMainPageState(this)), m_sidebar(new ShellSidebar(this)),
+      m_handle(new SidebarResizeHandle(this)), m_pageView(new SwipePageView(this))
 {
+    setObjectName(QStringLiteral("RoventoMainPage"));
+    setAutoFillBackground(true);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_sidebar);
+    row->addWidget(m_handle);
+    row->addWidget(m_pageView, 1);
+    for (int i = 0; i < DriverShell::pageCount; ++i)
+        m_pageView->addPage(buildDriverPage(i, m_pageView));
+
+    RoventoMainPageState *state = m_state;
+    connect(m_sidebar, &ShellSidebar::itemTapped, state, &RoventoMainPageState::onSidebarItemClicked);
+    connect(m_handle, &SidebarResizeHandle::tapped, state, &RoventoMainPageState::tapResizeHandle);
+    connect(m_handle, &SidebarResizeHandle::dragged, state, &RoventoMainPageState::dragResizeHandle);
+    connect(m_handle, &SidebarResizeHandle::dragEnded, state, &RoventoMainPageState::endResizeDrag);
+    connect(m_handle, &SidebarResizeHandle::hoverChanged, state, &RoventoMainPageState::setResizeHandleHovered);
+    connect(m_pageView, &SwipePageView::settled, state, &RoventoMainPageState::onPageSettled);
+    connect(state, &RoventoMainPageState::pageRequested, m_pageView, [this](int index, bool animate) {
+        m_pageView->showPage(index, animate ? RoventoMainPageState::pageSlide : std::chrono::milliseconds(0));
+    });
+    connect(state, &RoventoMainPageState::changed, this, &RoventoMainPage::refresh);
+
+    m_suggestions = new AiOrderSuggestions(this);
+    refresh();
+}
+
+RoventoMainPage::~RoventoMainPage()
+{
+    m_state->dispose();
+    // The state outlives this part of the window by a moment: nothing of it may redraw.
+    disconnect(m_state, nullptr, this, nullptr);
+    delete m_suggestions;
+}
+
+void RoventoMainPage::refresh()
+{
+    const bool light = AppSettings::instance().isLightMode(this);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
+    setPalette(palette);
+
+    SidebarLook look;
+    look.isLight = light;
+    look.expanded = m_state->sidebar.isExpandedLook();
+    look.selectedIndex = m_state->_currentIndex;
+    look.items = m_state->_navItems();
+    look.handle = m_state->nameLine();
+    look.businessName = localizedText(u"driverLabel", QStringLiteral("Driver"));
+    look.initial = m_state->avatarInitial();
+    look.avatar = m_state->avatarImage;
+    look.avatarSize = 40;
+    look.selectedLabelWeight = 600;
+    m_sidebar->setLook(look);
+    m_sidebar->animateToWidth(qRound(m_state->_sidebarWidth()));
+
+    m_handle->setLight(light);
+    m_handle->setHovered(m_state->_resizeHandleHovered);
+    m_pageView->setSwipeEnabled(m_state->swipeEnabled());
+}
+
+void RoventoMainPage::retranslate()
+{
+    refresh();
+}
+
+void RoventoMainPage::appearanceChanged()
+{
+    refresh();
 }

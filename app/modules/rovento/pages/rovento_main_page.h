@@ -1,34 +1,40 @@
-// The driver's main window frame with its five pages.
+// The driver's main window frame: the resizable sidebar with the driver's user card, and beside
+// it the page view with the five driver pages, each created once and kept while the window
+// exists. Sheets of the pages open as the kit's panels at the window's right-hand edge: the
+// window has no side panel of its own.
 #pragma once
 
-#include "shared/appearance/placeholder_page.h"
+#include "modules/rovento/shell/main_page_state.h"
+#include "shared/appearance/app_view.h"
 
-#include <QObject>
-#include <QString>
+class AiOrderSuggestions;
+class ShellSidebar;
+class SidebarResizeHandle;
+class SwipePageView;
 
-class RoventoMainPageState : public QObject {
-    Q_OBJECT
-
-public:
-    // Starts the driver location reports, marks the driver shell as the last application used
-    // and reads the signed-in driver. Its removal stops the reports.
-    explicit RoventoMainPageState(QObject *parent = nullptr);
-    ~RoventoMainPageState() override;
-
-    QString username;
-    QString email;
-
-signals:
-    void changed();
-};
-
-class RoventoMainPage : public PlaceholderPage {
+class RoventoMainPage final : public AppView {
     Q_OBJECT
 
 public:
     explicit RoventoMainPage(QWidget *parent = nullptr);
+    // Stops the position reports and the listeners, then the order suggestions, then the pages.
+    ~RoventoMainPage() override;
+
     RoventoMainPageState *state() const { return m_state; }
+    ShellSidebar *sidebar() const { return m_sidebar; }
+    SidebarResizeHandle *resizeHandle() const { return m_handle; }
+    SwipePageView *pageView() const { return m_pageView; }
+
+protected:
+    void retranslate() override;
+    void appearanceChanged() override;
 
 private:
+    void refresh();
+
     RoventoMainPageState *m_state;
+    ShellSidebar *m_sidebar;
+    SidebarResizeHandle *m_handle;
+    SwipePageView *m_pageView;
+    AiOrderSuggestions *m_suggestions;
 };

@@ -1,5 +1,6 @@
-// The glyphs of the merchant window (page icons, the split chip, the tab's cross, the user
-// card's chevron), drawn as vector paths on a 24-unit grid so they are crisp at every size.
+// The glyphs of the merchant and driver windows (page icons, the split chip, the tab's cross,
+// the user card's chevron), drawn as vector paths on a 24-unit grid so they are crisp at every
+// size.
 #pragma once
 
 #include <QColor>
@@ -12,6 +13,7 @@ enum class ShellGlyph {
     cube, cubeFilled,
     document, documentFilled,
     bubble, bubbleFilled,
+    map, mapFilled,      // a folded map of three panels
     person, personFilled,
     splitColumnsFilled,  // a rectangle split into three columns
     cross,

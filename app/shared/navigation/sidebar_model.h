@@ -1,6 +1,20 @@
-// The merchant window's sidebar width with its drag and collapse rules, and the width of the
-// side panel in which sheets open. Plain values: the window's state holds one and redraws.
+// The sidebar of the merchant and driver windows: its width with the drag, snap and click rules,
+// and what one of its entries shows. Plain values: the window's state holds one and redraws.
 #pragma once
+
+#include "shared/widgets/shell_glyphs.h"
+
+#include <QString>
+
+// One sidebar entry: the icon when not selected, the icon when selected, and the label in the
+// language on screen.
+struct NavItem {
+    ShellGlyph icon;
+    ShellGlyph activeIcon;
+    QString label;
+
+    bool operator==(const NavItem &) const = default;
+};
 
 struct SidebarModel {
     static constexpr double minWidth = 72;
@@ -15,17 +29,15 @@ struct SidebarModel {
 
     double _sidebarWidth = defaultWidth;
     bool _isSidebarCollapsed = false;
+    // The width a click on the collapsed sidebar expands back to.
     double _sidebarExpandedWidth = defaultWidth;
 
     bool isExpandedLook() const { return _sidebarWidth > compactUpTo; }
 
     // A tap on the resize handle: collapse, remembering the width, or expand back to it.
     void tapHandle();
-    // One update of a horizontal drag on the handle.
-    void dragBy(double dx);
+    // One update of a horizontal drag on the handle. False when nothing changed.
+    bool dragBy(double dx);
     // The end of the drag: a narrow sidebar snaps shut. False when nothing changed.
     bool endDrag();
 };
-
-// Window width x 0.4, kept within 520..680.
-double desktopRightPanelWidth(double windowWidth);

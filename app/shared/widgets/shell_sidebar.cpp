@@ -1,6 +1,5 @@
-#include "modules/ravevidi/shell/merchant_sidebar.h"
+#include "shared/widgets/shell_sidebar.h"
 
-#include "modules/ravevidi/pages/merchant_pages.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/penvira_desktop_layout.h"
@@ -15,7 +14,7 @@
 
 namespace {
 
-constexpr int padding = 12;
+constexpr int sidebarPadding = 12;
 constexpr int logoHeightExpanded = 110;
 constexpr int logoHeightCompact = 48;
 constexpr int itemHeight = 44;
@@ -23,7 +22,6 @@ constexpr int itemGap = 4;
 constexpr int itemRadius = 10;
 constexpr int iconSize = 22;
 constexpr int cardHeight = 58;
-constexpr int avatarSize = 34;
 
 QPixmap cachedPixmap(const QString &path)
 {
@@ -54,9 +52,9 @@ QColor withAlpha(QColor colour, qreal alpha)
 } // namespace
 
 // One item as drawn; the tap around it takes the presses.
-class MerchantSidebar::ItemFace final : public QWidget {
+class ShellSidebar::ItemFace final : public QWidget {
 public:
-    ItemFace(MerchantSidebar *sidebar, int index) : QWidget(sidebar), m_sidebar(sidebar), m_index(index) {}
+    ItemFace(ShellSidebar *sidebar, int index) : QWidget(sidebar), m_sidebar(sidebar), m_index(index) {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -73,13 +71,14 @@ protected:
     }
 
 private:
-    MerchantSidebar *m_sidebar;
+    ShellSidebar *m_sidebar;
     int m_index;
 };
 
-MerchantSidebar::MerchantSidebar(QWidget *parent)
-    : QWidget(parent), m_logoEntry(new QVariantAnimation(this)), m_itemsEntry(new QVariantAnimation(this)),
-      m_logoSwap(new QVariantAnimation(this)), m_selection(new QVariantAnimation(this))
+ShellSidebar::ShellSidebar(QWidget *parent)
+    : QWidget(parent), m_width(new QVariantAnimation(this)), m_logoEntry(new QVariantAnimation(this)),
+      m_itemsEntry(new QVariantAnimation(this)), m_logoSwap(new QVariantAnimation(this)),
+      m_selection(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("sidebar"));
     for (auto [animation, ms] : {std::pair{m_logoEntry, 800}, {m_itemsEntry, 600}, {m_logoSwap, 250}, {m_selection, 200}}) {
@@ -88,19 +87,12 @@ MerchantSidebar::MerchantSidebar(QWidget *parent)
         animation->setDuration(ms);
         connect(animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     }
-    for (int i = 0; i < int(merchantPages().size()); ++i) {
-        auto *item = new VelkaroTap(new ItemFace(this, i), this);
-        item->setObjectName(QStringLiteral("sidebarItem%1").arg(i));
-        item->setOnTap([this, i] { emit itemTapped(i); });
-        m_items << item;
-    }
-    connect(m_itemsEntry, &QVariantAnimation::valueChanged, this, &MerchantSidebar::placeItems);
-    for (QVariantAnimation *look : {m_selection, m_logoSwap}) {
-        connect(look, &QVariantAnimation::valueChanged, this, [this] {
-            for (VelkaroTap *item : std::as_const(m_items))
-                item->child()->update();
-        });
-    }
+    m_width->setEasingCurve(VelkaroTheme::easeOutCubic());
+    connect(m_width, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setFixedWidth(qRound(value.toDouble())); });
+    connect(m_itemsEntry, &QVariantAnimation::valueChanged, this, &ShellSidebar::placeItems);
+    for (QVariantAnimation *look : {m_selection, m_logoSwap})
+        connect(look, &QVariantAnimation::valueChanged, this, &ShellSidebar::updateItems);
     // Drawn plainly until the entry starts.
     m_logoEntry->setCurrentTime(800);
     m_itemsEntry->setCurrentTime(600);
@@ -108,7 +100,7 @@ MerchantSidebar::MerchantSidebar(QWidget *parent)
     m_selection->setCurrentTime(200);
 }
 
-void MerchantSidebar::setLook(const SidebarLook &look)
+void ShellSidebar::setLook(const SidebarLook &look)
 {
     if (look.selectedIndex != m_look.selectedIndex) {
         m_previousSelection = m_look.selectedIndex;
@@ -121,12 +113,49 @@ void MerchantSidebar::setLook(const SidebarLook &look)
         m_logoSwap->start();
     }
     m_look = look;
+    // One tap per entry; the entries of a window do not change, their labels do.
+    while (m_items.size() < m_look.items.size()) {
+        const int i = int(m_items.size());
+        auto *item = new VelkaroTap(new ItemFace(this, i), this);
+        item->setObjectName(QStringLiteral("sidebarItem%1").arg(i));
+        item->setOnTap([this, i] { emit itemTapped(i); });
+        item->show();
+        m_items << item;
+    }
+    while (m_items.size() > m_look.items.size())
+        delete m_items.takeLast();
+    placeItems();
     update();
+    updateItems();
+}
+
+void ShellSidebar::updateItems()
+{
     for (VelkaroTap *item : std::as_const(m_items))
         item->child()->update();
 }
 
-void MerchantSidebar::playEntry()
+void ShellSidebar::animateToWidth(int width)
+{
+    if (!std::exchange(m_widthSet, true)) {
+        setFixedWidth(width);
+        return;
+    }
+    if (width == targetWidth())
+        return;
+    m_width->stop();
+    m_width->setDuration(VelkaroTheme::animationMs(std::chrono::milliseconds(200)));
+    m_width->setStartValue(double(minimumWidth()));
+    m_width->setEndValue(double(width));
+    m_width->start();
+}
+
+int ShellSidebar::targetWidth() const
+{
+    return m_width->state() == QAbstractAnimation::Running ? qRound(m_width->endValue().toDouble()) : minimumWidth();
+}
+
+void ShellSidebar::playEntry()
 {
     m_logoEntry->stop();
     m_itemsEntry->stop();
@@ -134,13 +163,13 @@ void MerchantSidebar::playEntry()
     m_itemsEntry->start();
 }
 
-QRectF MerchantSidebar::logoRect(bool expanded) const
+QRectF ShellSidebar::logoRect(bool expanded) const
 {
     const int height = expanded ? logoHeightExpanded : logoHeightCompact;
-    return QRectF(padding, padding, width() - 2 * padding, height);
+    return QRectF(sidebarPadding, sidebarPadding, width() - 2 * sidebarPadding, height);
 }
 
-QPixmap MerchantSidebar::logoPixmap(bool expanded) const
+QPixmap ShellSidebar::logoPixmap(bool expanded) const
 {
     if (expanded)
         return cachedPixmap(m_look.isLight ? QStringLiteral(":/assets/images/penvira_logo_dark.png")
@@ -149,18 +178,18 @@ QPixmap MerchantSidebar::logoPixmap(bool expanded) const
                   m_look.isLight ? Qt::black : Qt::white);
 }
 
-QRect MerchantSidebar::itemRect(int index) const
+QRect ShellSidebar::itemRect(int index) const
 {
-    const int top = padding + logoHeightExpanded + padding;
-    return QRect(padding, top + index * (itemHeight + itemGap), width() - 2 * padding, itemHeight);
+    const int top = sidebarPadding + logoHeightExpanded + sidebarPadding;
+    return QRect(sidebarPadding, top + index * (itemHeight + itemGap), width() - 2 * sidebarPadding, itemHeight);
 }
 
-QRect MerchantSidebar::userCardRect() const
+QRect ShellSidebar::userCardRect() const
 {
-    return QRect(padding, height() - padding - cardHeight, width() - 2 * padding, cardHeight);
+    return QRect(sidebarPadding, height() - sidebarPadding - cardHeight, width() - 2 * sidebarPadding, cardHeight);
 }
 
-void MerchantSidebar::placeItems()
+void ShellSidebar::placeItems()
 {
     static const QEasingCurve easeOutCubic = VelkaroTheme::easeOutCubic();
     const qreal entry = m_itemsEntry->currentValue().toDouble();
@@ -171,21 +200,19 @@ void MerchantSidebar::placeItems()
     }
 }
 
-void MerchantSidebar::setHovered(int index)
+void ShellSidebar::setHovered(int index)
 {
-    if (std::exchange(m_hovered, index) == index)
-        return;
-    for (VelkaroTap *item : std::as_const(m_items))
-        item->child()->update();
+    if (std::exchange(m_hovered, index) != index)
+        updateItems();
 }
 
-void MerchantSidebar::resizeEvent(QResizeEvent *event)
+void ShellSidebar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeItems();
 }
 
-void MerchantSidebar::paintEvent(QPaintEvent *)
+void ShellSidebar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -197,7 +224,7 @@ void MerchantSidebar::paintEvent(QPaintEvent *)
         paintUserCard(painter);
 }
 
-void MerchantSidebar::paintLogo(QPainter &painter)
+void ShellSidebar::paintLogo(QPainter &painter)
 {
     const qreal entry = m_logoEntry->currentValue().toDouble();
     static const QEasingCurve backOut = VelkaroTheme::cubic(0.175, 0.885, 0.32, 1.275);
@@ -234,7 +261,7 @@ void MerchantSidebar::paintLogo(QPainter &painter)
     draw(m_look.expanded, easeOut.valueForProgress(swap));
 }
 
-void MerchantSidebar::paintItem(QPainter &painter, int i, const QRectF &box)
+void ShellSidebar::paintItem(QPainter &painter, int i, const QRectF &box)
 {
     const QColor ink = m_look.isLight ? Qt::black : Qt::white;
     const QColor surface = m_look.isLight ? Qt::white : Qt::black;
@@ -242,7 +269,9 @@ void MerchantSidebar::paintItem(QPainter &painter, int i, const QRectF &box)
     static const QEasingCurve easeOutCubic = VelkaroTheme::easeOutCubic();
     const qreal entry = m_itemsEntry->currentValue().toDouble();
     const qreal selection = easeOutCubic.valueForProgress(m_selection->currentValue().toDouble());
-    const MerchantPageInfo &page = merchantPage(i);
+    if (i >= m_look.items.size())
+        return;
+    const NavItem &item = m_look.items.at(i);
     painter.setOpacity(easeOutCubic.valueForProgress(std::clamp((entry - 0.1 * i) / 0.4, 0.0, 1.0)));
     // How far this item has moved into the selected look (1 selected, 0 not).
     qreal selected = i == m_look.selectedIndex ? selection : 0.0;
@@ -260,17 +289,17 @@ void MerchantSidebar::paintItem(QPainter &painter, int i, const QRectF &box)
     const QColor content = selected >= 0.5 ? surface : muted;
     const qreal iconLeft = m_look.expanded ? box.left() + 12 : box.center().x() - iconSize / 2.0;
     const QRectF iconBox(iconLeft, box.center().y() - iconSize / 2.0, iconSize, iconSize);
-    paintShellGlyph(painter, selected >= 0.5 ? page.selectedIcon : page.icon, iconBox, content);
+    paintShellGlyph(painter, selected >= 0.5 ? item.activeIcon : item.icon, iconBox, content);
     if (!m_look.expanded)
         return;
-    painter.setFont(itemLabelFont(i == m_look.selectedIndex));
+    painter.setFont(i == m_look.selectedIndex ? VelkaroTheme::font(14, m_look.selectedLabelWeight) : itemLabelFont(false));
     painter.setPen(content);
     const QRectF textBox(iconBox.right() + 12, box.top(), box.right() - iconBox.right() - 24, box.height());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(merchantPageLabel(i), Qt::ElideRight, int(textBox.width())));
+                     painter.fontMetrics().elidedText(item.label, Qt::ElideRight, int(textBox.width())));
 }
 
-void MerchantSidebar::paintUserCard(QPainter &painter)
+void ShellSidebar::paintUserCard(QPainter &painter)
 {
     const QColor ink = m_look.isLight ? Qt::black : Qt::white;
     const QColor surface = m_look.isLight ? Qt::white : Qt::black;
@@ -279,6 +308,7 @@ void MerchantSidebar::paintUserCard(QPainter &painter)
     painter.setBrush(withAlpha(ink, 0.05));
     painter.drawRoundedRect(card, 14, 14);
 
+    const qreal avatarSize = m_look.avatarSize;
     const QRectF avatar(card.left() + 12, card.center().y() - avatarSize / 2.0, avatarSize, avatarSize);
     QPainterPath circle;
     circle.addEllipse(avatar);
@@ -322,32 +352,31 @@ void MerchantSidebar::paintUserCard(QPainter &painter)
                     withAlpha(ink, 0.4));
 }
 
-QFont MerchantSidebar::itemLabelFont(bool selected)
+QFont ShellSidebar::itemLabelFont(bool selected)
 {
     return VelkaroTheme::font(14, selected ? 700 : 500);
 }
 
-QFont MerchantSidebar::initialFont()
+QFont ShellSidebar::initialFont()
 {
     return VelkaroTheme::font(15, 600);
 }
 
-QFont MerchantSidebar::handleFont()
+QFont ShellSidebar::handleFont()
 {
     return VelkaroTheme::font(13, 600);
 }
 
-QFont MerchantSidebar::businessNameFont()
+QFont ShellSidebar::businessNameFont()
 {
     return VelkaroTheme::font(12);
 }
 
-void MerchantSidebar::changeEvent(QEvent *event)
+void ShellSidebar::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange) {
         update();
-        for (VelkaroTap *item : std::as_const(m_items))
-            item->child()->update();
+        updateItems();
     }
     QWidget::changeEvent(event);
 }

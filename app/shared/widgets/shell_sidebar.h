@@ -1,6 +1,9 @@
-// The merchant window's sidebar: the logo, the five page items and, in the expanded look, the
-// user card. It draws what the window's state says and reports taps on the items.
+// The sidebar of the merchant and driver windows: the logo, the page entries and, in the
+// expanded look, the user card at the bottom. It draws what the window's state says, follows
+// the state's width with a 200 ms ease-out cubic animation, and reports clicks on the entries.
 #pragma once
+
+#include "shared/navigation/sidebar_model.h"
 
 #include <QImage>
 #include <QList>
@@ -14,20 +17,27 @@ struct SidebarLook {
     bool isLight = true;
     bool expanded = true;        // width above 140: labels, the full logo, the user card
     int selectedIndex = 0;
-    QString handle;              // "@name"
-    QString businessName;
+    QList<NavItem> items;
+    QString handle;              // the card's first line ("@name")
+    QString businessName;        // the card's second line
     QString initial;
     QImage avatar;               // null: the initial
+    int avatarSize = 34;         // the avatar's side in the card
+    int selectedLabelWeight = 700;   // the selected entry's label; the others are medium (500)
 };
 
-class MerchantSidebar final : public QWidget {
+class ShellSidebar final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MerchantSidebar(QWidget *parent = nullptr);
+    explicit ShellSidebar(QWidget *parent = nullptr);
 
     void setLook(const SidebarLook &look);
     const SidebarLook &look() const { return m_look; }
+    // Moves to `width` over 200 ms (at once the first time); a later target replaces a running one.
+    void animateToWidth(int width);
+    // The width the sidebar is moving to, or has.
+    int targetWidth() const;
     // Runs the entry animations of the logo and the items from the start.
     void playEntry();
 
@@ -59,17 +69,20 @@ private:
     // The entry animation moves the items in from the left.
     void placeItems();
     void setHovered(int index);
+    void updateItems();
     void paintUserCard(QPainter &painter);
     QRectF logoRect(bool expanded) const;
     QPixmap logoPixmap(bool expanded) const;
 
     SidebarLook m_look;
+    QVariantAnimation *m_width;
     QVariantAnimation *m_logoEntry;
     QVariantAnimation *m_itemsEntry;
     QVariantAnimation *m_logoSwap;        // cross-fade between the full logo and the mark
     QVariantAnimation *m_selection;       // 0 → 1 from the previous selection to the new one
     int m_previousSelection = 0;
     bool m_previousExpanded = true;
+    bool m_widthSet = false;
     int m_hovered = -1;
     QList<VelkaroTap *> m_items;
 };

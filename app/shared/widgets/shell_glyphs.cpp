@@ -1,4 +1,4 @@
-#include "modules/ravevidi/shell/shell_glyphs.h"
+#include "shared/widgets/shell_glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -47,6 +47,21 @@ QPainterPath bubblePath()
     tail.lineTo(12.5, 16);
     tail.closeSubpath();
     return path.united(tail);
+}
+
+QPainterPath mapPath()
+{
+    return polygon({{3, 6}, {9, 3.5}, {15, 6}, {21, 3.5}, {21, 18}, {15, 20.5}, {9, 18}, {3, 20.5}});
+}
+
+QPainterPath mapFolds()
+{
+    QPainterPath folds;
+    folds.moveTo(9, 3.5);
+    folds.lineTo(9, 18);
+    folds.moveTo(15, 6);
+    folds.lineTo(15, 20.5);
+    return folds;
 }
 
 QPainterPath personPath()
@@ -156,6 +171,13 @@ void paintShellGlyph(QPainter &painter, ShellGlyph glyph, const QRectF &box, con
         break;
     case ShellGlyph::bubbleFilled:
         filled(painter, bubblePath(), colour);
+        break;
+    case ShellGlyph::map:
+        outline(painter, mapPath(), colour);
+        painter.drawPath(mapFolds());
+        break;
+    case ShellGlyph::mapFilled:
+        filledWithCuts(painter, mapPath(), mapFolds(), 1.4, colour);
         break;
     case ShellGlyph::person:
         outline(painter, personPath(), colour);

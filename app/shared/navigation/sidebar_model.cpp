@@ -1,4 +1,4 @@
-#include "modules/ravevidi/shell/sidebar_model.h"
+#include "shared/navigation/sidebar_model.h"
 
 #include <algorithm>
 
@@ -14,11 +14,14 @@ void SidebarModel::tapHandle()
     }
 }
 
-void SidebarModel::dragBy(double dx)
+bool SidebarModel::dragBy(double dx)
 {
+    const double before = _sidebarWidth;
+    const bool collapsedBefore = _isSidebarCollapsed;
     // A drag never changes the width a tap expands back to.
     _sidebarWidth = std::clamp(_sidebarWidth + dx, minWidth, maxWidth);
     _isSidebarCollapsed = _sidebarWidth <= collapsedUpTo;
+    return before != _sidebarWidth || collapsedBefore != _isSidebarCollapsed;
 }
 
 bool SidebarModel::endDrag()
@@ -28,9 +31,4 @@ bool SidebarModel::endDrag()
     _sidebarWidth = minWidth;
     _isSidebarCollapsed = true;
     return true;
-}
-
-double desktopRightPanelWidth(double windowWidth)
-{
-    return std::clamp(windowWidth * 0.4, 520.0, 680.0);
 }
