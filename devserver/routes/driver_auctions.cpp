@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cmath>
+#include <variant>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -99,6 +100,22 @@ std::optional<QJsonObject> suggestionObjectBody(const FakeRequest &request)
     return document.isObject() ? std::optional(document.object()) : std::nullopt;
 }
 
+// The body of a request that acts for the caller: a JSON object whose `driver_id` is the
+// token's, else the refusal to answer with (`forWhat` ends "You can only … for yourself").
+std::variant<QJsonObject, FakeResponse> suggestionCallerBody(const FakeRequest &request, const Dev::Caller &caller,
+                                                             const QString &forWhat)
+{
+    const std::optional<QJsonObject> body = suggestionObjectBody(request);
+    if (!body)
+        return Dev::failure(400, u"The body must be a JSON object"_s);
+    const std::optional<qint64> driverId = suggestionBodyDriverId(*body);
+    if (!driverId)
+        return Dev::failure(400, u"driver_id is required"_s);
+    if (*driverId != Dev::callerId(caller))
+        return Dev::failure(403, u"You can only "_s + forWhat + u" for yourself"_s);
+    return *body;
+}
+
 bool suggestionOrderAccepted(const DevSeed &seed, const QString &orderId)
 {
     return DevSeed::indexOf(seed.collection(suggestionAcceptedOrdersKey), orderId, u"order_id"_s) >= 0;
@@ -148,14 +165,10 @@ FakeResponse acceptSuggestedOrder(const FakeRequest &request, DevSeed &seed)
     const Dev::Caller caller = Dev::caller(request, seed);
     if (const auto refused = suggestionDriverRefusal(caller))
         return *refused;
-    const std::optional<QJsonObject> body = suggestionObjectBody(request);
-    if (!body)
-        return Dev::failure(400, u"The body must be a JSON object"_s);
-    const std::optional<qint64> driverId = suggestionBodyDriverId(*body);
-    if (!driverId)
-        return Dev::failure(400, u"driver_id is required"_s);
-    if (*driverId != Dev::callerId(caller))
-        return Dev::failure(403, u"You can only accept orders for yourself"_s);
+    const std::variant<QJsonObject, FakeResponse> checked = suggestionCallerBody(request, caller, u"accept orders"_s);
+    if (const auto *refusal = std::get_if<FakeResponse>(&checked))
+        return *refusal;
+    const QJsonObject *body = &std::get<QJsonObject>(checked);
     const std::optional<double> amount = suggestionAmount(body->value("bid_amount"_L1));
     const std::optional<QString> via = suggestionOptionalText(*body, "accepted_via"_L1, u"app"_s);
     if (!amount || !via)
@@ -163,7 +176,7 @@ FakeResponse acceptSuggestedOrder(const FakeRequest &request, DevSeed &seed)
 
     const QString orderId = request.params.value(u"orderId"_s).trimmed();
     std::optional<QJsonValue> offered;
-    for (const QJsonObject &opportunity : suggestionOpportunitiesOf(seed, *driverId)) {
+    for (const QJsonObject &opportunity : suggestionOpportunitiesOf(seed, Dev::callerId(caller))) {
         if (!offered && Dev::idText(opportunity.value("order_id"_L1)) == orderId)
             offered = opportunity.value("order_id"_L1);
     }
@@ -209,14 +222,10 @@ FakeResponse placeDriverBid(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(404, u"Auction not found"_s);
     if (!DriverAuctionStore::isOpen(DriverAuctionStore::auctions(seed).at(at).toObject()))
         return Dev::failure(409, u"The auction is closed"_s);
-    const std::optional<QJsonObject> body = suggestionObjectBody(request);
-    if (!body)
-        return Dev::failure(400, u"The body must be a JSON object"_s);
-    const std::optional<qint64> driverId = suggestionBodyDriverId(*body);
-    if (!driverId)
-        return Dev::failure(400, u"driver_id is required"_s);
-    if (*driverId != Dev::callerId(caller))
-        return Dev::failure(403, u"You can only bid for yourself"_s);
+    const std::variant<QJsonObject, FakeResponse> checked = suggestionCallerBody(request, caller, u"bid"_s);
+    if (const auto *refusal = std::get_if<FakeResponse>(&checked))
+        return *refusal;
+    const QJsonObject *body = &std::get<QJsonObject>(checked);
     const std::optional<double> amount = suggestionAmount(body->value("bid_amount"_L1));
     const std::optional<QString> mode = suggestionOptionalText(*body, "price_mode"_L1, u"total"_s);
     const std::optional<QString> vehicleType = suggestionOptionalText(*body, "vehicle_type"_L1, QString());
