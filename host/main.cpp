@@ -32,6 +32,10 @@ int main(int argc, char *argv[])
     case SingleInstance::Start::Unreachable:
         qWarning("The running instance does not answer; this one starts on its own and gets no sign-in callbacks");
         break;
+    case SingleInstance::Start::Alone:
+        // Another instance may run all the same: its temporary files stay.
+        qWarning("No private folder for the instance socket; this one starts on its own and gets no sign-in callbacks");
+        break;
     case SingleInstance::Start::Serving:
         if (!instance.isListening())
             qWarning("Another start will not reach this instance: the instance socket cannot be opened");

@@ -2,26 +2,120 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QProcessEnvironment>
 #include <QThread>
 
+#include <cerrno>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// lstat: a link is never taken for the folder it points to (its target can change under us).
+std::optional<struct stat> folderStatus(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return status;
+}
+
+QString homeFolder(const QProcessEnvironment &environment, quint32 user)
+{
+    const QString home = environment.value(QStringLiteral("HOME"));
+    if (QDir::isAbsolutePath(home))
+        return home;
+    if (const passwd *entry = ::getpwuid(uid_t(user)); entry != nullptr && entry->pw_dir != nullptr)
+        return QFile::decodeName(entry->pw_dir);
+    return {};
+}
+
+} // namespace
+
 SingleInstance::SingleInstance(QString serverName, QObject *parent)
-    : QObject(parent), m_serverName(serverName), m_lock(serverName + QStringLiteral(".lock"))
+    : QObject(parent), m_serverName(serverName), m_lock(serverName + QStringLiteral(".lock")),
+      m_peerUser(currentUser())
 {
     // Held for as long as the instance runs: never stale by age, only when its process is gone.
     m_lock.setStaleLockTime(0);
 }
 
+quint32 SingleInstance::currentUser()
+{
+    return quint32(::geteuid());
+}
+
 QString SingleInstance::defaultServerName()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
-        .filePath(QStringLiteral("penvira-ravevidi.socket"));
+    const QString folder = privateFolder(QProcessEnvironment::systemEnvironment(), currentUser());
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("penvira-ravevidi.socket"));
+}
+
+bool SingleInstance::isPrivateFolder(const QString &path, quint32 user)
+{
+    if (!QDir::isAbsolutePath(path))
+        return false;
+    const std::optional<struct stat> status = folderStatus(path);
+    return status && S_ISDIR(status->st_mode) && status->st_uid == uid_t(user) && (status->st_mode & 07777) == 0700;
+}
+
+QString SingleInstance::privateFolder(const QProcessEnvironment &environment, quint32 user)
+{
+    const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (isPrivateFolder(runtime, user))
+        return QDir::cleanPath(runtime);
+
+    QString cache = environment.value(QStringLiteral("XDG_CACHE_HOME"));
+    if (!QDir::isAbsolutePath(cache)) {
+        const QString home = homeFolder(environment, user);
+        if (home.isEmpty())
+            return {};
+        cache = home + QStringLiteral("/.cache");
+    }
+    const QString folder = QDir::cleanPath(cache + QStringLiteral("/Penvira Ravevidi"));
+    if (!QDir().mkpath(cache))
+        return {};
+    const QByteArray encoded = QFile::encodeName(folder);
+    // Made with its final mode, never open for a moment; an existing one is checked below.
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    const std::optional<struct stat> status = folderStatus(folder);
+    if (!status || !S_ISDIR(status->st_mode) || status->st_uid != uid_t(user))
+        return {};
+    // The user's own folder with a looser mode (made by hand, or by an older start): tightened.
+    if ((status->st_mode & 07777) != 0700 && ::chmod(encoded.constData(), 0700) != 0)
+        return {};
+    return isPrivateFolder(folder, user) ? folder : QString();
+}
+
+std::optional<quint32> SingleInstance::peerUser(const QLocalSocket &socket)
+{
+    const qintptr descriptor = socket.socketDescriptor();
+    if (descriptor < 0)
+        return std::nullopt;
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
+        || length != sizeof credentials)
+        return std::nullopt;
+    return quint32(credentials.uid);
+}
+
+bool SingleInstance::isExpectedPeer(const QLocalSocket &socket) const
+{
+    return peerUser(socket) == m_peerUser;
 }
 
 SingleInstance::Start SingleInstance::start(const QStringList &urls, std::chrono::milliseconds timeout)
 {
+    // Without a private folder there is no name another account could not take first.
+    if (m_serverName.isEmpty())
+        return Start::Alone;
     if (m_lock.isLocked() || m_lock.tryLock(0)) {
         listen();
         return Start::Serving;
@@ -31,6 +125,8 @@ SingleInstance::Start SingleInstance::start(const QStringList &urls, std::chrono
 
 bool SingleInstance::handOver(const QStringList &urls, std::chrono::milliseconds timeout)
 {
+    if (m_serverName.isEmpty())
+        return false;
     QByteArray message;
     for (const QString &url : urls)
         message += url.toUtf8() + '\n';
@@ -45,6 +141,11 @@ bool SingleInstance::handOver(const QStringList &urls, std::chrono::milliseconds
         if (deadline.hasExpired())
             return false;
         QThread::msleep(20);
+    }
+    // A callback's code and state go to this user's own instance only.
+    if (!isExpectedPeer(socket)) {
+        socket.abort();
+        return false;
     }
     socket.write(message);
     if (!message.isEmpty() && !socket.waitForBytesWritten(int(timeout.count())))
@@ -92,6 +193,12 @@ void SingleInstance::accept()
         bool refused = false;
     };
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        // Another account must not hand this one a callback of its choosing (nor even wake it).
+        if (!isExpectedPeer(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto message = std::make_shared<Message>();
         const auto take = [socket, message] {
             if (message->refused)

@@ -3,20 +3,52 @@
 
 #include "platform/method_channel.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+// Another account for the tests that need one; only root can make its folders and processes.
+constexpr quint32 otherAccount = 65534;
+
+bool setMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+QStringList nonEmpty(const QList<QList<QVariant>> &received)
+{
+    QStringList urls;
+    for (const QList<QVariant> &arguments : received)
+        urls += arguments.at(0).toStringList();
+    return urls;
+}
+
+} // namespace
 
 class TestHost : public QObject {
     Q_OBJECT
@@ -221,6 +253,259 @@ private slots:
         QCOMPARE(received.count(), 0);
     }
 
+    void privateFolderRule_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("isPrivate");
+        QTest::newRow("own, 0700") << "own 0700" << true;
+        QTest::newRow("group may read") << "own 0750" << false;
+        QTest::newRow("others may enter") << "own 0701" << false;
+        QTest::newRow("usual folder mode") << "own 0755" << false;
+        QTest::newRow("sticky") << "own 1700" << false;
+        QTest::newRow("another user's") << "other user" << false;
+        QTest::newRow("a link to an own 0700 folder") << "link" << false;
+        QTest::newRow("a file") << "file" << false;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("relative") << "relative" << false;
+        QTest::newRow("empty") << "empty" << false;
+    }
+    void privateFolderRule()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, isPrivate);
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString folder = base.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(setMode(folder, 0700));
+        quint32 user = SingleInstance::currentUser();
+        QString path = folder;
+        if (kind.startsWith(QLatin1String("own "))) {
+            QVERIFY(setMode(folder, mode_t(kind.mid(4).toUInt(nullptr, 8))));
+        } else if (kind == QLatin1String("other user")) {
+            user = SingleInstance::currentUser() + 1;   // the folder is someone else's to this user
+        } else if (kind == QLatin1String("link")) {
+            path = base.filePath(QStringLiteral("link"));
+            QVERIFY(QFile::link(folder, path));
+        } else if (kind == QLatin1String("file")) {
+            path = base.filePath(QStringLiteral("file"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QVERIFY(setMode(path, 0700));
+        } else if (kind == QLatin1String("missing")) {
+            path = base.filePath(QStringLiteral("missing"));
+        } else if (kind == QLatin1String("relative")) {
+            QVERIFY(QDir::setCurrent(base.path()));
+            path = QStringLiteral("folder");
+        } else if (kind == QLatin1String("empty")) {
+            path.clear();
+        }
+        const bool result = SingleInstance::isPrivateFolder(path, user);
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+        QCOMPARE(result, isPrivate);
+    }
+
+    // Without a usable runtime folder, socket and lock go to a folder of our own under the
+    // user's cache folder, made 0700; never to a relative name, the shared temporary folder or
+    // the working folder.
+    void socketFolderWithoutAUsableRuntimeFolder_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<bool>("cacheHomeSet");
+        QTest::addColumn<bool>("usesRuntime");
+        QTest::newRow("usable runtime folder") << "own 0700" << true << true;
+        QTest::newRow("no runtime folder") << "unset" << true << false;
+        QTest::newRow("no runtime folder, no cache home") << "unset" << false << false;
+        QTest::newRow("relative runtime folder") << "relative" << true << false;
+        QTest::newRow("missing runtime folder") << "missing" << true << false;
+        QTest::newRow("runtime folder open to others") << "own 0755" << true << false;
+        QTest::newRow("runtime folder open to the group") << "own 0770" << true << false;
+        QTest::newRow("another user's runtime folder") << "other user" << true << false;
+    }
+    void socketFolderWithoutAUsableRuntimeFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(bool, cacheHomeSet);
+        QFETCH(bool, usesRuntime);
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString runtimeFolder = base.filePath(QStringLiteral("runtime"));
+        const QString cacheHome = base.filePath(QStringLiteral("cache"));
+        const QString home = base.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkdir(runtimeFolder));
+        QVERIFY(QDir().mkdir(home));
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HOME"), home);
+        if (cacheHomeSet)
+            environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
+        if (runtime.startsWith(QLatin1String("own "))) {
+            QVERIFY(setMode(runtimeFolder, mode_t(runtime.mid(4).toUInt(nullptr, 8))));
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+        } else if (runtime == QLatin1String("other user")) {
+            if (SingleInstance::currentUser() != 0)
+                QSKIP("only root can give a folder to another user");
+            QVERIFY(setMode(runtimeFolder, 0700));
+            QCOMPARE(::chown(QFile::encodeName(runtimeFolder).constData(), otherAccount, otherAccount), 0);
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+        } else if (runtime == QLatin1String("relative")) {
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("runtime"));
+        } else if (runtime == QLatin1String("missing")) {
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), base.filePath(QStringLiteral("gone")));
+        }
+        QVERIFY(QDir::setCurrent(base.path()));   // where a relative name would land
+        const QString folder = SingleInstance::privateFolder(environment, SingleInstance::currentUser());
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+        const QString ownFolder = (cacheHomeSet ? cacheHome : home + QStringLiteral("/.cache"))
+                                  + QStringLiteral("/Penvira Ravevidi");
+        QCOMPARE(folder, usesRuntime ? runtimeFolder : ownFolder);
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        QVERIFY(SingleInstance::isPrivateFolder(folder, SingleInstance::currentUser()));
+        QCOMPARE(QFileInfo::exists(ownFolder), !usesRuntime);
+
+        // The instance works there, lock and socket side by side in that folder.
+        const QString name = QDir(folder).filePath(QStringLiteral("penvira-ravevidi.socket"));
+        SingleInstance first(name);
+        QCOMPARE(first.start({}), SingleInstance::Start::Serving);
+        QVERIFY(first.isListening());
+        QVERIFY(QFileInfo::exists(name + QStringLiteral(".lock")));
+        QSignalSpy received(&first, &SingleInstance::urlsReceived);
+        QCOMPARE(SingleInstance(name).start({QStringLiteral("penvira-business://oauth?code=abc")}),
+                 SingleInstance::Start::HandedOver);
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(QDir(base.path()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList());
+    }
+
+    void ownFolderIsCheckedBeforeUse_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("left 0755 by hand: tightened") << "own 0755" << true;
+        QTest::newRow("left 0777: tightened") << "own 0777" << true;
+        QTest::newRow("a link to a private folder") << "link" << false;
+        QTest::newRow("a file") << "file" << false;
+        QTest::newRow("another user's") << "other user" << false;
+    }
+    void ownFolderIsCheckedBeforeUse()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, usable);
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString cacheHome = base.filePath(QStringLiteral("cache"));
+        const QString folder = cacheHome + QStringLiteral("/Penvira Ravevidi");
+        QVERIFY(QDir().mkdir(cacheHome));
+        if (kind.startsWith(QLatin1String("own "))) {
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(setMode(folder, mode_t(kind.mid(4).toUInt(nullptr, 8))));
+        } else if (kind == QLatin1String("link")) {
+            const QString target = base.filePath(QStringLiteral("elsewhere"));
+            QVERIFY(QDir().mkdir(target));
+            QVERIFY(setMode(target, 0700));
+            QVERIFY(QFile::link(target, folder));
+        } else if (kind == QLatin1String("file")) {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (kind == QLatin1String("other user")) {
+            if (SingleInstance::currentUser() != 0)
+                QSKIP("only root can give a folder to another user");
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(setMode(folder, 0700));
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), otherAccount, otherAccount), 0);
+        }
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
+        const QString chosen = SingleInstance::privateFolder(environment, SingleInstance::currentUser());
+        QCOMPARE(chosen, usable ? folder : QString());
+        if (usable)
+            QCOMPARE(modeOf(folder), mode_t(0700));
+    }
+
+    // No private folder at all: the process runs on its own and leaves no lock anywhere.
+    void withoutAPrivateFolderTheInstanceRunsAlone()
+    {
+        QTemporaryDir base;
+        QVERIFY(QDir::setCurrent(base.path()));
+        SingleInstance alone{QString()};
+        const SingleInstance::Start started = alone.start({QStringLiteral("penvira-business://oauth?code=abc")});
+        const bool handed = alone.handOver({});
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+        QCOMPARE(started, SingleInstance::Start::Alone);
+        QVERIFY(!alone.isListening());
+        QVERIFY(!handed);
+        QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // The running instance takes nothing from a connection of another user.
+    void connectionsOfAnotherUserAreDropped()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("instance.socket"));
+        SingleInstance first(name);
+        QCOMPARE(first.start({}), SingleInstance::Start::Serving);
+        QSignalSpy received(&first, &SingleInstance::urlsReceived);
+        first.setExpectedPeerUser(SingleInstance::currentUser() + 1);   // this process is "another user" now
+
+        QLocalSocket foreign;
+        foreign.connectToServer(name);
+        QVERIFY(foreign.waitForConnected(1000));
+        foreign.write("penvira-business://oauth?code=forged&state=x\n");
+        foreign.flush();
+        QTRY_COMPARE(foreign.state(), QLocalSocket::UnconnectedState);   // dropped by the instance
+
+        first.setExpectedPeerUser(SingleInstance::currentUser());
+        QVERIFY(SingleInstance(name).handOver({QStringLiteral("penvira-business://oauth?code=own")}));
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("penvira-business://oauth?code=own")});
+    }
+
+    // A later start hands a callback's code only to an instance of its own user.
+    void noHandOverToAnotherUsersInstance()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("instance.socket"));
+        SingleInstance first(name);
+        QCOMPARE(first.start({}), SingleInstance::Start::Serving);
+        QSignalSpy received(&first, &SingleInstance::urlsReceived);
+
+        SingleInstance later(name);
+        later.setExpectedPeerUser(SingleInstance::currentUser() + 1);   // the listener is "another user"
+        QCOMPARE(later.start({QStringLiteral("penvira-business://oauth?code=secret")}), SingleInstance::Start::Unreachable);
+        QVERIFY(SingleInstance(name).handOver({QStringLiteral("penvira-business://oauth?code=own")}));
+        QTRY_COMPARE(nonEmpty(received), QStringList{QStringLiteral("penvira-business://oauth?code=own")});
+    }
+
+    // The same with a real process of another account, where the socket's file modes would
+    // let it through.
+    void processOfAnotherAccountIsDropped()
+    {
+        if (SingleInstance::currentUser() != 0)
+            QSKIP("only root can start a process of another account");
+        QTemporaryDir dir;
+        QVERIFY(setMode(dir.path(), 0755));
+        const QString name = dir.filePath(QStringLiteral("instance.socket"));
+        SingleInstance first(name);
+        QCOMPARE(first.start({}), SingleInstance::Start::Serving);
+        QVERIFY(setMode(name, 0666));
+        QSignalSpy received(&first, &SingleInstance::urlsReceived);
+
+        QProcess foreign;
+        foreign.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        foreign.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--foreign-peer"), name, QStringLiteral("penvira-business://oauth?code=forged")});
+        QVERIFY(foreign.waitForStarted());
+        // The instance must take the connection in while the other process waits for it.
+        QTRY_VERIFY_WITH_TIMEOUT(foreign.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(foreign.exitCode(), 0);
+        QCOMPARE(foreign.readAllStandardOutput(), QByteArray("connected\n"));
+
+        QVERIFY(SingleInstance(name).handOver({QStringLiteral("penvira-business://oauth?code=own")}));
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("penvira-business://oauth?code=own")});
+    }
+
     void staleSocketIsTakenOver()
     {
         QTemporaryDir dir;
@@ -255,6 +540,9 @@ int runInstance(int argc, char *argv[])
     case SingleInstance::Start::Unreachable:
         out << "unreachable\n";
         return 1;
+    case SingleInstance::Start::Alone:
+        out << "alone\n";
+        return 1;
     case SingleInstance::Start::Serving:
         break;
     }
@@ -269,10 +557,39 @@ int runInstance(int argc, char *argv[])
     return 0;
 }
 
+// A process of another account connecting to the instance under test:
+//   tst_host --foreign-peer <socket> <url>
+// Prints "connected" once its connection was made and then ended by the other side.
+int runForeignPeer(int argc, char *argv[])
+{
+    if (::setgid(otherAccount) != 0 || ::setuid(otherAccount) != 0)
+        ::_exit(2);
+    int code = 1;
+    {
+        QCoreApplication application(argc, argv);
+        const QStringList arguments = QCoreApplication::arguments();
+        QLocalSocket socket;
+        socket.connectToServer(arguments.at(2));
+        if (socket.waitForConnected(30000)) {
+            socket.write(arguments.at(3).toUtf8() + '\n');
+            socket.flush();
+            if (socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(30000)) {
+                QTextStream(stdout) << "connected\n";
+                code = 0;
+            }
+        }
+    }
+    // Past the change of account the leak check at exit cannot inspect this process.
+    std::fflush(stdout);
+    ::_exit(code);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 4 && qstrcmp(argv[1], "--foreign-peer") == 0)
+        return runForeignPeer(argc, argv);
     if (argc == 5 && qstrcmp(argv[1], "--instance") == 0)
         return runInstance(argc, argv);
     QApplication application(argc, argv);

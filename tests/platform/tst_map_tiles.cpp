@@ -7,6 +7,7 @@
 #include "support/fake_server.h"
 #include "support/test_images.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -190,6 +191,56 @@ private slots:
         QVERIFY(waitUntilShown(berlinView()));
         QCOMPARE(m_server->requests().size(), 4);
         QCOMPARE(QDir(m_cacheDirectory->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(), false);
+    }
+
+    // Where the user looked stays the user's: 0700 folders and 0600 files, also for a cache an
+    // older version left open to everyone.
+    void cacheFilesAreTheUsersAlone_data()
+    {
+        QTest::addColumn<bool>("leftOpen");
+        QTest::newRow("new cache") << false;
+        QTest::newRow("cache left open") << true;
+    }
+    void cacheFilesAreTheUsersAlone()
+    {
+        QFETCH(bool, leftOpen);
+        const QString directory = m_cacheDirectory->filePath(QStringLiteral("Penvira/map-tiles"));   // not there yet
+        m_loader->setDiskDirectory(directory);
+        QVERIFY(waitUntilShown(berlinView()));
+        if (leftOpen) {
+            const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+            const QFile::Permissions openFolder = open | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+            QDirIterator entries(directory, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (entries.hasNext()) {
+                const QFileInfo entry(entries.next());
+                QVERIFY(QFile::setPermissions(entry.filePath(), entry.isDir() ? openFolder : open));
+            }
+            QVERIFY(QFile::setPermissions(directory, openFolder));
+            // Past max-age: every tile is asked for again and written anew.
+            m_loader->clearMemory();
+            m_server->clearRequests();
+            m_platform.clock->current = QDateTime::currentDateTime().addSecs(2 * 3600);
+            QVERIFY(waitUntilShown(berlinView()));
+            QCOMPARE(pathsOf(m_server->requests()), berlinTiles);
+        }
+
+        const QFile::Permissions folderMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const QFile::Permissions fileMode = QFile::ReadOwner | QFile::WriteOwner;
+        const auto modeOf = [](const QString &path) {
+            // Only the owner/group/other bits: the "user" ones repeat the owner's for the test's user.
+            return QFileInfo(path).permissions()
+                   & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        };
+        QCOMPARE(modeOf(directory), folderMode);
+        int tiles = 0;
+        QDirIterator entries(directory, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QFileInfo entry(entries.next());
+            QCOMPARE(modeOf(entry.filePath()), entry.isDir() ? folderMode : fileMode);
+            if (!entry.isDir())
+                ++tiles;
+        }
+        QCOMPARE(tiles, 4);
     }
 
     void aViewStandingStillGetsBackTilesTheMemoryLetGo()

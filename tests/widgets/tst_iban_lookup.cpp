@@ -1,9 +1,11 @@
+#include "shared/services/app_settings.h"
 #include "shared/widgets/iban_lookup.h"
 #include "shared/widgets/payment_input_formatters.h"
 #include "support/console_capture.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
 #include "support/request_headers.h"
+#include "support/task_result.h"
 
 #include <QtTest>
 
@@ -215,6 +217,48 @@ private slots:
         next.paste(austrianIban);
         QCOMPARE(next.banks, (QStringList{"Swiss Demo", "Alpen Demo Bank"}));
         QCOMPARE(m_server->requests().size(), 2);
+    }
+
+    // The next account to sign in on this machine learns nothing of the IBANs typed before:
+    // sign-out forgets the answers, also when the keyring cannot be reached, and an answer
+    // still under way at sign-out does not come back into the cache.
+    void signOutForgetsTheLookUps_data()
+    {
+        QTest::addColumn<bool>("keyringReachable");
+        QTest::newRow("sign-out") << true;
+        QTest::newRow("sign-out with a locked keyring") << false;
+    }
+    void signOutForgetsTheLookUps()
+    {
+        QFETCH(bool, keyringReachable);
+        auto &route = m_server->on("GET", "/validate/:iban").reply(200, answer("Alpen Demo Bank", "ALPDAT2LXXX"));
+        Form form;
+        form.paste(austrianIban);
+        QTRY_COMPARE(form.banks, QStringList{"Alpen Demo Bank"});
+        QVERIFY(IbanLookup::isCachedForTesting(austrianIban));
+
+        // The sign-out comes while the next answer is under way.
+        m_platform.secureStore->unreachable = !keyringReachable;
+        std::optional<QCoro::Task<SessionResult>> signingOut;
+        m_server->on("GET", "/validate/CH9300762011623852957").handle([&signingOut](const FakeRequest &) {
+            signingOut.emplace(AppSettings::instance().logout());
+            return FakeResponse::json(200, answer("Swiss Demo", ""));
+        });
+        form.paste("CH9300762011623852957");
+        QVERIFY(m_server->waitForRequests(2));
+        QVERIFY(signingOut.has_value());
+        QCOMPARE(resultOf(std::move(*signingOut)).ok, keyringReachable);
+        QVERIFY(!IbanLookup::isCachedForTesting(austrianIban));
+
+        // The same IBAN typed again is asked anew, not answered from the last session.
+        Form next;
+        next.paste(austrianIban);
+        QVERIFY(next.banks.isEmpty());
+        QTRY_COMPARE(next.banks, QStringList{"Alpen Demo Bank"});
+        QCOMPARE(route.hits(), 2);
+        // Answered before the one just shown: it was dropped, not cached nor shown.
+        QVERIFY(!IbanLookup::isCachedForTesting("CH9300762011623852957"));
+        QCOMPARE(form.banks, QStringList{"Alpen Demo Bank"});
     }
 
     void requestNotSentWhenTheFormClosesDuringThePause()

@@ -38,12 +38,43 @@ std::optional<TileCacheEntry> readEntry(const QString &path)
     return TileCacheEntry::decode(file.readAll());
 }
 
-bool writeEntry(const QString &path, const TileCacheEntry &entry)
+// The tiles tell where the user looked: folders and files are the user's alone, like the rest
+// of the application's files.
+constexpr QFile::Permissions tileFolderMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions tileFileMode = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions tileOthersMask = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                              | QFile::WriteOther | QFile::ExeOther;
+
+// Made 0700 (never open to others for a moment); one an older version left open is tightened.
+bool makeTileFolder(const QString &folder)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    const QFileInfo info(folder);
+    if (!info.exists()) {
+        if (!QDir().mkpath(info.absolutePath()))
+            return false;
+        return QDir().mkdir(folder, tileFolderMode) || QFileInfo(folder).isDir();
+    }
+    if (!info.isDir() || info.isSymLink())
+        return false;
+    return !(info.permissions() & tileOthersMask) || QFile::setPermissions(folder, tileFolderMode);
+}
+
+void tightenTileFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (info.isDir() && !info.isSymLink() && (info.permissions() & tileOthersMask))
+        QFile::setPermissions(folder, tileFolderMode);
+}
+
+bool writeEntry(const QString &directory, const QString &path, const TileCacheEntry &entry)
+{
+    if (!makeTileFolder(directory) || !makeTileFolder(QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // Also for a file an older version left readable: the saved file takes these, not its own.
+    if (!file.setPermissions(tileFileMode))
         return false;
     file.write(entry.encoded());
     return file.commit();
@@ -160,7 +191,9 @@ void MapTileLoader::lookUpOnDisk(const QString &url)
         return;
     }
     const QString path = TileCache::pathFor(m_diskDirectory, url);
-    m_workers.start([this, url, path] {
+    m_workers.start([this, url, path, directory = m_diskDirectory] {
+        // A cache an older version left open is closed before the first write, too.
+        tightenTileFolder(directory);
         QImage image;
         QDateTime expires;
         QByteArray etag;
@@ -253,10 +286,10 @@ void MapTileLoader::fetched(const QString &url, const HttpResponse &response)
                 m_pending.erase(pending);
             } else {
                 pending->stage = Stage::Decoding;
-                m_workers.start([this, url, path, expires] {
+                m_workers.start([this, url, path, expires, directory = m_diskDirectory] {
                     if (std::optional<TileCacheEntry> entry = readEntry(path)) {
                         entry->expires = *expires;
-                        writeEntry(path, *entry);
+                        writeEntry(directory, path, *entry);
                     }
                     QMetaObject::invokeMethod(this, [this, url] { m_pending.remove(url); }, Qt::QueuedConnection);
                 });
@@ -264,10 +297,10 @@ void MapTileLoader::fetched(const QString &url, const HttpResponse &response)
         } else if (response.status == 200 && !response.body.isEmpty()) {
             pending->stage = Stage::Decoding;
             const TileCacheEntry entry{expires.value_or(now), response.header("ETag"), response.body};
-            m_workers.start([this, url, path, entry] {
+            m_workers.start([this, url, path, entry, directory = m_diskDirectory] {
                 const QImage image = TileCache::decodeImage(entry.data);
                 if (!image.isNull() && !path.isEmpty())
-                    writeEntry(path, entry);
+                    writeEntry(directory, path, entry);
                 QMetaObject::invokeMethod(this, [this, url, image] { decoded(url, image); }, Qt::QueuedConnection);
             });
             if (!path.isEmpty())

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
+#include "shared/widgets/iban_lookup.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -310,6 +311,8 @@ QCoro::Task<SessionResult> AppSettings::logout()
     // The messenger's local copy of the user's conversations belongs to the session too.
     store().remove(QStringLiteral("cached_messages"));
     store().remove(QStringLiteral("messages_cache_time"));
+    // So are the bank look-ups of the IBANs typed, held in memory for the process.
+    IbanLookup::instance().forgetSession();
     const SecretResult removed = co_await Platform::secureStore().remove(Key::authToken);
     if (!removed.ok) {
         consoleLine(QStringLiteral("⚠️ AppSettings.logout() - Token could not be removed: ") + removed.error);

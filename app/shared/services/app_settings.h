@@ -89,8 +89,8 @@ public:
                                            QString userId, QString userType,
                                            std::optional<QString> authMethod = std::nullopt);
     void setIsLoggedIn();
-    // Removes the session keys and the messenger's message cache; the sign-in method,
-    // remembered accounts and display preferences stay.
+    // Removes the session keys, the messenger's message cache and the IBAN look-up's answers;
+    // the sign-in method, remembered accounts and display preferences stay.
     QCoro::Task<SessionResult> logout();
     void setLastApp();
     // Not stored: a start without a later sign-in shows the onboarding again.

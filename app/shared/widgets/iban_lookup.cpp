@@ -149,12 +149,16 @@ void IbanLookup::setServiceOriginForTesting(QString origin)
 void IbanLookup::resetForTesting()
 {
     originOverride().reset();
-    IbanLookup &lookup = instance();
-    lookup._ibanCache.clear();
-    lookup._lastLookupIban.reset();
-    lookup._lookupDebounce->stop();
-    lookup.m_pending = {};
-    ++lookup.m_generation;   // answers still under way belong to the state before
+    instance().forgetSession();
+}
+
+void IbanLookup::forgetSession()
+{
+    _ibanCache.clear();
+    _lastLookupIban.reset();
+    _lookupDebounce->stop();
+    m_pending = {};
+    ++m_generation;   // answers still under way belong to the state before
 }
 
 bool IbanLookup::isWaitingForTesting()

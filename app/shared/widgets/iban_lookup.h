@@ -46,6 +46,11 @@ public:
     void _scheduleOpenIbanLookup(const QString &iban, QObject *context, Callback onBankDetected,
                                  Callback onBicDetected);
 
+    // Forgets the answers, the IBAN asked last and the request waiting for the pause; an answer
+    // still under way is dropped. Called at sign-out: the account numbers typed belong to the
+    // session, not to the next account to sign in.
+    void forgetSession();
+
     // The service's origin when the build allows it (HTTPS; plain HTTP to this machine only in
     // development builds); empty otherwise, and then nothing is ever sent.
     static QString serviceOrigin();
