@@ -30,6 +30,7 @@ QList<DevRoute> devRoutes()
 
 void installDevRoutes(FakeServer &server, DevSeed &seed)
 {
+    server.setRequestTimeouts(devHeadTimeout, devBodyTimeout);
     for (const DevRoute &route : devRoutes()) {
         server.on(route.method, route.pattern).handle([handler = route.handler, &seed](const FakeRequest &request) {
             return handler(request, seed);

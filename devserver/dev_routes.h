@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -38,7 +39,13 @@ public:
 // Every registered route, areas in name order.
 QList<DevRoute> devRoutes();
 
-// Serves every route of the table on `server`; `seed` must outlive the server's use.
+// Any local program can open connections to the server: one that sends a request's head or
+// body too slowly, or sits idle between requests, is not kept (FakeServer::setRequestTimeouts).
+inline constexpr std::chrono::seconds devHeadTimeout{20};
+inline constexpr std::chrono::seconds devBodyTimeout{60};
+
+// Serves every route of the table on `server`, with the time-outs above; `seed` must outlive
+// the server's use.
 void installDevRoutes(FakeServer &server, DevSeed &seed);
 
 namespace Dev {

@@ -10,7 +10,6 @@
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QFont>
 #include <QImage>
 #include <QJsonArray>
 #include <QPainter>
@@ -246,18 +245,19 @@ FakeResponse driverData(const FakeRequest &request, DevSeed &seed)
                                      }}});
 }
 
+// Drawn with shapes only: text would need the font database, which a QCoreApplication does not
+// have (Qt aborts the whole server). The caption travels in the PNG's own text chunk instead, so
+// the file still says what it shows.
 QByteArray pictureFile(const QString &caption)
 {
     QImage image(480, 320, QImage::Format_RGB32);
     image.fill(QColor(0xf4, 0xa2, 0x61));
     QPainter painter(&image);
     painter.fillRect(QRect(40, 120, 400, 180), QColor(0x26, 0x46, 0x53));
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(28);
-    painter.setFont(font);
-    painter.drawText(image.rect().adjusted(0, 0, 0, -200), Qt::AlignCenter, caption);
+    painter.fillRect(QRect(220, 120, 40, 180), QColor(0xe9, 0xc4, 0x6a));   // the tape of a sealed box
+    painter.fillRect(QRect(40, 40, 400, 48), QColor(0x2a, 0x9d, 0x8f));     // where a label would sit
     painter.end();
+    image.setText(u"Description"_s, caption);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -1,9 +1,11 @@
 // The development server as any local program meets it: a running penvira-devserver process
 // on a loopback port, sent bytes over a plain socket. Whatever arrives, it answers 400, 413 or
-// 431 and closes, and keeps serving the next connection.
+// 431 and closes, and keeps serving the next connection; every file of its seed comes back whole.
+#include "dev_seed.h"
 #include "support/fake_server.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
@@ -161,6 +163,44 @@ private slots:
         QVERIFY2(refused.answer.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '),
                  refused.answer.left(200).constData());
         QCOMPARE(refused.answer.count("HTTP/1.1 "), 1);   // nothing of the request was served
+        expectHealthy();
+    }
+
+    // Every file the seed names, fetched from the server program itself: a route needing what
+    // only a GUI application has (fonts) aborts the whole process there, while the suites that
+    // serve the routes inside a test application never notice.
+    void everySeededFileIsServed()
+    {
+        QString error;
+        const std::optional<DevSeed> seed = DevSeed::load(u":/devserver/seed"_s, &error);
+        QVERIFY2(seed, qPrintable(error));
+        QStringList paths;
+        for (const QJsonValue &message : seed->collection(u"chatMessages"_s)) {
+            const QString url = message.toObject().value("fileUrl"_L1).toString();
+            if (!url.isEmpty())
+                paths.append(url);
+        }
+        for (const QString &name : seed->object(u"chatFiles"_s).keys())
+            paths.append(u"/uploads/chat-files/"_s + name);
+        for (const QString &name : seed->object(u"merchantLogos"_s).keys())
+            paths.append(u"/uploads/merchant-logos/"_s + name);
+        paths.removeDuplicates();
+        QVERIFY(paths.contains(u"/uploads/chat-files/pickup-7105.png"_s));
+        QVERIFY(paths.contains(u"/uploads/chat-files/purchase-order-7103.pdf"_s));
+        paths.append(u"/tiles/a/dark_all/3/5/2@2x.png"_s);   // generated, not seeded, but drawn as well
+
+        for (const QString &path : std::as_const(paths)) {
+            const Exchange fetched = exchange("GET " + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+            QVERIFY2(fetched.answer.startsWith("HTTP/1.1 200 "), qPrintable(path));
+            const qsizetype headEnd = fetched.answer.indexOf("\r\n\r\n");
+            QVERIFY2(headEnd > 0, qPrintable(path));
+            const QByteArray body = fetched.answer.mid(headEnd + 4);
+            if (path.endsWith(".pdf"_L1))
+                QVERIFY2(body.startsWith("%PDF-") && body.trimmed().endsWith("%%EOF"), qPrintable(path));
+            else
+                QVERIFY2(!QImage::fromData(body).isNull(), qPrintable(path));
+            QVERIFY2(m_server.state() == QProcess::Running, qPrintable(path));
+        }
         expectHealthy();
     }
 

@@ -5,6 +5,7 @@
 #include "support/http_request_reader.h"
 
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -170,6 +171,79 @@ private slots:
             return received.startsWith("HTTP/1.1 400");
         }));
         QVERIFY(server.requests().isEmpty());
+    }
+
+    // With time-outs, a client that is slow with its head or its body (even one dripping
+    // bytes), or idle between requests, is let go; the server's own slow answer is no reason.
+    void lateRequestsAreCutOff_data()
+    {
+        QTest::addColumn<QByteArray>("sent");      // at once, on connecting
+        QTest::addColumn<QByteArray>("dripped");   // then one byte at a time until closed
+        QTest::addColumn<QByteArray>("answer");    // how the one answer starts; empty: none
+        QTest::addColumn<QByteArray>("says");
+
+        const QByteArray none;
+        const QByteArray late = "HTTP/1.1 408 ";
+        QTest::newRow("nothing sent") << none << none << none << none;
+        QTest::newRow("idle after an answer")
+            << QByteArray("GET /x HTTP/1.1\r\nHost: x\r\n\r\n") << none << QByteArray("HTTP/1.1 200 ") << none;
+        QTest::newRow("answer slower than the time-outs")
+            << QByteArray("GET /slow HTTP/1.1\r\nConnection: close\r\n\r\n") << none << QByteArray("HTTP/1.1 200 ") << none;
+        QTest::newRow("part of the request line") << QByteArray("GET /x HT") << none << late << QByteArray("head");
+        QTest::newRow("head without its end") << QByteArray("GET /x HTTP/1.1\r\nHost: x\r\n") << none << late
+                                              << QByteArray("head");
+        QTest::newRow("head dripped") << QByteArray("GET /x HTTP/1.1\r\nX-Filler: ") << QByteArray(2000, 'a') << late
+                                      << QByteArray("head");
+        QTest::newRow("body shorter than its length")
+            << QByteArray("POST /x HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc") << none << late << QByteArray("body");
+        QTest::newRow("chunked body without its last chunk")
+            << QByteArray("POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n") << none << late
+            << QByteArray("body");
+        QTest::newRow("body dripped") << QByteArray("POST /x HTTP/1.1\r\nContent-Length: 2000\r\n\r\n")
+                                      << QByteArray(2000, 'b') << late << QByteArray("body");
+        QTest::newRow("second request unfinished")
+            << QByteArray("GET /x HTTP/1.1\r\n\r\nGET /x HTTP/1.1\r\n") << none << QByteArray("HTTP/1.1 200 ")
+            << QByteArray("HTTP/1.1 408 ");
+    }
+    void lateRequestsAreCutOff()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, dripped);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, says);
+        using namespace std::chrono_literals;
+
+        FakeServer server;
+        server.setRequestTimeouts(300ms, 500ms);
+        server.on("GET", "/x").reply(200, QJsonObject{{"ok", true}});
+        server.on("POST", "/x").reply(200, QJsonObject{{"ok", true}});
+        server.on("GET", "/slow").delay(1200ms).reply(200, QJsonObject{{"ok", true}});
+
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(sent);
+        socket.flush();
+        QByteArray received;
+        const auto closed = [&] {
+            received += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        };
+        for (qsizetype at = 0; at < dripped.size() && !closed(); ++at) {
+            socket.write(dripped.mid(at, 1));
+            socket.flush();
+            waitUntil(closed, 20ms);
+        }
+        QVERIFY2(waitUntil(closed, 10s), received.constData());
+
+        if (answer.isEmpty()) {
+            QVERIFY2(received.isEmpty(), received.constData());
+            return;
+        }
+        QVERIFY2(received.startsWith(answer), received.constData());
+        QVERIFY2(received.contains(says), received.constData());
+        QCOMPARE(received.count("HTTP/1.1 "), says.startsWith("HTTP/") ? 2 : 1);
+        QCOMPARE(server.requests().size(), answer.contains(" 200 ") ? 1 : 0);
     }
 
     void closedPortRefuses()

@@ -9,6 +9,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+#include <utility>
+
 #include <sys/socket.h>
 
 namespace {
@@ -66,6 +69,7 @@ QByteArray reasonPhrase(int status)
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 408: return "Request Timeout";
     case 409: return "Conflict";
     case 422: return "Unprocessable Entity";
     case 413: return "Content Too Large";
@@ -273,6 +277,11 @@ struct FakeServer::Connection {
     HttpRequestReader reader;
     bool awaitingAnswer = false;
     bool refused = false;   // answered an unreadable request: input is dropped until it closes
+    QTimer *deadline = nullptr;   // owned by the socket; only with request time-outs
+    qint64 requestsRead = 0;
+    // The part of a request the deadline was set for: (requests read before it, in the head);
+    // none while an answer is on its way.
+    std::optional<std::pair<qint64, bool>> deadlinePart;
 };
 
 FakeServer::FakeServer(QObject *parent)
@@ -347,6 +356,12 @@ void FakeServer::clearRoutes()
     m_routes.clear();
 }
 
+void FakeServer::setRequestTimeouts(std::chrono::milliseconds head, std::chrono::milliseconds body)
+{
+    m_headTimeout = head;
+    m_bodyTimeout = body;
+}
+
 QList<FakeRequest> FakeServer::requests(QByteArrayView method, const QString &path) const
 {
     QList<FakeRequest> matching;
@@ -384,11 +399,20 @@ void FakeServer::accept()
                 return;
             }
             c->reader.append(socket->readAll());
-            if (c->reader.failed() && c->awaitingAnswer)
+            if (c->reader.failed() && c->awaitingAnswer) {
                 socket->abort();   // flooding while its answer is pending
-            else
-                process(c);
+                return;
+            }
+            process(c);
+            if ((c = connectionOf(socket)))
+                armDeadline(c);
         });
+        if (m_headTimeout.count() > 0 || m_bodyTimeout.count() > 0) {
+            connection->deadline = new QTimer(socket);
+            connection->deadline->setSingleShot(true);
+            connect(connection->deadline, &QTimer::timeout, this, [this, socket] { deadlinePassed(socket); });
+            armDeadline(connection);
+        }
         // Queued, so a connection closed while its request is being answered outlives that answer.
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             for (qsizetype i = 0; i < m_connections.size(); ++i) {
@@ -426,6 +450,7 @@ void FakeServer::process(Connection *connection)
             return;
         }
         FakeRequest request = reader.takeRequest();
+        ++connection->requestsRead;
         const bool closeAfter = headerIn(request.headers, "Connection").toLower() == "close";
 
         FakeRoute *route = routeFor(request.method, request.rawPath, &request.params);
@@ -459,6 +484,7 @@ void FakeServer::process(Connection *connection)
                     respond(c, response, closeAfter);
                     if (!c->awaitingAnswer)
                         process(c);   // requests that arrived meanwhile, in order
+                    armDeadline(c);
                 }
             });
             return;
@@ -508,6 +534,7 @@ void FakeServer::respond(Connection *connection, const FakeResponse &response, b
             finishAnswer(c, closeAfter);
             if (!c->awaitingAnswer)
                 process(c);
+            armDeadline(c);
         }
     });
     drip->start(response.bytePause);
@@ -534,6 +561,53 @@ void FakeServer::finishAnswer(Connection *connection, bool closeAfter)
     connect(socket, &QTcpSocket::bytesWritten, socket, endSending);
     endSending();
     QTimer::singleShot(std::chrono::seconds(5), socket, [socket] { socket->abort(); });
+}
+
+void FakeServer::armDeadline(Connection *connection)
+{
+    QTimer *deadline = connection->deadline;
+    if (!deadline)
+        return;
+    // An answer on its way, or a connection being closed: the client has nothing to hurry.
+    if (connection->awaitingAnswer || connection->refused) {
+        deadline->stop();
+        connection->deadlinePart.reset();
+        return;
+    }
+    const std::pair<qint64, bool> part{connection->requestsRead, connection->reader.readingHead()};
+    if (connection->deadlinePart == part)
+        return;   // the same part of the same request: its deadline runs on (or has passed)
+    connection->deadlinePart = part;
+    deadline->stop();
+    const std::chrono::milliseconds limit = part.second ? m_headTimeout : m_bodyTimeout;
+    if (limit.count() > 0)
+        deadline->start(limit);
+}
+
+void FakeServer::deadlinePassed(QTcpSocket *socket)
+{
+    Connection *connection = connectionOf(socket);
+    if (!connection || connection->awaitingAnswer || connection->refused)
+        return;
+    // Bytes that arrived in time may still wait in the socket, behind this timer: read them
+    // first (the readyRead handler moves the deadline on if they finish the part), so only a
+    // client that really is late is cut off.
+    const auto expired = connection->deadlinePart;
+    socket->waitForReadyRead(0);
+    connection = connectionOf(socket);
+    if (!connection || connection->awaitingAnswer || connection->refused || connection->deadlinePart != expired)
+        return;
+    if (connection->reader.readingHead() && connection->reader.pendingBytes() == 0) {
+        // Idle between requests: nothing to answer, just end it.
+        connection->awaitingAnswer = true;
+        socket->disconnectFromHost();
+        return;
+    }
+    const QString reason = connection->reader.readingHead() ? QStringLiteral("request head not received in time")
+                                                            : QStringLiteral("request body not received in time");
+    emit requestRefused(408, reason);
+    connection->refused = true;
+    respond(connection, FakeResponse::raw(408, reason.toUtf8(), "text/plain"), true);
 }
 
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit)

@@ -11,7 +11,8 @@
 // last wins, so a test can override a default. A request that matches nothing gets 404.
 // Every request is recorded when it arrives, before any delay. The bytes are read by
 // HttpRequestReader (malformed requests get 400, oversized ones 413 or 431, then the
-// connection closes).
+// connection closes). With setRequestTimeouts, a request whose head or body does not arrive in
+// time gets 408 and the connection closes; one idle between requests is closed silently.
 #pragma once
 
 #include <QByteArray>
@@ -123,6 +124,13 @@ public:
     FakeRoute &on(QByteArray method, QString pattern);
     void clearRoutes();
 
+    // How long a connection may take to send a request's head (counted from the connection or
+    // the end of the previous answer, so also how long it may sit idle) and then its body. Each
+    // is a deadline for the whole part, not a pause between bytes, so dripping bytes does not
+    // extend it. Time spent waiting for the server's own answer does not count. Zero: no limit
+    // (the default).
+    void setRequestTimeouts(std::chrono::milliseconds head, std::chrono::milliseconds body);
+
     const QList<FakeRequest> &requests() const { return m_requests; }
     QList<FakeRequest> requests(QByteArrayView method, const QString &path) const;  // exact decoded path
     void clearRequests() { m_requests.clear(); }
@@ -144,6 +152,9 @@ private:
     void process(Connection *connection);
     void respond(Connection *connection, const FakeResponse &response, bool closeAfter);
     void finishAnswer(Connection *connection, bool closeAfter);
+    // (Re)starts the connection's deadline for the part of a request it is reading now.
+    void armDeadline(Connection *connection);
+    void deadlinePassed(QTcpSocket *socket);
     Connection *connectionOf(QTcpSocket *socket) const;
     FakeRoute *routeFor(const QByteArray &method, const QByteArray &rawPath, QHash<QString, QString> *params);
 
@@ -151,6 +162,8 @@ private:
     std::vector<std::unique_ptr<FakeRoute>> m_routes;
     QList<FakeRequest> m_requests;
     QList<Connection *> m_connections;
+    std::chrono::milliseconds m_headTimeout{0};
+    std::chrono::milliseconds m_bodyTimeout{0};
 };
 
 // Runs the event loop until `condition` holds or `limit` passes; true when it held.

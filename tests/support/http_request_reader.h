@@ -37,6 +37,8 @@ public:
     const QString &errorReason() const { return m_errorReason; }
     // Bytes appended but not yet part of a request that was taken.
     qsizetype pendingBytes() const { return m_buffer.size(); }
+    // Still in the head of the next request (or before its first byte), not in a body.
+    bool readingHead() const { return m_phase == Phase::Head; }
 
 private:
     enum class Phase { Head, FixedBody, ChunkSize, ChunkData, ChunkEnd, Trailer, Done };
