@@ -390,7 +390,8 @@ quint16 FakeServer::closedPort()
 void FakeServer::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        auto *connection = new Connection{socket, {}, false, false};
+        auto *connection = new Connection;
+        connection->socket = socket;
         m_connections << connection;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             Connection *c = connectionOf(socket);
