@@ -1,6 +1,7 @@
 #include "app_router.h"
 #include "config/api_config.h"
 #include "main.h"
+#include "modules/rovento/home/home_page_state.h"
 #include "modules/rovento/pages/rovento_main_page.h"
 #include "shared/appearance/appearance_controller.h"
 #include "shared/navigation/navigator.h"
@@ -262,10 +263,11 @@ private slots:
         QCOMPARE(fakes.preferences->values.value(QStringLiteral("last_app")), QVariant(QStringLiteral("rovento")));
         // The shell reports the driver's position while it exists.
         QTRY_VERIFY(isDriverLocationServiceRunning());
-        // Its profile request is answered before the shell goes.
+        // Its profile and dashboard requests are answered before the shell goes.
         auto *shell = app->findChild<RoventoMainPage *>();
         QVERIFY(shell);
         QTRY_VERIFY(shell->state()->userDataLoadsEnded() > 0);
+        QTRY_COMPARE(RoventoHomePageState::loadsInFlight(), 0);
         app->navigator()->pushNamedAndRemoveAll(QStringLiteral("/login"));
         QTRY_VERIFY(!isDriverLocationServiceRunning());
     }

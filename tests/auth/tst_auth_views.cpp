@@ -5,6 +5,7 @@
 #include "auth/pages/register_page.h"
 #include "config/api_config.h"
 #include "main.h"
+#include "modules/rovento/home/home_page_state.h"
 #include "modules/rovento/pages/rovento_main_page.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
@@ -253,10 +254,12 @@ private slots:
         fakes.preferences->setString("user_type", "Driver");
         open(QStringLiteral("/"), InitialScreen::AutoLogin);
         QTRY_COMPARE(navigator->routeNames(), QStringList{"/rovento-main"});
-        // The shell asks for the driver's profile at once; its answer ends the test's traffic.
+        // The shell asks for the driver's profile and its dashboard for its figures at once;
+        // their answers end the test's traffic: a request still open at exit would leak.
         auto *shell = find<RoventoMainPage>(QStringLiteral("RoventoMainPage"));
         QVERIFY(shell);
         QTRY_VERIFY(shell->state()->userDataLoadsEnded() > 0);
+        QTRY_COMPARE(RoventoHomePageState::loadsInFlight(), 0);
     }
 };
 
