@@ -28,6 +28,8 @@ namespace {
 
 // Another account for the tests that need one; only root can make its folders and processes.
 constexpr quint32 otherAccount = 65534;
+// The foreign peer's exit code when this machine does not let it become that account.
+constexpr int foreignPeerCannotChangeAccount = 2;
 
 bool setMode(const QString &path, mode_t mode)
 {
@@ -498,6 +500,8 @@ private slots:
         QVERIFY(foreign.waitForStarted());
         // The instance must take the connection in while the other process waits for it.
         QTRY_VERIFY_WITH_TIMEOUT(foreign.state() == QProcess::NotRunning, 60000);
+        if (foreign.exitCode() == foreignPeerCannotChangeAccount)
+            QSKIP("this machine does not let root change its account (no CAP_SETUID)");
         QCOMPARE(foreign.exitCode(), 0);
         QCOMPARE(foreign.readAllStandardOutput(), QByteArray("connected\n"));
 
@@ -563,7 +567,7 @@ int runInstance(int argc, char *argv[])
 int runForeignPeer(int argc, char *argv[])
 {
     if (::setgid(otherAccount) != 0 || ::setuid(otherAccount) != 0)
-        ::_exit(2);
+        ::_exit(foreignPeerCannotChangeAccount);
     int code = 1;
     {
         QCoreApplication application(argc, argv);
