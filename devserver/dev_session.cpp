@@ -180,15 +180,18 @@ void DevSession::loadSessions(DevSeed &seed, const QString &file)
     pruneSessions(seed, -1);
 }
 
-QString DevSession::issueToken(DevSeed &seed, const QJsonObject &account, std::chrono::seconds lifetime)
+QString DevSession::issueToken(DevSeed &seed, const QJsonObject &account, std::chrono::seconds lifetime,
+                               const QString &device)
 {
     const qint64 accountId = account.value(QStringLiteral("id")).toInteger();
     const qint64 expires = nowSeconds() + lifetime.count();
     const QString sessionId = newSessionId();
-    seed.objectRef(sessionsObject)
-        .insert(sessionId, QJsonObject{{QStringLiteral("account"), accountId},
-                                       {QStringLiteral("issued"), nowSeconds()},
-                                       {QStringLiteral("expires"), expires}});
+    QJsonObject session{{QStringLiteral("account"), accountId},
+                        {QStringLiteral("issued"), nowSeconds()},
+                        {QStringLiteral("expires"), expires}};
+    if (!device.isEmpty())
+        session.insert(QStringLiteral("device"), device.left(512));
+    seed.objectRef(sessionsObject).insert(sessionId, session);
     pruneSessions(seed, accountId);
     keepSessions(seed);
     return signedToken(seed, account, sessionId, expires);
@@ -238,6 +241,24 @@ bool DevSession::isLive(const DevSeed &seed, const QString &sessionId)
 {
     const QJsonObject session = seed.object(sessionsObject).value(sessionId).toObject();
     return !sessionId.isEmpty() && session.value(QStringLiteral("expires")).toInteger() > nowSeconds();
+}
+
+QList<DevSession::LiveSession> DevSession::liveSessionsOf(const DevSeed &seed, qint64 accountId)
+{
+    QList<LiveSession> live;
+    const QJsonObject sessions = seed.object(sessionsObject);
+    const qint64 now = nowSeconds();
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+        const QJsonObject session = it.value().toObject();
+        if (session.value(QStringLiteral("account")).toInteger(-1) == accountId
+            && session.value(QStringLiteral("expires")).toInteger() > now)
+            live.append({it.key(), session.value(QStringLiteral("issued")).toInteger(),
+                         session.value(QStringLiteral("device")).toString()});
+    }
+    std::sort(live.begin(), live.end(), [](const LiveSession &a, const LiveSession &b) {
+        return a.issued != b.issued ? a.issued < b.issued : a.id < b.id;
+    });
+    return live;
 }
 
 void DevSession::endSession(DevSeed &seed, const QString &sessionId)

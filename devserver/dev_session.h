@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -33,8 +34,10 @@ QString sessionsFileFor(const QString &keyFile);
 // (DevSeed::sessionsFile). A missing or unreadable file gives none.
 void loadSessions(DevSeed &seed, const QString &file);
 
-// A token of a new session of `account`.
-QString issueToken(DevSeed &seed, const QJsonObject &account, std::chrono::seconds lifetime = defaultLifetime);
+// A token of a new session of `account`, signed in from `device` (a user agent; kept for the
+// list of sessions).
+QString issueToken(DevSeed &seed, const QJsonObject &account, std::chrono::seconds lifetime = defaultLifetime,
+                   const QString &device = {});
 // A new token of the live session `sessionId` (its expiry moved on); empty when it has ended.
 QString renewToken(DevSeed &seed, const QJsonObject &account, const QString &sessionId,
                    std::chrono::seconds lifetime = defaultLifetime);
@@ -48,6 +51,14 @@ std::optional<QString> sessionForToken(const DevSeed &seed, QStringView token);
 std::optional<QString> sessionOf(const FakeRequest &request, const DevSeed &seed);
 
 bool isLive(const DevSeed &seed, const QString &sessionId);
+
+struct LiveSession {
+    QString id;
+    qint64 issued = 0;   // seconds since the epoch
+    QString device;
+};
+// The live sessions of the account `accountId`, oldest first.
+QList<LiveSession> liveSessionsOf(const DevSeed &seed, qint64 accountId);
 void endSession(DevSeed &seed, const QString &sessionId);
 // Ends every session of the account `accountId` but `keep`.
 void endSessionsOf(DevSeed &seed, qint64 accountId, const QString &keep = {});

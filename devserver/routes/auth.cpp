@@ -270,11 +270,12 @@ bool codeFits(const SignIn &signIn, const QJsonObject &account, const QString &c
     return signIn.stage() == staticStage && staticCodeMatches(account, code);
 }
 
-FakeResponse signedIn(DevSeed &seed, const QJsonObject &account, const QString &message)
+FakeResponse signedIn(const FakeRequest &request, DevSeed &seed, const QJsonObject &account, const QString &message)
 {
     endSignIn(seed, account);
     Dev::clearAttempts(seed, wrongCodesKey(account));
-    return Dev::success({{QStringLiteral("token"), DevSession::issueToken(seed, account)},
+    const QString device = QString::fromUtf8(request.header("User-Agent"));
+    return Dev::success({{QStringLiteral("token"), DevSession::issueToken(seed, account, DevSession::defaultLifetime, device)},
                          {QStringLiteral("user"), DevSeed::publicAccount(account)},
                          {QStringLiteral("message"), message}});
 }
@@ -310,7 +311,7 @@ FakeResponse login(const FakeRequest &request, DevSeed &seed)
             {QStringLiteral("message"), QStringLiteral("Please verify your email address before signing in.")}});
     }
     if (!hasStaticCode(*account) && !hasEmailCode(*account))
-        return signedIn(seed, *account, QStringLiteral("Login successful"));
+        return signedIn(request, seed, *account, QStringLiteral("Login successful"));
     if (codesBlocked(seed, *account))
         return codesRefused(seed, *account);
 
@@ -321,7 +322,7 @@ FakeResponse login(const FakeRequest &request, DevSeed &seed)
         if (!staticCodeMatches(*account, code))
             return wrongCode(seed, *account) ? codesRefused(seed, *account) : Dev::failure(401, QStringLiteral("Invalid 2FA code"));
         if (!hasEmailCode(*account))
-            return signedIn(seed, *account, QStringLiteral("Login successful"));
+            return signedIn(request, seed, *account, QStringLiteral("Login successful"));
         // The static step of a sign-in that asked for it goes on under the same ticket.
         SignIn signIn = signInOf(seed, *account, byLogin).value_or(SignIn{});
         if (signIn.ticket.isEmpty())
@@ -333,7 +334,7 @@ FakeResponse login(const FakeRequest &request, DevSeed &seed)
     if (!code.isEmpty()) {
         const std::optional<SignIn> earlier = signInOf(seed, *account, byLogin);
         if (earlier && codeFits(*earlier, *account, code))
-            return signedIn(seed, *account, QStringLiteral("Login successful"));
+            return signedIn(request, seed, *account, QStringLiteral("Login successful"));
         if (wrongCode(seed, *account))
             return codesRefused(seed, *account);
     }
@@ -360,7 +361,7 @@ FakeResponse verifyTwoFactor(const FakeRequest &request, DevSeed &seed)
         mailSignInCode(seed, *account, *signIn);
         return secondFactorAsked(*signIn, mailedMessage);
     }
-    return signedIn(seed, *account, QStringLiteral("2FA verified successfully"));
+    return signedIn(request, seed, *account, QStringLiteral("2FA verified successfully"));
 }
 
 FakeResponse resendTwoFactorEmail(const FakeRequest &request, DevSeed &seed)
@@ -673,7 +674,7 @@ FakeResponse exchangeGoogleCode(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(400, QStringLiteral("redirectUri does not match"));
     if (auto refusal = wrongSide(*account, body.value(QStringLiteral("isRoventoMode")).toBool()))
         return *refusal;
-    return signedIn(seed, *account, QStringLiteral("Google Sign-In successful"));
+    return signedIn(request, seed, *account, QStringLiteral("Google Sign-In successful"));
 }
 
 // --- registration --------------------------------------------------------------------------------
@@ -767,7 +768,7 @@ FakeResponse verifyEmail(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(400, QStringLiteral("Invalid code"));
     account->remove(QStringLiteral("emailVerified"));
     seed.replaceAccount(*account);
-    return signedIn(seed, *account, QStringLiteral("Email verified"));
+    return signedIn(request, seed, *account, QStringLiteral("Email verified"));
 }
 
 FakeResponse resendVerification(const FakeRequest &request, DevSeed &seed)

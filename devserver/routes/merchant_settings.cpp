@@ -5,12 +5,12 @@
 //
 // The seed gives each account a history of sign-ins from several devices (`loginHistory`, by
 // account id), their times as ages (`minutesAgo`) that become times when first listed, so
-// they stay recent. The asking session is added to the history the first time it lists it
-// (known by its session id, with its user agent) and is marked `current`; it cannot be ended
-// from the list. Ending another listed session ends it for good (its token is refused from then
-// on), and a session ended elsewhere (signed out, a password change) leaves the list. A
-// password change ends every other session of the account. Changes last as long as the server
-// runs.
+// they stay recent. Every live session of the account is added to the history when it is first
+// listed (known by its session id, with the user agent it signed in with); the asking session
+// comes first and is marked `current`; it cannot be ended from the list. Ending another listed
+// session ends it for good (its token is refused from then on), and a session ended elsewhere
+// (signed out, a password change) leaves the list. A password change ends every other session
+// of the account. Changes last as long as the server runs.
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
@@ -104,26 +104,39 @@ qint64 nextEntryId(const DevSeed &seed)
     return largest + 1;
 }
 
-// The history entry of the asking session, added on its first visit.
-qint64 currentEntry(const FakeRequest &request, DevSeed &seed, const QJsonObject &account, QJsonArray &history)
+// Qt's own default says nothing of the machine: this server names the desktop client.
+QString deviceName(const QString &agent)
 {
-    const QString key = sessionKey(request, seed);
+    return agent.isEmpty() || agent == "Mozilla/5.0"_L1 ? u"Penvira Ravevidi/1.0 (X11; Linux x86_64) Desktop"_s : agent.left(512);
+}
+
+// The history entry of the session `key`, added (first in the list) when it has none yet.
+qint64 entryOfSession(DevSeed &seed, const QJsonObject &account, QJsonArray &history, const QString &key,
+                      const QDateTime &since, const QString &agent)
+{
     const qint64 known = seed.object(sessionsObject).value(key).toInteger(-1);
     for (const QJsonValue &entry : std::as_const(history)) {
         if (entry.toObject().value("id"_L1).toInteger() == known)
             return known;
     }
-    // Qt's own default says nothing of the machine: this server names the desktop client.
-    QString agent = QString::fromUtf8(request.header("User-Agent"));
-    if (agent.isEmpty() || agent == "Mozilla/5.0"_L1)
-        agent = u"Penvira Ravevidi/1.0 (X11; Linux x86_64) Desktop"_s;
     const qint64 id = nextEntryId(seed);
-    history.prepend(QJsonObject{{u"id"_s, id},
-                                {u"loginTime"_s, Dev::isoUtc(QDateTime::currentDateTimeUtc())},
-                                {u"userAgent"_s, agent.left(512)}});
+    history.prepend(QJsonObject{{u"id"_s, id}, {u"loginTime"_s, Dev::isoUtc(since)}, {u"userAgent"_s, deviceName(agent)}});
     storeHistory(seed, account, history);
     seed.objectRef(sessionsObject).insert(key, id);
     return id;
+}
+
+// The account's other live sessions that the list does not show yet, so that each can be
+// ended from it, then the asking session's own entry (first); returns the latter.
+qint64 listLiveSessions(const FakeRequest &request, DevSeed &seed, const QJsonObject &account, QJsonArray &history)
+{
+    const QString current = sessionKey(request, seed);
+    for (const DevSession::LiveSession &session : DevSession::liveSessionsOf(seed, account.value("id"_L1).toInteger())) {
+        if (session.id != current)
+            entryOfSession(seed, account, history, session.id, QDateTime::fromSecsSinceEpoch(session.issued), session.device);
+    }
+    return entryOfSession(seed, account, history, current, QDateTime::currentDateTimeUtc(),
+                          QString::fromUtf8(request.header("User-Agent")));
 }
 
 FakeResponse loginHistory(const FakeRequest &request, DevSeed &seed)
@@ -133,7 +146,7 @@ FakeResponse loginHistory(const FakeRequest &request, DevSeed &seed)
         return caller.refusal;
     QJsonArray history = historyOf(seed, *caller.account);
     dropEndedSessions(seed, *caller.account, history);
-    const qint64 current = currentEntry(request, seed, *caller.account, history);
+    const qint64 current = listLiveSessions(request, seed, *caller.account, history);
     QJsonArray listed;
     for (const QJsonValue &value : std::as_const(history)) {
         QJsonObject entry = value.toObject();

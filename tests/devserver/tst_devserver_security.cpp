@@ -319,11 +319,13 @@ private slots:
         if (action == "logout"_L1) {
             QCOMPARE(dev.post("/api/auth/logout", {}, mine).status, 200);
         } else if (action == "end other"_L1) {
-            // The other session's entry, as it shows itself in the list.
+            // The other session is listed though it never asked for the list itself: the entry
+            // that is neither current nor seeded.
             qint64 entry = -1;
-            for (const QJsonValue &value : dev.json(dev.get("/api/auth/login-history", other)).value("loginHistory").toArray()) {
-                if (value.toObject().value("current").toBool())
-                    entry = value.toObject().value("id").toInteger();
+            for (const QJsonValue &value : dev.json(dev.get("/api/auth/login-history", mine)).value("loginHistory").toArray()) {
+                const QJsonObject listed = value.toObject();
+                if (!listed.value("current").toBool() && listed.value("id").toInteger() > entry)
+                    entry = listed.value("id").toInteger();
             }
             QVERIFY(entry > 0);
             QCOMPARE(dev.send("DELETE", u"/api/auth/active-sessions/"_s + QString::number(entry), mine).status, 200);
