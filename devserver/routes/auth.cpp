@@ -164,7 +164,6 @@ struct SignIn {
     QString ticket;
     QJsonObject entry;   // account, stage, via, code (the mailed one)
     QString stage() const { return entry.value(QStringLiteral("stage")).toString(); }
-    QString via() const { return entry.value(QStringLiteral("via")).toString(); }
     qint64 account() const { return entry.value(QStringLiteral("account")).toInteger(-1); }
 };
 
