@@ -59,13 +59,17 @@ void storeHistory(DevSeed &seed, const QJsonObject &account, const QJsonArray &h
     seed.objectRef(historyObject).insert(Dev::accountIdText(account), history);
 }
 
-// Entries of listed sessions that have ended since go from `history`.
+// Entries of listed sessions that have ended since go from `history` (another account's stay
+// until that account reads its list).
 void dropEndedSessions(DevSeed &seed, const QJsonObject &account, QJsonArray &history)
 {
+    QSet<qint64> listed;
+    for (const QJsonValue &entry : std::as_const(history))
+        listed.insert(entry.toObject().value("id"_L1).toInteger());
     QSet<qint64> ended;
     QJsonObject links = seed.object(sessionsObject);
     for (auto it = links.begin(); it != links.end();) {
-        if (DevSession::isLive(seed, it.key())) {
+        if (DevSession::isLive(seed, it.key()) || !listed.contains(it.value().toInteger())) {
             ++it;
         } else {
             ended.insert(it.value().toInteger());

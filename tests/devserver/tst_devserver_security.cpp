@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -354,6 +355,29 @@ private slots:
         // An ended session stays ended: signing out again is refused too.
         if (thisSession == 401)
             QCOMPARE(dev.post("/api/auth/logout", {}, mine).status, 401);
+    }
+
+    void endedSessionLeavesItsAccountsListWhoeverListsFirst()
+    {
+        const auto listedIds = [&](const QString &token) {
+            QSet<qint64> ids;
+            for (const QJsonValue &value : dev.json(dev.get("/api/auth/login-history", token)).value("loginHistory").toArray())
+                ids.insert(value.toObject().value("id").toInteger());
+            return ids;
+        };
+        const auto driverSignIn = [&] {
+            return dev.json(login(u"demo-driver"_s, u"Demo-Driver-2024!"_s, {}, true)).value("token").toString();
+        };
+        const QString first = driverSignIn();
+        const QString second = driverSignIn();
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        const QSet<qint64> before = listedIds(first);
+        QCOMPARE(dev.post("/api/auth/logout", {}, second).status, 200);
+        // Another account reads its list in between.
+        listedIds(dev.tokenOf(u"demo-merchant"_s));
+        const QSet<qint64> after = listedIds(first);
+        QCOMPARE(after.size(), before.size() - 1);
+        QVERIFY(before.contains(after));
     }
 
     void sessionsOutliveARestartButNotTheirEnd()
