@@ -149,8 +149,9 @@ const QString googleGrant = QStringLiteral("google");
 // random ticket, which its answer hands out as `userId` (the application sends that value back
 // unchanged with the code, and as `username` when it asks for the mail again). Only the holder
 // of the ticket can finish that sign-in. An account has at most one pending sign-in: a new one
-// replaces it. Wrong codes count per account, over sign-ins: the fifth within ten minutes ends
-// the pending sign-in and refuses every code of the account until the ten minutes are over.
+// replaces it, and a password change or reset ends it. Wrong codes count per account, over
+// sign-ins: the fifth within ten minutes ends the pending sign-in and refuses every code of the
+// account until the ten minutes are over.
 
 const QString signInPurpose = QStringLiteral("signin");     // "signin:<ticket>"
 const QString signInOfAccount = QStringLiteral("signin-of"); // "signin-of:<account id>" -> ticket
@@ -177,12 +178,23 @@ QString wrongCodesKey(const QJsonObject &account)
     return QStringLiteral("second-factor:") + jsonIdText(account.value(QStringLiteral("id")));
 }
 
+// What tells the account's password of now from an earlier one: its salt, new with every hash.
+QString passwordMark(const QJsonObject &account)
+{
+    return account.value(QStringLiteral("password")).toObject().value(QStringLiteral("salt")).toString();
+}
+
+// The pending sign-in of `ticket`, while the password it was started with is still the
+// account's: a changed or reset password ends it.
 std::optional<SignIn> signInWithTicket(DevSeed &seed, const QString &ticket, const QString &via)
 {
     if (ticket.isEmpty())
         return std::nullopt;
     const std::optional<QJsonObject> entry = pending(seed, pendingKey(signInPurpose, ticket));
     if (!entry || entry->value(QStringLiteral("via")).toString() != via)
+        return std::nullopt;
+    const std::optional<QJsonObject> account = seed.findAccount(entry->value(QStringLiteral("account")).toInteger(-1));
+    if (!account || entry->value(QStringLiteral("password")).toString() != passwordMark(*account))
         return std::nullopt;
     return SignIn{ticket, *entry};
 }
@@ -218,7 +230,8 @@ SignIn startSignIn(DevSeed &seed, const QJsonObject &account, const QString &sta
     SignIn signIn{DevMail::newCode() + DevMail::newCode() + DevMail::newCode() + DevMail::newCode(),
                   {{QStringLiteral("account"), account.value(QStringLiteral("id"))},
                    {QStringLiteral("stage"), stage},
-                   {QStringLiteral("via"), via}}};
+                   {QStringLiteral("via"), via},
+                   {QStringLiteral("password"), passwordMark(account)}}};
     storeSignIn(seed, account, signIn);
     return signIn;
 }

@@ -486,6 +486,20 @@ private slots:
             QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", own}, {"twoFACode", dev.mailedCode()}}).status, 200);
     }
 
+    void passwordChangeEndsAPendingSignIn()
+    {
+        // Someone with the old password waits at the second factor while the owner changes it.
+        const QString ticket = dev.json(login(u"demo-static"_s, u"Demo-Static-2024!"_s)).value("userId").toString();
+        QVERIFY(!ticket.isEmpty());
+        const HttpResponse changed = dev.send("PUT", u"/api/auth/change-password"_s, dev.tokenOf(u"demo-static"_s),
+                                              {{"currentPassword", "Demo-Static-2024!"}, {"newPassword", "New-Pass-1!"},
+                                               {"confirmPassword", "New-Pass-1!"}});
+        QCOMPARE(dev.json(changed).value("success"), QJsonValue(true));
+        const HttpResponse finished = dev.post("/api/auth/verify-2fa", {{"userId", ticket}, {"twoFACode", "13572468"}});
+        QCOMPARE(finished.status, 401);
+        QVERIFY(!dev.json(finished).contains("token"));
+    }
+
     void resendNeedsTheTicket_data()
     {
         QTest::addColumn<QJsonValue>("username");
