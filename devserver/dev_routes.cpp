@@ -3,9 +3,12 @@
 #include "dev_seed.h"
 #include "dev_session.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
+
+const QString attemptsObject = QStringLiteral("attemptLimits");
 
 std::map<QString, std::function<QList<DevRoute>()>> &groups()
 {
@@ -82,4 +85,61 @@ QString Dev::printablePath(const QString &path)
 {
     static const QString ibanLookup = QStringLiteral("/validate/");
     return path.startsWith(ibanLookup) ? ibanLookup + QStringLiteral("****") : path;
+}
+
+QString Dev::pictureType(const QByteArray &data)
+{
+    if (data.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("image/jpeg");
+    if (data.startsWith("\x89PNG\r\n\x1A\n"))
+        return QStringLiteral("image/png");
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
+        return QStringLiteral("image/gif");
+    if (data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP")
+        return QStringLiteral("image/webp");
+    return {};
+}
+
+namespace {
+
+// The key's record while its window runs; an ended window is dropped.
+QJsonObject liveAttempts(DevSeed &seed, const QString &key)
+{
+    QJsonObject &all = seed.objectRef(attemptsObject);
+    const QJsonObject entry = all.value(key).toObject();
+    if (!entry.isEmpty() && entry.value(QStringLiteral("until")).toInteger() <= QDateTime::currentSecsSinceEpoch()) {
+        all.remove(key);
+        return {};
+    }
+    return entry;
+}
+
+} // namespace
+
+bool Dev::attemptsExhausted(DevSeed &seed, const QString &key, int allowed)
+{
+    return liveAttempts(seed, key).value(QStringLiteral("count")).toInt() >= allowed;
+}
+
+bool Dev::countFailedAttempt(DevSeed &seed, const QString &key, int allowed, std::chrono::seconds window)
+{
+    QJsonObject entry = liveAttempts(seed, key);
+    if (entry.isEmpty())
+        entry.insert(QStringLiteral("until"), QDateTime::currentSecsSinceEpoch() + window.count());
+    const int count = entry.value(QStringLiteral("count")).toInt() + 1;
+    entry.insert(QStringLiteral("count"), count);
+    seed.objectRef(attemptsObject).insert(key, entry);
+    return count >= allowed;
+}
+
+void Dev::clearAttempts(DevSeed &seed, const QString &key)
+{
+    seed.objectRef(attemptsObject).remove(key);
+}
+
+FakeResponse Dev::tooManyAttempts(DevSeed &seed, const QString &key, FakeResponse refusal)
+{
+    const qint64 left = liveAttempts(seed, key).value(QStringLiteral("until")).toInteger() - QDateTime::currentSecsSinceEpoch();
+    refusal.headers.append({"Retry-After", QByteArray::number(std::max<qint64>(left, 1))});
+    return refusal;
 }

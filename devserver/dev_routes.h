@@ -76,4 +76,18 @@ QString idText(const QJsonValue &value);
 // `at` in UTC as ISO 8601 with milliseconds, as the backend writes times.
 QString isoUtc(const QDateTime &at);
 
+// The MIME type of a JPEG, PNG, GIF or WebP picture by its first bytes; empty for anything
+// else. Uploads are typed by this, never by the name or Content-Type their sender gives.
+QString pictureType(const QByteArray &data);
+
+// Guessing limits (seed object "attemptLimits"): `key` names what is guessed and by whom
+// ("join:<account id>", ...). Once `allowed` failures are counted within `window` of the
+// first, the key is blocked until the window ends; a success may clear it.
+bool attemptsExhausted(DevSeed &seed, const QString &key, int allowed);
+// Counts a failure; true when it was the last one allowed.
+bool countFailedAttempt(DevSeed &seed, const QString &key, int allowed, std::chrono::seconds window);
+void clearAttempts(DevSeed &seed, const QString &key);
+// `refusal` (a 429 in the area's own shape) with the Retry-After of the blocked key.
+FakeResponse tooManyAttempts(DevSeed &seed, const QString &key, FakeResponse refusal);
+
 } // namespace Dev

@@ -48,6 +48,7 @@ public:
 
     QByteArray tokenKey;   // HMAC-SHA256 key of the session tokens (see dev_session.h)
     QString outboxFile;    // where mailed codes go (see dev_mail.h); empty: nowhere
+    QString sessionsFile;  // where live sessions are kept across restarts (dev_session.h); empty: nowhere
 
 private:
     std::map<QString, QJsonArray> m_collections;

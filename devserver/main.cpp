@@ -55,7 +55,7 @@ void printLine(const QString &line, FILE *stream = stdout)
 }
 
 // Asks the running server for its health the way the application does, then checks the seed.
-QCoro::Task<int> selfCheck(const FakeServer &server, const DevSeed &seed)
+QCoro::Task<int> selfCheck(const FakeServer &server, DevSeed &seed)
 {
     HttpRequest request;
     request.url = QUrl(server.origin() + QStringLiteral("/api/health"));
@@ -95,6 +95,11 @@ QCoro::Task<int> selfCheck(const FakeServer &server, const DevSeed &seed)
     const QString token = DevSession::issueToken(seed, merchant);
     if (DevSession::accountForToken(seed, token) != merchant || DevSession::accountForToken(seed, token + u'x')) {
         printLine(QStringLiteral("self-check: session tokens do not verify"), stderr);
+        co_return 1;
+    }
+    DevSession::endSession(seed, DevSession::sessionForToken(seed, token).value_or(QString()));
+    if (DevSession::accountForToken(seed, token)) {
+        printLine(QStringLiteral("self-check: an ended session's token still verifies"), stderr);
         co_return 1;
     }
     printLine(QStringLiteral("self-check passed"));
@@ -142,6 +147,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     seed->tokenKey = DevSession::loadOrCreateKey(parser.value(keyOption));
+    DevSession::loadSessions(*seed, DevSession::sessionsFileFor(parser.value(keyOption)));
     seed->outboxFile = parser.value(outboxOption);
 
     FakeServer server;

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -138,34 +139,169 @@ bool takeCode(DevSeed &seed, const QString &purpose, const QJsonObject &account,
     return false;
 }
 
-const QString loginMail = QStringLiteral("login-mail");         // the e-mailed second factor
-const QString loginPassword = QStringLiteral("login-password"); // password right, static code asked
 const QString resetMail = QStringLiteral("reset");
 const QString verifyMail = QStringLiteral("verify");
 const QString googleGrant = QStringLiteral("google");
 
-FakeResponse signedIn(const DevSeed &seed, const QJsonObject &account, const QString &message)
+// --- pending sign-ins ------------------------------------------------------------------------------
+//
+// A sign-in whose password was right and whose second factor is still asked for is known by a
+// random ticket, which its answer hands out as `userId` (the application sends that value back
+// unchanged with the code, and as `username` when it asks for the mail again). Only the holder
+// of the ticket can finish that sign-in. An account has at most one pending sign-in: a new one
+// replaces it, and a password change or reset ends it. Wrong codes count per account, over
+// sign-ins: the fifth within ten minutes ends the pending sign-in and refuses every code of the
+// account until the ten minutes are over.
+
+const QString signInPurpose = QStringLiteral("signin");     // "signin:<ticket>"
+const QString signInOfAccount = QStringLiteral("signin-of"); // "signin-of:<account id>" -> ticket
+const QString staticStage = QStringLiteral("static_code");
+const QString emailStage = QStringLiteral("email_code");
+const QString byLogin = QStringLiteral("login");     // finished by verify-2fa, gives a token
+const QString byConsent = QStringLiteral("consent"); // finished on the consent page, gives a grant
+constexpr std::chrono::minutes wrongCodeWindow{10};
+
+struct SignIn {
+    QString ticket;
+    QJsonObject entry;   // account, stage, via, code (the mailed one)
+    QString stage() const { return entry.value(QStringLiteral("stage")).toString(); }
+    qint64 account() const { return entry.value(QStringLiteral("account")).toInteger(-1); }
+};
+
+QString accountKeyOf(const QJsonObject &account)
 {
-    return Dev::success({{QStringLiteral("token"), DevSession::issueToken(seed, account)},
+    return pendingKey(signInOfAccount, jsonIdText(account.value(QStringLiteral("id"))));
+}
+
+QString wrongCodesKey(const QJsonObject &account)
+{
+    return QStringLiteral("second-factor:") + jsonIdText(account.value(QStringLiteral("id")));
+}
+
+// What tells the account's password of now from an earlier one: its salt, new with every hash.
+QString passwordMark(const QJsonObject &account)
+{
+    return account.value(QStringLiteral("password")).toObject().value(QStringLiteral("salt")).toString();
+}
+
+// The pending sign-in of `ticket`, while the password it was started with is still the
+// account's: a changed or reset password ends it.
+std::optional<SignIn> signInWithTicket(DevSeed &seed, const QString &ticket, const QString &via)
+{
+    if (ticket.isEmpty())
+        return std::nullopt;
+    const std::optional<QJsonObject> entry = pending(seed, pendingKey(signInPurpose, ticket));
+    if (!entry || entry->value(QStringLiteral("via")).toString() != via)
+        return std::nullopt;
+    const std::optional<QJsonObject> account = seed.findAccount(entry->value(QStringLiteral("account")).toInteger(-1));
+    if (!account || entry->value(QStringLiteral("password")).toString() != passwordMark(*account))
+        return std::nullopt;
+    return SignIn{ticket, *entry};
+}
+
+std::optional<SignIn> signInOf(DevSeed &seed, const QJsonObject &account, const QString &via)
+{
+    const std::optional<QJsonObject> index = pending(seed, accountKeyOf(account));
+    if (!index)
+        return std::nullopt;
+    std::optional<SignIn> found = signInWithTicket(seed, index->value(QStringLiteral("ticket")).toString(), via);
+    if (!found || found->account() != account.value(QStringLiteral("id")).toInteger())
+        return std::nullopt;
+    return found;
+}
+
+void endSignIn(DevSeed &seed, const QJsonObject &account)
+{
+    if (const std::optional<QJsonObject> index = pending(seed, accountKeyOf(account)))
+        dropPending(seed, pendingKey(signInPurpose, index->value(QStringLiteral("ticket")).toString()));
+    dropPending(seed, accountKeyOf(account));
+}
+
+void storeSignIn(DevSeed &seed, const QJsonObject &account, const SignIn &signIn)
+{
+    setPending(seed, pendingKey(signInPurpose, signIn.ticket), signIn.entry);
+    setPending(seed, accountKeyOf(account), {{QStringLiteral("ticket"), signIn.ticket}});
+}
+
+// A new pending sign-in of `account` at `stage`, in place of any earlier one.
+SignIn startSignIn(DevSeed &seed, const QJsonObject &account, const QString &stage, const QString &via)
+{
+    endSignIn(seed, account);
+    SignIn signIn{DevMail::newCode() + DevMail::newCode() + DevMail::newCode() + DevMail::newCode(),
+                  {{QStringLiteral("account"), account.value(QStringLiteral("id"))},
+                   {QStringLiteral("stage"), stage},
+                   {QStringLiteral("via"), via},
+                   {QStringLiteral("password"), passwordMark(account)}}};
+    storeSignIn(seed, account, signIn);
+    return signIn;
+}
+
+// Mails a new code for `signIn`, which waits for it from now on.
+void mailSignInCode(DevSeed &seed, const QJsonObject &account, SignIn &signIn)
+{
+    const QString code = DevMail::newCode();
+    signIn.entry.insert(QStringLiteral("stage"), emailStage);
+    signIn.entry.insert(QStringLiteral("code"), code);
+    storeSignIn(seed, account, signIn);
+    DevMail::send(seed, account.value(QStringLiteral("email")).toString(), QStringLiteral("Your sign-in code"),
+                  QStringLiteral("Your code: ") + code);
+}
+
+bool codesBlocked(DevSeed &seed, const QJsonObject &account)
+{
+    return Dev::attemptsExhausted(seed, wrongCodesKey(account), codeAttempts);
+}
+
+const QString tooManyCodes = QStringLiteral("Too many wrong codes: please wait a few minutes and sign in again");
+
+FakeResponse codesRefused(DevSeed &seed, const QJsonObject &account)
+{
+    return Dev::tooManyAttempts(seed, wrongCodesKey(account), Dev::failure(429, tooManyCodes));
+}
+
+// Counts a wrong code of `account`; true when it was the last one allowed, which ends the
+// pending sign-in.
+bool wrongCode(DevSeed &seed, const QJsonObject &account)
+{
+    if (!Dev::countFailedAttempt(seed, wrongCodesKey(account), codeAttempts, wrongCodeWindow))
+        return false;
+    endSignIn(seed, account);
+    return true;
+}
+
+// Whether `code` is the one `signIn` waits for: the account's static code at the first stage,
+// the mailed code at the second.
+bool codeFits(const SignIn &signIn, const QJsonObject &account, const QString &code)
+{
+    if (code.isEmpty())
+        return false;
+    if (signIn.stage() == emailStage) {
+        const QByteArray mailed = signIn.entry.value(QStringLiteral("code")).toString().toUtf8();
+        return !mailed.isEmpty() && DevSession::constantTimeEqual(mailed, code.toUtf8());
+    }
+    return signIn.stage() == staticStage && staticCodeMatches(account, code);
+}
+
+FakeResponse signedIn(const FakeRequest &request, DevSeed &seed, const QJsonObject &account, const QString &message)
+{
+    endSignIn(seed, account);
+    Dev::clearAttempts(seed, wrongCodesKey(account));
+    const QString device = QString::fromUtf8(request.header("User-Agent"));
+    return Dev::success({{QStringLiteral("token"), DevSession::issueToken(seed, account, DevSession::defaultLifetime, device)},
                          {QStringLiteral("user"), DevSeed::publicAccount(account)},
                          {QStringLiteral("message"), message}});
 }
 
-FakeResponse secondFactorAsked(const QJsonObject &account, const QString &step, const QString &message)
+FakeResponse secondFactorAsked(const SignIn &signIn, const QString &message)
 {
     return FakeResponse::json(202, QJsonObject{{QStringLiteral("success"), false},
                                                {QStringLiteral("requiresTwoFA"), true},
-                                               {QStringLiteral("step"), step},
-                                               {QStringLiteral("userId"), account.value(QStringLiteral("id"))},
+                                               {QStringLiteral("step"), signIn.stage()},
+                                               {QStringLiteral("userId"), signIn.ticket},
                                                {QStringLiteral("message"), message}});
 }
 
-FakeResponse emailStep(DevSeed &seed, const QJsonObject &account)
-{
-    mailCode(seed, loginMail, account, QStringLiteral("Your sign-in code"));
-    return secondFactorAsked(account, QStringLiteral("email_code"),
-                             QStringLiteral("An 8-digit verification code has been sent to your email"));
-}
+const QString mailedMessage = QStringLiteral("An 8-digit verification code has been sent to your email");
 
 // --- sign-in -------------------------------------------------------------------------------------
 
@@ -186,63 +322,74 @@ FakeResponse login(const FakeRequest &request, DevSeed &seed)
             {QStringLiteral("userId"), account->value(QStringLiteral("id"))},
             {QStringLiteral("message"), QStringLiteral("Please verify your email address before signing in.")}});
     }
+    if (!hasStaticCode(*account) && !hasEmailCode(*account))
+        return signedIn(request, seed, *account, QStringLiteral("Login successful"));
+    if (codesBlocked(seed, *account))
+        return codesRefused(seed, *account);
 
     const QString code = text(body, "twoFACode");
-    const QString id = jsonIdText(account->value(QStringLiteral("id")));
     if (hasStaticCode(*account)) {
-        if (code.isEmpty()) {
-            setPending(seed, pendingKey(loginPassword, id), {});
-            return secondFactorAsked(*account, QStringLiteral("static_code"), QStringLiteral("2FA code required"));
-        }
+        if (code.isEmpty())
+            return secondFactorAsked(startSignIn(seed, *account, staticStage, byLogin), QStringLiteral("2FA code required"));
         if (!staticCodeMatches(*account, code))
-            return Dev::failure(401, QStringLiteral("Invalid 2FA code"));
-        if (hasEmailCode(*account))
-            return emailStep(seed, *account);
-    } else if (hasEmailCode(*account)) {
-        // The code mailed by an earlier answer may come back with the password.
-        if (!takeCode(seed, loginMail, *account, code))
-            return emailStep(seed, *account);
+            return wrongCode(seed, *account) ? codesRefused(seed, *account) : Dev::failure(401, QStringLiteral("Invalid 2FA code"));
+        if (!hasEmailCode(*account))
+            return signedIn(request, seed, *account, QStringLiteral("Login successful"));
+        // The static step of a sign-in that asked for it goes on under the same ticket.
+        SignIn signIn = signInOf(seed, *account, byLogin).value_or(SignIn{});
+        if (signIn.ticket.isEmpty())
+            signIn = startSignIn(seed, *account, staticStage, byLogin);
+        mailSignInCode(seed, *account, signIn);
+        return secondFactorAsked(signIn, mailedMessage);
     }
-    dropPending(seed, pendingKey(loginPassword, id));
-    return signedIn(seed, *account, QStringLiteral("Login successful"));
+    // The code mailed by an earlier answer may come back with the password.
+    if (!code.isEmpty()) {
+        const std::optional<SignIn> earlier = signInOf(seed, *account, byLogin);
+        if (earlier && codeFits(*earlier, *account, code))
+            return signedIn(request, seed, *account, QStringLiteral("Login successful"));
+        if (wrongCode(seed, *account))
+            return codesRefused(seed, *account);
+    }
+    SignIn signIn = startSignIn(seed, *account, emailStage, byLogin);
+    mailSignInCode(seed, *account, signIn);
+    return secondFactorAsked(signIn, mailedMessage);
 }
 
-// The second step of a sign-in that answered 202: the mailed code, or the static code once the
-// password has been accepted.
+// The second step of a sign-in that answered 202: its ticket (as `userId`) with the code its
+// stage asks for. A static code right at the first stage leads on to the mailed code when the
+// account has both.
 FakeResponse verifyTwoFactor(const FakeRequest &request, DevSeed &seed)
 {
     const QJsonObject body = request.jsonObject();
-    const std::optional<QJsonObject> account = accountWithId(seed, body.value(QStringLiteral("userId")));
-    const QString code = text(body, "twoFACode");
+    std::optional<SignIn> signIn = signInWithTicket(seed, jsonIdText(body.value(QStringLiteral("userId"))), byLogin);
+    const std::optional<QJsonObject> account = signIn ? seed.findAccount(signIn->account()) : std::nullopt;
     if (!account)
         return Dev::failure(401, QStringLiteral("Invalid or expired code"));
-    if (takeCode(seed, loginMail, *account, code))
-        return signedIn(seed, *account, QStringLiteral("2FA verified successfully"));
-    const QString passwordMark = pendingKey(loginPassword, jsonIdText(account->value(QStringLiteral("id"))));
-    if (pending(seed, passwordMark) && staticCodeMatches(*account, code)) {
-        dropPending(seed, passwordMark);
-        if (hasEmailCode(*account))
-            return emailStep(seed, *account);
-        return signedIn(seed, *account, QStringLiteral("2FA verified successfully"));
+    if (codesBlocked(seed, *account))
+        return codesRefused(seed, *account);
+    if (!codeFits(*signIn, *account, text(body, "twoFACode")))
+        return wrongCode(seed, *account) ? codesRefused(seed, *account) : Dev::failure(401, QStringLiteral("Invalid or expired code"));
+    if (signIn->stage() == staticStage && hasEmailCode(*account)) {
+        mailSignInCode(seed, *account, *signIn);
+        return secondFactorAsked(*signIn, mailedMessage);
     }
-    return Dev::failure(401, QStringLiteral("Invalid or expired code"));
+    return signedIn(request, seed, *account, QStringLiteral("2FA verified successfully"));
 }
 
 FakeResponse resendTwoFactorEmail(const FakeRequest &request, DevSeed &seed)
 {
-    // The login page sends the user id under `username`.
-    const QJsonValue who = request.jsonObject().value(QStringLiteral("username"));
-    std::optional<QJsonObject> account = accountWithId(seed, who);
-    if (!account)
-        account = seed.findAccount(who.toString());
-    if (!account || !pending(seed, pendingKey(loginMail, jsonIdText(account->value(QStringLiteral("id"))))))
+    // The login page sends the sign-in's ticket under `username`.
+    std::optional<SignIn> signIn = signInWithTicket(seed, jsonIdText(request.jsonObject().value(QStringLiteral("username"))), byLogin);
+    const std::optional<QJsonObject> account = signIn ? seed.findAccount(signIn->account()) : std::nullopt;
+    if (!account || signIn->stage() != emailStage)
         return Dev::failure(400, QStringLiteral("No sign-in is waiting for an emailed code"));
-    mailCode(seed, loginMail, *account, QStringLiteral("Your sign-in code"));
+    mailSignInCode(seed, *account, *signIn);
     return Dev::success({{QStringLiteral("message"), QStringLiteral("New email has been sent")}});
 }
 
 // Without a code: whether the account asks for a second factor (the driver side asks before
-// signing in, the automatic login with its token). With a code: the signed-in user's static code.
+// signing in, the automatic login with its token); an unknown account answers as one without.
+// With a code: the signed-in user's static code, counted like the sign-in's codes.
 FakeResponse checkTwoFactor(const FakeRequest &request, DevSeed &seed)
 {
     const QJsonObject body = request.jsonObject();
@@ -252,23 +399,29 @@ FakeResponse checkTwoFactor(const FakeRequest &request, DevSeed &seed)
             return caller.refusal;
         if (!hasStaticCode(*caller.account))
             return Dev::failure(400, QStringLiteral("No second factor is set up for this account"));
-        if (!staticCodeMatches(*caller.account, text(body, "code")))
+        if (codesBlocked(seed, *caller.account))
+            return codesRefused(seed, *caller.account);
+        if (!staticCodeMatches(*caller.account, text(body, "code"))) {
+            if (wrongCode(seed, *caller.account))
+                return codesRefused(seed, *caller.account);
             return FakeResponse::json(401, QJsonObject{{QStringLiteral("success"), false},
                                                        {QStringLiteral("codeVerified"), false},
                                                        {QStringLiteral("message"), QStringLiteral("Invalid 2FA code")}});
+        }
+        Dev::clearAttempts(seed, wrongCodesKey(*caller.account));
         return Dev::success({{QStringLiteral("codeVerified"), true}});
     }
     const std::optional<QJsonObject> account = caller ? caller.account : seed.findAccount(text(body, "email"));
-    if (!account)
-        return Dev::failure(404, QStringLiteral("Account not found"));
-    return Dev::success({{QStringLiteral("requiresTwoFA"), hasStaticCode(*account) || hasEmailCode(*account)}});
+    const bool asked = account && (hasStaticCode(*account) || hasEmailCode(*account));
+    return Dev::success({{QStringLiteral("requiresTwoFA"), asked}});
 }
 
 FakeResponse logout(const FakeRequest &request, DevSeed &seed)
 {
-    const Dev::Caller caller = Dev::caller(request, seed);
-    if (!caller)
-        return caller.refusal;
+    const std::optional<QString> session = DevSession::sessionOf(request, seed);
+    if (!session)
+        return Dev::failure(401, QStringLiteral("Unauthorized"));
+    DevSession::endSession(seed, *session);
     return Dev::success({{QStringLiteral("message"), QStringLiteral("Logged out")}});
 }
 
@@ -310,21 +463,28 @@ FakeResponse resetPassword(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(400, QStringLiteral("Invalid or expired code"));
     account->insert(QStringLiteral("password"), DevSeed::hashOf(password));
     seed.replaceAccount(*account);
+    // Whoever held a session under the old password holds none now.
+    DevSession::endSessionsOf(seed, account->value(QStringLiteral("id")).toInteger());
+    endSignIn(seed, *account);
     return Dev::success({{QStringLiteral("message"), QStringLiteral("Password reset successful")}});
 }
 
 // --- web sign-in -----------------------------------------------------------------------------------
 //
 // Offline stand-ins for the consent page of the identity provider and for the maker's redirect
-// page, so the whole web sign-in runs against this server: the consent page lists the accounts,
-// the redirect page hands code and state on to the application's "penvira-business:" scheme.
+// page, so the whole web sign-in runs against this server. The consent page asks for the
+// account (e-mail address or user name) and its password, then for the second factor where the
+// account has one (the static code, then the mailed code), the way the sign-in does and under
+// the same limits; only then does it hand out a code. The redirect page hands code and state on
+// to the application's "penvira-business:" scheme.
 
 QByteArray htmlPage(const QString &title, const QString &content)
 {
     return QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title>"
                           "<style>body{font:16px sans-serif;max-width:520px;margin:48px auto}"
-                          "a{display:block;padding:12px;margin:8px 0;border:1px solid #ccc;border-radius:12px;"
-                          "color:inherit;text-decoration:none}</style></head><body><h1>%1</h1>%2</body></html>")
+                          "a,input,button{display:block;box-sizing:border-box;width:100%;padding:12px;margin:8px 0;"
+                          "border:1px solid #ccc;border-radius:12px;color:inherit;text-decoration:none;font:inherit}"
+                          "p.error{color:#b00020}</style></head><body><h1>%1</h1>%2</body></html>")
         .arg(title.toHtmlEscaped(), content)
         .toUtf8();
 }
@@ -352,45 +512,146 @@ QString withQuery(const QUrl &target, const QList<QPair<QString, QString>> &item
     return url.toString(QUrl::FullyEncoded);
 }
 
-FakeResponse consentPage(const FakeRequest &request, DevSeed &seed)
+const QByteArray htmlType = "text/html; charset=utf-8";
+
+// What a consent form carries on from page to page.
+struct ConsentRequest {
+    QUrl redirect;
+    QString state;
+};
+
+QString hiddenField(const QString &name, const QString &value)
 {
-    const QUrl redirect(request.query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
-    const QString state = request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
-    if (!isLocalRedirect(redirect))
-        return FakeResponse::raw(400, htmlPage(QStringLiteral("redirect_uri not allowed"), {}), "text/html; charset=utf-8");
-    QString links;
-    for (const QJsonValue &value : seed.accounts()) {
-        const QJsonObject account = value.toObject();
-        if (account.value(QStringLiteral("emailVerified")) == QJsonValue(false))
-            continue;
-        const QString approve = QStringLiteral("/o/oauth2/v2/approve?account=%1&redirect_uri=%2&state=%3")
-                                    .arg(jsonIdText(account.value(QStringLiteral("id"))), encoded(redirect.toString()), encoded(state));
-        links += QStringLiteral("<a href=\"%1\"><b>%2</b><br>%3 · %4</a>")
-                     .arg(approve.toHtmlEscaped(), account.value(QStringLiteral("name")).toString().toHtmlEscaped(),
-                          account.value(QStringLiteral("email")).toString().toHtmlEscaped(),
-                          account.value(QStringLiteral("userType")).toString().toHtmlEscaped());
+    return QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">").arg(name, value.toHtmlEscaped());
+}
+
+QString cancelLink(const ConsentRequest &consent)
+{
+    const QString cancel = withQuery(consent.redirect, {{QStringLiteral("error"), QStringLiteral("access_denied")},
+                                                        {QStringLiteral("state"), consent.state}});
+    return QStringLiteral("<a href=\"%1\">Cancel</a>").arg(cancel.toHtmlEscaped());
+}
+
+// The form of the first step (account and password), or of the code step of `signIn`.
+FakeResponse consentForm(int status, const ConsentRequest &consent, const QString &error, const SignIn *signIn = nullptr)
+{
+    QString content;
+    if (!error.isEmpty())
+        content += QStringLiteral("<p class=\"error\">%1</p>").arg(error.toHtmlEscaped());
+    content += QStringLiteral("<form method=\"post\" action=\"/o/oauth2/v2/approve\">")
+               + hiddenField(QStringLiteral("redirect_uri"), consent.redirect.toString(QUrl::FullyEncoded))
+               + hiddenField(QStringLiteral("state"), consent.state);
+    QString title;
+    if (signIn) {
+        title = QStringLiteral("Second factor (development sign-in)");
+        content += hiddenField(QStringLiteral("ticket"), signIn->ticket)
+                   + QStringLiteral("<p>%1</p>").arg(signIn->stage() == emailStage
+                                                         ? QStringLiteral("Enter the code sent to your e-mail address.")
+                                                         : QStringLiteral("Enter your 8-digit second-factor code."))
+                   + QStringLiteral("<input name=\"code\" inputmode=\"numeric\" autocomplete=\"one-time-code\" "
+                                    "maxlength=\"8\" required autofocus>");
+    } else {
+        title = QStringLiteral("Sign in (development sign-in)");
+        content += QStringLiteral("<input name=\"account\" placeholder=\"E-mail or user name\" autocomplete=\"username\" "
+                                  "required autofocus>"
+                                  "<input name=\"password\" type=\"password\" placeholder=\"Password\" "
+                                  "autocomplete=\"current-password\" required>"
+                                  "<p>The demo accounts are listed in devserver/README.md.</p>");
     }
-    const QString cancel = withQuery(redirect, {{QStringLiteral("error"), QStringLiteral("access_denied")},
-                                                {QStringLiteral("state"), state}});
-    links += QStringLiteral("<a href=\"%1\">Cancel</a>").arg(cancel.toHtmlEscaped());
-    return FakeResponse::raw(200, htmlPage(QStringLiteral("Choose an account (development sign-in)"), links),
-                             "text/html; charset=utf-8");
+    content += QStringLiteral("<button type=\"submit\">Continue</button></form>") + cancelLink(consent);
+    FakeResponse page = FakeResponse::raw(status, htmlPage(title, content), htmlType);
+    // The form carries a password: never kept by a cache, never framed by another page.
+    page.headers.append({QByteArray("Cache-Control"), QByteArray("no-store")});
+    page.headers.append({QByteArray("X-Frame-Options"), QByteArray("DENY")});
+    page.headers.append({QByteArray("Content-Security-Policy"),
+                         QByteArray("default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'")});
+    return page;
+}
+
+FakeResponse refusedRedirect()
+{
+    return FakeResponse::raw(400, htmlPage(QStringLiteral("redirect_uri not allowed"), {}), htmlType);
+}
+
+FakeResponse consentPage(const FakeRequest &request, DevSeed &)
+{
+    const ConsentRequest consent{QUrl(request.query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)),
+                                 request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded)};
+    if (!isLocalRedirect(consent.redirect))
+        return refusedRedirect();
+    return consentForm(200, consent, {});
+}
+
+// A form body (application/x-www-form-urlencoded): '+' stands for a blank there.
+QUrlQuery formFields(const QByteArray &body)
+{
+    QByteArray spaced = body;
+    spaced.replace('+', "%20");
+    return QUrlQuery(QString::fromUtf8(spaced));
+}
+
+// The account is approved: a one-time code for the application, handed to the redirect page.
+FakeResponse grantTo(DevSeed &seed, const QJsonObject &account, const ConsentRequest &consent)
+{
+    endSignIn(seed, account);
+    Dev::clearAttempts(seed, wrongCodesKey(account));
+    const QString grant = DevMail::newCode() + DevMail::newCode();
+    setPending(seed, pendingKey(googleGrant, grant), {{QStringLiteral("account"), account.value(QStringLiteral("id"))}});
+    // 303: the browser fetches the redirect page with GET, whatever the form's method.
+    FakeResponse answer = FakeResponse::raw(303, {}, "text/plain");
+    answer.headers.append({"Location", withQuery(consent.redirect, {{QStringLiteral("code"), grant},
+                                                                    {QStringLiteral("state"), consent.state}})
+                                           .toUtf8()});
+    answer.headers.append({QByteArray("Cache-Control"), QByteArray("no-store")});
+    return answer;
+}
+
+FakeResponse codesRefusedPage(DevSeed &seed, const QJsonObject &account, const ConsentRequest &consent)
+{
+    return Dev::tooManyAttempts(seed, wrongCodesKey(account), consentForm(429, consent, tooManyCodes));
 }
 
 FakeResponse approveConsent(const FakeRequest &request, DevSeed &seed)
 {
-    const QUrl redirect(request.query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
-    const std::optional<QJsonObject> account =
-        accountWithId(seed, request.query.queryItemValue(QStringLiteral("account"), QUrl::FullyDecoded));
-    if (!isLocalRedirect(redirect) || !account)
-        return FakeResponse::raw(400, htmlPage(QStringLiteral("Unknown account or redirect"), {}), "text/html; charset=utf-8");
-    const QString grant = DevMail::newCode() + DevMail::newCode();
-    setPending(seed, pendingKey(googleGrant, grant), {{QStringLiteral("account"), account->value(QStringLiteral("id"))}});
-    FakeResponse answer = FakeResponse::raw(302, {}, "text/plain");
-    const QString target = withQuery(redirect, {{QStringLiteral("code"), grant},
-                                                {QStringLiteral("state"), request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded)}});
-    answer.headers.append({"Location", target.toUtf8()});
-    return answer;
+    const QUrlQuery form = formFields(request.body);
+    const auto field = [&](const char *name) { return form.queryItemValue(QLatin1String(name), QUrl::FullyDecoded); };
+    const ConsentRequest consent{QUrl(field("redirect_uri")), field("state")};
+    if (!isLocalRedirect(consent.redirect))
+        return refusedRedirect();
+
+    // The code step of a consent that passed its password.
+    if (const QString ticket = field("ticket"); !ticket.isEmpty()) {
+        std::optional<SignIn> signIn = signInWithTicket(seed, ticket, byConsent);
+        const std::optional<QJsonObject> account = signIn ? seed.findAccount(signIn->account()) : std::nullopt;
+        if (!account)
+            return consentForm(401, consent, QStringLiteral("This sign-in has expired: please start again"));
+        if (codesBlocked(seed, *account))
+            return codesRefusedPage(seed, *account, consent);
+        if (!codeFits(*signIn, *account, field("code").trimmed())) {
+            if (wrongCode(seed, *account))
+                return codesRefusedPage(seed, *account, consent);
+            return consentForm(401, consent, QStringLiteral("Wrong code"), &*signIn);
+        }
+        if (signIn->stage() == staticStage && hasEmailCode(*account)) {
+            mailSignInCode(seed, *account, *signIn);
+            return consentForm(200, consent, {}, &*signIn);
+        }
+        return grantTo(seed, *account, consent);
+    }
+
+    const std::optional<QJsonObject> account = seed.findAccount(field("account").trimmed());
+    if (!account || field("password").isEmpty() || !DevSeed::passwordMatches(*account, field("password")))
+        return consentForm(401, consent, QStringLiteral("Wrong e-mail, user name or password"));
+    if (account->value(QStringLiteral("emailVerified")) == QJsonValue(false))
+        return consentForm(403, consent, QStringLiteral("Please verify your email address before signing in."));
+    if (!hasStaticCode(*account) && !hasEmailCode(*account))
+        return grantTo(seed, *account, consent);
+    if (codesBlocked(seed, *account))
+        return codesRefusedPage(seed, *account, consent);
+    SignIn signIn = startSignIn(seed, *account, hasStaticCode(*account) ? staticStage : emailStage, byConsent);
+    if (signIn.stage() == emailStage)
+        mailSignInCode(seed, *account, signIn);
+    return consentForm(200, consent, {}, &signIn);
 }
 
 FakeResponse redirectPage(const FakeRequest &request, DevSeed &)
@@ -425,7 +686,7 @@ FakeResponse exchangeGoogleCode(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(400, QStringLiteral("redirectUri does not match"));
     if (auto refusal = wrongSide(*account, body.value(QStringLiteral("isRoventoMode")).toBool()))
         return *refusal;
-    return signedIn(seed, *account, QStringLiteral("Google Sign-In successful"));
+    return signedIn(request, seed, *account, QStringLiteral("Google Sign-In successful"));
 }
 
 // --- registration --------------------------------------------------------------------------------
@@ -519,7 +780,7 @@ FakeResponse verifyEmail(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(400, QStringLiteral("Invalid code"));
     account->remove(QStringLiteral("emailVerified"));
     seed.replaceAccount(*account);
-    return signedIn(seed, *account, QStringLiteral("Email verified"));
+    return signedIn(request, seed, *account, QStringLiteral("Email verified"));
 }
 
 FakeResponse resendVerification(const FakeRequest &request, DevSeed &seed)
@@ -556,7 +817,7 @@ const DevRouteGroup auth(QStringLiteral("auth"), [] {
         {"POST", QStringLiteral("/api/auth/verify-reset-code"), verifyResetCode},
         {"POST", QStringLiteral("/api/auth/reset-password"), resetPassword},
         {"GET", QStringLiteral("/o/oauth2/v2/auth"), consentPage},
-        {"GET", QStringLiteral("/o/oauth2/v2/approve"), approveConsent},
+        {"POST", QStringLiteral("/o/oauth2/v2/approve"), approveConsent},
         {"GET", QStringLiteral("/auth/google-business-callback"), redirectPage},
         {"POST", QStringLiteral("/api/auth/google-oauth-desktop"), exchangeGoogleCode},
         {"GET", QStringLiteral("/api/auth/check-username"), checkUsername},

@@ -140,24 +140,13 @@ FakeResponse updateProfile(const FakeRequest &request, DevSeed &seed)
 
 FakeResponse refreshToken(const FakeRequest &request, DevSeed &seed)
 {
-    // Only a valid session may ask for a new token, and only for itself.
+    // Only a valid session may ask for a new token, and only for itself: the new token stays in
+    // the same session, so ending it ends both.
     const Dev::Caller caller = Dev::caller(request, seed);
     if (!caller)
         return caller.refusal;
-    return Dev::success({{u"token"_s, DevSession::issueToken(seed, *caller.account)}});
-}
-
-QString pictureSubtype(const QByteArray &data)
-{
-    if (data.startsWith("\xFF\xD8\xFF"))
-        return u"jpeg"_s;
-    if (data.startsWith("\x89PNG\r\n\x1A\n"))
-        return u"png"_s;
-    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
-        return u"gif"_s;
-    if (data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP")
-        return u"webp"_s;
-    return {};
+    const QString session = DevSession::sessionOf(request, seed).value_or(QString());
+    return Dev::success({{u"token"_s, DevSession::renewToken(seed, *caller.account, session)}});
 }
 
 FakeResponse uploadLogo(const FakeRequest &request, DevSeed &seed)
@@ -174,12 +163,12 @@ FakeResponse uploadLogo(const FakeRequest &request, DevSeed &seed)
     if (logo->data.size() > maxLogoBytes)
         return Dev::failure(413, u"The logo must be at most 5 MB"_s);
     // The content decides; the part's own name and type are not trusted.
-    const QString subtype = pictureSubtype(logo->data);
-    if (subtype.isEmpty())
+    const QString type = Dev::pictureType(logo->data);
+    if (type.isEmpty())
         return Dev::failure(400, u"The logo must be a JPEG, PNG, GIF or WebP picture"_s);
 
     QJsonObject &logos = seed.objectRef(u"merchantLogos"_s);
-    const QString file = Dev::accountIdText(*caller.account) + u'-' + QString::number(logos.size() + 1) + u'.' + subtype;
+    const QString file = Dev::accountIdText(*caller.account) + u'-' + QString::number(logos.size() + 1) + u'.' + type.mid(6);
     logos.insert(file, QString::fromLatin1(logo->data.toBase64()));
     const QString path = u"/uploads/merchant-logos/"_s + file;
     QJsonObject details = detailsOf(seed, *caller.account);
@@ -195,7 +184,7 @@ FakeResponse logoFile(const FakeRequest &request, DevSeed &seed)
     if (!stored.isString())
         return FakeResponse::raw(404, "Not found", "text/plain");
     const QByteArray data = QByteArray::fromBase64(stored.toString().toLatin1());
-    return FakeResponse::raw(200, data, "image/" + pictureSubtype(data).toLatin1());
+    return FakeResponse::raw(200, data, Dev::pictureType(data).toLatin1());
 }
 
 const DevRouteGroup merchantAccount(u"merchant_account"_s, [] {

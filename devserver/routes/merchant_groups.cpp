@@ -18,6 +18,10 @@ namespace {
 
 const QString groupsKey = u"merchantGroups"_s;
 constexpr qsizetype maxPictureBytes = 5 * 1048576;
+// Group codes have eight digits: wrong ones are counted per account so that codes cannot be
+// tried one after the other.
+constexpr int allowedWrongJoinCodes = 5;
+constexpr std::chrono::minutes wrongJoinCodeWindow{15};
 
 bool managesGroup(const QJsonValue &role)
 {
@@ -85,18 +89,21 @@ FakeResponse refused(int status, const QString &error)
     return FakeResponse::json(status, QJsonObject{{u"success"_s, false}, {u"error"_s, error}});
 }
 
-// A picture part as a data URI; empty with `error` set when it is none or too large.
+// A picture part as a data URI typed by its content (the part's own Content-Type is the
+// sender's word: an SVG or HTML "image" would be kept and served as one); empty with `error`
+// set when it is no JPEG, PNG, GIF or WebP picture or too large.
 QString pictureOf(const FakePart &part, QString *error)
 {
-    if (!part.contentType.startsWith("image/") || part.data.isEmpty()) {
-        *error = u"profileImage must be an image"_s;
+    const QString type = Dev::pictureType(part.data);
+    if (type.isEmpty()) {
+        *error = u"profileImage must be a JPEG, PNG, GIF or WebP picture"_s;
         return {};
     }
     if (part.data.size() > maxPictureBytes) {
         *error = u"Image must be at most 5 MB"_s;
         return {};
     }
-    return u"data:"_s + QString::fromLatin1(part.contentType) + u";base64,"_s + QString::fromLatin1(part.data.toBase64());
+    return u"data:"_s + type + u";base64,"_s + QString::fromLatin1(part.data.toBase64());
 }
 
 QString newCode(const QJsonArray &groups)
@@ -254,11 +261,18 @@ FakeResponse join(const FakeRequest &request, DevSeed &seed)
     const QString code = body.value("code"_L1).toString().trimmed();
     if (code.isEmpty())
         return refused(400, u"A group code is required"_s);
+    const qint64 me = Dev::callerId(caller);
+    const QString limit = u"join:"_s + QString::number(me);
+    const QString tooMany = u"Too many wrong group codes: try again later"_s;
+    if (Dev::attemptsExhausted(seed, limit, allowedWrongJoinCodes))
+        return Dev::tooManyAttempts(seed, limit, refused(429, tooMany));
     QJsonArray &groups = seed.collection(groupsKey);
     const qsizetype target = DevSeed::indexOf(groups, code, u"code"_s);
-    if (target < 0)
+    if (target < 0) {
+        if (Dev::countFailedAttempt(seed, limit, allowedWrongJoinCodes, wrongJoinCodeWindow))
+            return Dev::tooManyAttempts(seed, limit, refused(429, tooMany));
         return refused(404, u"Invalid group code"_s);
-    const qint64 me = Dev::callerId(caller);
+    }
     const qsizetype mine = groupOf(groups, me);
     if (mine == target)
         return refused(409, u"You are already a member of this group"_s);

@@ -5,33 +5,36 @@
 //
 // The seed gives each account a history of sign-ins from several devices (`loginHistory`, by
 // account id), their times as ages (`minutesAgo`) that become times when first listed, so
-// they stay recent. The asking session is added to the history the first time it lists it
-// (known by a digest of its token, with its user agent) and is marked `current`; it cannot be
-// ended from the list. Changes last as long as the server runs.
+// they stay recent. Every live session of the account is added to the history when it is first
+// listed (known by its session id, with the user agent it signed in with); the asking session
+// comes first and is marked `current`; it cannot be ended from the list. Ending another listed
+// session ends it for good (its token is refused from then on), and a session ended elsewhere
+// (signed out, a password change) leaves the list. A password change ends every other session
+// of the account. Changes last as long as the server runs.
 #include "dev_routes.h"
 #include "dev_seed.h"
+#include "dev_session.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString historyObject = u"loginHistory"_s;
-const QString sessionsObject = u"loginSessions"_s;   // token digest -> history entry id
+const QString sessionsObject = u"loginSessions"_s;   // session id -> history entry id
 
 QString text(const QJsonObject &body, QLatin1StringView key)
 {
     return body.value(key).toString();
 }
 
-// Whatever identifies the session: its token, never kept as it is.
-QString sessionKey(const FakeRequest &request)
+// The session of the request's (valid) token.
+QString sessionKey(const FakeRequest &request, const DevSeed &seed)
 {
-    const QByteArray token = request.header("Authorization").mid(7);
-    return QString::fromLatin1(QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex().left(32));
+    return DevSession::sessionOf(request, seed).value_or(QString());
 }
 
 // The caller's history, newest first, with seeded ages turned into times.
@@ -56,6 +59,44 @@ void storeHistory(DevSeed &seed, const QJsonObject &account, const QJsonArray &h
     seed.objectRef(historyObject).insert(Dev::accountIdText(account), history);
 }
 
+// Entries of listed sessions that have ended since go from `history` (another account's stay
+// until that account reads its list).
+void dropEndedSessions(DevSeed &seed, const QJsonObject &account, QJsonArray &history)
+{
+    QSet<qint64> listed;
+    for (const QJsonValue &entry : std::as_const(history))
+        listed.insert(entry.toObject().value("id"_L1).toInteger());
+    QSet<qint64> ended;
+    QJsonObject links = seed.object(sessionsObject);
+    for (auto it = links.begin(); it != links.end();) {
+        if (DevSession::isLive(seed, it.key()) || !listed.contains(it.value().toInteger())) {
+            ++it;
+        } else {
+            ended.insert(it.value().toInteger());
+            it = links.erase(it);
+        }
+    }
+    if (ended.isEmpty())
+        return;
+    seed.objectRef(sessionsObject) = links;
+    for (qsizetype i = history.size() - 1; i >= 0; --i) {
+        if (ended.contains(history.at(i).toObject().value("id"_L1).toInteger()))
+            history.removeAt(i);
+    }
+    storeHistory(seed, account, history);
+}
+
+// The session listed under the history entry `id`; empty when the entry is a seeded one.
+QString sessionOfEntry(const DevSeed &seed, qint64 id)
+{
+    const QJsonObject links = seed.object(sessionsObject);
+    for (auto it = links.begin(); it != links.end(); ++it) {
+        if (it.value().toInteger() == id)
+            return it.key();
+    }
+    return {};
+}
+
 qint64 nextEntryId(const DevSeed &seed)
 {
     qint64 largest = 0;
@@ -67,27 +108,39 @@ qint64 nextEntryId(const DevSeed &seed)
     return largest + 1;
 }
 
-// The history entry of the asking session, added on its first visit.
-qint64 currentEntry(const FakeRequest &request, DevSeed &seed, const QJsonObject &account, QJsonArray &history)
+// Qt's own default says nothing of the machine: this server names the desktop client.
+QString deviceName(const QString &agent)
 {
-    QJsonObject &sessions = seed.objectRef(sessionsObject);
-    const QString key = sessionKey(request);
-    const qint64 known = sessions.value(key).toInteger(-1);
+    return agent.isEmpty() || agent == "Mozilla/5.0"_L1 ? u"Penvira Ravevidi/1.0 (X11; Linux x86_64) Desktop"_s : agent.left(512);
+}
+
+// The history entry of the session `key`, added (first in the list) when it has none yet.
+qint64 entryOfSession(DevSeed &seed, const QJsonObject &account, QJsonArray &history, const QString &key,
+                      const QDateTime &since, const QString &agent)
+{
+    const qint64 known = seed.object(sessionsObject).value(key).toInteger(-1);
     for (const QJsonValue &entry : std::as_const(history)) {
         if (entry.toObject().value("id"_L1).toInteger() == known)
             return known;
     }
-    // Qt's own default says nothing of the machine: this server names the desktop client.
-    QString agent = QString::fromUtf8(request.header("User-Agent"));
-    if (agent.isEmpty() || agent == "Mozilla/5.0"_L1)
-        agent = u"Penvira Ravevidi/1.0 (X11; Linux x86_64) Desktop"_s;
     const qint64 id = nextEntryId(seed);
-    history.prepend(QJsonObject{{u"id"_s, id},
-                                {u"loginTime"_s, Dev::isoUtc(QDateTime::currentDateTimeUtc())},
-                                {u"userAgent"_s, agent.left(512)}});
+    history.prepend(QJsonObject{{u"id"_s, id}, {u"loginTime"_s, Dev::isoUtc(since)}, {u"userAgent"_s, deviceName(agent)}});
     storeHistory(seed, account, history);
-    sessions.insert(key, id);
+    seed.objectRef(sessionsObject).insert(key, id);
     return id;
+}
+
+// The account's other live sessions that the list does not show yet, so that each can be
+// ended from it, then the asking session's own entry (first); returns the latter.
+qint64 listLiveSessions(const FakeRequest &request, DevSeed &seed, const QJsonObject &account, QJsonArray &history)
+{
+    const QString current = sessionKey(request, seed);
+    for (const DevSession::LiveSession &session : DevSession::liveSessionsOf(seed, account.value("id"_L1).toInteger())) {
+        if (session.id != current)
+            entryOfSession(seed, account, history, session.id, QDateTime::fromSecsSinceEpoch(session.issued), session.device);
+    }
+    return entryOfSession(seed, account, history, current, QDateTime::currentDateTimeUtc(),
+                          QString::fromUtf8(request.header("User-Agent")));
 }
 
 FakeResponse loginHistory(const FakeRequest &request, DevSeed &seed)
@@ -96,7 +149,8 @@ FakeResponse loginHistory(const FakeRequest &request, DevSeed &seed)
     if (!caller)
         return caller.refusal;
     QJsonArray history = historyOf(seed, *caller.account);
-    const qint64 current = currentEntry(request, seed, *caller.account, history);
+    dropEndedSessions(seed, *caller.account, history);
+    const qint64 current = listLiveSessions(request, seed, *caller.account, history);
     QJsonArray listed;
     for (const QJsonValue &value : std::as_const(history)) {
         QJsonObject entry = value.toObject();
@@ -115,11 +169,16 @@ FakeResponse endSession(const FakeRequest &request, DevSeed &seed)
     bool ok = false;
     const qint64 id = request.params.value(u"id"_s).toLongLong(&ok);
     QJsonArray history = historyOf(seed, *caller.account);
+    dropEndedSessions(seed, *caller.account, history);
     const qsizetype at = ok ? DevSeed::indexOf(history, QString::number(id)) : -1;
     if (at < 0)
         return Dev::failure(404, u"Session not found"_s);
-    if (seed.object(sessionsObject).value(sessionKey(request)).toInteger(-1) == id)
+    if (seed.object(sessionsObject).value(sessionKey(request, seed)).toInteger(-1) == id)
         return Dev::failure(400, u"The current session cannot be ended here; sign out instead"_s);
+    if (const QString session = sessionOfEntry(seed, id); !session.isEmpty()) {
+        DevSession::endSession(seed, session);
+        seed.objectRef(sessionsObject).remove(session);
+    }
     history.removeAt(at);
     storeHistory(seed, *caller.account, history);
     return Dev::success({{u"message"_s, u"Session terminated"_s}});
@@ -173,6 +232,8 @@ FakeResponse changePassword(const FakeRequest &request, DevSeed &seed)
     QJsonObject account = *caller.account;
     account.insert(u"password"_s, DevSeed::hashOf(next));
     seed.replaceAccount(account);
+    // Whoever else signed in with the old password is signed out; this session goes on.
+    DevSession::endSessionsOf(seed, Dev::callerId(caller), sessionKey(request, seed));
     return Dev::success({{u"message"_s, u"Password changed"_s}});
 }
 
@@ -192,6 +253,7 @@ FakeResponse deleteAccount(const FakeRequest &request, DevSeed &seed)
     if (at < 0)
         return Dev::failure(404, u"User not found"_s);
     accounts.removeAt(at);
+    DevSession::endSessionsOf(seed, Dev::callerId(caller));
     // The account's own data goes with it.
     for (const QString &object : {historyObject, u"merchantProfiles"_s})
         seed.objectRef(object).remove(id);

@@ -1,10 +1,12 @@
 // The messenger: the caller's order chats and direct chats, sending to either, the users the
 // caller has blocked and unblocking them, the driver look-up by name, the files attached to
 // messages, and the PembyAI assistant answering from a short canned list. The caller is always
-// the one the bearer token names; a `sender` in a body is never read. In chats a user is known
-// by the name of the account (its user name when it has none), as the messenger recognises its
-// signed-in user. Messages carry their age in minutes in the seed (`minutesAgo`), so they stay
-// recent.
+// the one the bearer token names; a `sender` in a body is never read. A message belongs to the
+// accounts of its two parties by id (`sender_account`, `receiver_account`; a party that is no
+// account, such as a buyer, has none): names are only shown, as the name of the account (its user
+// name when it has none), which is how the messenger recognises its signed-in user. A name
+// never gives access: an account that calls itself like another reads none of the other's
+// messages. Messages carry their age in minutes in the seed (`minutesAgo`), so they stay recent.
 #include "dev_routes.h"
 #include "dev_seed.h"
 
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QPainter>
+#include <QSet>
 
 #include <algorithm>
 
@@ -65,10 +68,24 @@ QJsonArray &messagesOf(DevSeed &seed)
     return messages;
 }
 
-bool isParty(const QJsonObject &message, const QString &chatName)
+const QString senderAccount = u"sender_account"_s;
+const QString receiverAccount = u"receiver_account"_s;
+
+bool isParty(const QJsonObject &message, qint64 accountId)
 {
-    return message.value("sender"_L1).toString().compare(chatName, Qt::CaseInsensitive) == 0
-           || message.value("receiver"_L1).toString().compare(chatName, Qt::CaseInsensitive) == 0;
+    return message.value(senderAccount).toInteger(-1) == accountId || message.value(receiverAccount).toInteger(-1) == accountId;
+}
+
+// A message as its parties see it: each party that is an account under the account's name
+// of today, the ids left out.
+QJsonObject shownMessage(const DevSeed &seed, QJsonObject message)
+{
+    for (const auto &[idKey, nameKey] : {std::pair{senderAccount, u"sender"_s}, std::pair{receiverAccount, u"receiver"_s}}) {
+        const QJsonValue id = message.take(idKey);
+        if (const std::optional<QJsonObject> account = id.isDouble() ? seed.findAccount(id.toInteger()) : std::nullopt)
+            message.insert(nameKey, chatNameOf(*account));
+    }
+    return message;
 }
 
 QString orderIdText(const QJsonValue &value)
@@ -76,10 +93,11 @@ QString orderIdText(const QJsonValue &value)
     return value.isString() ? value.toString() : QString::number(value.toInteger());
 }
 
-// The caller's messages, of one order when `orderId` is given, in the order they were written.
-QJsonArray messagesFor(DevSeed &seed, const QJsonObject &caller, const std::optional<QString> &orderId = {})
+// The caller's messages, of one order when `orderId` is given, in the order they were written,
+// as stored.
+QJsonArray storedMessagesFor(DevSeed &seed, const QJsonObject &caller, const std::optional<QString> &orderId = {})
 {
-    const QString me = chatNameOf(caller);
+    const qint64 me = caller.value("id"_L1).toInteger();
     QJsonArray mine;
     for (const QJsonValue &value : messagesOf(seed)) {
         const QJsonObject message = value.toObject();
@@ -90,6 +108,68 @@ QJsonArray messagesFor(DevSeed &seed, const QJsonObject &caller, const std::opti
         mine.append(message);
     }
     return mine;
+}
+
+QJsonArray messagesFor(DevSeed &seed, const QJsonObject &caller, const std::optional<QString> &orderId = {})
+{
+    QJsonArray shown;
+    for (const QJsonValue &message : storedMessagesFor(seed, caller, orderId))
+        shown.append(shownMessage(seed, message.toObject()));
+    return shown;
+}
+
+// Whom a message to the shown name `name` goes to. In an order chat, the order's merchant when
+// the name is theirs; else the one partner of that name in the caller's chats (of the order, for
+// an order chat); else the account with that user name, else the one account with that name. A
+// party that is no account keeps its name alone. Where two accounts go by the name and nothing
+// tells them apart, the message is refused rather than sent to either.
+struct Receiver {
+    std::optional<QJsonObject> account;
+    bool ambiguous = false;
+};
+
+std::optional<QJsonObject> merchantOfOrder(const DevSeed &seed, const QString &orderId)
+{
+    const QJsonArray &orders = seed.collection(u"merchantOrders"_s);
+    const qsizetype at = DevSeed::indexOf(orders, orderId);
+    return at < 0 ? std::nullopt : seed.findAccount(orders.at(at).toObject().value("merchantId"_L1).toInteger(-1));
+}
+
+bool goesBy(const QString &shownName, const QString &wanted)
+{
+    return shownName.trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+Receiver receiverNamed(DevSeed &seed, const QJsonObject &caller, const QString &name, const std::optional<QString> &orderId)
+{
+    const QString wanted = name.trimmed();
+    if (orderId) {
+        if (const std::optional<QJsonObject> merchant = merchantOfOrder(seed, *orderId); merchant && goesBy(chatNameOf(*merchant), wanted))
+            return Receiver{merchant};
+    }
+    const qint64 me = caller.value("id"_L1).toInteger();
+    QSet<qint64> partners;   // -1: a party that is no account
+    for (const QJsonValue &value : storedMessagesFor(seed, caller, orderId)) {
+        const QJsonObject message = value.toObject();
+        const bool sent = message.value(senderAccount).toInteger(-1) == me;
+        if (goesBy(shownMessage(seed, message).value(sent ? "receiver"_L1 : "sender"_L1).toString(), wanted))
+            partners.insert(message.value(sent ? receiverAccount : senderAccount).toInteger(-1));
+    }
+    if (partners.size() > 1)
+        return Receiver{std::nullopt, true};
+    if (partners.size() == 1)
+        return Receiver{*partners.begin() < 0 ? std::nullopt : seed.findAccount(*partners.begin())};
+    QList<QJsonObject> named;
+    for (const QJsonValue &value : seed.accounts()) {
+        const QJsonObject account = value.toObject();
+        if (goesBy(account.value("username"_L1).toString(), wanted))
+            return Receiver{account};
+        if (goesBy(chatNameOf(account), wanted))
+            named.append(account);
+    }
+    if (named.size() > 1)
+        return Receiver{std::nullopt, true};
+    return Receiver{named.isEmpty() ? std::nullopt : std::optional(named.first())};
 }
 
 bool ownsOrder(const DevSeed &seed, const QJsonObject &caller, const QString &orderId)
@@ -114,24 +194,33 @@ FakeResponse store(DevSeed &seed, const QJsonObject &caller, const QString &rece
         return Dev::failure(400, u"A receiver and a message are required"_s);
     if (text.size() > maxMessageLength)
         return Dev::failure(400, u"The message is too long"_s);
-    if (receiver.compare(chatNameOf(caller), Qt::CaseInsensitive) == 0)
+    const std::optional<QString> chat = orderId.toInteger() != 0 ? std::optional(orderIdText(orderId)) : std::nullopt;
+    const Receiver to = receiverNamed(seed, caller, receiver, chat);
+    if (to.ambiguous)
+        return Dev::failure(409, u"Several users go by this name: write to the user name"_s);
+    const qint64 me = caller.value("id"_L1).toInteger();
+    if ((to.account && to.account->value("id"_L1).toInteger() == me)
+        || (!to.account && receiver.trimmed().compare(chatNameOf(caller), Qt::CaseInsensitive) == 0))
         return Dev::failure(400, u"You cannot write to yourself"_s);
     QJsonArray &messages = messagesOf(seed);
-    const QJsonObject message{
+    QJsonObject message{
         {u"id"_s, DevSeed::nextId(messages)},
         {u"sender"_s, chatNameOf(caller)},
-        {u"receiver"_s, receiver},
+        {senderAccount, me},
+        {u"receiver"_s, to.account ? chatNameOf(*to.account) : receiver.trimmed()},
         {u"message"_s, text},
         {u"sentAt"_s, Dev::isoUtc(QDateTime::currentDateTimeUtc())},
         {u"isRead"_s, 0},
         {u"message_type"_s, u"text"_s},
         {u"type"_s, u"user"_s},
         {u"sender_type"_s, roleOf(caller)},
-        {u"receiver_type"_s, receiverType},
+        {u"receiver_type"_s, to.account ? roleOf(*to.account) : receiverType},
         {u"order_id"_s, orderId},
     };
+    if (to.account)
+        message.insert(receiverAccount, to.account->value("id"_L1).toInteger());
     messages.append(message);
-    return Dev::success({{u"data"_s, message}}, 201);
+    return Dev::success({{u"data"_s, shownMessage(seed, message)}}, 201);
 }
 
 FakeResponse allMessages(const FakeRequest &request, DevSeed &seed)
@@ -162,13 +251,11 @@ FakeResponse sendToOrderChat(const FakeRequest &request, DevSeed &seed)
     const QString orderId = request.params.value(u"id"_s);
     if (!isOrderId(orderId))
         return Dev::failure(400, u"Invalid order id"_s);
-    if (messagesFor(seed, *caller.account, orderId).isEmpty() && !ownsOrder(seed, *caller.account, orderId))
+    if (storedMessagesFor(seed, *caller.account, orderId).isEmpty() && !ownsOrder(seed, *caller.account, orderId))
         return Dev::failure(404, u"Order not found"_s);
     const QJsonObject body = request.jsonObject();
-    const QString receiver = body.value("receiver"_L1).toString();
-    const std::optional<QJsonObject> other = accountByChatName(seed, receiver);
-    return store(seed, *caller.account, receiver, body.value("message_text"_L1).toString(), orderId.toLongLong(),
-                 other ? roleOf(*other) : u"user"_s);
+    return store(seed, *caller.account, body.value("receiver"_L1).toString(), body.value("message_text"_L1).toString(),
+                 orderId.toLongLong(), u"user"_s);
 }
 
 FakeResponse sendDirect(const FakeRequest &request, DevSeed &seed)

@@ -1,6 +1,10 @@
 // The development server's sign-in routes read bodies and queries from anyone on this machine:
 // whatever arrives, an answer has a known status, a JSON answer is an object that never shows a
-// password or second-factor hash, and a page never carries the request's markup.
+// password or second-factor hash, and a page never carries the request's markup. Without the
+// account's credentials nothing signs in: the second-factor step hands out no token for a
+// guessed or replayed ticket, and the consent page hands out a code only for the password of an
+// account without a second factor. With the high bit of the first byte, a sign-in of the
+// protected account waits for its code first, and "TICKET" in the body stands for its ticket.
 #include "fuzz_support.h"
 
 #include "dev_routes.h"
@@ -11,7 +15,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPasswordDigestor>
+#include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,8 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FuzzInput input(data, size);
     const QList<DevRoute> &routes = authRoutes();
     FUZZ_CHECK(!routes.isEmpty());
-    const DevRoute &route = routes.at(input.byte() % routes.size());
+    const std::uint8_t pick = input.byte();
+    const DevRoute &route = routes.at((pick & 0x7f) % routes.size());
     DevSeed seed = freshSeed();
+    QByteArray ticket;
+    if (pick & 0x80) {
+        const auto login = std::find_if(routes.begin(), routes.end(), [](const DevRoute &r) {
+            return r.pattern == QLatin1String("/api/auth/login");
+        });
+        FUZZ_CHECK(login != routes.end());
+        FakeRequest first;
+        first.method = "POST";
+        first.path = login->pattern;
+        first.body = R"({"email":"shop","password":"password1"})";
+        const FakeResponse asked = login->handler(first, seed);
+        FUZZ_CHECK(asked.status == 202);
+        ticket = QJsonDocument::fromJson(asked.body).object().value(QStringLiteral("userId")).toString().toLatin1();
+        FUZZ_CHECK(ticket.size() >= 32);
+    }
 
     FakeRequest request;
     request.method = route.method;
@@ -70,9 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         request.headers.append({"Authorization", "Bearer " + token.toLatin1()});
     }
     request.body = input.rest();
+    if (!ticket.isEmpty())
+        request.body.replace("TICKET", ticket);
 
     const FakeResponse answer = route.handler(request, seed);
-    FUZZ_CHECK(QList<int>({200, 201, 202, 302, 400, 401, 403, 404, 409}).contains(answer.status));
+    FUZZ_CHECK(QList<int>({200, 201, 202, 303, 400, 401, 403, 404, 409, 429}).contains(answer.status));
+    if (route.pattern == QLatin1String("/api/auth/verify-2fa"))
+        FUZZ_CHECK(!answer.body.contains("\"token\""));
+    if (answer.status == 303) {
+        FUZZ_CHECK(route.pattern == QLatin1String("/o/oauth2/v2/approve") && request.body.contains("password2"));
+        const auto location = std::find_if(answer.headers.begin(), answer.headers.end(),
+                                           [](const auto &header) { return header.first == "Location"; });
+        FUZZ_CHECK(location != answer.headers.end());
+        const QUrl target(QString::fromUtf8(location->second));
+        FUZZ_CHECK(target.scheme() == QLatin1String("http") && target.path() == QLatin1String("/auth/google-business-callback"));
+        FUZZ_CHECK(target.host() == QLatin1String("127.0.0.1") || target.host() == QLatin1String("localhost"));
+    }
     FUZZ_CHECK(!answer.body.contains("<script") && !answer.body.contains("\"hash\"") && !answer.body.contains("\"salt\""));
     for (const auto &[name, value] : answer.headers)
         FUZZ_CHECK(!value.contains('\n') && !value.contains('\r'));

@@ -1,7 +1,7 @@
 // The development server's messenger routes read bodies from anyone on this machine: whatever
 // arrives, an answer has a known status and is a JSON object; a message is stored only when the
-// answer says so, always under the caller's own name; unblocking only ever removes an entry of
-// the caller's own list.
+// answer says so, always under the caller's own name and account id; unblocking only ever
+// removes an entry of the caller's own list.
 #include "fuzz_support.h"
 
 #include "dev_routes.h"
@@ -21,8 +21,8 @@ DevSeed freshSeed()
     seed.accounts().append(QJsonObject{{"id", 2}, {"userType", "Driver"}, {"username", "rider"}, {"name", "Rider"}});
     seed.collection(QStringLiteral("merchantOrders")).append(QJsonObject{{"id", 42}, {"merchantId", 1}});
     seed.collection(QStringLiteral("chatMessages"))
-        .append(QJsonObject{{"id", 1}, {"sender", "Rider"}, {"receiver", "Shop Owner"}, {"order_id", 42},
-                            {"message", "hi"}, {"minutesAgo", 3}});
+        .append(QJsonObject{{"id", 1}, {"sender", "Rider"}, {"sender_account", 2}, {"receiver", "Shop Owner"},
+                            {"receiver_account", 1}, {"order_id", 42}, {"message", "hi"}, {"minutesAgo", 3}});
     seed.objectRef(QStringLiteral("blockedUsers"))
         .insert(QStringLiteral("shop"), QJsonArray{QJsonObject{{"blocked_username", "spam"}}});
     seed.objectRef(QStringLiteral("blockedUsers"))
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(route);
     const qsizetype before = seed.collection(QStringLiteral("chatMessages")).size();
     const FakeResponse answer = route->handler(request, seed);
-    FUZZ_CHECK(QList<int>({200, 201, 400, 401, 404}).contains(answer.status));
+    FUZZ_CHECK(QList<int>({200, 201, 400, 401, 404, 409}).contains(answer.status));
     FUZZ_CHECK(QJsonDocument::fromJson(answer.body).isObject());
 
     const QJsonArray &messages = seed.collection(QStringLiteral("chatMessages"));
@@ -86,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(signedIn);
         const QJsonObject stored = messages.last().toObject();
         FUZZ_CHECK(stored.value(QStringLiteral("sender")).toString() == QStringLiteral("Shop Owner"));
+        FUZZ_CHECK(stored.value(QStringLiteral("sender_account")).toInteger() == 1);
+        FUZZ_CHECK(stored.value(QStringLiteral("receiver_account")).toInteger(0) != 1);
         FUZZ_CHECK(!stored.value(QStringLiteral("message")).toString().trimmed().isEmpty());
     }
     const QJsonObject blocked = seed.object(QStringLiteral("blockedUsers"));

@@ -94,29 +94,37 @@ private slots:
 
     void mailedCodeSignsInOnceAndResendReplacesIt()
     {
-        QCOMPARE(login("demo-mail", mailPassword).status, 202);
+        const HttpResponse asked = login("demo-mail", mailPassword);
+        QCOMPARE(asked.status, 202);
+        // The sign-in is known by its ticket, handed out where the account id once was.
+        const QString ticket = dev.json(asked).value("userId").toString();
+        QVERIFY(ticket.size() >= 32);
         const QString first = dev.mailedCode();
-        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", "4"}, {"twoFACode", "11111111"}}).status, 401);
+        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", ticket}, {"twoFACode", "11111111"}}).status, 401);
 
-        const HttpResponse resent = dev.post("/api/auth/resend-2fa-email", {{"username", "4"}});
+        const HttpResponse resent = dev.post("/api/auth/resend-2fa-email", {{"username", ticket}});
         QCOMPARE(resent.status, 200);
         const QString second = dev.mailedCode();
         QVERIFY(second != first || first.isEmpty());
         if (second != first)
-            QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", first}}).status, 401);
+            QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", ticket}, {"twoFACode", first}}).status, 401);
 
-        const HttpResponse verified = dev.post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", second}});
+        const HttpResponse verified = dev.post("/api/auth/verify-2fa", {{"userId", ticket}, {"twoFACode", second}});
         QCOMPARE(verified.status, 200);
         QVERIFY(DevSession::accountForToken(dev.seed(), dev.json(verified).value("token").toString()));
         // Used up.
-        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", second}}).status, 401);
-        QCOMPARE(dev.post("/api/auth/resend-2fa-email", {{"username", "4"}}).status, 400);
+        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", ticket}, {"twoFACode", second}}).status, 401);
+        QCOMPARE(dev.post("/api/auth/resend-2fa-email", {{"username", ticket}}).status, 400);
     }
 
     void bothFactorsEndWithTheMailedCode()
     {
-        QCOMPARE(login("demo-both", bothPassword, false, bothCode).status, 202);
-        const HttpResponse verified = dev.post("/api/auth/verify-2fa", {{"userId", 5}, {"twoFACode", dev.mailedCode()}});
+        // The static step of a sign-in that asked for it keeps its ticket into the mailed step.
+        const QString ticket = dev.json(login("demo-both", bothPassword)).value("userId").toString();
+        const HttpResponse mailed = login("demo-both", bothPassword, false, bothCode);
+        QCOMPARE(mailed.status, 202);
+        QCOMPARE(dev.json(mailed).value("userId").toString(), ticket);
+        const HttpResponse verified = dev.post("/api/auth/verify-2fa", {{"userId", ticket}, {"twoFACode", dev.mailedCode()}});
         QCOMPARE(verified.status, 200);
     }
 
@@ -124,17 +132,21 @@ private slots:
     {
         // The static code is the second factor, not a password: it counts only after one.
         QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", 3}, {"twoFACode", staticCode}}).status, 401);
-        QCOMPARE(login("demo-static", staticPassword).status, 202);
-        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", 3}, {"twoFACode", staticCode}}).status, 200);
+        const HttpResponse asked = login("demo-static", staticPassword);
+        QCOMPARE(asked.status, 202);
+        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", 3}, {"twoFACode", staticCode}}).status, 401);
+        const QString ticket = dev.json(asked).value("userId").toString();
+        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", ticket}, {"twoFACode", staticCode}}).status, 200);
     }
 
-    void fiveWrongCodesUseTheMailedCodeUp()
+    void fiveWrongCodesEndTheSignIn()
     {
-        QCOMPARE(login("demo-mail", mailPassword).status, 202);
+        const QString ticket = dev.json(login("demo-mail", mailPassword)).value("userId").toString();
         const QString code = dev.mailedCode();
-        for (int i = 0; i < 5; ++i)
-            QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", "99999999"}}).status, 401);
-        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", 4}, {"twoFACode", code}}).status, 401);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", ticket}, {"twoFACode", "99999999"}}).status, 401);
+        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", ticket}, {"twoFACode", "99999999"}}).status, 429);
+        QCOMPARE(dev.post("/api/auth/verify-2fa", {{"userId", ticket}, {"twoFACode", code}}).status, 401);
     }
 
     void checkTwoFactorReportsAndChecksTheCode()
@@ -143,7 +155,10 @@ private slots:
         QCOMPARE(before.status, 200);
         QCOMPARE(dev.json(before).value("requiresTwoFA"), QJsonValue(true));
         QCOMPARE(dev.json(dev.post("/api/auth/check-2fa", {{"email", "demo-driver"}})).value("requiresTwoFA"), QJsonValue(false));
-        QCOMPARE(dev.post("/api/auth/check-2fa", {{"email", "nobody@demo.penvira.test"}}).status, 404);
+        // Unknown accounts answer as accounts without a second factor.
+        const HttpResponse unknown = dev.post("/api/auth/check-2fa", {{"email", "nobody@demo.penvira.test"}});
+        QCOMPARE(unknown.status, 200);
+        QCOMPARE(dev.json(unknown).value("requiresTwoFA"), QJsonValue(false));
 
         const QString token = DevSession::issueToken(dev.seed(), *dev.seed().findAccount(3));
         QCOMPARE(dev.post("/api/auth/check-2fa", {{"email", "static@demo.penvira.test"}, {"code", staticCode}}).status, 401);
@@ -254,13 +269,21 @@ private slots:
         const HttpResponse consent = dev.get("/o/oauth2/v2/auth?redirect_uri=" + QUrl::toPercentEncoding(redirect)
                                          + "&state=%3Cb%3E");
         QCOMPARE(consent.status, 200);
-        QVERIFY(consent.text().contains("Mara Demo"));
+        QVERIFY(consent.text().contains("name=\"password\""));
+        QVERIFY(!consent.text().contains("Mara Demo"));   // no list of the accounts
         QVERIFY(consent.text().contains("state=%3Cb%3E"));   // the state goes on encoded, never as markup
+        QVERIFY(!consent.text().contains("<b>"));
 
-        // Approving redirects to the redirect page (the client follows it), which hands code and
-        // state on to the application's scheme.
+        // Approving with the password redirects to the redirect page (the client follows it),
+        // which hands code and state on to the application's scheme.
         const auto approve = [&] {
-            const HttpResponse page = dev.get("/o/oauth2/v2/approve?account=1&state=abc&redirect_uri=" + QUrl::toPercentEncoding(redirect));
+            HttpRequest request;
+            request.method = "POST";
+            request.url = QUrl(dev.origin() + "/o/oauth2/v2/approve");
+            request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+            request.body = "account=demo-merchant&password=" + QUrl::toPercentEncoding(merchantPassword)
+                           + "&state=abc&redirect_uri=" + QUrl::toPercentEncoding(redirect);
+            const HttpResponse page = QCoro::waitFor(Http::send(std::move(request)));
             static const QRegularExpression handOver(
                 QStringLiteral("href=\"penvira-business://auth/google-business-callback\\?code=(\\d+)&amp;state=abc\""));
             return handOver.match(page.text()).captured(1);

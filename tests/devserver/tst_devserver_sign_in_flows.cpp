@@ -124,12 +124,17 @@ private slots:
     {
         const QString redirect = dev.origin() + QStringLiteral("/auth/google-business-callback");
         SignInConfig::setForTesting({QStringLiteral("dev-client"), dev.origin() + QStringLiteral("/o/oauth2/v2/auth"), redirect, {}, {}});
-        // The browser: the consent page's first account, approved, then the redirect page's hand-over.
+        // The browser: the consent page's form sent with the driver's password, then the redirect
+        // page's hand-over.
         dev.fakes().webAuthentication->answer = [&](const QUrl &opened) {
             const QString state = QUrlQuery(opened).queryItemValue(QStringLiteral("state"));
-            const HttpResponse page = QCoro::waitFor(Http::get(QUrl(dev.origin() + QStringLiteral("/o/oauth2/v2/approve?account=2&state=")
-                                                                     + state + QStringLiteral("&redirect_uri=")
-                                                                     + QString::fromLatin1(QUrl::toPercentEncoding(redirect)))));
+            HttpRequest approve;
+            approve.method = "POST";
+            approve.url = QUrl(dev.origin() + QStringLiteral("/o/oauth2/v2/approve"));
+            approve.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+            approve.body = "account=demo-driver&password=" + QUrl::toPercentEncoding(QStringLiteral("Demo-Driver-2024!"))
+                           + "&state=" + QUrl::toPercentEncoding(state) + "&redirect_uri=" + QUrl::toPercentEncoding(redirect);
+            const HttpResponse page = QCoro::waitFor(Http::send(std::move(approve)));
             static const QRegularExpression handOver(QStringLiteral("href=\"(penvira-business://[^\"]+)\""));
             return WebAuthenticationResult{QUrl(handOver.match(page.text()).captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"))), {}};
         };

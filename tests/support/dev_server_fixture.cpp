@@ -52,7 +52,7 @@ void DevServerFixture::stop()
     m_folder.reset();
 }
 
-QString DevServerFixture::tokenOf(const QString &user) const
+QString DevServerFixture::tokenOf(const QString &user)
 {
     return DevSession::issueToken(*m_seed, *m_seed->findAccount(user));
 }

@@ -67,7 +67,7 @@ public:
     const FakePlatform &fakes() const { return m_fakes; }
 
     // A fresh session token of the seeded account `user` (user name or e-mail address).
-    QString tokenOf(const QString &user) const;
+    QString tokenOf(const QString &user);
     // Signs `user` in as the application finds it at start: a token under "auth_token" in the
     // secure store. Returns that token. What else a suite's sign-in sets stays in the suite.
     QString signIn(const QString &user);
