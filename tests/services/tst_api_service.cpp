@@ -226,7 +226,8 @@ private slots:
         QCOMPARE(sent.header("Accept"), QByteArray("application/json"));
         QVERIFY(!sent.hasHeader("Authorization"));
         QCOMPARE(sent.jsonObject(), (QJsonObject{{"userId", 12}, {"twoFACode", secretCode}, {"isRoventoMode", true}}));
-        QVERIFY(console.contains(QStringLiteral("🔐 Verifying 2FA code for user: 12")));
+        QVERIFY(console.contains(QStringLiteral("🔐 Verifying 2FA code")));
+        QVERIFY(!console.contains(QStringLiteral(": 12")));
         QVERIFY(console.contains(QStringLiteral("📥 2FA Response status: 200")));
         QVERIFY(console.contains(QStringLiteral("✅ 2FA verification successful")));
         verifyNoSecret(console);

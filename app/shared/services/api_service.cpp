@@ -179,7 +179,9 @@ QCoro::Task<ApiResult> ApiService::login(QString email, bool isRoventoMode, QStr
 
 QCoro::Task<ApiResult> ApiService::verify2FA(QString code, bool isRoventoMode, QJsonValue userId)
 {
-    consoleLine(QStringLiteral("🔐 Verifying 2FA code for user: ") + Json::asText(userId).value_or(QString()));
+    // The id the sign-in answer handed over may be a one-time ticket of the pending sign-in:
+    // it is not printed.
+    consoleLine(QStringLiteral("🔐 Verifying 2FA code"));
     const QJsonObject body{{QStringLiteral("userId"), userId},
                            {QStringLiteral("twoFACode"), code},
                            {QStringLiteral("isRoventoMode"), isRoventoMode}};
