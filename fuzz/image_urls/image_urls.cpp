@@ -61,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int shownWidth = side();
     const int shownHeight = side();
     const int width = side();
-    const QSize size(width, side());
+    const QSize claimed(width, side());
     const QSize shown(shownWidth, shownHeight);
     for (const ImageDecoding::Fit fit : {ImageDecoding::Fit::Within, ImageDecoding::Fit::Cover}) {
-        const QSize scaled = ImageDecoding::scaledSizeFor(size, shown, fit);
-        FUZZ_CHECK(scaled.width() <= size.width() && scaled.height() <= size.height());
+        const QSize scaled = ImageDecoding::scaledSizeFor(claimed, shown, fit);
+        FUZZ_CHECK(scaled.width() <= claimed.width() && scaled.height() <= claimed.height());
     }
     return 0;
 }

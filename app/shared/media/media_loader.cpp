@@ -71,7 +71,9 @@ QStringList allowedOnly(const QStringList &candidates, Use use)
 
 QSize devicePixels(QSizeF logical)
 {
-    const qreal ratio = qGuiApp ? std::max<qreal>(1, qGuiApp->devicePixelRatio()) : 1;
+    // States also live under a bare core application (no screens): one pixel per pixel there.
+    const auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    const qreal ratio = gui ? std::max<qreal>(1, gui->devicePixelRatio()) : 1;
     return QSize(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio)));
 }
 

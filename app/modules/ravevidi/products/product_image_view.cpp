@@ -68,7 +68,7 @@ void ProductImageView::load(const QString &reference)
     if (m_look.loadsAddresses && !reference.startsWith(u"data:image/"_s))
         return;
     const std::optional<QByteArray> bytes = ImageDecoding::base64(base64Part(reference));
-    const std::optional<QImage> image = bytes ? ImageDecoding::decode(*bytes, decodeBound(m_look.size)) : std::nullopt;
+    const std::optional<QImage> image = bytes ? ImageDecoding::decodeRaster(*bytes, decodeBound(m_look.size)) : std::nullopt;
     if (!image) {
         if (m_look.loadsAddresses)
             consoleLine(u"⚠️ A product picture could not be decoded"_s);
