@@ -7,7 +7,7 @@ namespace ImageDecoding {
 
 namespace {
 
-std::optional<QImage> decodeBounded(const QByteArray &encoded, QSize fitWithin, bool rasterOnly)
+std::optional<QImage> decodeBounded(const QByteArray &encoded, QSize bound, Fit fit, bool rasterOnly)
 {
     if (encoded.isEmpty() || encoded.size() > maxEncodedBytes)
         return std::nullopt;
@@ -24,9 +24,8 @@ std::optional<QImage> decodeBounded(const QByteArray &encoded, QSize fitWithin, 
     if (!size.isValid() || size.isEmpty() || size.width() > maxSide || size.height() > maxSide
         || qint64(size.width()) * size.height() > maxPixels)
         return std::nullopt;
-    if (fitWithin.isValid() && !fitWithin.isEmpty()
-        && (size.width() > fitWithin.width() || size.height() > fitWithin.height()))
-        reader.setScaledSize(size.scaled(fitWithin, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    if (const QSize scaled = scaledSizeFor(size, bound, fit); scaled != size)
+        reader.setScaledSize(scaled);
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
@@ -35,14 +34,24 @@ std::optional<QImage> decodeBounded(const QByteArray &encoded, QSize fitWithin, 
 
 } // namespace
 
-std::optional<QImage> decode(const QByteArray &encoded, QSize fitWithin)
+QSize scaledSizeFor(QSize size, QSize bound, Fit fit)
 {
-    return decodeBounded(encoded, fitWithin, false);
+    if (!size.isValid() || size.isEmpty() || !bound.isValid() || bound.isEmpty())
+        return size;
+    const QSize scaled = size.scaled(bound, fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    if (scaled.width() >= size.width() || scaled.height() >= size.height())
+        return size;
+    return scaled.expandedTo(QSize(1, 1));
 }
 
-std::optional<QImage> decodeRaster(const QByteArray &encoded, QSize fitWithin)
+std::optional<QImage> decode(const QByteArray &encoded, QSize bound, Fit fit)
 {
-    return decodeBounded(encoded, fitWithin, true);
+    return decodeBounded(encoded, bound, fit, false);
+}
+
+std::optional<QImage> decodeRaster(const QByteArray &encoded, QSize bound, Fit fit)
+{
+    return decodeBounded(encoded, bound, fit, true);
 }
 
 std::optional<QByteArray> base64(QStringView text)

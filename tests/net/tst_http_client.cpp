@@ -282,6 +282,94 @@ private slots:
         QCOMPARE(m_other->requests().size(), 1);
     }
 
+    void redirectGoesOnlyWhereTheCallerAllows_data()
+    {
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("to an allowed origin") << true;
+        QTest::newRow("to another origin") << false;
+    }
+    void redirectGoesOnlyWhereTheCallerAllows()
+    {
+        QFETCH(bool, allowed);
+        m_backend->on("GET", "/media/a.png").replyRaw(302, {}, {}).header("Location", (m_other->origin() + "/a.png").toUtf8());
+        m_other->on("GET", "/a.png").replyRaw(200, "picture", "image/png");
+        HttpRequest request = requestTo(*m_backend, "/media/a.png");
+        const QString otherOrigin = m_other->origin();
+        QList<QUrl> asked;
+        request.redirectAllowed = [&](const QUrl &to) {
+            asked << to;
+            return allowed && Http::sameOrigin(to, QUrl(otherOrigin));
+        };
+
+        const HttpResponse response = run(request);
+
+        QCOMPARE(asked, QList<QUrl>{QUrl(otherOrigin + "/a.png")});
+        QCOMPARE(response.isOk(), allowed);
+        QCOMPARE(m_other->requests().size(), allowed ? 1 : 0);
+        if (!allowed) {
+            QCOMPARE(response.status, 0);
+            QVERIFY(!response.errorText.isEmpty());
+        }
+    }
+
+    void answersPastTheBodyLimitAreRefused_data()
+    {
+        QTest::addColumn<QString>("framing");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("refused");
+        constexpr qint64 limit = 256 * 1024;
+        QTest::newRow("length at the limit") << "length" << limit << false;
+        QTest::newRow("length one past the limit") << "length" << limit + 1 << true;
+        // Only the head could tell: the body would take minutes to arrive.
+        QTest::newRow("length past the limit, body still on its way") << "trickle" << limit + 1 << true;
+        QTest::newRow("chunked within the limit") << "chunked" << limit << false;
+        QTest::newRow("chunked, growing past the limit") << "chunked" << 4 * limit << true;
+        // A few kilobytes on the wire that unpack past the limit.
+        QTest::newRow("compressed, unpacking past the limit") << "deflate" << 4 * limit << true;
+        QTest::newRow("compressed within the limit") << "deflate" << limit << false;
+    }
+    void answersPastTheBodyLimitAreRefused()
+    {
+        QFETCH(QString, framing);
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
+        const QByteArray body(size, 'x');
+        FakeRoute &route = m_backend->on("GET", "/files/big");
+        if (framing == "deflate")
+            route.replyRaw(200, qCompress(body).mid(4), "application/octet-stream").header("Content-Encoding", "deflate");
+        else
+            route.replyRaw(200, body, "application/octet-stream");
+        if (framing == "chunked")
+            route.header("Transfer-Encoding", "chunked");
+        if (framing == "trickle")
+            route.trickle(std::chrono::seconds(1));
+
+        HttpRequest request = requestTo(*m_backend, "/files/big");
+        request.maxBodyBytes = 256 * 1024;
+        request.timeout = 60s;
+        const HttpResponse response = run(request);
+
+        QVERIFY(!response.timedOut);
+        QCOMPARE(response.tooLarge, refused);
+        if (refused) {
+            QCOMPARE(response.status, 0);
+            QVERIFY(response.body.isEmpty());
+            QVERIFY(response.errorText.contains("larger than 262144 bytes"));
+            QVERIFY(!response.isOk());
+        } else {
+            QCOMPARE(response.status, 200);
+            QCOMPARE(response.body, body);
+        }
+    }
+
+    void jsonAnswersHaveADefaultLimit()
+    {
+        m_backend->on("GET", "/api/huge").replyRaw(200, QByteArray(Http::defaultMaxBodyBytes + 1, ' '));
+        const HttpResponse response = run(requestTo(*m_backend, "/api/huge"));
+        QVERIFY(response.tooLarge);
+        QCOMPARE(response.status, 0);
+    }
+
     void totalTimeOutAbortsASlowOrSilentAnswer_data()
     {
         QTest::addColumn<QString>("kind");

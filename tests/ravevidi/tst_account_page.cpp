@@ -427,6 +427,14 @@ private slots:
         QVERIFY(waitUntil([&] { return failing.currentIndex() == 1 && !failing.isLoading(); }));
         QVERIFY(!failing.showsPicture());
 
+        // A follower's or group's address elsewhere is passed over without a request.
+        FakeServer elsewhere;
+        elsewhere.on("GET", "/a.png").replyRaw(200, picture, "image/png");
+        ProfileImageView foreign({elsewhere.origin() + u"/a.png"_s, base + u"/img/logo.png"_s}, look);
+        QVERIFY(waitUntil([&] { return foreign.showsPicture(); }));
+        QCOMPARE(foreign.currentIndex(), 1);
+        QVERIFY(elsewhere.requests().isEmpty());
+
         ProfileImageView empty(QStringList{}, look);
         QVERIFY(!empty.isLoading());
         QVERIFY(!empty.showsPicture());

@@ -412,6 +412,23 @@ private slots:
         QCOMPARE(!state->avatarImage.isNull(), drawn);
     }
 
+    void avatarComesOnlyFromTheBackendAtTheSizeItIsDrawn()
+    {
+        FakeServer elsewhere;
+        elsewhere.on("GET", "/me.png").replyRaw(200, pngBytes(), "image/png");
+        fakes.preferences->setString(u"username"_s, u"ana"_s);
+        backend->on("GET", "/api/ravevidi/profile").reply(200, QJsonObject{{"profilePic", elsewhere.origin() + u"/me.png"_s}});
+        QVERIFY(loadedState()->avatarImage.isNull());
+        QVERIFY(elsewhere.requests().isEmpty());
+
+        // The sidebar draws it 34 px wide: a large picture is not kept at its own size.
+        backend->on("GET", "/api/ravevidi/profile").reply(200, QJsonObject{{"profilePic", "/uploads/large.png"}});
+        backend->on("GET", "/uploads/large.png").replyRaw(200, pngBytes(400), "image/png");
+        const QSize drawn = loadedState()->avatarImage.size();
+        QVERIFY(drawn.isValid());
+        QVERIFY(drawn.width() < 400 && drawn.width() >= 34);
+    }
+
     void windowGoneBeforeTheReplyDropsIt()
     {
         fakes.preferences->setString(u"username"_s, u"ana"_s);

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -510,10 +511,28 @@ void FakeServer::respond(Connection *connection, const FakeResponse &response, b
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[name, value] : response.headers)
         out += name + ": " + value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    // A route that names chunked framing gets it, and then no length: the client cannot know
+    // the size of the body before it has read it.
+    const bool chunked = std::any_of(response.headers.cbegin(), response.headers.cend(), [](const auto &header) {
+        return header.first.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0
+            && header.second.trimmed().compare("chunked", Qt::CaseInsensitive) == 0;
+    });
+    if (!chunked)
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     if (closeAfter)
         out += "Connection: close\r\n";
     out += "\r\n";
+    if (chunked) {
+        constexpr qsizetype chunkSize = 64 * 1024;
+        for (qsizetype at = 0; at < response.body.size(); at += chunkSize) {
+            const QByteArray piece = response.body.mid(at, chunkSize);
+            out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        out += "0\r\n\r\n";
+        connection->socket->write(out);
+        finishAnswer(connection, closeAfter);
+        return;
+    }
     if (response.bytePause.count() <= 0) {
         connection->socket->write(out + response.body);
         finishAnswer(connection, closeAfter);

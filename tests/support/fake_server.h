@@ -79,6 +79,7 @@ public:
     FakeRoute &replyRaw(int status, QByteArray body, QByteArray contentType = "application/json");
     // The answer computed per request.
     FakeRoute &handle(Handler handler);
+    // "Transfer-Encoding: chunked" also frames the body in chunks and leaves out its length.
     FakeRoute &header(QByteArray name, QByteArray value);
     FakeRoute &delay(std::chrono::milliseconds delay);
     // Sends the headers at once and then the body one byte per `pause`: a slow but never

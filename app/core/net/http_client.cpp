@@ -135,11 +135,19 @@ QHttpMultiPart *multipartOf(const QList<HttpPart> &parts)
     return multipart;
 }
 
-bool redirectIsSafe(const QUrl &from, const QUrl &to, bool carriesToken)
+bool redirectIsSafe(const QUrl &from, const QUrl &to, bool carriesToken,
+                    const std::function<bool(const QUrl &)> &redirectAllowed)
 {
     if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
         return false;
-    return !carriesToken || Http::sameOrigin(from, to);
+    if (carriesToken && !Http::sameOrigin(from, to))
+        return false;
+    return !redirectAllowed || redirectAllowed(to);
+}
+
+QString tooLargeText(qint64 limit)
+{
+    return QStringLiteral("Answer refused: its body is larger than %1 bytes").arg(limit);
 }
 
 // The reply's lambdas point into the coroutine's frame: cut them before the frame goes, even
@@ -312,16 +320,42 @@ QCoro::Task<HttpResponse> send(HttpRequest request)
     }
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(rawReply);
 
+    QByteArray received;
     bool redirectRefused = false;
     QObject::connect(rawReply, &QNetworkReply::redirected, rawReply,
-                     [rawReply, &redirectRefused, from = request.url, carriesToken](const QUrl &to) {
-                         if (redirectIsSafe(from, to, carriesToken)) {
+                     [rawReply, &redirectRefused, &received, from = request.url, carriesToken,
+                      allowed = request.redirectAllowed](const QUrl &to) {
+                         if (redirectIsSafe(from, to, carriesToken, allowed)) {
+                             received.clear();   // the answer that counts comes from the new place
                              emit rawReply->redirectAllowed();
                          } else {
                              redirectRefused = true;
                              rawReply->abort();
                          }
                      });
+
+    // The body is taken as it arrives, so a bound on it also bounds what the process holds.
+    const qint64 limit = std::max<qint64>(0, request.maxBodyBytes);
+    bool tooLarge = false;
+    const bool headAnswer = request.method == "HEAD";
+    QObject::connect(rawReply, &QNetworkReply::metaDataChanged, rawReply, [rawReply, &tooLarge, limit, headAnswer] {
+        const QVariant length = rawReply->header(QNetworkRequest::ContentLengthHeader);
+        if (!headAnswer && length.isValid() && length.toLongLong() > limit && !tooLarge) {
+            tooLarge = true;
+            rawReply->abort();
+        }
+    });
+    QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply, [rawReply, &received, &tooLarge, limit] {
+        if (tooLarge)
+            return;
+        if (received.size() + rawReply->bytesAvailable() > limit) {
+            tooLarge = true;
+            received.clear();
+            rawReply->abort();
+            return;
+        }
+        received += rawReply->readAll();
+    });
 
     bool timedOut = false;
     QTimer deadline;
@@ -348,6 +382,13 @@ QCoro::Task<HttpResponse> send(HttpRequest request)
         response.errorText = QStringLiteral("Redirect to another origin refused");
         co_return response;
     }
+    if (!tooLarge && received.size() + rawReply->bytesAvailable() > limit)
+        tooLarge = true;
+    if (tooLarge) {
+        response.tooLarge = true;
+        response.errorText = tooLargeText(limit);
+        co_return response;
+    }
     const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         response.errorText = rawReply->error() != QNetworkReply::NoError ? rawReply->errorString()
@@ -356,7 +397,8 @@ QCoro::Task<HttpResponse> send(HttpRequest request)
     }
     response.status = status.toInt();
     response.headers = rawReply->rawHeaderPairs();
-    response.body = rawReply->readAll();
+    received += rawReply->readAll();
+    response.body = std::move(received);
     co_return response;
 }
 

@@ -9,8 +9,14 @@
 //   origin (as the configuration tells it through `setBackendOrigin`) or on the one origin the
 //   caller marks as trusted for the token, and over plain HTTP only where the configuration
 //   allows it (a development build). Until the configuration has spoken, no token is sent.
-//   A redirect is followed only within the same origin when a token was sent, and never from
-//   HTTPS to plain HTTP.
+//   A redirect is followed only within the same origin when a token was sent, never from
+//   HTTPS to plain HTTP, and, where the caller names the places it may lead to
+//   (`redirectAllowed`), only to one of them.
+// - An answer body longer than the request's `maxBodyBytes` is not taken: a `Content-Length`
+//   past it ends the exchange before the body is read, and a body without one (chunked, or
+//   until the connection closes) is cut off as soon as it grows past it. The answer then has
+//   status 0, `tooLarge` set and the reason in `errorText`. JSON answers keep the default;
+//   callers that download files set the bound of what they take.
 // - A request that could change shape on the wire is refused before anything is sent
 //   (`refusalOf`): a method or header name that is not a token, a header value or a part's
 //   content type holding CR, LF or NUL, an `Authorization` or `Cookie` header set by the caller
@@ -32,6 +38,7 @@
 #include <QString>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -43,6 +50,11 @@ struct HttpPart {
     QByteArray contentType;       // e.g. "image/jpeg"; empty for plain fields
 };
 
+namespace Http {
+// Room for the largest record a list answer holds, inline pictures (data URIs) included.
+inline constexpr qint64 defaultMaxBodyBytes = 16LL * 1024 * 1024;
+} // namespace Http
+
 struct HttpRequest {
     QByteArray method = "GET";
     QUrl url;
@@ -53,6 +65,8 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> timeout;  // total time-out; none when unset
     QString bearerToken;                               // sent only to trusted origins (see above)
     QString trustedOrigin;                             // an extra origin allowed to receive the token
+    qint64 maxBodyBytes = Http::defaultMaxBodyBytes;   // a longer answer body fails (see above)
+    std::function<bool(const QUrl &)> redirectAllowed; // when set: the only places a redirect may lead
 };
 
 struct HttpResponse {
@@ -61,6 +75,7 @@ struct HttpResponse {
     HttpHeaders headers;
     QString errorText;              // empty on a completed exchange (any status)
     bool timedOut = false;          // the total time-out passed; errorText is then "Timeout"
+    bool tooLarge = false;          // the body passed the request's `maxBodyBytes`; nothing of it kept
 
     bool isOk() const { return errorText.isEmpty() && status >= 200 && status < 300; }
     // What went wrong, short: the transport's error, else the status code.

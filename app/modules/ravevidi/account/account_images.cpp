@@ -1,6 +1,7 @@
 #include "modules/ravevidi/account/account_images.h"
 
 #include "config/api_config.h"
+#include "utils/image_decoding.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,19 +32,15 @@ bool showsPlaceholder(const QString &reference)
     return trimmed.isEmpty() || trimmed.startsWith(u"<svg"_s);
 }
 
-std::optional<QImage> dataImage(const QString &reference)
+std::optional<QImage> dataImage(const QString &reference, QSize shownSize)
 {
     const QString trimmed = reference.trimmed();
     if (!trimmed.startsWith(u"data:image"_s))
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(trimmed.section(u',', -1).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    const std::optional<QByteArray> bytes = ImageDecoding::base64(QStringView(trimmed).mid(trimmed.lastIndexOf(u',') + 1));
+    if (!bytes)
         return std::nullopt;
-    QImage image = QImage::fromData(decoded.decoded);
-    if (image.isNull())
-        return std::nullopt;
-    return image;
+    return ImageDecoding::decodeRaster(*bytes, shownSize, ImageDecoding::Fit::Cover);
 }
 
 } // namespace AccountImages

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,8 +17,9 @@ QStringList imageUrlCandidates(const QString &reference);
 QString imageUrl(const QString &reference);
 // A reference the views draw as the person icon: blank, or SVG markup.
 bool showsPlaceholder(const QString &reference);
-// The picture of a "data:image" reference (the Base64 text after its last comma); nothing when
-// it is no such reference or does not decode.
-std::optional<QImage> dataImage(const QString &reference);
+// The picture of a "data:image" reference (the Base64 text after its last comma), decoded to
+// cover `shownSize` (device pixels; empty: its own size) under the bounds of `ImageDecoding`;
+// nothing when it is no such reference or no raster picture within them.
+std::optional<QImage> dataImage(const QString &reference, QSize shownSize = {});
 
 } // namespace AccountImages

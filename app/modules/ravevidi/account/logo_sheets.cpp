@@ -5,6 +5,7 @@
 #include "modules/ravevidi/account/account_rows.h"
 #include "modules/ravevidi/account/profile_image_view.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
+#include "shared/media/media_loader.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/navigation/navigation_visibility.h"
@@ -49,7 +50,7 @@ void RavevidiAccountPage::showProfilePictureSheet()
     preview->setFixedSize(100, 100);
     ProfileImageView::Look look{100, 20, AccountIcons::business, 40, 80};
     const QStringList urls = logo.isEmpty() ? QStringList() : QStringList{AccountImages::imageUrl(logo)};
-    auto *image = AccountImages::dataImage(logo) ? new ProfileImageView(logo, look, preview)
+    auto *image = MediaLoader::isDataUrl(logo) ? new ProfileImageView(logo, look, preview)
                                                  : new ProfileImageView(urls, look, preview);
     image->setObjectName(u"logoPreview"_s);
     column->addWidget(preview, 0, Qt::AlignHCenter);

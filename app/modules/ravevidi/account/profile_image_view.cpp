@@ -1,9 +1,7 @@
 #include "modules/ravevidi/account/profile_image_view.h"
 
-#include "core/net/http_client.h"
 #include "modules/ravevidi/account/account_images.h"
-#include "platform/clock.h"
-#include "platform/platform.h"
+#include "shared/media/media_loader.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_theme.h"
 
@@ -12,19 +10,12 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-
-// A host that never answers must not keep the spinner turning.
-constexpr std::chrono::seconds imageTimeout{15};
-
-} // namespace
-
 ProfileImageView::ProfileImageView(const QString &reference, Look look, QWidget *parent)
     : ProfileImageView(QStringList(), look, parent)
 {
     if (AccountImages::showsPlaceholder(reference))
         return;
-    if (const std::optional<QImage> image = AccountImages::dataImage(reference)) {
+    if (const std::optional<QImage> image = AccountImages::dataImage(reference, MediaLoader::devicePixels(sizeHint()))) {
         m_picture = *image;
         return;
     }
@@ -61,11 +52,12 @@ void ProfileImageView::loadCurrent()
     update();
     const int attempt = ++m_attempt;
     QPointer<ProfileImageView> self(this);
-    Http::get(QUrl(m_urls.at(m_index)), {}, Platform::clock().scaled(imageTimeout))
-        .then([self, attempt](const HttpResponse &response) {
+    // Follower, group and logo addresses are written by other users: the loader fetches only
+    // what the backend and its storage serve.
+    MediaLoader::fetchImage(QStringList{m_urls.at(m_index)}, MediaLoader::Use::Avatar, MediaLoader::devicePixels(sizeHint()))
+        .then([self, attempt](const QImage &image) {
             if (!self || attempt != self->m_attempt)
                 return;
-            const QImage image = response.status == 200 ? QImage::fromData(response.body) : QImage();
             if (image.isNull()) {
                 self->failed();
                 return;

@@ -1,7 +1,7 @@
 // A logo or avatar of the account page: the person icon for a blank or SVG reference, the
-// picture of a data URI, or the first of a reference's candidate addresses that loads (with a
-// small spinner while one loads, and the fallback icon while none has). The picture covers the
-// view's box, clipped to its corners.
+// picture of a data URI, or the first of a reference's candidate addresses that the media
+// loader loads (with a small spinner while one loads, and the fallback icon while none has).
+// The picture covers the view's box, clipped to its corners, and is decoded at that size.
 //
 // Walking the candidates: when an address fails, the fallback shows for that frame and the
 // next address is tried on the next turn of the event loop, while the view exists; after the

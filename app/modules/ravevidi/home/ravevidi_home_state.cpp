@@ -5,9 +5,11 @@
 #include "modules/ravevidi/home/dashboard_periods.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "shared/media/media_loader.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/backend_api.h"
+#include "utils/image_decoding.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -15,6 +17,9 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// The top products list draws each picture in a tile this many pixels wide.
+constexpr qreal topProductTile = 48;
 
 bool refusesSession(const HttpResponse &response)
 {
@@ -268,7 +273,9 @@ std::optional<QList<TopProductEntry>> RavevidiHomePageState::topProductsFrom(con
         TopProductEntry entry;
         entry.title = Json::asText(product.value("title"_L1));
         if (const auto bytes = _safeBase64Decode(Json::asText(product.value("imageUrl"_L1))))
-            entry.image = QImage::fromData(*bytes);
+            entry.image = ImageDecoding::decodeRaster(*bytes, MediaLoader::devicePixels(QSizeF(topProductTile, topProductTile)),
+                                                      ImageDecoding::Fit::Cover)
+                              .value_or(QImage());
         entry.views = Json::asText(product.value("views"_L1)).value_or(u"0"_s);
         entries << entry;
     }

@@ -18,7 +18,8 @@ using namespace Qt::Literals::StringLiterals;
 ChatViewPageState::ChatViewPageState(QString otherPerson, const QList<MessageRecord> &messages,
                                      SendAction onSendMessage, std::optional<qint64> orderId, QObject *parent)
     : QObject(parent), otherPerson(std::move(otherPerson)), orderId(orderId), m_onSendMessage(std::move(onSendMessage)),
-      m_images(new RemoteImageCache(ChatMedia::Use::Attachment, this))
+      // A preview is at most a bubble wide (620 px less its padding) and 200 px high.
+      m_images(new RemoteImageCache(ChatMedia::Use::Attachment, MediaLoader::devicePixels(QSizeF(600, 200)), this))
 {
     this->messages.reserve(messages.size());
     for (const MessageRecord &message : messages)

@@ -76,7 +76,8 @@ BlockedUserEntry BlockedUserEntry::fromJson(const QJsonObject &object)
 }
 
 MessengerPageState::MessengerPageState(QObject *parent)
-    : QObject(parent), m_avatars(new RemoteImageCache(ChatMedia::Use::Avatar, this))
+    // A conversation card draws its avatar 44 px wide.
+    : QObject(parent), m_avatars(new RemoteImageCache(ChatMedia::Use::Avatar, MediaLoader::devicePixels(QSizeF(44, 44)), this))
 {
     m_user = currentUser();
     m_hidden = HiddenChats::forUser(Platform::preferences().string(MessageStore::hiddenChatsKey).value_or(QString()), m_user);

@@ -1,7 +1,7 @@
 #include "modules/ravevidi/products/product_image_view.h"
 
 #include "core/console.h"
-#include "core/net/http_client.h"
+#include "shared/media/media_loader.h"
 #include "shared/widgets/velkaro_theme.h"
 #include "utils/image_decoding.h"
 
@@ -20,14 +20,13 @@ QSize decodeBound(QSize box)
     return box * 2;
 }
 
-QCoro::Task<void> fetchInto(QPointer<ProductImageView> view, QUrl url, QSize bound,
+QCoro::Task<void> fetchInto(QPointer<ProductImageView> view, QString address, QSize bound,
                             std::function<void(ProductImageView *, QImage)> apply)
 {
-    const HttpResponse response = co_await Http::get(url);
-    if (!view || response.status != 200)
-        co_return;
-    if (const std::optional<QImage> image = ImageDecoding::decode(response.body, bound))
-        apply(view, *image);
+    QStringList candidates(std::move(address));
+    QImage image = co_await MediaLoader::fetchImage(std::move(candidates), MediaLoader::Use::Attachment, bound);
+    if (view && !image.isNull())
+        apply(view, std::move(image));
 }
 
 } // namespace
@@ -59,7 +58,7 @@ void ProductImageView::load(const QString &reference)
     if (reference.isEmpty())
         return;
     if (m_look.loadsAddresses && isWebAddress(reference)) {
-        fetchInto(this, QUrl(reference), decodeBound(m_look.size), [](ProductImageView *view, QImage image) {
+        fetchInto(this, reference, decodeBound(m_look.size), [](ProductImageView *view, QImage image) {
             view->m_picture = std::move(image);
             view->update();
         });
@@ -69,7 +68,7 @@ void ProductImageView::load(const QString &reference)
     if (m_look.loadsAddresses && !reference.startsWith(u"data:image/"_s))
         return;
     const std::optional<QByteArray> bytes = ImageDecoding::base64(base64Part(reference));
-    const std::optional<QImage> image = bytes ? ImageDecoding::decode(*bytes, decodeBound(m_look.size)) : std::nullopt;
+    const std::optional<QImage> image = bytes ? ImageDecoding::decodeRaster(*bytes, decodeBound(m_look.size)) : std::nullopt;
     if (!image) {
         if (m_look.loadsAddresses)
             consoleLine(u"⚠️ A product picture could not be decoded"_s);

@@ -3,9 +3,11 @@
 //
 // What a reference may be: Base64 data (a data URI, read from the text between its first comma
 // and the next one, or bare Base64 text), or, where `loadsAddresses` is set, an http(s) address
-// loaded from the network. A file path is never opened, whatever the record says: references
-// come from the backend, and only pictures picked in the editor (kept as data URIs) are ours.
-// Every picture is decoded with the bound of `ImageDecoding`.
+// loaded through the media loader (so only from the backend and its storage). A file path is
+// never opened, whatever the record says: references come from the backend, and only pictures
+// picked in the editor (kept as data URIs) are ours.
+// Every picture is decoded with the bound of `ImageDecoding`, from raster formats only (a record
+// cannot hand the view markup to render).
 #pragma once
 
 #include "shared/widgets/velkaro_icons.h"

@@ -5,6 +5,7 @@
 #include "deploy_settings.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
+#include "shared/media/media_loader.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/backend_api.h"
@@ -17,6 +18,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString usernameKey = u"username"_s;
+// The sidebar's user card draws the avatar this many pixels wide.
+constexpr qreal shellAvatarSide = 34;
 
 struct ResolvedName {
     QString name;
@@ -234,19 +237,12 @@ QCoro::Task<void> MainNavigationPageState::loadAvatar()
     // SVG avatars are not drawn: the initial stands in for them.
     if (reference.isEmpty() || reference.startsWith(u"<svg"_s))
         co_return;
-    if (reference.startsWith(u"data:image"_s)) {
-        const auto decoded = QByteArray::fromBase64Encoding(reference.section(u',', -1).toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
-        if (decoded)
-            avatarImage = QImage::fromData(decoded.decoded);
-        if (!avatarImage.isNull())
-            emit changed();
+    // A data URI is decoded from its own text; an address only where the media loader may go.
+    QStringList sources(MediaLoader::isDataUrl(reference) ? reference : _getImageUrl(reference));
+    const QSize shown = MediaLoader::devicePixels(QSizeF(shellAvatarSide, shellAvatarSide));
+    const QImage image = co_await MediaLoader::fetchImage(std::move(sources), MediaLoader::Use::Avatar, shown);
+    if (!self || image.isNull())
         co_return;
-    }
-    const HttpResponse response = co_await Http::get(QUrl(_getImageUrl(reference)));
-    if (!self || response.status != 200)
-        co_return;
-    avatarImage = QImage::fromData(response.body);
-    if (!avatarImage.isNull())
-        emit changed();
+    avatarImage = image;
+    emit changed();
 }

@@ -8,7 +8,7 @@
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
-#include "shared/messages/chat_media.h"
+#include "shared/media/media_loader.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/backend_api.h"
@@ -291,7 +291,7 @@ QCoro::Task<void> RoventoMainPageState::loadAvatar()
     } else {
         // The media loader fetches only http(s) addresses of the backend and its storage.
         const QStringList candidates{_getImageUrl(reference)};
-        const QImage image = co_await ChatMedia::fetchImage(candidates, ChatMedia::Use::Avatar);
+        const QImage image = co_await MediaLoader::fetchImage(candidates, MediaLoader::Use::Avatar, avatarDecodeBound);
         if (!self)
             co_return;
         // A later load may have moved on to another picture meanwhile.
