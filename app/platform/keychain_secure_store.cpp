@@ -1,29 +1,76 @@
 #include "platform/keychain_secure_store.h"
 
-#include "core/async/aside.h"
-
-#include <QCoroSignal>
-#include <QLibrary>
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QThread>
 #include <qt6keychain/keychain.h>
+
+#include <memory>
 
 namespace {
 
-template<typename Job>
-QCoro::Task<QKeychain::Error> run(Job *job)
+// What a finished job said, carried back from the keyring thread.
+struct KeyringOutcome {
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorText;
+    QString text;
+};
+
+// Every job runs on this thread: QtKeychain loads the Secret Service client (libsecret, and
+// GLib's GIO under it) at its first job and then talks D-Bus and encrypts on the thread that
+// started the job, which costs a start a dozen milliseconds the window would wait for. The
+// thread runs an event loop of its own (libsecret answers through it) until the application
+// ends.
+QThread *keyringThread()
 {
-    job->setAutoDelete(false);
-    // Never the plain file QtKeychain can fall back to: a keyring that cannot be reached is a failure.
-    job->setInsecureFallback(false);
-    // A job may finish inside start() (a backend missing at once); starting it from the event
-    // loop lets the await below connect to `finished` first.
-    QMetaObject::invokeMethod(job, &QKeychain::Job::start, Qt::QueuedConnection);
-    co_await qCoro(job, &QKeychain::Job::finished);
-    co_return job->error();
+    static QThread *thread = nullptr;
+    if (thread == nullptr) {
+        thread = new QThread;
+        thread->setObjectName(QStringLiteral("keyring"));
+        thread->start();
+        qAddPostRoutine([] {
+            thread->quit();
+            thread->wait();
+            delete std::exchange(thread, nullptr);
+        });
+    }
+    return thread;
 }
 
-SecretResult failure(const QKeychain::Job &job)
+// Makes the job with `makeJob` and runs it on the keyring thread; the outcome arrives on the
+// calling thread.
+template<typename MakeJob>
+QCoro::Task<KeyringOutcome> runOnKeyringThread(MakeJob makeJob)
 {
-    return {false, std::nullopt, job.errorString()};
+    auto promise = std::make_shared<QPromise<KeyringOutcome>>();
+    QFuture<KeyringOutcome> outcome = promise->future();
+    promise->start();
+    auto *context = new QObject;
+    context->moveToThread(keyringThread());
+    QMetaObject::invokeMethod(context, [context, promise, makeJob = std::move(makeJob)] {
+        QKeychain::Job *job = makeJob();
+        job->setParent(context);
+        job->setAutoDelete(false);
+        // Never the plain file QtKeychain can fall back to: a keyring that cannot be reached is a failure.
+        job->setInsecureFallback(false);
+        QObject::connect(job, &QKeychain::Job::finished, context, [context, promise](QKeychain::Job *done) {
+            KeyringOutcome result{done->error(), done->errorString(), {}};
+            if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(done))
+                result.text = read->textData();
+            promise->addResult(std::move(result));
+            promise->finish();
+            context->deleteLater();
+        });
+        job->start();
+    }, Qt::QueuedConnection);
+    co_return co_await outcome;
+}
+
+SecretResult failure(const KeyringOutcome &outcome)
+{
+    return {false, std::nullopt, outcome.errorText};
 }
 
 } // namespace
@@ -31,12 +78,6 @@ SecretResult failure(const QKeychain::Job &job)
 KeychainSecureStore::KeychainSecureStore(QString service)
     : m_service(std::move(service))
 {
-    // QtKeychain loads the Secret Service client (libsecret and GLib's GIO under it) on the UI
-    // thread at the first job, where it costs the start-up a few milliseconds; loaded aside
-    // first, the job finds it in memory.
-    static bool preloaded = false;
-    if (!std::exchange(preloaded, true))
-        Async::runAside([] { QLibrary(QStringLiteral("secret-1"), 0).load(); });
 }
 
 const QStringList &KeychainSecureStore::knownKeys()
@@ -48,35 +89,40 @@ const QStringList &KeychainSecureStore::knownKeys()
 
 QCoro::Task<SecretResult> KeychainSecureStore::read(QString key)
 {
-    QKeychain::ReadPasswordJob job(m_service);
-    job.setKey(key);
-    const QKeychain::Error error = co_await run(&job);
-    if (error == QKeychain::EntryNotFound)
+    const KeyringOutcome outcome = co_await runOnKeyringThread([service = m_service, key] {
+        auto *job = new QKeychain::ReadPasswordJob(service);
+        job->setKey(key);
+        return job;
+    });
+    if (outcome.error == QKeychain::EntryNotFound)
         co_return SecretResult{true, std::nullopt, {}};
-    if (error != QKeychain::NoError)
-        co_return failure(job);
-    co_return SecretResult{true, job.textData(), {}};
+    if (outcome.error != QKeychain::NoError)
+        co_return failure(outcome);
+    co_return SecretResult{true, outcome.text, {}};
 }
 
 QCoro::Task<SecretResult> KeychainSecureStore::write(QString key, QString value)
 {
-    QKeychain::WritePasswordJob job(m_service);
-    job.setKey(key);
-    job.setTextData(value);
-    // Into a local first: GCC 12 mishandles a `co_await` inside a condition.
-    const QKeychain::Error error = co_await run(&job);
-    if (error != QKeychain::NoError)
-        co_return failure(job);
+    const KeyringOutcome outcome = co_await runOnKeyringThread([service = m_service, key, value] {
+        auto *job = new QKeychain::WritePasswordJob(service);
+        job->setKey(key);
+        job->setTextData(value);
+        return job;
+    });
+    if (outcome.error != QKeychain::NoError)
+        co_return failure(outcome);
     co_return SecretResult{true, std::nullopt, {}};
 }
 
 QCoro::Task<SecretResult> KeychainSecureStore::remove(QString key)
 {
-    QKeychain::DeletePasswordJob job(m_service);
-    job.setKey(key);
-    const QKeychain::Error error = co_await run(&job);
-    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
-        co_return failure(job);
+    const KeyringOutcome outcome = co_await runOnKeyringThread([service = m_service, key] {
+        auto *job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(key);
+        return job;
+    });
+    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
+        co_return failure(outcome);
     co_return SecretResult{true, std::nullopt, {}};
 }
 
