@@ -144,16 +144,47 @@ const bool backendOriginInstalled = (Http::setBackendOrigin(&ApiConfig::baseUrl,
 
 enum class ProbeVerdict { Pending, Failed, Good };
 
-// The verdicts of one round of probes, as they arrive.
+// The verdicts of one round of probes, as they arrive, and the choice they allow: the first
+// candidate in the lists' order that answered well, as soon as every one before it has failed.
 class ProbeRound final : public QObject {
     Q_OBJECT
 
 public:
-    std::vector<ProbeVerdict> verdicts;
-    bool ended = false;   // a candidate is chosen, or none is left
+    explicit ProbeRound(qsizetype candidates) : m_verdicts(size_t(candidates), ProbeVerdict::Pending) {}
+
+    void record(qsizetype index, ProbeVerdict verdict)
+    {
+        if (m_ended)
+            return;
+        m_verdicts[size_t(index)] = verdict;
+        decideIfPossible();
+    }
+    void decideIfPossible()
+    {
+        if (m_ended)
+            return;
+        const auto undecided = std::find_if(m_verdicts.cbegin(), m_verdicts.cend(),
+                                            [](ProbeVerdict v) { return v != ProbeVerdict::Failed; });
+        if (undecided != m_verdicts.cend() && *undecided == ProbeVerdict::Pending)
+            return;
+        if (undecided != m_verdicts.cend())
+            m_chosen = qsizetype(undecided - m_verdicts.cbegin());
+        m_ended = true;
+        // Once: the awaiting start-up resumes on a later turn, and answers that come after it
+        // no longer count.
+        emit decided();
+    }
+    // Whether a choice (or the lack of any) is known; later answers are dropped.
+    bool ended() const { return m_ended; }
+    std::optional<qsizetype> chosen() const { return m_chosen; }
 
 signals:
-    void answered();
+    void decided();
+
+private:
+    std::vector<ProbeVerdict> m_verdicts;
+    std::optional<qsizetype> m_chosen;
+    bool m_ended = false;
 };
 
 // Asks one candidate and records what it answered in `round`, unless the round has ended: then
@@ -166,13 +197,10 @@ QCoro::Task<void> probeCandidate(QPointer<ProbeRound> round, qsizetype index, QS
     request.headers = {{"Content-Type", "application/json"}};
     request.timeout = timeout;
     const HttpResponse response = co_await Http::send(std::move(request));
-    if (!round || round->ended)
+    if (!round || round->ended())
         co_return;
 
-    const auto settle = [&](ProbeVerdict verdict) {
-        round->verdicts[size_t(index)] = verdict;
-        emit round->answered();
-    };
+    const auto settle = [&](ProbeVerdict verdict) { round->record(index, verdict); };
     if (response.timedOut) {
         consoleLine(QStringLiteral("⏱️ Connection to ") + candidate + QStringLiteral(" timed out after ")
                     + seconds(timeout) + QStringLiteral(" seconds"));
@@ -266,38 +294,25 @@ QCoro::Task<void> ApiConfig::initializeNetworking()
     // Every candidate is asked at once, each within its own time-out: the start waits for the
     // slowest candidate that matters, never for the sum of them (a hosted name that does not
     // resolve costs its look-up while the development server has long answered).
-    auto *round = new ProbeRound;
+    auto *round = new ProbeRound(candidates.size());
     const QPointer<ProbeRound> roundAlive(round);
-    round->verdicts.assign(size_t(candidates.size()), ProbeVerdict::Pending);
     for (qsizetype index = 0; index < candidates.size(); ++index) {
         const QString &candidate = candidates[index];
         if (!isAllowedBackendOrigin(candidate)) {
             consoleLine(QStringLiteral("⚠️ Skipping ") + candidate
                         + QStringLiteral(": plain HTTP is only allowed to this machine, in a development build (use HTTPS)"));
-            round->verdicts[size_t(index)] = ProbeVerdict::Failed;
+            round->record(index, ProbeVerdict::Failed);
             continue;
         }
         consoleLine(QStringLiteral("🧪 Testing connection to ") + candidate + QStringLiteral("..."));
         probeCandidate(roundAlive, index, candidate, index >= cloud.size(), s.probeTimeout);
     }
-
-    // The first candidate in the lists' order that answers well is taken, as soon as every one
-    // before it has failed; the answers of those after it no longer count.
-    std::optional<qsizetype> chosen;
-    while (true) {
-        const auto undecided = std::find_if(round->verdicts.cbegin(), round->verdicts.cend(),
-                                            [](ProbeVerdict v) { return v != ProbeVerdict::Failed; });
-        if (undecided == round->verdicts.cend())
-            break;
-        if (*undecided == ProbeVerdict::Good) {
-            chosen = qsizetype(undecided - round->verdicts.cbegin());
-            break;
-        }
-        co_await qCoro(round, &ProbeRound::answered);
-    }
-    // Later (the last answer may be under way in its own signal): any answer still to come is
-    // dropped.
-    round->ended = true;
+    // The round may have ended already: no candidate, every one skipped, or refused before it
+    // was sent.
+    round->decideIfPossible();
+    if (!round->ended())
+        co_await qCoro(round, &ProbeRound::decided);
+    const std::optional<qsizetype> chosen = round->chosen();
     round->deleteLater();
 
     if (chosen) {

@@ -39,18 +39,47 @@ QThread *keyringThread()
     return thread;
 }
 
-// Makes the job with `makeJob` and runs it on the keyring thread; the outcome arrives on the
-// calling thread.
-template<typename MakeJob>
-QCoro::Task<KeyringOutcome> runOnKeyringThread(MakeJob makeJob)
+// One job for the keyring thread, described in plain values (made there, never here).
+struct KeyringJob {
+    enum class Kind { Read, Write, Remove };
+    Kind kind;
+    QString service;
+    QString key;
+    QString value;   // what a write keeps
+};
+
+QKeychain::Job *makeJob(const KeyringJob &spec)
+{
+    switch (spec.kind) {
+    case KeyringJob::Kind::Read: {
+        auto *job = new QKeychain::ReadPasswordJob(spec.service);
+        job->setKey(spec.key);
+        return job;
+    }
+    case KeyringJob::Kind::Write: {
+        auto *job = new QKeychain::WritePasswordJob(spec.service);
+        job->setKey(spec.key);
+        job->setTextData(spec.value);
+        return job;
+    }
+    case KeyringJob::Kind::Remove:
+        break;
+    }
+    auto *job = new QKeychain::DeletePasswordJob(spec.service);
+    job->setKey(spec.key);
+    return job;
+}
+
+// Runs `spec` on the keyring thread; the outcome arrives on the calling thread.
+QCoro::Task<KeyringOutcome> runOnKeyringThread(KeyringJob spec)
 {
     auto promise = std::make_shared<QPromise<KeyringOutcome>>();
     QFuture<KeyringOutcome> outcome = promise->future();
     promise->start();
     auto *context = new QObject;
     context->moveToThread(keyringThread());
-    QMetaObject::invokeMethod(context, [context, promise, makeJob = std::move(makeJob)] {
-        QKeychain::Job *job = makeJob();
+    QMetaObject::invokeMethod(context, [context, promise, spec = std::move(spec)] {
+        QKeychain::Job *job = makeJob(spec);
         job->setParent(context);
         job->setAutoDelete(false);
         // Never the plain file QtKeychain can fall back to: a keyring that cannot be reached is a failure.
@@ -89,11 +118,9 @@ const QStringList &KeychainSecureStore::knownKeys()
 
 QCoro::Task<SecretResult> KeychainSecureStore::read(QString key)
 {
-    const KeyringOutcome outcome = co_await runOnKeyringThread([service = m_service, key] {
-        auto *job = new QKeychain::ReadPasswordJob(service);
-        job->setKey(key);
-        return job;
-    });
+    KeyringJob job{KeyringJob::Kind::Read, m_service, std::move(key), {}};
+    // Into locals first: GCC 12 mishandles temporaries with captures inside a `co_await`.
+    const KeyringOutcome outcome = co_await runOnKeyringThread(std::move(job));
     if (outcome.error == QKeychain::EntryNotFound)
         co_return SecretResult{true, std::nullopt, {}};
     if (outcome.error != QKeychain::NoError)
@@ -103,12 +130,8 @@ QCoro::Task<SecretResult> KeychainSecureStore::read(QString key)
 
 QCoro::Task<SecretResult> KeychainSecureStore::write(QString key, QString value)
 {
-    const KeyringOutcome outcome = co_await runOnKeyringThread([service = m_service, key, value] {
-        auto *job = new QKeychain::WritePasswordJob(service);
-        job->setKey(key);
-        job->setTextData(value);
-        return job;
-    });
+    KeyringJob job{KeyringJob::Kind::Write, m_service, std::move(key), std::move(value)};
+    const KeyringOutcome outcome = co_await runOnKeyringThread(std::move(job));
     if (outcome.error != QKeychain::NoError)
         co_return failure(outcome);
     co_return SecretResult{true, std::nullopt, {}};
@@ -116,11 +139,8 @@ QCoro::Task<SecretResult> KeychainSecureStore::write(QString key, QString value)
 
 QCoro::Task<SecretResult> KeychainSecureStore::remove(QString key)
 {
-    const KeyringOutcome outcome = co_await runOnKeyringThread([service = m_service, key] {
-        auto *job = new QKeychain::DeletePasswordJob(service);
-        job->setKey(key);
-        return job;
-    });
+    KeyringJob job{KeyringJob::Kind::Remove, m_service, std::move(key), {}};
+    const KeyringOutcome outcome = co_await runOnKeyringThread(std::move(job));
     if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
         co_return failure(outcome);
     co_return SecretResult{true, std::nullopt, {}};
