@@ -2,14 +2,15 @@
 # Builds Release, starts the development server, and runs the start-up benchmark under Xvfb:
 # first the first screen of a fresh user against a bare window, then a signed-in merchant's
 # start to the drawn dashboard, each round beside a bare window of the same round.
-#     bench/run_startup.sh [rounds]
+#     bench/run_startup.sh [rounds]        (BUILD=<folder> for another Release build folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-10}
+build=${BUILD:-build/release}
 
 # A development build, like scripts/run.sh: the application probes the development server.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENVIRA_BUILD_BENCH=ON -DPENVIRA_DEVELOPMENT_BUILD=ON >/dev/null
-cmake --build build/release --parallel 2 --target bench_startup bench_bare_window penvira-devserver PlatformModules
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENVIRA_BUILD_BENCH=ON -DPENVIRA_DEVELOPMENT_BUILD=ON >/dev/null
+cmake --build "$build" --parallel 2 --target bench_startup bench_bare_window penvira-devserver PlatformModules
 
 tmp=$(mktemp -d)
 server=""
@@ -19,7 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build/release/devserver/penvira-devserver >"$tmp/devserver.log" 2>&1 &
+"$build"/devserver/penvira-devserver >"$tmp/devserver.log" 2>&1 &
 server=$!
 sleep 0.5
 kill -0 "$server" 2>/dev/null || echo "note: penvira-devserver is not running (see $tmp/devserver.log)" >&2
@@ -39,6 +40,6 @@ for phase in first-screen signed-in; do
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
     xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
       printf "bench-keyring" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-      build/release/bench/bench_startup "$0" $1' "$rounds" "$flag" || status=$?
+      "$2"/bench/bench_startup "$0" $1' "$rounds" "$flag" "$build" || status=$?
 done
 exit $status

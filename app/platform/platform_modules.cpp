@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -24,6 +25,12 @@ QString appLibraryFolder()
     if (dladdr(&appLibraryAnchor, &info) == 0 || info.dli_fname == nullptr)
         return {};
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalPath();
+}
+
+std::optional<QStringList> &searchFoldersOverride()
+{
+    static std::optional<QStringList> folders;
+    return folders;
 }
 
 struct ModuleSlot {
@@ -62,6 +69,8 @@ QString fileName(Module module)
 
 QStringList searchFolders()
 {
+    if (searchFoldersOverride())
+        return *searchFoldersOverride();
     QStringList folders;
     const QString own = appLibraryFolder();
     if (!own.isEmpty())
@@ -70,6 +79,11 @@ QStringList searchFolders()
     if (!installed.isEmpty() && !folders.contains(installed))
         folders << installed;
     return folders;
+}
+
+void setSearchFoldersForTesting(QStringList folders)
+{
+    searchFoldersOverride() = std::move(folders);
 }
 
 Loaded load(const QString &file, const QStringList &folders)

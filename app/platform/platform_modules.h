@@ -68,6 +68,8 @@ PositioningModule *positioning();
 QString fileName(Module module);
 // Where modules are looked for, in order: the App library's folder, then the installed one.
 QStringList searchFolders();
+// Tests: look in `folders` instead; only before the first module is asked for.
+void setSearchFoldersForTesting(QStringList folders);
 
 struct Loaded {
     void *entry = nullptr;   // what the module's entry function answered

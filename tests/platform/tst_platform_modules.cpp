@@ -1,4 +1,5 @@
 #include "platform/camera_frames.h"
+#include "platform/image_picker.h"
 #include "platform/location.h"
 #include "platform/platform_modules.h"
 #include "platform/qr_scanner.h"
@@ -6,6 +7,8 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +17,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// Set in the child run that finds no module at all.
+constexpr const char *noModulesVariable = "PENVIRA_TEST_NO_MODULES";
+
+} // namespace
+
 // The camera, the QR decoder and the position source are libraries the App library loads on
 // first use. Each loads here for real, once, and answers (headless: without a camera or a
 // position service, as a machine without them would).
@@ -21,8 +31,60 @@ class TestPlatformModules : public QObject {
     Q_OBJECT
 
 private slots:
+    // A module is loaded once per process, so the machine without modules gets a run of its
+    // own: every seam answers "not available" there, as on a machine without the device.
+    void missingModulesLeaveTheSeamsUnavailable()
+    {
+        if (!qEnvironmentVariableIsSet(noModulesVariable)) {
+            QTemporaryDir empty;
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(noModulesVariable), empty.path());
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {u"missingModulesLeaveTheSeamsUnavailable"_s});
+            QVERIFY(child.waitForFinished(120000));
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+            return;
+        }
+
+        PlatformModules::setSearchFoldersForTesting({qEnvironmentVariable(noModulesVariable)});
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^\\[WARNING\\] No module libpenvira_camera\\.so in .*: not available$"_s));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^\\[WARNING\\] No module libpenvira_qr_decoder\\.so in .*: not available$"_s));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^\\[WARNING\\] No module libpenvira_positioning\\.so in .*: not available$"_s));
+
+        const std::unique_ptr<QrScanner> scanner(QrScanning().createScanner(nullptr));
+        QSignalSpy failed(scanner.get(), &QrScanner::failed);
+        scanner->start();
+        QVERIFY(failed.isEmpty());   // on a later turn, as a camera would
+        QVERIFY(failed.wait());
+        QCOMPARE(failed.first().first().value<QrScanner::Failure>(), QrScanner::Failure::NoCamera);
+        QVERIFY(!scanner->isActive());
+
+        const std::optional<QrCode> code = QrCode::encode(u"PICKUP-1"_s);
+        QCOMPARE(decodeQrCodes(code->toImage(200)), QStringList());
+
+        const std::unique_ptr<CameraFrames> frames(openDefaultCamera(nullptr));
+        QCOMPARE(QCoro::waitFor(frames->takePicture()).error, u"No camera available"_s);
+
+        DesktopImagePicker picker;
+        const PickedImage shot = QCoro::waitFor(picker.pickImage(ImageSource::camera, QSize(100, 100), {}));
+        QCOMPARE(shot.error, u"No camera found"_s);
+        QVERIFY(!shot.hasImage());
+
+        const std::unique_ptr<Location> location = makeDefaultLocation();
+        QCOMPARE(QCoro::waitFor(location->isLocationServiceEnabled()), false);
+        const PositionResult position =
+            QCoro::waitFor(location->currentPosition(std::chrono::milliseconds(50), PositionAccuracy::High));
+        QVERIFY(!position.fix);
+        QCOMPARE(position.error, u"Location services are not available"_s);
+    }
+
     void modulesAreLookedForBesideTheAppLibrary()
     {
+        if (qEnvironmentVariableIsSet(noModulesVariable))
+            QSKIP("the run without modules");
         Dl_info info{};
         QVERIFY(dladdr(&QrScanner::staticMetaObject, &info) != 0);
         const QString appFolder = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalPath();
@@ -35,6 +97,8 @@ private slots:
 
     void qrDecoderModuleReadsACode()
     {
+        if (qEnvironmentVariableIsSet(noModulesVariable))
+            QSKIP("the run without modules");
         QVERIFY(PlatformModules::qrDecoder() != nullptr);
         const std::optional<QrCode> code = QrCode::encode(u"PICKUP-4711"_s);
         QVERIFY(code);
@@ -44,6 +108,8 @@ private slots:
 
     void cameraModuleMakesTheScannerAndTheCamera()
     {
+        if (qEnvironmentVariableIsSet(noModulesVariable))
+            QSKIP("the run without modules");
         CameraModule *camera = PlatformModules::camera();
         QVERIFY(camera != nullptr);
         QCOMPARE(PlatformModules::camera(), camera);   // loaded once
@@ -66,6 +132,8 @@ private slots:
 
     void positioningModuleAnswers()
     {
+        if (qEnvironmentVariableIsSet(noModulesVariable))
+            QSKIP("the run without modules");
         QVERIFY(qEnvironmentVariableIsEmpty("PENVIRA_NMEA_REPLAY"));
         QVERIFY(PlatformModules::positioning() != nullptr);
         const std::unique_ptr<Location> location = makeDefaultLocation();
