@@ -351,12 +351,20 @@ void preloadTlsLibrary()
         Async::runAside([] { QSslSocket::supportsSsl(); });
 }
 
-// What the first screen draws with, made ready while the keyring and the backend are awaited
-// (the window waits idle then): the kit's fonts, whose first use reads the system's font
-// configuration, and both logos.
+// The kit's fonts, whose first use reads the system's font configuration and lists every font
+// on the machine: on a worker, from the start, so neither the loading view nor the first
+// screen waits for it on the UI thread.
+void warmFontDatabase()
+{
+    static bool started = false;
+    if (!std::exchange(started, true))
+        Async::runAside([] { VelkaroTheme::baseFont(); });
+}
+
+// The logos the first screen draws, decoded while the keyring and the backend are awaited
+// (the window waits idle then); pixmaps belong to the UI thread.
 void prepareFirstScreen()
 {
-    VelkaroTheme::baseFont();
     BrandLogo::precache();
 }
 
@@ -370,6 +378,7 @@ QCoro::Task<void> runApplication(QWidget *window)
     userData->start();
     const auto dropLoad = qScopeGuard([&userData] { delete userData; });
     preloadTlsLibrary();
+    warmFontDatabase();
 
     QPointer<QWidget> guard(window);
     prepareWindow(*window);

@@ -1,13 +1,25 @@
 // Start-up time and peak memory of the application against a bare Qt window.
 //
-//     bench_startup [rounds]      (run under a display: bench/run_startup.sh runs it in Xvfb)
+//     bench_startup [rounds]              (run under a display: bench/run_startup.sh runs it in Xvfb)
+//     bench_startup [rounds] --signed-in
 //
 // Each round starts this program in its `--app` role and `bench_bare_window` as separate
 // processes, and times each from the process start until it reports that its first screen is
 // drawn; the process reads its own peak resident memory (VmHWM) at that moment. The backend is
 // whatever answers at the development address (the development server when it runs there).
 // Targets: the application's median no more than 1.5 times the bare window's, and under 50 MiB.
+//
+// With `--signed-in` the merchant `demo-merchant` first signs in once (`--store-session`: the
+// session is kept as the sign-in screen keeps it), and each round then times a start of the
+// `--signed-in-app` role until the merchant shell's dashboard is drawn with the development
+// server's answers: the automatic login and the dashboard's three loads included, against a
+// bare window started in the same round. Target: under one second.
+#include "auth/session_hand_over.h"
+#include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "main.h"
+#include "modules/ravevidi/home/ravevidi_home_state.h"
+#include "modules/ravevidi/pages/ravevidi_home_page.h"
 #include "peak_memory.h"
 #include "shared/navigation/navigator.h"
 
@@ -23,6 +35,15 @@
 #include <cstdio>
 
 namespace {
+
+void reportReady()
+{
+    QTimer::singleShot(0, [] {
+        std::printf("READY %ld %.1f\n", peakResidentKiB(), processCpuMs());
+        std::fflush(stdout);
+        QApplication::quit();
+    });
+}
 
 // Reports once the first screen's page has been painted (the loading view does not count).
 class FirstScreenProbe final : public QObject {
@@ -40,11 +61,7 @@ protected:
             }
         } else if (event->type() == QEvent::Paint && watched != m_window && !m_reported) {
             m_reported = true;
-            QTimer::singleShot(0, [] {
-                std::printf("READY %ld %.1f\n", peakResidentKiB(), processCpuMs());
-                std::fflush(stdout);
-                QApplication::quit();
-            });
+            reportReady();
         }
         return false;
     }
@@ -53,6 +70,91 @@ private:
     QWidget *m_window;
     bool m_reported = false;
 };
+
+// Reports once the merchant dashboard has been painted with its loads answered (a dashboard
+// whose loads failed reports FAILED instead).
+class SignedInShellProbe final : public QObject {
+public:
+    SignedInShellProbe() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_reported || event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        for (QObject *at = watched; at != nullptr; at = at->parent()) {
+            auto *home = qobject_cast<RavevidiHomePage *>(at);
+            if (home == nullptr)
+                continue;
+            const RavevidiHomePageState *state = home->state();
+            if (state->_isFirstLoad || state->_isLoading)
+                return false;
+            m_reported = true;
+            if (state->_topProducts.isEmpty()) {
+                std::printf("FAILED the dashboard shows no answer of the development server\n");
+                std::fflush(stdout);
+                QTimer::singleShot(0, [] { QApplication::exit(3); });
+                return false;
+            }
+            reportReady();
+            return false;
+        }
+        return false;
+    }
+
+private:
+    bool m_reported = false;
+};
+
+int runSignedInApp(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QWidget window;
+    SignedInShellProbe probe;
+    auto startup = runApplication(&window);
+    return QApplication::exec();
+}
+
+// Signs the demo merchant in at the development server and keeps the session as a sign-in
+// screen does, for the signed-in rounds.
+int storeSession(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    int status = 1;
+    auto signIn = [&status]() -> QCoro::Task<void> {
+        co_await ApiConfig::initializeNetworking();
+        HttpRequest request;
+        request.method = "POST";
+        request.url = QUrl(ApiConfig::baseUrl() + QStringLiteral("/api/auth/login"));
+        request.json = QJsonObject{{QStringLiteral("email"), QStringLiteral("demo-merchant")},
+                                   {QStringLiteral("password"), QStringLiteral("Demo-Merchant-2024!")},
+                                   {QStringLiteral("isRoventoMode"), false}};
+        request.timeout = std::chrono::seconds(10);
+        const HttpResponse response = co_await Http::send(std::move(request));
+        const QJsonObject body = response.jsonObject().value_or(QJsonObject());
+        const QJsonObject user = body.value(QStringLiteral("user")).toObject();
+        const QString token = body.value(QStringLiteral("token")).toString();
+        if (response.status != 200 || token.isEmpty()) {
+            std::fprintf(stderr, "the development server did not sign the demo merchant in (%s)\n",
+                         qPrintable(response.statusText()));
+        } else {
+            const QJsonValue id = user.value(QStringLiteral("id"));
+            const SessionResult stored = co_await startSession(
+                SessionUser{id.isDouble() ? QString::number(id.toInteger()) : id.toString(),
+                            user.value(QStringLiteral("name")).toString(),
+                            user.value(QStringLiteral("email")).toString()},
+                token, QStringLiteral("Ravevidi"), QStringLiteral("password"));
+            if (stored.ok)
+                status = 0;
+            else
+                std::fprintf(stderr, "the session could not be kept: %s\n", qPrintable(stored.error));
+        }
+        QApplication::quit();
+    };
+    auto task = signIn();
+    QApplication::exec();
+    return status;
+}
 
 int runApp(int argc, char **argv)
 {
@@ -78,6 +180,7 @@ Sample measure(const QString &program, const QStringList &arguments)
     clock.start();
     process.start(program, arguments);
     Sample sample;
+    bool failed = false;
     while (process.waitForReadyRead(60000)) {
         while (process.canReadLine()) {
             const QByteArray line = process.readLine().trimmed();
@@ -86,9 +189,12 @@ Sample measure(const QString &program, const QStringList &arguments)
                 const QList<QByteArray> fields = line.mid(6).split(' ');
                 sample.kib = fields.value(0).toLong();
                 sample.cpuMs = fields.value(1).toDouble();
+            } else if (line.startsWith("FAILED ")) {
+                std::fprintf(stderr, "%s\n", line.constData());
+                failed = true;
             }
         }
-        if (sample.ms >= 0)
+        if (sample.ms >= 0 || failed)
             break;
     }
     if (!process.waitForFinished(10000))
@@ -102,48 +208,77 @@ double median(std::vector<double> values)
     return values.empty() ? -1 : values[values.size() / 2];
 }
 
+struct Series {
+    std::vector<double> ms, kib, cpuMs;
+    void add(const Sample &sample)
+    {
+        ms.push_back(sample.ms);
+        kib.push_back(double(sample.kib));
+        cpuMs.push_back(sample.cpuMs);
+    }
+    double peakMiB() const { return *std::max_element(kib.begin(), kib.end()) / 1024.0; }
+};
+
+void printRow(const char *name, const Series &series)
+{
+    std::printf("%-24s %10.1f %10.1f %10.1f %14.1f\n", name, median(series.ms),
+                *std::min_element(series.ms.begin(), series.ms.end()),
+                *std::max_element(series.ms.begin(), series.ms.end()), series.peakMiB());
+}
+
 int runBenchmark(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     const int rounds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 10;
+    const bool signedIn = QCoreApplication::arguments().contains(QStringLiteral("--signed-in"));
     const QString self = QCoreApplication::applicationFilePath();
     const QString bare = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_bare_window"));
+    const QString role = signedIn ? QStringLiteral("--signed-in-app") : QStringLiteral("--app");
 
+    if (signedIn && QProcess::execute(self, {QStringLiteral("--store-session")}) != 0) {
+        std::fprintf(stderr, "no stored session: is penvira-devserver running?\n");
+        return 2;
+    }
     // One unmeasured start of each warms the file cache, as a second start by a user would be.
     measure(bare, {});
-    measure(self, {QStringLiteral("--app")});
+    measure(self, {role});
 
-    std::vector<double> appMs, bareMs, appKib, bareKib, appCpu, bareCpu;
+    Series bareSeries, appSeries;
+    std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
         const Sample b = measure(bare, {});
-        const Sample a = measure(self, {QStringLiteral("--app")});
+        const Sample a = measure(self, {role});
         if (a.ms < 0 || b.ms < 0) {
             std::fprintf(stderr, "round %d: a process did not report its first frame\n", round + 1);
             return 2;
         }
-        bareMs.push_back(b.ms);
-        appMs.push_back(a.ms);
-        bareKib.push_back(double(b.kib));
-        appKib.push_back(double(a.kib));
-        bareCpu.push_back(b.cpuMs);
-        appCpu.push_back(a.cpuMs);
+        bareSeries.add(b);
+        appSeries.add(a);
+        ratios.push_back(a.ms / b.ms);
     }
 
-    const double appTime = median(appMs), bareTime = median(bareMs);
-    const double appPeak = *std::max_element(appKib.begin(), appKib.end()) / 1024.0;
-    const double barePeak = *std::max_element(bareKib.begin(), bareKib.end()) / 1024.0;
     std::printf("rounds: %d\n", rounds);
     std::printf("%-24s %10s %10s %10s %14s\n", "", "median ms", "min ms", "max ms", "peak RSS MiB");
-    std::printf("%-24s %10.1f %10.1f %10.1f %14.1f\n", "bare Qt window", bareTime,
-                *std::min_element(bareMs.begin(), bareMs.end()), *std::max_element(bareMs.begin(), bareMs.end()), barePeak);
-    std::printf("%-24s %10.1f %10.1f %10.1f %14.1f\n", "application first screen", appTime,
-                *std::min_element(appMs.begin(), appMs.end()), *std::max_element(appMs.begin(), appMs.end()), appPeak);
+    printRow("bare Qt window", bareSeries);
+    if (signedIn) {
+        printRow("signed-in merchant shell", appSeries);
+        const double shell = median(appSeries.ms);
+        const bool shellOk = shell < 1000.0;
+        std::printf("CPU to the drawn dashboard (median, all threads): %.1f ms\n", median(appSeries.cpuMs));
+        std::printf("signed-in shell: %.0f ms from the process start (target < 1000 ms)  %s\n", shell,
+                    shellOk ? "PASS" : "FAIL");
+        return shellOk ? 0 : 1;
+    }
+    printRow("application first screen", appSeries);
+    const double appTime = median(appSeries.ms), bareTime = median(bareSeries.ms);
     std::printf("CPU to the first frame (median, all threads): bare %.1f ms, application %.1f ms (%.2fx)\n",
-                median(bareCpu), median(appCpu), median(appCpu) / median(bareCpu));
-    const bool timeOk = appTime <= 1.5 * bareTime;
-    const bool memoryOk = appPeak < 50.0;
-    std::printf("time:   %.2fx the bare window (target <= 1.5x)  %s\n", appTime / bareTime, timeOk ? "PASS" : "FAIL");
-    std::printf("memory: %.1f MiB peak (target < 50 MiB)       %s\n", appPeak, memoryOk ? "PASS" : "FAIL");
+                median(bareSeries.cpuMs), median(appSeries.cpuMs), median(appSeries.cpuMs) / median(bareSeries.cpuMs));
+    const double ratio = median(ratios);
+    const bool timeOk = ratio <= 1.5;
+    const bool memoryOk = appSeries.peakMiB() < 50.0;
+    std::printf("time:   %.2fx the bare window, median of the interleaved pairs (medians: %.2fx; target <= 1.5x)  %s\n",
+                ratio, appTime / bareTime, timeOk ? "PASS" : "FAIL");
+    std::printf("memory: %.1f MiB peak (target < 50 MiB)       %s\n", appSeries.peakMiB(), memoryOk ? "PASS" : "FAIL");
     return timeOk && memoryOk ? 0 : 1;
 }
 
@@ -153,5 +288,9 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && QByteArray(argv[1]) == "--app")
         return runApp(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--signed-in-app")
+        return runSignedInApp(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--store-session")
+        return storeSession(argc, argv);
     return runBenchmark(argc, argv);
 }

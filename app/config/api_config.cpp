@@ -4,16 +4,23 @@
 #include "core/net/http_client.h"
 #include "deploy_settings.h"
 
+#include <QCoroSignal>
 #include <QHostAddress>
 #include <QJsonObject>
+#include <QPointer>
 #include <QUrl>
+
+#include <algorithm>
 #include <span>
+#include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto defaultProbeTimeout = 5000ms;
+// Short: the candidates are asked side by side, and one that has not answered by then is not
+// one to work with.
+constexpr auto defaultProbeTimeout = 2000ms;
 
 struct State {
     std::optional<QStringList> cloudOverride;
@@ -135,6 +142,90 @@ QStringList uniqueUrls(const QStringList &urls)
 // travel over plain HTTP (Http::mayReceiveToken).
 const bool backendOriginInstalled = (Http::setBackendOrigin(&ApiConfig::baseUrl, &ApiConfig::isDevelopmentBuild), true);
 
+enum class ProbeVerdict { Pending, Failed, Good };
+
+// The verdicts of one round of probes, as they arrive, and the choice they allow: the first
+// candidate in the lists' order that answered well, as soon as every one before it has failed.
+class ProbeRound final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ProbeRound(qsizetype candidates) : m_verdicts(size_t(candidates), ProbeVerdict::Pending) {}
+
+    void record(qsizetype index, ProbeVerdict verdict)
+    {
+        if (m_ended)
+            return;
+        m_verdicts[size_t(index)] = verdict;
+        decideIfPossible();
+    }
+    void decideIfPossible()
+    {
+        if (m_ended)
+            return;
+        const auto undecided = std::find_if(m_verdicts.cbegin(), m_verdicts.cend(),
+                                            [](ProbeVerdict v) { return v != ProbeVerdict::Failed; });
+        if (undecided != m_verdicts.cend() && *undecided == ProbeVerdict::Pending)
+            return;
+        if (undecided != m_verdicts.cend())
+            m_chosen = qsizetype(undecided - m_verdicts.cbegin());
+        m_ended = true;
+        // Once: the awaiting start-up resumes on a later turn, and answers that come after it
+        // no longer count.
+        emit decided();
+    }
+    // Whether a choice (or the lack of any) is known; later answers are dropped.
+    bool ended() const { return m_ended; }
+    std::optional<qsizetype> chosen() const { return m_chosen; }
+
+signals:
+    void decided();
+
+private:
+    std::vector<ProbeVerdict> m_verdicts;
+    std::optional<qsizetype> m_chosen;
+    bool m_ended = false;
+};
+
+// Asks one candidate and records what it answered in `round`, unless the round has ended: then
+// its answer no longer matters and is not printed.
+QCoro::Task<void> probeCandidate(QPointer<ProbeRound> round, qsizetype index, QString candidate, bool loopback,
+                                 std::chrono::milliseconds timeout)
+{
+    HttpRequest request;
+    request.url = QUrl(candidate + QStringLiteral("/api/health"));
+    request.headers = {{"Content-Type", "application/json"}};
+    request.timeout = timeout;
+    const HttpResponse response = co_await Http::send(std::move(request));
+    if (!round || round->ended())
+        co_return;
+
+    const auto settle = [&](ProbeVerdict verdict) { round->record(index, verdict); };
+    if (response.timedOut) {
+        consoleLine(QStringLiteral("⏱️ Connection to ") + candidate + QStringLiteral(" timed out after ")
+                    + seconds(timeout) + QStringLiteral(" seconds"));
+    }
+    if (!response.errorText.isEmpty()) {
+        consoleLine(QStringLiteral("❌ Failed to connect to ") + candidate + QStringLiteral(": ")
+                    + cut(response.errorText, 100));
+        co_return settle(ProbeVerdict::Failed);
+    }
+    consoleLine(QStringLiteral("📡 Response from ") + candidate + QStringLiteral(": ") + QString::number(response.status));
+    if (response.status != 200) {
+        consoleLine(QStringLiteral("❌ Bad response from ") + candidate + QStringLiteral(": ")
+                    + QString::number(response.status));
+        co_return settle(ProbeVerdict::Failed);
+    }
+    consoleLine(QStringLiteral("📡 Response body: ") + cut(response.text(), 50));
+    if (loopback && !namesDevelopmentServer(response)) {
+        consoleLine(QStringLiteral("❌ Not the development server at ") + candidate
+                    + QStringLiteral(": its health answer does not name ")
+                    + QLatin1String(ApiConfig::developmentServerName));
+        co_return settle(ProbeVerdict::Failed);
+    }
+    settle(ProbeVerdict::Good);
+}
+
 } // namespace
 
 QStringList ApiConfig::cloudBackendUrls()
@@ -200,43 +291,32 @@ QCoro::Task<void> ApiConfig::initializeNetworking()
 
     const QStringList cloud = configuredCloud();
     const QStringList candidates = cloud + (isDevelopmentBuild() ? configuredLocal() : QStringList());
+    // Every candidate is asked at once, each within its own time-out: the start waits for the
+    // slowest candidate that matters, never for the sum of them (a hosted name that does not
+    // resolve costs its look-up while the development server has long answered).
+    auto *round = new ProbeRound(candidates.size());
+    const QPointer<ProbeRound> roundAlive(round);
     for (qsizetype index = 0; index < candidates.size(); ++index) {
         const QString &candidate = candidates[index];
         if (!isAllowedBackendOrigin(candidate)) {
             consoleLine(QStringLiteral("⚠️ Skipping ") + candidate
                         + QStringLiteral(": plain HTTP is only allowed to this machine, in a development build (use HTTPS)"));
+            round->record(index, ProbeVerdict::Failed);
             continue;
         }
         consoleLine(QStringLiteral("🧪 Testing connection to ") + candidate + QStringLiteral("..."));
+        probeCandidate(roundAlive, index, candidate, index >= cloud.size(), s.probeTimeout);
+    }
+    // The round may have ended already: no candidate, every one skipped, or refused before it
+    // was sent.
+    round->decideIfPossible();
+    if (!round->ended())
+        co_await qCoro(round, &ProbeRound::decided);
+    const std::optional<qsizetype> chosen = round->chosen();
+    round->deleteLater();
 
-        HttpRequest request;
-        request.url = QUrl(candidate + QStringLiteral("/api/health"));
-        request.headers = {{"Content-Type", "application/json"}};
-        request.timeout = s.probeTimeout;
-        const HttpResponse response = co_await Http::send(std::move(request));
-
-        if (response.timedOut) {
-            consoleLine(QStringLiteral("⏱️ Connection to ") + candidate + QStringLiteral(" timed out after ")
-                        + seconds(s.probeTimeout) + QStringLiteral(" seconds"));
-        }
-        if (!response.errorText.isEmpty()) {
-            consoleLine(QStringLiteral("❌ Failed to connect to ") + candidate + QStringLiteral(": ")
-                        + cut(response.errorText, 100));
-            continue;
-        }
-        consoleLine(QStringLiteral("📡 Response from ") + candidate + QStringLiteral(": ")
-                    + QString::number(response.status));
-        if (response.status != 200) {
-            consoleLine(QStringLiteral("❌ Bad response from ") + candidate + QStringLiteral(": ")
-                        + QString::number(response.status));
-            continue;
-        }
-        consoleLine(QStringLiteral("📡 Response body: ") + cut(response.text(), 50));
-        if (index >= cloud.size() && !namesDevelopmentServer(response)) {
-            consoleLine(QStringLiteral("❌ Not the development server at ") + candidate
-                        + QStringLiteral(": its health answer does not name ") + QLatin1String(developmentServerName));
-            continue;
-        }
+    if (chosen) {
+        const QString &candidate = candidates[*chosen];
         s.activeBaseUrl = candidate;
         consoleLine(QStringLiteral("✅ Successfully connected to: ") + candidate);
         consoleLine(QStringLiteral("🌐 Active backend URL CONFIRMED: ") + candidate);
@@ -372,3 +452,5 @@ void ApiConfig::resetForTesting()
 {
     state() = State{};
 }
+
+#include "api_config.moc"

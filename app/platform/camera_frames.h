@@ -1,13 +1,11 @@
-// Pictures from a running camera. The real layer captures from QtMultimedia's image capture of
-// the caller's camera session; tests hand out fixed frames.
+// Pictures from a running camera. The real camera lives in the camera module (Qt Multimedia,
+// loaded on first use: platform/platform_modules.h); tests hand out fixed frames.
 #pragma once
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
-
-class QImageCapture;
 
 struct CapturedPicture {
     QByteArray encoded;   // the picture as an image file (JPEG); empty on failure
@@ -23,14 +21,6 @@ public:
     virtual QCoro::Task<CapturedPicture> takePicture() = 0;
 };
 
-// The image capture of a camera session that the caller has set up and started.
-class ImageCaptureFrames final : public CameraFrames {
-    Q_OBJECT
-
-public:
-    explicit ImageCaptureFrames(QImageCapture *capture, QObject *parent = nullptr);
-    QCoro::Task<CapturedPicture> takePicture() override;
-
-private:
-    QImageCapture *m_capture;
-};
+// The machine's default camera, started. Without a camera (or without the camera module) every
+// picture fails with "No camera available".
+CameraFrames *openDefaultCamera(QObject *parent);

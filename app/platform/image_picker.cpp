@@ -1,25 +1,17 @@
 #include "platform/image_picker.h"
 
+#include "platform/platform_modules.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QCamera>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QLabel>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPointer>
-#include <QPushButton>
 #include <QStandardPaths>
-#include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -39,60 +31,6 @@ QByteArray encoded(const QImage &image)
     writer.setQuality(90);
     return writer.write(image) ? bytes : QByteArray();
 }
-
-// A preview of the default camera with a shutter button: the frame on screen when it is pressed.
-class CameraShot final : public QDialog {
-public:
-    CameraShot(const ImagePickerTexts &texts, QWidget *parent)
-        : QDialog(parent), m_preview(new QLabel(this))
-    {
-        setWindowTitle(texts.takePhoto);
-        m_preview->setMinimumSize(480, 360);
-        m_preview->setAlignment(Qt::AlignCenter);
-        m_preview->setStyleSheet(u"background: black;"_s);
-        auto *shutter = new QPushButton(texts.takePhoto, this);
-        auto *cancel = new QPushButton(texts.cancel, this);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(cancel);
-        buttons->addWidget(shutter);
-        auto *column = new QVBoxLayout(this);
-        column->addWidget(m_preview, 1);
-        column->addLayout(buttons);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(shutter, &QPushButton::clicked, this, [this] {
-            if (!m_frame.isNull())
-                accept();
-        });
-
-        m_camera = new QCamera(QMediaDevices::defaultVideoInput(), this);
-        m_session.setCamera(m_camera);
-        m_session.setVideoSink(&m_sink);
-        connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-            m_frame = frame.toImage();
-            m_preview->setPixmap(QPixmap::fromImage(m_frame).scaled(m_preview->size(), Qt::KeepAspectRatio,
-                                                                    Qt::SmoothTransformation));
-        });
-        connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &text) {
-            if (error != QCamera::NoError) {
-                m_error = text;
-                reject();
-            }
-        });
-        m_camera->start();
-    }
-
-    QImage frame() const { return m_frame; }
-    QString error() const { return m_error; }
-
-private:
-    QMediaCaptureSession m_session;
-    QVideoSink m_sink;
-    QCamera *m_camera;
-    QLabel *m_preview;
-    QImage m_frame;
-    QString m_error;
-};
 
 QCoro::Task<PickedImage> pickFile(QSize fitWithin, ImagePickerTexts texts)
 {
@@ -115,26 +53,12 @@ QCoro::Task<PickedImage> pickFile(QSize fitWithin, ImagePickerTexts texts)
     co_return fitPicture(file.readAll(), fitWithin);
 }
 
-QCoro::Task<PickedImage> takePhoto(QSize fitWithin, ImagePickerTexts texts)
-{
-    if (QMediaDevices::videoInputs().isEmpty())
-        co_return PickedImage{false, {}, u"No camera found"_s};
-    QPointer<CameraShot> dialog = new CameraShot(texts, QApplication::activeWindow());
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog)
-        co_return PickedImage{true, {}, {}};
-    const QImage frame = dialog->frame();
-    const QString error = dialog->error();
-    dialog->deleteLater();
-    if (!error.isEmpty())
-        co_return PickedImage{false, {}, error};
-    if (result != QDialog::Accepted || frame.isNull())
-        co_return PickedImage{true, {}, {}};
-    co_return fitPicture(encoded(frame), fitWithin);
-}
-
 } // namespace
+
+PickedImage fitImage(const QImage &image, QSize fitWithin)
+{
+    return fitPicture(encoded(image), fitWithin);
+}
 
 PickedImage fitPicture(const QByteArray &bytes, QSize fitWithin)
 {
@@ -166,7 +90,11 @@ PickedImage fitPicture(const QByteArray &bytes, QSize fitWithin)
 
 QCoro::Task<PickedImage> DesktopImagePicker::pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts)
 {
-    if (source == ImageSource::camera)
-        co_return co_await takePhoto(fitWithin, std::move(texts));
+    if (source == ImageSource::camera) {
+        CameraModule *camera = PlatformModules::camera();
+        if (camera == nullptr || !camera->hasCamera())
+            co_return PickedImage{false, {}, u"No camera found"_s};
+        co_return co_await camera->takePhoto(fitWithin, std::move(texts));
+    }
     co_return co_await pickFile(fitWithin, std::move(texts));
 }

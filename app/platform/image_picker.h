@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -39,7 +40,10 @@ public:
 // transparency, else as JPEG. An error when the bytes are no picture Qt can read.
 PickedImage fitPicture(const QByteArray &encoded, QSize fitWithin);
 
-// The desktop's picker: a file dialog, and the default camera through Qt Multimedia.
+// `image` made to fit within `fitWithin` and written as `fitPicture` writes a picture it scales.
+PickedImage fitImage(const QImage &image, QSize fitWithin);
+
+// The desktop's picker: a file dialog, and the default camera through the camera module.
 class DesktopImagePicker final : public ImagePicker {
 public:
     QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts) override;

@@ -1,29 +1,105 @@
 #include "platform/keychain_secure_store.h"
 
-#include "core/async/aside.h"
-
-#include <QCoroSignal>
-#include <QLibrary>
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QThread>
 #include <qt6keychain/keychain.h>
+
+#include <memory>
 
 namespace {
 
-template<typename Job>
-QCoro::Task<QKeychain::Error> run(Job *job)
+// What a finished job said, carried back from the keyring thread.
+struct KeyringOutcome {
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorText;
+    QString text;
+};
+
+// Every job runs on this thread: QtKeychain loads the Secret Service client (libsecret, and
+// GLib's GIO under it) at its first job and then talks D-Bus and encrypts on the thread that
+// started the job, which costs a start a dozen milliseconds the window would wait for. The
+// thread runs an event loop of its own (libsecret answers through it) until the application
+// ends.
+QThread *keyringThread()
 {
-    job->setAutoDelete(false);
-    // Never the plain file QtKeychain can fall back to: a keyring that cannot be reached is a failure.
-    job->setInsecureFallback(false);
-    // A job may finish inside start() (a backend missing at once); starting it from the event
-    // loop lets the await below connect to `finished` first.
-    QMetaObject::invokeMethod(job, &QKeychain::Job::start, Qt::QueuedConnection);
-    co_await qCoro(job, &QKeychain::Job::finished);
-    co_return job->error();
+    static QThread *thread = nullptr;
+    if (thread == nullptr) {
+        thread = new QThread;
+        thread->setObjectName(QStringLiteral("keyring"));
+        thread->start();
+        qAddPostRoutine([] {
+            thread->quit();
+            thread->wait();
+            delete std::exchange(thread, nullptr);
+        });
+    }
+    return thread;
 }
 
-SecretResult failure(const QKeychain::Job &job)
+// One job for the keyring thread, described in plain values (made there, never here).
+struct KeyringJob {
+    enum class Kind { Read, Write, Remove };
+    Kind kind;
+    QString service;
+    QString key;
+    QString value;   // what a write keeps
+};
+
+QKeychain::Job *makeJob(const KeyringJob &spec)
 {
-    return {false, std::nullopt, job.errorString()};
+    switch (spec.kind) {
+    case KeyringJob::Kind::Read: {
+        auto *job = new QKeychain::ReadPasswordJob(spec.service);
+        job->setKey(spec.key);
+        return job;
+    }
+    case KeyringJob::Kind::Write: {
+        auto *job = new QKeychain::WritePasswordJob(spec.service);
+        job->setKey(spec.key);
+        job->setTextData(spec.value);
+        return job;
+    }
+    case KeyringJob::Kind::Remove:
+        break;
+    }
+    auto *job = new QKeychain::DeletePasswordJob(spec.service);
+    job->setKey(spec.key);
+    return job;
+}
+
+// Runs `spec` on the keyring thread; the outcome arrives on the calling thread.
+QCoro::Task<KeyringOutcome> runOnKeyringThread(KeyringJob spec)
+{
+    auto promise = std::make_shared<QPromise<KeyringOutcome>>();
+    QFuture<KeyringOutcome> outcome = promise->future();
+    promise->start();
+    auto *context = new QObject;
+    context->moveToThread(keyringThread());
+    QMetaObject::invokeMethod(context, [context, promise, spec = std::move(spec)] {
+        QKeychain::Job *job = makeJob(spec);
+        job->setParent(context);
+        job->setAutoDelete(false);
+        // Never the plain file QtKeychain can fall back to: a keyring that cannot be reached is a failure.
+        job->setInsecureFallback(false);
+        QObject::connect(job, &QKeychain::Job::finished, context, [context, promise](QKeychain::Job *done) {
+            KeyringOutcome result{done->error(), done->errorString(), {}};
+            if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(done))
+                result.text = read->textData();
+            promise->addResult(std::move(result));
+            promise->finish();
+            context->deleteLater();
+        });
+        job->start();
+    }, Qt::QueuedConnection);
+    co_return co_await outcome;
+}
+
+SecretResult failure(const KeyringOutcome &outcome)
+{
+    return {false, std::nullopt, outcome.errorText};
 }
 
 } // namespace
@@ -31,12 +107,6 @@ SecretResult failure(const QKeychain::Job &job)
 KeychainSecureStore::KeychainSecureStore(QString service)
     : m_service(std::move(service))
 {
-    // QtKeychain loads the Secret Service client (libsecret and GLib's GIO under it) on the UI
-    // thread at the first job, where it costs the start-up a few milliseconds; loaded aside
-    // first, the job finds it in memory.
-    static bool preloaded = false;
-    if (!std::exchange(preloaded, true))
-        Async::runAside([] { QLibrary(QStringLiteral("secret-1"), 0).load(); });
 }
 
 const QStringList &KeychainSecureStore::knownKeys()
@@ -48,35 +118,31 @@ const QStringList &KeychainSecureStore::knownKeys()
 
 QCoro::Task<SecretResult> KeychainSecureStore::read(QString key)
 {
-    QKeychain::ReadPasswordJob job(m_service);
-    job.setKey(key);
-    const QKeychain::Error error = co_await run(&job);
-    if (error == QKeychain::EntryNotFound)
+    KeyringJob job{KeyringJob::Kind::Read, m_service, std::move(key), {}};
+    // Into locals first: GCC 12 mishandles temporaries with captures inside a `co_await`.
+    const KeyringOutcome outcome = co_await runOnKeyringThread(std::move(job));
+    if (outcome.error == QKeychain::EntryNotFound)
         co_return SecretResult{true, std::nullopt, {}};
-    if (error != QKeychain::NoError)
-        co_return failure(job);
-    co_return SecretResult{true, job.textData(), {}};
+    if (outcome.error != QKeychain::NoError)
+        co_return failure(outcome);
+    co_return SecretResult{true, outcome.text, {}};
 }
 
 QCoro::Task<SecretResult> KeychainSecureStore::write(QString key, QString value)
 {
-    QKeychain::WritePasswordJob job(m_service);
-    job.setKey(key);
-    job.setTextData(value);
-    // Into a local first: GCC 12 mishandles a `co_await` inside a condition.
-    const QKeychain::Error error = co_await run(&job);
-    if (error != QKeychain::NoError)
-        co_return failure(job);
+    KeyringJob job{KeyringJob::Kind::Write, m_service, std::move(key), std::move(value)};
+    const KeyringOutcome outcome = co_await runOnKeyringThread(std::move(job));
+    if (outcome.error != QKeychain::NoError)
+        co_return failure(outcome);
     co_return SecretResult{true, std::nullopt, {}};
 }
 
 QCoro::Task<SecretResult> KeychainSecureStore::remove(QString key)
 {
-    QKeychain::DeletePasswordJob job(m_service);
-    job.setKey(key);
-    const QKeychain::Error error = co_await run(&job);
-    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
-        co_return failure(job);
+    KeyringJob job{KeyringJob::Kind::Remove, m_service, std::move(key), {}};
+    const KeyringOutcome outcome = co_await runOnKeyringThread(std::move(job));
+    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
+        co_return failure(outcome);
     co_return SecretResult{true, std::nullopt, {}};
 }
 

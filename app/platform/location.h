@@ -1,4 +1,5 @@
-// The device's position. The real layer asks QtPositioning (GeoClue2 on Linux); with the
+// The device's position. The real layer asks QtPositioning (GeoClue2 on Linux) through the
+// positioning module (loaded on first use: platform/platform_modules.h); with the
 // environment variable PENVIRA_NMEA_REPLAY naming an NMEA file, it replays that track instead
 // (the development run drives a short track through the city).
 #pragma once
@@ -46,21 +47,6 @@ public:
                                                         PositionAccuracy accuracy) = 0;
 };
 
-// QtPositioning's default source.
-class SystemLocation final : public Location {
-public:
-    SystemLocation();
-    ~SystemLocation() override;
-    QCoro::Task<LocationPermission> checkPermission() override;
-    QCoro::Task<LocationPermission> requestPermission() override;
-    QCoro::Task<bool> isLocationServiceEnabled() override;
-    QCoro::Task<PositionResult> currentPosition(std::chrono::milliseconds timeLimit, PositionAccuracy accuracy) override;
-
-private:
-    struct Source;
-    std::unique_ptr<Source> m_source;
-};
-
 // Hands out the fixes of a recorded track one per request, from the start again at its end.
 class NmeaReplayLocation final : public Location {
 public:
@@ -82,5 +68,5 @@ std::optional<PositionFix> parseNmeaSentence(QStringView sentence);
 QList<PositionFix> parseNmeaTrack(const QByteArray &text);
 
 // The layer the application runs on: the replay when PENVIRA_NMEA_REPLAY names a readable
-// track, else the system's.
+// track, else the system's (one without a position source when the module is missing).
 std::unique_ptr<Location> makeDefaultLocation();

@@ -1,7 +1,6 @@
-#define ZX_USE_UTF8
 #include "platform/qr_scanner.h"
 
-#include "platform/camera_qr_scanner.h"
+#include "platform/platform_modules.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
@@ -9,8 +8,6 @@
 #include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
-
-#include <ZXing/ReadBarcode.h>
 
 #include <memory>
 
@@ -60,25 +57,26 @@ LoadedPicture loadAndDecode(const QString &path)
     return picture;
 }
 
+// The scanner of a machine without a camera (or without the modules): it never runs, and
+// says so on a later turn, as a camera that is not there would.
+class UnavailableQrScanner final : public QrScanner {
+public:
+    using QrScanner::QrScanner;
+    void start() override
+    {
+        QMetaObject::invokeMethod(this, [this] { emit failed(Failure::NoCamera); }, Qt::QueuedConnection);
+    }
+    void stop() override { setActive(false); }
+};
+
 } // namespace
 
 QStringList decodeQrCodes(const QImage &image)
 {
     if (image.isNull())
         return {};
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                                int(gray.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    hints.setTryRotate(true);
-    QStringList codes;
-    for (const ZXing::Result &result : ZXing::ReadBarcodes(view, hints)) {
-        if (result.isValid())
-            codes << QString::fromStdString(result.text());
-    }
-    return codes;
+    const QrDecoderModule *decoder = PlatformModules::qrDecoder();
+    return decoder != nullptr ? decoder->decode(image) : QStringList();
 }
 
 QrScanner::QrScanner(QObject *parent) : QObject(parent) {}
@@ -139,5 +137,9 @@ void QrScanner::report(const QStringList &codes, std::optional<quint64> run)
 
 QrScanner *QrScanning::createScanner(QObject *parent)
 {
-    return new CameraQrScanner(parent);
+    // Without a decoder a camera would show codes it never reads: that is no scanner either.
+    CameraModule *camera = PlatformModules::camera();
+    if (camera != nullptr && PlatformModules::qrDecoder() != nullptr)
+        return camera->createQrScanner(parent);
+    return new UnavailableQrScanner(parent);
 }

@@ -7,6 +7,9 @@
 #include <QCoroTask>
 #include <QtTest>
 
+#include <algorithm>
+#include <optional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -57,13 +60,15 @@ private slots:
 
     void firstCloudAnsweringIsChosenAtOnce()
     {
+        // The others never answer: the probe does not wait for them once the first has.
         useCandidates(2, 2);
         server(0).on("GET", "/api/health").reply(200, QJsonObject{{"status", "ok"}});
+        for (int i : {1, 2, 3})
+            server(i).on("GET", "/api/health").noAnswer();
         ConsoleCapture console;
         probe();
 
         QCOMPARE(ApiConfig::baseUrl(), origin(0));
-        QCOMPARE(m_order, QList<int>{0});
         const FakeRequest &sent = server(0).requests().first();
         QCOMPARE(sent.method, QByteArray("GET"));
         QCOMPARE(sent.path, QString("/api/health"));
@@ -75,12 +80,58 @@ private slots:
             "🚀 Initializing network connectivity...",
             "🔍 Testing multiple URLs to find working connection...",
             "🧪 Testing connection to " + origin(0) + "...",
+            "🧪 Testing connection to " + origin(1) + "...",
+            "🧪 Testing connection to " + origin(2) + "...",
+            "🧪 Testing connection to " + origin(3) + "...",
             "📡 Response from " + origin(0) + ": 200",
             "📡 Response body: {\"status\":\"ok\"}",
             "✅ Successfully connected to: " + origin(0),
             "🌐 Active backend URL CONFIRMED: " + origin(0),
             QString(42, '='),
         }));
+    }
+
+    // Side by side: a candidate is asked while the one before it is still waiting for its
+    // answer, so a start waits for the slowest candidate that matters, not for their sum.
+    void candidatesAreAskedSideBySide()
+    {
+        useCandidates(1, 1);
+        server(0).on("GET", "/api/health").noAnswer();
+        server(1).on("GET", "/api/health").reply(200, developmentHealth);
+        ConsoleCapture console;
+        std::optional<bool> firstHadTimedOut;
+        connect(m_servers[1].get(), &FakeServer::requestReceived, this,
+                [&] { firstHadTimedOut = console.all().contains("timed out"); });
+        probe();
+
+        QCOMPARE(firstHadTimedOut, std::optional<bool>(false));
+        QCOMPARE(ApiConfig::baseUrl(), origin(1));
+        QVERIFY(console.contains("⏱️ Connection to " + origin(0) + " timed out after 0.3 seconds"));
+    }
+
+    // The lists' order decides, not the speed of the answers: a good later candidate waits
+    // until every one before it has answered.
+    void orderOfTheListsDecidesNotTheFastestAnswer_data()
+    {
+        QTest::addColumn<int>("firstStatus");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("slow first answers well") << 200 << 0;
+        QTest::newRow("slow first fails") << 503 << 1;
+    }
+    void orderOfTheListsDecidesNotTheFastestAnswer()
+    {
+        QFETCH(int, firstStatus);
+        QFETCH(int, chosen);
+        useCandidates(2, 0);
+        server(0).on("GET", "/api/health").delay(100ms).reply(firstStatus, QJsonObject{{"status", "ok"}});
+        server(1).on("GET", "/api/health").reply(200, QJsonObject{{"status", "ok"}});
+        ConsoleCapture console;
+        probe();
+
+        QCOMPARE(ApiConfig::baseUrl(), origin(chosen));
+        const qsizetype firstAnswer = console.lines().indexOf("📡 Response from " + origin(0) + ": " + QString::number(firstStatus));
+        QVERIFY(firstAnswer >= 0);
+        QVERIFY(firstAnswer < console.lines().indexOf("✅ Successfully connected to: " + origin(chosen)));
     }
 
     void candidatesAreTriedInOrderUntilOneAnswers200()
@@ -94,7 +145,7 @@ private slots:
         ConsoleCapture console;
         probe();
 
-        QCOMPARE(m_order, (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(asked(), (QList<int>{0, 1, 2, 3}));
         QCOMPARE(ApiConfig::baseUrl(), origin(3));
         QVERIFY(console.contains("❌ Bad response from " + origin(0) + ": 503"));
         QVERIFY(console.contains("📡 Response from " + origin(1) + ": 204"));
@@ -112,7 +163,7 @@ private slots:
         probe();
 
         QCOMPARE(ApiConfig::baseUrl(), origin(2));
-        QCOMPARE(m_order, (QList<int>{0, 1, 2}));
+        QCOMPARE(asked(), (QList<int>{0, 1, 2}));
         for (int i : {0, 1}) {
             QVERIFY(console.contains("⏱️ Connection to " + origin(i) + " timed out after 0.3 seconds"));
             QVERIFY(console.contains("❌ Failed to connect to " + origin(i) + ": Timeout"));
@@ -141,7 +192,7 @@ private slots:
         ConsoleCapture console;
         probe();
 
-        QCOMPARE(m_order, (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(asked(), (QList<int>{0, 1, 2, 3}));
         QCOMPARE(ApiConfig::baseUrl(), origin(0));
         QCOMPARE(ApiConfig::fallbackUrls(), QStringList{origin(0)});
         QVERIFY(console.contains("⚠️ All health checks failed - using fallback: " + origin(0)));
@@ -159,7 +210,7 @@ private slots:
         server(0).on("GET", "/api/health").reply(200);
         probe();
         QCOMPARE(ApiConfig::baseUrl(), origin(1));
-        QCOMPARE(m_order, (QList<int>{0, 1}));
+        QCOMPARE(asked(), (QList<int>{0, 1}));
     }
 
     // Any local program can listen on the development port first: a loopback candidate is
@@ -175,7 +226,7 @@ private slots:
         probe();
 
         QCOMPARE(ApiConfig::baseUrl(), origin(3));
-        QCOMPARE(m_order, (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(asked(), (QList<int>{0, 1, 2, 3}));
         for (int i : {1, 2}) {
             QVERIFY(console.contains("❌ Not the development server at " + origin(i)
                                      + ": its health answer does not name penvira-devserver"));
@@ -353,6 +404,13 @@ private slots:
     }
 
 private:
+    // The servers that were asked, each once, in index order (they are asked side by side).
+    QList<int> asked() const
+    {
+        QList<int> sorted = m_order;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
     FakeServer &server(int i) { return *m_servers[size_t(i)]; }
     QString origin(int i) const { return m_servers[size_t(i)]->origin(); }
     void useCandidates(int cloud, int local)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -24,16 +25,18 @@ const QStringList &textFamilies()
 
 // The weights the kit draws with are built into the library; the icon font comes from the
 // system (fonts-material-design-icons-iconfont), by path where fontconfig does not list it.
+// Once per process, from whichever thread asks first (the start-up warms it on a worker): the
+// font database is thread-safe, and a second caller waits until the first has finished.
 void registerFonts()
 {
-    static bool registered = false;
-    if (std::exchange(registered, true))
-        return;
-    for (const char *weight : {"400Regular", "500Medium", "600SemiBold", "700Bold", "800ExtraBold"})
-        QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Poppins_%1.ttf").arg(QLatin1String(weight)));
-    if (!QFontDatabase::families().contains(iconFamily))
-        QFontDatabase::addApplicationFont(
-            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        for (const char *weight : {"400Regular", "500Medium", "600SemiBold", "700Bold", "800ExtraBold"})
+            QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Poppins_%1.ttf").arg(QLatin1String(weight)));
+        if (!QFontDatabase::families().contains(iconFamily))
+            QFontDatabase::addApplicationFont(
+                QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+    });
 }
 
 // Qt measures fonts in points; the kit in logical pixels at the standard 96 dpi.

@@ -1,4 +1,4 @@
-#include "platform/camera_qr_scanner.h"
+#include "camera_qr_scanner.h"
 
 #include <QCamera>
 #include <QMediaDevices>
