@@ -216,14 +216,27 @@ private slots:
         QWidget *sheet = findInWindow<QWidget>(u"driverReviewsSheet"_s);
         QCOMPARE(DriverSignals::bottomSheetOpenNotifier().value(), true);
         QVERIFY(page->state()->_isHeaderHidden);
-        const QList<QWidget *> cards = sheet->findChildren<QWidget *>(u"driverReviewCard"_s);
-        QCOMPARE(cards.size(), 2);
-        QCOMPARE(cards[0]->findChild<VelkaroText *>(u"driverReviewName"_s)->text(), u"Lena"_s);
-        QCOMPARE(cards[1]->findChild<VelkaroText *>(u"driverReviewName"_s)->text(), u"Anonymous"_s);
-        QCOMPARE(cards[0]->findChild<DriverStarRow *>()->filled(), 4);
-        // No `created_at`: no date, and no comment block without a comment.
-        QCOMPARE(cards[1]->findChild<VelkaroText *>(u"driverReviewDate"_s)->text(), QString());
-        QVERIFY(!cards[1]->findChild<VelkaroText *>(u"driverReviewComment"_s));
+        auto *cards = sheet->findChild<DriverReviewList *>(u"driverReviewCards"_s);
+        QVERIFY(cards);
+        QCOMPARE(cards->count(), 2);
+        QCOMPARE(cards->nameAt(0), u"Lena"_s);
+        QCOMPARE(cards->nameAt(1), u"Anonymous"_s);
+        QCOMPARE(cards->filledStarsAt(0), 4);
+        QCOMPARE(cards->filledStarsAt(1), 5);
+        // No `created_at`: no date label.
+        QCOMPARE(cards->dateLabelAt(1), QString());
+        // The card with a comment is taller than the one without.
+        QVERIFY(waitUntil([&] { return cards->width() > 0; }));
+        QVERIFY(cards->cardRect(0).height() > cards->cardRect(1).height());
+        QVERIFY(cards->cardRect(1).top() >= cards->cardRect(0).bottom() + 16);
+
+        // A click on a card opens that review alone, over the list.
+        QTest::mouseClick(cards, Qt::LeftButton, {}, cards->cardRect(0).center().toPoint());
+        QVERIFY(waitUntil([&] { return findInWindow<QWidget>(u"driverReviewDetail"_s) != nullptr; }));
+        QCOMPARE(findInWindow<VelkaroText>(u"driverReviewDetailName"_s)->text(), u"Lena"_s);
+        QVERIFY(VelkaroBottomSheet::close(findInWindow<QWidget>(u"driverReviewDetail"_s)));
+        QVERIFY(waitUntil([&] { return findInWindow<QWidget>(u"driverReviewDetail"_s) == nullptr; }));
+        QCOMPARE(DriverSignals::bottomSheetOpenNotifier().value(), true);
 
         QVERIFY(VelkaroBottomSheet::close(sheet));
         QVERIFY(waitUntil([] { return !DriverSignals::bottomSheetOpenNotifier().value(); }));

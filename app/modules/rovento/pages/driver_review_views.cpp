@@ -17,7 +17,12 @@
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
 
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -98,42 +103,195 @@ void DriverStarRow::paintEvent(QPaintEvent *)
     }
 }
 
-namespace DriverReviewViews {
+namespace {
 
-QWidget *reviewCard(const QJsonObject &review, QWidget *parent)
+constexpr qreal reviewCardPadding = 16;
+constexpr qreal reviewCardGap = 16;
+constexpr qreal reviewHeaderHeight = 44;
+constexpr qreal reviewCommentGap = 14;
+
+QFont reviewNameFont() { return VelkaroTheme::font(16, 700); }
+QFont reviewDateFont() { return VelkaroTheme::font(13, 400); }
+QFont reviewCommentFont() { return VelkaroTheme::font(15, 400); }
+
+} // namespace
+
+DriverReviewList::DriverReviewList(QList<QJsonObject> reviews, std::function<void(const QJsonObject &)> open,
+                                   QWidget *parent)
+    : QWidget(parent), m_open(std::move(open))
 {
-    auto *card = new AccountRows::FilledBox(reviewCardGround, VelkaroTheme::borderRadiusLarge, parent);
-    card->setObjectName(u"driverReviewCard"_s);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(0);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    row->addWidget(reviewIconSquare(VelkaroIcons::person, 22, 44, card));
-    auto *who = new QVBoxLayout;
-    who->setSpacing(2);
-    VelkaroText *name = AccountRows::text(reviewerName(review), 16, 700, 1, card);
-    name->setObjectName(u"driverReviewName"_s);
-    VelkaroText *date = AccountRows::text(
-        AccountRules::reviewDateLabelOf(review, Platform::clock().now(), AppSettings::instance()), 13, 400, 0.5, card);
-    date->setObjectName(u"driverReviewDate"_s);
-    who->addWidget(name);
-    who->addWidget(date);
-    row->addLayout(who, 1);
-    auto *stars = new DriverStarRow(reviewFilledStars(DriverReviewRecord::rating(review)), 20, card);
-    stars->setObjectName(u"driverReviewStars"_s);
-    row->addWidget(stars, 0, Qt::AlignVCenter);
-    column->addLayout(row);
-    const QString comment = DriverReviewRecord::comment(review);
-    if (!comment.isEmpty()) {
-        column->addSpacing(14);
-        VelkaroText *text = AccountRows::text(comment, 15, 400, 0.8, card);
-        text->setObjectName(u"driverReviewComment"_s);
-        text->setWordWrap(true);
-        column->addWidget(text);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setCursor(Qt::PointingHandCursor);
+    m_now = Platform::clock().now();
+    m_rows.reserve(reviews.size());
+    for (QJsonObject &review : reviews) {
+        Row row;
+        row.name = reviewerName(review);
+        row.comment = DriverReviewRecord::comment(review);
+        row.stars = reviewFilledStars(DriverReviewRecord::rating(review));
+        row.review = std::move(review);
+        m_rows.append(std::move(row));
     }
-    return card;
 }
+
+QString DriverReviewList::dateLabelAt(qsizetype row) const
+{
+    const Row &entry = m_rows[row];
+    if (!entry.date)
+        entry.date = AccountRules::reviewDateLabelOf(entry.review, m_now, AppSettings::instance());
+    return *entry.date;
+}
+
+void DriverReviewList::layoutFor(int width) const
+{
+    const qreal scale = VelkaroTheme::textScale();
+    if (width == m_laidOutWidth && scale == m_laidOutScale)
+        return;
+    m_laidOutWidth = width;
+    m_laidOutScale = scale;
+    m_tops.resize(m_rows.size());
+    m_heights.resize(m_rows.size());
+    const QFontMetricsF comment(reviewCommentFont());
+    const qreal textWidth = std::max<qreal>(1, width - 2 * reviewCardPadding);
+    // Equal comments wrap alike: each distinct text is measured once.
+    QHash<QString, qreal> measured;
+    qreal y = 0;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        qreal height = 2 * reviewCardPadding + std::max(reviewHeaderHeight, QFontMetricsF(reviewNameFont()).height()
+                                                                                 + QFontMetricsF(reviewDateFont()).height() + 2);
+        const QString &text = m_rows[i].comment;
+        if (!text.isEmpty()) {
+            auto found = measured.constFind(text);
+            if (found == measured.cend())
+                found = measured.insert(text, comment.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap, text).height());
+            height += reviewCommentGap + *found;
+        }
+        m_tops[i] = y;
+        m_heights[i] = height;
+        y += height + reviewCardGap;
+    }
+    m_total = m_rows.isEmpty() ? 0 : y - reviewCardGap;
+}
+
+int DriverReviewList::heightForWidth(int width) const
+{
+    layoutFor(width);
+    return int(std::ceil(m_total));
+}
+
+QSize DriverReviewList::sizeHint() const
+{
+    return QSize(400, heightForWidth(width() > 0 ? width() : 400));
+}
+
+QRectF DriverReviewList::cardRect(qsizetype row) const
+{
+    layoutFor(width());
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    return QRectF(0, m_tops[row], width(), m_heights[row]);
+}
+
+qsizetype DriverReviewList::rowAt(QPointF point) const
+{
+    layoutFor(width());
+    const auto after = std::upper_bound(m_tops.cbegin(), m_tops.cend(), point.y());
+    const qsizetype row = qsizetype(after - m_tops.cbegin()) - 1;
+    if (row < 0 || point.y() > m_tops[row] + m_heights[row])
+        return -1;
+    return row;
+}
+
+void DriverReviewList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The scroll area sizes its content by the minimum height: the cards' height at this width.
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
+}
+
+void DriverReviewList::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+        m_laidOutWidth = -1;
+        updateGeometry();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+void DriverReviewList::paintEvent(QPaintEvent *event)
+{
+    layoutFor(width());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF exposed = event->rect();
+    const QFont nameFont = reviewNameFont();
+    const QFont dateFont = reviewDateFont();
+    const QFont commentFont = reviewCommentFont();
+    const QFont personFont = VelkaroTheme::iconFont(22);
+    const QFont starFont = VelkaroTheme::iconFont(20);
+    const QColor ink = VelkaroTheme::inkAt(this, 1);
+    const QColor dateInk = VelkaroTheme::inkAt(this, 0.5);
+    const QColor commentInk = VelkaroTheme::inkAt(this, 0.8);
+    const qsizetype first =
+        std::max<qsizetype>(0, qsizetype(std::upper_bound(m_tops.cbegin(), m_tops.cend(), exposed.top()) - m_tops.cbegin()) - 1);
+    for (qsizetype i = first; i < m_rows.size() && m_tops[i] <= exposed.bottom(); ++i) {
+        const Row &row = m_rows[i];
+        const QRectF card(0, m_tops[i], width(), m_heights[i]);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(reviewCardGround(this));
+        painter.drawRoundedRect(card, VelkaroTheme::borderRadiusLarge, VelkaroTheme::borderRadiusLarge);
+        const QRectF inner = card.adjusted(reviewCardPadding, reviewCardPadding, -reviewCardPadding, -reviewCardPadding);
+        const QRectF square(inner.left(), inner.top(), reviewHeaderHeight, reviewHeaderHeight);
+        painter.setBrush(VelkaroTheme::inkAt(this, 0.06));
+        painter.drawRoundedRect(square, 12, 12);
+        painter.setPen(ink);
+        painter.setFont(personFont);
+        painter.drawText(square, Qt::AlignCenter, VelkaroIcons::person.text());
+        const qreal starsWidth = 5 * 20;
+        const QRectF texts(square.right() + 12, inner.top(), inner.width() - reviewHeaderHeight - 24 - starsWidth,
+                           reviewHeaderHeight);
+        painter.setFont(nameFont);
+        const QFontMetricsF nameMetrics(nameFont);
+        const qreal lines = nameMetrics.height() + 2 + QFontMetricsF(dateFont).height();
+        const qreal top = texts.top() + (texts.height() - lines) / 2;
+        painter.drawText(QRectF(texts.left(), top, texts.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         nameMetrics.elidedText(row.name, Qt::ElideRight, texts.width()));
+        painter.setFont(dateFont);
+        painter.setPen(dateInk);
+        painter.drawText(QRectF(texts.left(), top + nameMetrics.height() + 2, texts.width(), QFontMetricsF(dateFont).height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, dateLabelAt(i));
+        painter.setFont(starFont);
+        painter.setPen(AccentColors::amber500);
+        for (int s = 0; s < 5; ++s) {
+            const QRectF star(inner.right() - starsWidth + s * 20, inner.top() + (reviewHeaderHeight - 20) / 2, 20, 20);
+            painter.drawText(star, Qt::AlignCenter, (s < row.stars ? VelkaroIcons::star : DriverAccountIcons::starBorder).text());
+        }
+        if (!row.comment.isEmpty()) {
+            painter.setFont(commentFont);
+            painter.setPen(commentInk);
+            painter.drawText(QRectF(inner.left(), inner.top() + reviewHeaderHeight + reviewCommentGap, inner.width(),
+                                    inner.bottom() - inner.top() - reviewHeaderHeight - reviewCommentGap),
+                             Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, row.comment);
+        }
+    }
+}
+
+void DriverReviewList::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const qsizetype row = rowAt(event->position());
+    if (row >= 0 && m_open)
+        m_open(m_rows[row].review);
+}
+
+namespace DriverReviewViews {
 
 QWidget *reviewsSheetContent(const QList<QJsonObject> &reviews, bool loading,
                              std::function<void(const QJsonObject &)> open)
@@ -175,22 +333,8 @@ QWidget *reviewsSheetContent(const QList<QJsonObject> &reviews, bool loading,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *list = new QWidget;
-    list->setAutoFillBackground(false);
-    auto *listColumn = new QVBoxLayout(list);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(16);
-    auto shared = std::make_shared<std::function<void(const QJsonObject &)>>(std::move(open));
-    for (const QJsonObject &review : reviews) {
-        auto *tap = new VelkaroTap(reviewCard(review), list);
-        tap->setPressScale(0.97);
-        tap->setOnTap([shared, review] {
-            if (*shared)
-                (*shared)(review);
-        });
-        listColumn->addWidget(tap);
-    }
-    listColumn->addStretch();
+    auto *list = new DriverReviewList(reviews, std::move(open));
+    list->setObjectName(u"driverReviewCards"_s);
     scroll->setWidget(list);
     scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
