@@ -152,7 +152,6 @@ void DriverReviewList::layoutFor(int width) const
     m_laidOutScale = scale;
     m_tops.resize(m_rows.size());
     m_heights.resize(m_rows.size());
-    const QFontMetricsF comment(reviewCommentFont());
     const qreal textWidth = std::max<qreal>(1, width - 2 * reviewCardPadding);
     // Equal comments wrap alike: each distinct text is measured once.
     QHash<QString, qreal> measured;
@@ -164,7 +163,13 @@ void DriverReviewList::layoutFor(int width) const
         if (!text.isEmpty()) {
             auto found = measured.constFind(text);
             if (found == measured.cend())
-                found = measured.insert(text, comment.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap, text).height());
+            {
+                QStaticText wrapped(text);
+                wrapped.setTextFormat(Qt::PlainText);
+                wrapped.setTextWidth(textWidth);
+                wrapped.prepare(QTransform(), reviewCommentFont());
+                found = measured.insert(text, wrapped.size().height());
+            }
             height += reviewCommentGap + *found;
         }
         m_tops[i] = y;
@@ -274,9 +279,13 @@ void DriverReviewList::paintEvent(QPaintEvent *event)
         if (!row.comment.isEmpty()) {
             painter.setFont(commentFont);
             painter.setPen(commentInk);
-            painter.drawText(QRectF(inner.left(), inner.top() + reviewHeaderHeight + reviewCommentGap, inner.width(),
-                                    inner.bottom() - inner.top() - reviewHeaderHeight - reviewCommentGap),
-                             Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, row.comment);
+            if (row.commentText.text() != row.comment || row.commentText.textWidth() != inner.width()) {
+                row.commentText = QStaticText(row.comment);
+                row.commentText.setTextFormat(Qt::PlainText);
+                row.commentText.setTextWidth(inner.width());
+                row.commentText.prepare(QTransform(), commentFont);
+            }
+            painter.drawStaticText(QPointF(inner.left(), inner.top() + reviewHeaderHeight + reviewCommentGap), row.commentText);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QStaticText>
 #include <QWidget>
 
 #include <functional>
@@ -66,6 +67,7 @@ private:
         QString name;
         mutable std::optional<QString> date;   // worked out when first drawn
         QString comment;
+        mutable QStaticText commentText;   // laid out once for the width it was drawn at
         int stars = 0;
     };
     // The cards' tops and heights at `width`, worked out once per width and text scale.
