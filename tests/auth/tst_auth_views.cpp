@@ -5,6 +5,7 @@
 #include "auth/pages/register_page.h"
 #include "config/api_config.h"
 #include "main.h"
+#include "modules/rovento/account/account_page_state.h"
 #include "modules/rovento/home/home_page_state.h"
 #include "modules/rovento/pages/rovento_main_page.h"
 #include "shared/navigation/navigator.h"
@@ -260,6 +261,7 @@ private slots:
         QVERIFY(shell);
         QTRY_VERIFY(shell->state()->userDataLoadsEnded() > 0);
         QTRY_COMPARE(RoventoHomePageState::loadsInFlight(), 0);
+        QTRY_COMPARE(RoventoAccountPageState::loadsInFlight(), 0);
     }
 };
 

@@ -2,6 +2,7 @@
 // the resize handle's drags and clicks, swiping between pages (never away from the map), the
 // map page's swipe requests, and the user card filled by the profile load.
 #include "config/api_config.h"
+#include "modules/rovento/account/account_page_state.h"
 #include "modules/rovento/pages/rovento_main_page.h"
 #include "modules/rovento/shell/driver_shell_rules.h"
 #include "modules/rovento/shell/driver_signals.h"
@@ -82,7 +83,9 @@ private slots:
     void cleanup()
     {
         window.reset();
+        // Closing the backend ends every request still awaited, also the account page's.
         backend.reset();
+        QVERIFY(waitUntil([] { return RoventoAccountPageState::loadsInFlight() == 0; }));
         DriverSignals::resetForTesting();
     }
 

@@ -1,4 +1,4 @@
-#include "modules/ravevidi/account/profile_image_view.h"
+#include "shared/widgets/profile_image_view.h"
 
 #include "modules/ravevidi/account/account_images.h"
 #include "shared/media/media_loader.h"

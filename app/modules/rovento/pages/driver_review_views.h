@@ -1,0 +1,100 @@
+// The driver's reviews as the account page shows them: a row of five stars, one review's card,
+// the sheet of all reviews and the sheet of one review.
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QStaticText>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class RoventoAccountPage;
+
+// Five stars in one line, the first `filled` of them filled, in amber.
+class DriverStarRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    DriverStarRow(int filled, qreal starSize, QWidget *parent = nullptr);
+    void setFilled(int filled);
+    int filled() const { return m_filled; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_filled;
+    qreal m_size;
+};
+
+// The reviews sheet's list: one card per review (the reviewer, the date label, the stars and the
+// comment), 16 apart, painted rather than built of widgets so that hundreds of reviews open and
+// scroll within a frame. A click on a card calls `open` with its review.
+class DriverReviewList final : public QWidget {
+    Q_OBJECT
+
+public:
+    DriverReviewList(QList<QJsonObject> reviews, std::function<void(const QJsonObject &)> open,
+                     QWidget *parent = nullptr);
+
+    qsizetype count() const { return m_rows.size(); }
+    const QJsonObject &reviewAt(qsizetype row) const { return m_rows[row].review; }
+    QString nameAt(qsizetype row) const { return m_rows[row].name; }
+    QString dateLabelAt(qsizetype row) const;
+    int filledStarsAt(qsizetype row) const { return m_rows[row].stars; }
+    // The card under `point`; -1 between cards.
+    qsizetype rowAt(QPointF point) const;
+    // Where the card of `row` lies, at the current width.
+    QRectF cardRect(qsizetype row) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Row {
+        QJsonObject review;
+        QString name;
+        mutable std::optional<QString> date;   // worked out when first drawn
+        QString comment;
+        mutable QStaticText commentText;   // laid out once for the width it was drawn at
+        int stars = 0;
+    };
+    // The cards' tops and heights at `width`, worked out once per width and text scale.
+    void layoutFor(int width) const;
+
+    QList<Row> m_rows;
+    QDateTime m_now;   // the dates' labels are as of the list's making
+    std::function<void(const QJsonObject &)> m_open;
+    mutable int m_laidOutWidth = -1;
+    mutable qreal m_laidOutScale = 0;
+    mutable QList<qreal> m_tops;
+    mutable QList<qreal> m_heights;
+    mutable qreal m_total = 0;
+};
+
+namespace DriverReviewViews {
+// The content of the reviews sheet for `reviews` (a spinner while `loading`; the empty view
+// for none); a tap on a card calls `open` with its review.
+QWidget *reviewsSheetContent(const QList<QJsonObject> &reviews, bool loading,
+                             std::function<void(const QJsonObject &)> open);
+// The content of one review's sheet.
+QWidget *reviewDetailContent(const QJsonObject &review);
+
+// The reviews sheet over `page`, as the reviews stand now; the page's header leaves and the
+// shell's sheet flag is raised while it is open.
+void showReviewsSheet(RoventoAccountPage &page);
+// One review's sheet over `context`, at 70 % of the window's height.
+void showReviewDetail(const QWidget *context, const QJsonObject &review);
+
+} // namespace DriverReviewViews
