@@ -172,8 +172,8 @@ private slots:
         other.fill(Qt::green);
         const QByteArray bitmap = imageFileBytes(other, "BMP");
         QVERIFY(bitmap.startsWith("BM"));
-        const DocumentUpload::Result result = QCoro::waitFor(
-            DocumentUpload::upload({DocumentUpload::Caller(caller), documentType, u"demo-driver"_s, bitmap, driverToken}));
+        DocumentUpload::Upload upload{DocumentUpload::Caller(caller), documentType, u"demo-driver"_s, bitmap, driverToken};
+        const DocumentUpload::Result result = QCoro::waitFor(DocumentUpload::upload(std::move(upload)));
         QVERIFY2(result.ok(), qPrintable(QString::number(int(result.failure)) + u' ' + QString::number(result.status)));
         QCOMPARE(dev.get(result.url).header("Content-Type"), QByteArray("image/jpeg"));
         const FakeRequest sent = dev.server().requests("POST", u"/api/documents/upload-document"_s).last();
