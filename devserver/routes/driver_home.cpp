@@ -11,6 +11,7 @@
 // a profile and nothing else.
 #include "dev_routes.h"
 #include "dev_seed.h"
+#include "driver_account_store.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -63,18 +64,11 @@ DriverCheck driverNamed(const FakeRequest &request, const DevSeed &seed, const Q
     return {caller.account, {}};
 }
 
-// The profile and user-list entry of a driver: the account without its secrets, and the seed's
-// details with the picture.
+// The profile and user-list entry of a driver: the account without its secrets, with the
+// dashboard's details and the account data stored since (driver_account_store.h).
 QJsonObject driverUserOf(const DevSeed &seed, const QJsonObject &account)
 {
-    QJsonObject user = DevSeed::publicAccount(account);
-    user.remove(u"emailVerified"_s);
-    const QJsonObject details = driverHomeOf(seed, account).value("profile"_L1).toObject();
-    for (auto it = details.begin(); it != details.end(); ++it)
-        user.insert(it.key(), it.value());
-    if (!user.contains("profile_image"_L1))
-        user.insert(u"profile_image"_s, QString());
-    return user;
+    return DriverAccountStore::fullProfileOf(seed, account);
 }
 
 FakeResponse driverProfile(const FakeRequest &request, DevSeed &seed)

@@ -7,6 +7,7 @@
 // recent.
 #include "dev_routes.h"
 #include "dev_seed.h"
+#include "driver_account_store.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -232,7 +233,16 @@ FakeResponse unblockUser(const FakeRequest &request, DevSeed &seed)
 // A driver's public data for the chat avatars; nothing private (no e-mail, no phone).
 FakeResponse driverData(const FakeRequest &request, DevSeed &seed)
 {
-    const std::optional<QJsonObject> account = accountByChatName(seed, request.params.value(u"name"_s));
+    const QString wanted = request.params.value(u"name"_s).trimmed();
+    // The driver's own data in full (named by id, user name or e-mail); of anyone else only what
+    // a chat shows.
+    const Dev::Caller caller = Dev::caller(request, seed);
+    if (caller && caller.account->value("userType"_L1).toString() == "Driver"_L1 && !wanted.isEmpty()
+        && (wanted == Dev::accountIdText(*caller.account)
+            || wanted.compare(caller.account->value("username"_L1).toString(), Qt::CaseInsensitive) == 0
+            || wanted.compare(caller.account->value("email"_L1).toString(), Qt::CaseInsensitive) == 0))
+        return Dev::success({{u"data"_s, DriverAccountStore::userDataOf(seed, *caller.account)}});
+    const std::optional<QJsonObject> account = accountByChatName(seed, wanted);
     if (!account || account->value("userType"_L1).toString() != "Driver"_L1)
         return Dev::failure(404, u"User not found"_s);
     const QString name = chatNameOf(*account);

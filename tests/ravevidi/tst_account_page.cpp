@@ -6,7 +6,7 @@
 #include "modules/ravevidi/account/account_page_sections.h"
 #include "modules/ravevidi/account/personal_editor_sheet.h"
 #include "modules/ravevidi/account/personal_editor_state.h"
-#include "modules/ravevidi/account/profile_image_view.h"
+#include "shared/widgets/profile_image_view.h"
 #include "modules/ravevidi/pages/merchant_pages.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "shared/appearance/staggered_entrance.h"

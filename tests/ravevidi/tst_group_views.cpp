@@ -8,7 +8,7 @@
 #include "modules/ravevidi/account/group_actions.h"
 #include "modules/ravevidi/account/group_sheets.h"
 #include "modules/ravevidi/account/group_views.h"
-#include "modules/ravevidi/account/profile_image_view.h"
+#include "shared/widgets/profile_image_view.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/navigation/navigator.h"

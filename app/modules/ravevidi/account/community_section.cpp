@@ -9,7 +9,7 @@
 #include "modules/ravevidi/account/account_section_view.h"
 #include "modules/ravevidi/account/community_actions.h"
 #include "modules/ravevidi/account/group_views.h"
-#include "modules/ravevidi/account/profile_image_view.h"
+#include "shared/widgets/profile_image_view.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "modules/ravevidi/records/follower_record.h"
 #include "shared/navigation/navigation_visibility.h"

@@ -2,7 +2,7 @@
 
 #include "modules/ravevidi/account/account_images.h"
 #include "modules/ravevidi/account/account_rows.h"
-#include "modules/ravevidi/account/profile_image_view.h"
+#include "shared/widgets/profile_image_view.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/widgets/accent_colors.h"

@@ -3,7 +3,7 @@
 #include "modules/ravevidi/account/account_icons.h"
 #include "modules/ravevidi/account/account_images.h"
 #include "modules/ravevidi/account/account_rows.h"
-#include "modules/ravevidi/account/profile_image_view.h"
+#include "shared/widgets/profile_image_view.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"

@@ -4,7 +4,7 @@
 #include "modules/ravevidi/account/account_page_sections.h"
 #include "modules/ravevidi/account/account_rows.h"
 #include "modules/ravevidi/account/account_section_view.h"
-#include "modules/ravevidi/account/profile_image_view.h"
+#include "shared/widgets/profile_image_view.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/velkaro_tap.h"

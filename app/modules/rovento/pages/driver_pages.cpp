@@ -1,6 +1,7 @@
 #include "modules/rovento/pages/driver_pages.h"
 
 #include "modules/rovento/pages/driver_page_stand_in.h"
+#include "modules/rovento/pages/rovento_account_page.h"
 #include "modules/rovento/pages/rovento_home_page.h"
 #include "shared/services/app_localizations.h"
 
@@ -47,6 +48,8 @@ QWidget *buildDriverPage(int index, QWidget *parent)
     switch (clampedDriverPage(index)) {
     case 0:
         return new RoventoHomePage(parent);
+    case 4:
+        return new RoventoAccountPage(parent);
     default:
         return new DriverPageStandIn(index, parent);
     }

@@ -1,4 +1,4 @@
-#include "modules/ravevidi/account/profile_image_view.h"
+#include "shared/widgets/profile_image_view.h"
 
 #include "core/net/http_client.h"
 #include "modules/ravevidi/account/account_images.h"
