@@ -6,14 +6,14 @@
 // The driver is always the one the bearer token names: the `userId` of a body or form and the
 // uploader's `username` must name that driver (its id, user name or e-mail), else 403. Uploads
 // are judged by their content, never by the part's name or type: documents JPEG, PNG or PDF up
-// to 10 MB, photos JPEG, PNG, GIF or WebP up to 5 MB. Each is kept in memory under a name the
-// server makes up (random, so the address is the only way to it); a sent file name is never
-// read. A profile change may name only documents the driver uploaded.
+// to 10 MB, photos JPEG, PNG, GIF or WebP up to 5 MB. Each is kept in the drivers' store
+// (driver_account_store.h) under a name the server makes; a sent file name is never read. A
+// profile change may name only documents the driver uploaded.
 #include "dev_routes.h"
 #include "dev_seed.h"
+#include "driver_account_store.h"
 
 #include <QJsonArray>
-#include <QRandomGenerator>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,22 +23,7 @@ constexpr qsizetype maxDocumentBytes = 10 * 1048576;
 constexpr qsizetype maxPhotoBytes = 5 * 1048576;
 constexpr qsizetype maxProfileTextLength = 500;
 
-const QString driverDocumentsFolder = u"/uploads/driver-documents/"_s;
-const QString driverPhotosFolder = u"/uploads/driver-photos/"_s;
-
-// The profile details of a driver, as the profile routes read them (snake case keys).
-QJsonObject editableProfileOf(const DevSeed &seed, const QJsonObject &account)
-{
-    return seed.object(u"driverHomes"_s).value(Dev::accountIdText(account)).toObject().value("profile"_L1).toObject();
-}
-
-void storeEditableProfile(DevSeed &seed, const QJsonObject &account, const QJsonObject &profile)
-{
-    QJsonObject &homes = seed.objectRef(u"driverHomes"_s);
-    QJsonObject home = homes.value(Dev::accountIdText(account)).toObject();
-    home.insert(u"profile"_s, profile);
-    homes.insert(Dev::accountIdText(account), home);
-}
+const QString driverFilesFolder = u"/uploads/driver-files/"_s;
 
 // Whether `identity` names the account: its id, user name or e-mail (names ignoring case).
 bool identityNamesAccount(const QJsonObject &account, const QString &identity)
@@ -72,44 +57,24 @@ EditingDriver editingDriver(const FakeRequest &request, const DevSeed &seed, con
     return {caller.account, {}};
 }
 
-// A random name the server gives an upload: the sent name never becomes a path.
-QString freshUploadName(const QString &prefix, const QString &extension)
+// What a photo holds by its first bytes: "jpeg", "png", "gif" or "webp"; empty for anything else.
+QString driverPhotoKind(const QByteArray &data)
 {
-    const quint64 high = QRandomGenerator::system()->generate64();
-    const quint64 low = QRandomGenerator::system()->generate64();
-    return prefix + QString::number(high, 16).rightJustified(16, u'0') + QString::number(low, 16).rightJustified(16, u'0')
-         + u'.' + extension;
+    const QString kind = DriverAccountStore::contentKindOf(data);
+    return kind == "pdf"_L1 ? QString() : kind;
 }
 
-QString driverDocumentExtension(const QByteArray &data)
+// What a document holds by its first bytes: "jpeg", "png" or "pdf"; empty for anything else.
+QString driverDocumentKind(const QByteArray &data)
 {
-    if (data.startsWith("\xFF\xD8\xFF"))
-        return u"jpg"_s;
-    if (data.startsWith("\x89PNG\r\n\x1A\n"))
-        return u"png"_s;
-    if (data.startsWith("%PDF-"))
-        return u"pdf"_s;
-    return {};
+    const QString kind = DriverAccountStore::contentKindOf(data);
+    return kind == "gif"_L1 || kind == "webp"_L1 ? QString() : kind;
 }
 
-QString driverPhotoExtension(const QByteArray &data)
+// The store's file names take hyphens: "front_id" is kept as "front-id".
+QString driverFilePurpose(const QString &documentType)
 {
-    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
-        return u"gif"_s;
-    if (data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP")
-        return u"webp"_s;
-    const QString extension = driverDocumentExtension(data);
-    return extension == "pdf"_L1 ? QString() : extension;
-}
-
-QByteArray contentTypeOfUpload(const QString &file)
-{
-    const QString extension = file.section(u'.', -1);
-    if (extension == "pdf"_L1)
-        return "application/pdf";
-    if (extension == "jpg"_L1)
-        return "image/jpeg";
-    return "image/" + extension.toLatin1();
+    return QString(documentType).replace(u'_', u'-');
 }
 
 const QStringList &knownDocumentTypes()
@@ -150,49 +115,25 @@ FakeResponse uploadDriverDocument(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(400, u"No image file"_s);
     if (image->data.size() > maxDocumentBytes)
         return FakeResponse::json(413, QJsonObject{{u"success"_s, false}, {u"error"_s, u"The document must be at most 10 MB"_s}});
-    const QString extension = driverDocumentExtension(image->data);
-    if (extension.isEmpty())
+    const QString kind = driverDocumentKind(image->data);
+    if (kind.isEmpty())
         return FakeResponse::json(415, QJsonObject{{u"success"_s, false}, {u"error"_s, u"The document must be a JPEG, PNG or PDF file"_s}});
-
-    const QString file = freshUploadName(u"document-"_s, extension);
-    seed.objectRef(u"driverDocuments"_s)
-        .insert(file, QJsonObject{{u"owner"_s, Dev::accountIdText(*driver.account)},
-                                  {u"documentType"_s, type},
-                                  {u"data"_s, QString::fromLatin1(image->data.toBase64())}});
-    const QString url = driverDocumentsFolder + file;
+    const QString url = DriverAccountStore::storeFile(seed, *driver.account, driverFilePurpose(type), image->data, kind);
     return Dev::success({{u"message"_s, u"Document uploaded"_s},
                          {u"data"_s, QJsonObject{{u"url"_s, url}, {u"documentType"_s, type}}}});
-}
-
-FakeResponse storedDriverUpload(const DevSeed &seed, const QString &collection, const QString &file)
-{
-    const QJsonValue stored = seed.object(collection).value(file);
-    if (!stored.isObject())
-        return FakeResponse::raw(404, "Not found", "text/plain");
-    return FakeResponse::raw(200, QByteArray::fromBase64(stored.toObject().value("data"_L1).toString().toLatin1()),
-                             contentTypeOfUpload(file));
-}
-
-FakeResponse driverDocumentFile(const FakeRequest &request, DevSeed &seed)
-{
-    return storedDriverUpload(seed, u"driverDocuments"_s, request.params.value(u"file"_s));
-}
-
-FakeResponse driverPhotoFile(const FakeRequest &request, DevSeed &seed)
-{
-    return storedDriverUpload(seed, u"driverPhotos"_s, request.params.value(u"file"_s));
 }
 
 // A document address the driver may keep on the profile: one of their own uploads, given as
 // its path or as a full address ending in it.
 bool ownsDocumentAddress(const DevSeed &seed, const QJsonObject &account, const QString &address)
 {
-    const qsizetype at = address.lastIndexOf(driverDocumentsFolder);
+    const qsizetype at = address.lastIndexOf(driverFilesFolder);
     if (at < 0)
         return false;
-    const QString file = address.mid(at + driverDocumentsFolder.size());
-    const QJsonObject stored = seed.object(u"driverDocuments"_s).value(file).toObject();
-    return !stored.isEmpty() && stored.value("owner"_L1).toString() == Dev::accountIdText(account);
+    const QString file = address.mid(at + driverFilesFolder.size());
+    // The store names a file after its owner's id and what it is for.
+    return file.startsWith(Dev::accountIdText(account) + u'-') && !file.contains(u"-photo-"_s)
+        && DriverAccountStore::fileBytes(seed, file).has_value();
 }
 
 struct DriverProfileKey {
@@ -239,14 +180,15 @@ FakeResponse updateDriverProfile(const FakeRequest &request, DevSeed &seed)
     const EditingDriver driver = editingDriver(request, seed, Dev::idText(body.value("userId"_L1)));
     if (!driver.account)
         return driver.refusal;
-    QJsonObject profile = editableProfileOf(seed, *driver.account);
+    const QJsonObject stored = DriverAccountStore::fullProfileOf(seed, *driver.account);
+    QJsonObject changes;
     for (const DriverProfileKey &key : driverPersonalKeys) {
         const QJsonValue value = body.value(key.sent);
         if (value.isUndefined())
             continue;
         if (!fitsProfileText(value))
             return Dev::failure(400, u"Invalid value for "_s + key.sent);
-        profile.insert(key.stored, value.toString().trimmed());
+        changes.insert(key.stored, value.toString().trimmed());
     }
     const QJsonValue address = body.value("address"_L1);
     if (!address.isUndefined()) {
@@ -258,7 +200,7 @@ FakeResponse updateDriverProfile(const FakeRequest &request, DevSeed &seed)
                 continue;
             if (!fitsProfileText(value))
                 return Dev::failure(400, u"Invalid value for address."_s + key.sent);
-            profile.insert(key.stored, value.toString().trimmed());
+            changes.insert(key.stored, value.toString().trimmed());
         }
     }
     for (QLatin1StringView key : driverDocumentKeys) {
@@ -268,13 +210,13 @@ FakeResponse updateDriverProfile(const FakeRequest &request, DevSeed &seed)
             continue;
         if (!value.isString())
             return Dev::failure(400, u"Invalid value for "_s + key);
-        if (value.toString() != profile.value(key).toString()
-            && !ownsDocumentAddress(seed, *driver.account, value.toString()))
+        if (value.toString() != stored.value(key).toString() && !ownsDocumentAddress(seed, *driver.account, value.toString()))
             return Dev::failure(403, u"Not one of your documents: "_s + key);
-        profile.insert(key, value);
+        changes.insert(key, value);
     }
-    storeEditableProfile(seed, *driver.account, profile);
-    return Dev::success({{u"message"_s, u"Profile updated"_s}, {u"data"_s, updatedProfileReply(profile)}});
+    DriverAccountStore::updateProfileFields(seed, *driver.account, changes);
+    return Dev::success({{u"message"_s, u"Profile updated"_s},
+                         {u"data"_s, updatedProfileReply(DriverAccountStore::fullProfileOf(seed, *driver.account))}});
 }
 
 FakeResponse uploadDriverPhoto(const FakeRequest &request, DevSeed &seed)
@@ -288,17 +230,11 @@ FakeResponse uploadDriverPhoto(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(400, u"No profileImage file"_s);
     if (photo->data.size() > maxPhotoBytes)
         return Dev::failure(413, u"The photo must be at most 5 MB"_s);
-    const QString extension = driverPhotoExtension(photo->data);
-    if (extension.isEmpty())
+    const QString kind = driverPhotoKind(photo->data);
+    if (kind.isEmpty())
         return Dev::failure(415, u"The photo must be a JPEG, PNG, GIF or WebP picture"_s);
-    const QString file = freshUploadName(u"photo-"_s, extension);
-    seed.objectRef(u"driverPhotos"_s)
-        .insert(file, QJsonObject{{u"owner"_s, Dev::accountIdText(*driver.account)},
-                                  {u"data"_s, QString::fromLatin1(photo->data.toBase64())}});
-    const QString url = driverPhotosFolder + file;
-    QJsonObject profile = editableProfileOf(seed, *driver.account);
-    profile.insert(u"profile_image"_s, url);
-    storeEditableProfile(seed, *driver.account, profile);
+    const QString url = DriverAccountStore::storeFile(seed, *driver.account, u"photo"_s, photo->data, kind);
+    DriverAccountStore::setProfileImage(seed, *driver.account, url);
     return Dev::success({{u"message"_s, u"Profile image updated"_s}, {u"imageUrl"_s, url}});
 }
 
@@ -307,9 +243,7 @@ FakeResponse removeDriverPhoto(const FakeRequest &request, DevSeed &seed)
     const EditingDriver driver = editingDriver(request, seed, Dev::idText(request.jsonObject().value("userId"_L1)));
     if (!driver.account)
         return driver.refusal;
-    QJsonObject profile = editableProfileOf(seed, *driver.account);
-    profile.insert(u"profile_image"_s, QString());
-    storeEditableProfile(seed, *driver.account, profile);
+    DriverAccountStore::setProfileImage(seed, *driver.account, QString());
     return Dev::success({{u"message"_s, u"Profile image removed"_s}});
 }
 
@@ -317,10 +251,8 @@ const DevRouteGroup driverProfileEdit(u"driver_profile_edit"_s, [] {
     return QList<DevRoute>{
         {"PATCH", u"/api/driver/update-profile"_s, updateDriverProfile},
         {"POST", u"/api/documents/upload-document"_s, uploadDriverDocument},
-        {"GET", u"/uploads/driver-documents/:file"_s, driverDocumentFile},
         {"POST", u"/api/rovento/profile-image"_s, uploadDriverPhoto},
         {"DELETE", u"/api/rovento/profile-image"_s, removeDriverPhoto},
-        {"GET", u"/uploads/driver-photos/:file"_s, driverPhotoFile},
     };
 });
 

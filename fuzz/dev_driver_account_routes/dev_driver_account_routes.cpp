@@ -24,11 +24,10 @@ DevSeed profileEditSeed()
     seed.accounts().append(QJsonObject{{"id", 6}, {"userType", "Driver"}, {"username", "beta"},
                                        {"email", "beta-mail@x.test"}, {"password", QJsonObject{{"hash", "beta-hash"}}}});
     seed.accounts().append(QJsonObject{{"id", 9}, {"userType", "Ravevidi"}, {"username", "shop"}});
-    seed.objectRef(QStringLiteral("driverHomes")) = QJsonObject{
+    seed.objectRef(QStringLiteral("driverAccounts")) = QJsonObject{
         {"2", QJsonObject{{"profile", QJsonObject{{"first_name", "Alpha"}, {"profile_image", "alpha-picture"}}}}},
         {"6", QJsonObject{{"profile", QJsonObject{{"first_name", "Beta"}, {"profile_image", "beta-picture"}}}}}};
-    seed.objectRef(QStringLiteral("driverDocuments")) =
-        QJsonObject{{"document-beta.jpg", QJsonObject{{"owner", "6"}, {"data", "/9j/"}}}};
+    seed.objectRef(QStringLiteral("driverFiles")) = QJsonObject{{"6-front-id-1.jpg", "/9j/"}};
     return seed;
 }
 
@@ -36,8 +35,7 @@ const QList<DevRoute> &profileEditRoutes()
 {
     static const QList<DevRoute> routes = [] {
         static const QStringList patterns{QStringLiteral("/api/driver/update-profile"), QStringLiteral("/api/documents/upload-document"),
-                                          QStringLiteral("/api/rovento/profile-image"), QStringLiteral("/uploads/driver-documents/:file"),
-                                          QStringLiteral("/uploads/driver-photos/:file")};
+                                          QStringLiteral("/api/rovento/profile-image"), QStringLiteral("/uploads/driver-files/:file")};
         QList<DevRoute> found;
         for (const DevRoute &route : devRoutes()) {
             if (patterns.contains(route.pattern))
@@ -75,20 +73,19 @@ QByteArray multipartOf(FuzzInput &input, const QByteArray &boundary)
     return body;
 }
 
-bool keptUnderOwnName(const QJsonObject &stored)
+// Every kept file is named by the server (owner's id, purpose, number) and holds what its kind
+// allows: documents JPEG, PNG or PDF, photos JPEG, PNG, GIF or WebP.
+bool keptUnderOwnName(const QJsonObject &files)
 {
-    static const QRegularExpression ownName(QStringLiteral("^(document|photo)-[0-9a-f]{32}\\.(jpg|png|pdf|gif|webp)$"));
-    for (auto it = stored.begin(); it != stored.end(); ++it) {
-        if (it.key() == QLatin1String("document-beta.jpg"))
-            continue;
-        if (!ownName.match(it.key()).hasMatch())
+    static const QRegularExpression ownName(QStringLiteral("^[26]-([a-z-]+)-[0-9]+\\.(jpg|png|pdf|gif|webp)$"));
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QRegularExpressionMatch match = ownName.match(it.key());
+        if (!match.hasMatch())
             return false;
-        const QByteArray data = QByteArray::fromBase64(it.value().toObject().value(QLatin1String("data")).toString().toLatin1());
-        const bool picture = data.startsWith("\xFF\xD8\xFF") || data.startsWith("\x89PNG\r\n\x1A\n") || data.startsWith("%PDF-")
-                          || data.startsWith("GIF8") || data.startsWith("RIFF");
-        if (!picture)
-            return false;
-        if (it.key().startsWith(QLatin1String("document-")) && data.startsWith("GIF8"))
+        const QByteArray data = QByteArray::fromBase64(it.value().toString().toLatin1());
+        const bool document = data.startsWith("\xFF\xD8\xFF") || data.startsWith("\x89PNG\r\n\x1A\n") || data.startsWith("%PDF-");
+        const bool picture = data.startsWith("GIF8") || data.startsWith("RIFF");
+        if (match.captured(1) == QLatin1String("photo") ? !(document || picture) || data.startsWith("%PDF-") : !document)
             return false;
     }
     return true;
@@ -96,7 +93,7 @@ bool keptUnderOwnName(const QJsonObject &stored)
 
 QJsonObject profileIn(const DevSeed &seed, const char *accountId)
 {
-    return seed.object(QStringLiteral("driverHomes")).value(QLatin1String(accountId)).toObject();
+    return seed.object(QStringLiteral("driverAccounts")).value(QLatin1String(accountId)).toObject();
 }
 
 } // namespace
@@ -106,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FuzzInput input(data, size);
     DevSeed seed = profileEditSeed();
     const QList<DevRoute> &routes = profileEditRoutes();
-    FUZZ_CHECK(routes.size() == 6);
+    FUZZ_CHECK(routes.size() == 5);
 
     // The caller: nobody, alpha, beta or the merchant.
     const int who = input.byte() % 4;
@@ -142,13 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // Only what the server stored under its own names is served.
         FUZZ_CHECK(answer.status == 200 || answer.status == 404);
     }
-    FUZZ_CHECK(keptUnderOwnName(seed.object(QStringLiteral("driverDocuments"))));
-    FUZZ_CHECK(keptUnderOwnName(seed.object(QStringLiteral("driverPhotos"))));
+    FUZZ_CHECK(keptUnderOwnName(seed.object(QStringLiteral("driverFiles"))));
     if (who != 1)
         FUZZ_CHECK(profileIn(seed, "2") == alphaBefore);
     if (who != 2)
         FUZZ_CHECK(profileIn(seed, "6") == betaBefore);
     // Beta's document never lands on alpha's profile.
-    FUZZ_CHECK(!QJsonDocument(profileIn(seed, "2")).toJson().contains("document-beta"));
+    FUZZ_CHECK(!QJsonDocument(profileIn(seed, "2")).toJson().contains("6-front-id"));
     return 0;
 }

@@ -105,7 +105,7 @@ private slots:
         const HttpResponse reply = uploadDocument(form, driverToken);
         QCOMPARE(reply.status, 200);
         const QString url = dev.json(reply).value("data"_L1).toObject().value("url"_L1).toString();
-        QVERIFY(url.startsWith(u"/uploads/driver-documents/document-"_s));
+        QVERIFY(url.startsWith(u"/uploads/driver-files/2-front-id-"_s));
         QVERIFY(!url.contains(u"passwd"_s) && !url.contains(u".."_s));
         const HttpResponse stored = dev.get(url);
         QCOMPARE(stored.status, 200);
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(stored.body, data);
         // Two uploads of the same picture get two names.
         QVERIFY(uploadedDocumentUrl() != url);
-        QCOMPARE(dev.get(u"/uploads/driver-documents/..%2Fauth.json"_s).status, 404);
+        QCOMPARE(dev.get(u"/uploads/driver-files/..%2Fauth.json"_s).status, 404);
     }
 
     void refusedDocuments_data()
@@ -148,11 +148,11 @@ private slots:
         QFETCH(int, status);
         Form form{username, documentType, data, fileField, u"a.jpg"_s};
         const QString bearer = token.isEmpty() ? QString() : driverToken;
-        const qsizetype before = dev.seed().object(u"driverDocuments"_s).size();
+        const qsizetype before = dev.seed().object(u"driverFiles"_s).size();
         const HttpResponse reply = uploadDocument(form, bearer);
         QCOMPARE(reply.status, status);
         QCOMPARE(reply.jsonObject()->value("success"_L1), QJsonValue(false));
-        QCOMPARE(dev.seed().object(u"driverDocuments"_s).size(), before);
+        QCOMPARE(dev.seed().object(u"driverFiles"_s).size(), before);
     }
 
     void theClientUploadsForEachCaller_data()
@@ -200,7 +200,8 @@ private slots:
         QCOMPARE(data.value("lastName"_L1).toString(), u"Neu"_s);
         QCOMPARE(data.value("address"_L1).toObject().value("streetNumber"_L1).toString(), u"7a"_s);
         QCOMPARE(data.value("front_id_image_url"_L1).toString(), front);
-        QVERIFY(!data.contains("back_id_image_url"_L1));
+        // What the change does not name stays as stored.
+        QCOMPARE(data.value("back_id_image_url"_L1).toString(), u"/uploads/driver-files/2-back-id-seed.png"_s);
         const QJsonObject profile = storedProfile();
         QCOMPARE(profile.value("last_name"_L1).toString(), u"Neu"_s);
         QCOMPARE(profile.value("street"_L1).toString(), u"Ringstraße"_s);
@@ -227,7 +228,7 @@ private slots:
         QTest::newRow("a document elsewhere")
             << QJsonObject{{u"userId"_s, u"demo-driver"_s}, {u"back_id_image_url"_s, u"https://elsewhere.test/x.jpg"_s}} << true << 403;
         QTest::newRow("an unknown stored name")
-            << QJsonObject{{u"userId"_s, u"demo-driver"_s}, {u"back_id_image_url"_s, u"/uploads/driver-documents/none.jpg"_s}} << true << 403;
+            << QJsonObject{{u"userId"_s, u"demo-driver"_s}, {u"back_id_image_url"_s, u"/uploads/driver-files/2-front-id-99.jpg"_s}} << true << 403;
     }
     void refusedProfileChanges()
     {
@@ -257,9 +258,14 @@ private slots:
         const HttpResponse reply = uploadPhoto(u"demo-driver"_s, pngBytes(), driverToken);
         QCOMPARE(reply.status, 200);
         const QString url = dev.json(reply).value("imageUrl"_L1).toString();
-        QVERIFY(url.startsWith(u"/uploads/driver-photos/photo-"_s));
+        QVERIFY(url.startsWith(u"/uploads/driver-files/2-photo-"_s));
         QVERIFY(url.endsWith(u".png"_s));
         QCOMPARE(dev.get(url).body, pngBytes());
+        // A photo is no document of the profile.
+        QCOMPARE(dev.sendJson("PATCH", u"/api/driver/update-profile"_s, driverToken,
+                              QJsonObject{{u"userId"_s, u"demo-driver"_s}, {u"front_id_image_url"_s, url}})
+                     .status,
+                 403);
         QCOMPARE(storedProfile().value("profile_image"_L1).toString(), url);
 
         QCOMPARE(dev.sendJson("DELETE", u"/api/rovento/profile-image"_s, driverToken, QJsonObject{{u"userId"_s, 2}}).status, 200);
