@@ -242,11 +242,14 @@ void ProfileEditModalState::chooseDate(const QDate &date)
 void ProfileEditModalState::touch()
 {
     m_fieldErrors.clear();
+    m_saveError.clear();
     emit changed();
 }
 
 void ProfileEditModalState::_saveProfile()
 {
+    if (m_saving)
+        return;
     if (dateOfBirthText.trimmed().isEmpty()) {
         emit notice(NotificationType::error, localizedText(u"dateOfBirthIsRequired", u"Date Of Birth Is Required"_s));
         return;
@@ -261,7 +264,27 @@ void ProfileEditModalState::_saveProfile()
             return;
         }
     }
-    emit saved(resultMap());
+    const QJsonObject result = resultMap();
+    emit saved(result);
+    if (m_saveAction)
+        submit(result);
+}
+
+QCoro::Task<void> ProfileEditModalState::submit(QJsonObject result)
+{
+    QPointer<ProfileEditModalState> self(this);
+    m_saving = true;
+    m_saveError.clear();
+    emit changed();
+    const ProfileSaveOutcome outcome = co_await m_saveAction(std::move(result), this);
+    if (!self)
+        co_return;
+    m_saving = false;
+    if (!outcome.ok)
+        m_saveError = outcome.message;
+    emit changed();
+    if (outcome.ok)
+        emit done();
 }
 
 QJsonObject ProfileEditModalState::resultMap() const

@@ -13,6 +13,7 @@
 //   an upload that ends after that stores nothing and shows nothing.
 #pragma once
 
+#include "modules/rovento/account/profile_edit_saving.h"
 #include "modules/rovento/account/profile_editor_rules.h"
 #include "shared/widgets/top_notification_state.h"
 
@@ -22,7 +23,9 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class ProfileEditModalState final : public QObject {
@@ -79,7 +82,13 @@ public:
     // A field was typed into: clears the stale messages.
     void touch();
 
+    // Checks every step and the date, then hands the result over (`saved`) and, with a save
+    // action, sends it: one at a time; the editor stays open, with the reason, when it fails.
     void _saveProfile();
+    using SaveAction = std::function<QCoro::Task<ProfileSaveOutcome>(QJsonObject result, QPointer<QObject> requester)>;
+    void setSaveAction(SaveAction action) { m_saveAction = std::move(action); }
+    bool isSaving() const { return m_saving; }
+    QString saveError() const { return m_saveError; }
     // The result a save hands to the page (see the class comment).
     QJsonObject resultMap() const;
 
@@ -95,12 +104,15 @@ public:
 signals:
     void changed();
     void notice(NotificationType type, const QString &message);
-    // A save passed its checks: the page takes `result`, and the sheet closes.
+    // A save passed its checks with `result`.
     void saved(const QJsonObject &result);
+    // The save went through: the sheet closes.
+    void done();
 
 private:
     // The messages of one step's fields; empty when the step passes.
     QHash<QString, QString> errorsOfStep(int step) const;
+    QCoro::Task<void> submit(QJsonObject result);
     QCoro::Task<void> capture(DocumentSide side);
     std::optional<QString> &urlField(DocumentSide side);
 
@@ -116,6 +128,9 @@ private:
     std::optional<QString> _backLicenseImageUrl;
     QHash<QString, QString> m_fieldErrors;
     int m_uploadsRunning = 0;
+    SaveAction m_saveAction;
+    bool m_saving = false;
+    QString m_saveError;
 };
 
 inline size_t qHash(ProfileEditModalState::DocumentSide side, size_t seed = 0)
