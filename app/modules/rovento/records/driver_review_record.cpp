@@ -4,8 +4,6 @@
 
 #include <QJsonArray>
 #include <QLocale>
-#include <QMetaType>
-#include <QVariant>
 
 #include <cmath>
 
@@ -46,18 +44,13 @@ QString ratingText(const QJsonObject &review)
     const QJsonValue value = review.value("rating"_L1);
     if (value.isString())
         return value.toString();
-    if (!value.isDouble())
-        return u"0"_s;
-    // The reader keeps whether the number was written with a fraction: 4 stays an integer.
-    if (value.toVariant().typeId() != QMetaType::Double)
-        return QString::number(value.toInteger());
     const double number = value.toDouble();
-    if (!std::isfinite(number))
+    if (!value.isDouble() || !std::isfinite(number))
         return u"0"_s;
-    QString text = QString::number(number, 'g', 15);
-    if (!text.contains(u'.') && !text.contains(u'e'))
-        text += u".0"_s;
-    return text;
+    // The JSON reader keeps no trace of how a whole number was written: 4 and 4.0 read alike.
+    if (number == std::floor(number) && std::abs(number) < 1e15)
+        return QString::number(qint64(number));
+    return QString::number(number, 'g', 15);
 }
 
 QString comment(const QJsonObject &review)

@@ -24,8 +24,9 @@ std::optional<DriverReviewsAnswer> fromAnswer(const QJsonObject &body);
 
 // `rating` as a number (text holding one too); 0 when missing or no finite number.
 double rating(const QJsonObject &review);
-// `rating` as it arrived, written out: an integer 4 reads "4", a decimal 4.5 "4.5" and a decimal
-// 4.0 "4.0"; missing reads "0".
+// `rating` as it arrived, written out: 4.5 reads "4.5", a whole number without decimals ("4",
+// also when the answer wrote 4.0: the JSON reader keeps no trace of it), a text as it stands;
+// missing reads "0".
 QString ratingText(const QJsonObject &review);
 QString comment(const QJsonObject &review);
 std::optional<QString> customerName(const QJsonObject &review);

@@ -1,0 +1,298 @@
+// The driver account page as a view: the shell's fifth page, the spinner and then the sections in
+// their order, the summary's name, the personal and address rows with "N/A" only for what is
+// missing, the reviews section's count and average, the reviews sheet with the shell's flag
+// raised while it is open, the review detail, and sign-out from the card to the login route.
+#include "config/api_config.h"
+#include "modules/rovento/account/driver_account_sections.h"
+#include "modules/rovento/pages/driver_pages.h"
+#include "modules/rovento/pages/driver_review_views.h"
+#include "modules/rovento/pages/rovento_account_page.h"
+#include "modules/rovento/shell/driver_signals.h"
+#include "shared/navigation/navigator.h"
+#include "shared/services/app_settings.h"
+#include "shared/widgets/velkaro_bottom_sheet.h"
+#include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_card.h"
+#include "shared/widgets/velkaro_list_tile.h"
+#include "shared/widgets/velkaro_text.h"
+#include "support/fake_platform.h"
+#include "support/fake_server.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QJsonObject driver{{"id", 2},
+                         {"username", "dario"},
+                         {"email", "d@demo.test"},
+                         {"first_name", "Dario"},
+                         {"last_name", "Demo"},
+                         {"phone", "+4915112345678"},
+                         {"street", "Torstraße"},
+                         {"city", ""},
+                         {"zip_code", "10119"}};
+
+QJsonObject reviewsReply(const QJsonArray &reviews, const QJsonValue &average)
+{
+    return {{"success", true}, {"data", reviews}, {"averageRating", average}};
+}
+
+void click(QWidget *widget)
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+QString subtitleOf(QWidget *row)
+{
+    auto *tile = qobject_cast<VelkaroListTile *>(row);
+    return tile && tile->subtitleView() ? tile->subtitleView()->text() : u"<none>"_s;
+}
+
+} // namespace
+
+class TestDriverAccountPage : public QObject {
+    Q_OBJECT
+
+private:
+    FakePlatform fakes;
+    std::unique_ptr<FakeServer> backend;
+    std::unique_ptr<QWidget> window;
+    Navigator *navigator = nullptr;
+
+    RoventoAccountPage *openPage()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(1400, 900);
+        navigator = new Navigator(window.get());
+        navigator->setGeometry(0, 0, 1400, 900);
+        navigator->setRouteFactory([](const RouteSettings &settings) -> std::unique_ptr<Route> {
+            auto *page = new QLabel(settings.name);
+            page->setObjectName(settings.name);
+            return std::make_unique<PageRoute>(page, settings);
+        });
+        auto *page = new RoventoAccountPage;
+        navigator->push(std::make_unique<PageRoute>(page, RouteSettings{u"/rovento-main"_s, {}}));
+        window->show();
+        return page;
+    }
+
+    static bool settled(RoventoAccountPage *page)
+    {
+        return page->state()->view() == RoventoAccountPageState::View::shown && !page->state()->_isLoadingReviews
+            && RoventoAccountPageState::loadsInFlight() == 0;
+    }
+
+    template<typename T>
+    T *findInWindow(const QString &name) const
+    {
+        return window ? window->findChild<T *>(name) : nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        fakes = FakePlatform::install();
+        fakes.clock->scale = 1.0;
+        AppSettings::instance().resetForTesting();
+        AppSettings::instance().selectedTheme = u"Light"_s;
+        DriverSignals::resetForTesting();
+        backend = std::make_unique<FakeServer>();
+        ApiConfig::resetForTesting();
+        ApiConfig::setBaseUrlForTesting(backend->origin());
+        fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-drv"_s);
+        fakes.preferences->setString(u"username"_s, u"dario"_s);
+        fakes.preferences->setString(u"userId"_s, u"2"_s);
+        backend->on("GET", "/api/rovento/profile/:username").reply(200, QJsonObject{{"success", true}, {"user", driver}});
+        backend->on("GET", "/api/reviews/driver/:id").reply(200, reviewsReply({}, 0));
+    }
+    void cleanup()
+    {
+        window.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        backend.reset();
+        QVERIFY(waitUntil([] { return RoventoAccountPageState::loadsInFlight() == 0; }));
+    }
+
+    void shellShowsTheAccountPage()
+    {
+        std::unique_ptr<QWidget> built(buildDriverPage(4, nullptr));
+        auto *page = qobject_cast<RoventoAccountPage *>(built.get());
+        QVERIFY(page);
+        QCOMPARE(built->objectName(), u"RoventoAccountPage"_s);
+        QVERIFY(waitUntil([&] { return settled(page); }));
+    }
+
+    void spinnerThenSectionsInOrder()
+    {
+        backend->on("GET", "/api/rovento/profile/:username").delay(100ms).reply(200, QJsonObject{{"success", true}, {"user", driver}});
+        RoventoAccountPage *page = openPage();
+        auto *stack = page->findChild<QStackedLayout *>();
+        QCOMPARE(stack->currentWidget()->objectName(), u"driverAccountLoading"_s);
+        QVERIFY(waitUntil([&] { return settled(page); }));
+        QVERIFY(stack->currentWidget()->objectName() != u"driverAccountLoading"_s);
+        QVERIFY(stack->currentWidget()->objectName() != u"driverAccountNoData"_s);
+        QList<int> positions;
+        QLayout *column = page->findChild<QWidget *>(u"driverAccountSections"_s)->layout();
+        for (DriverAccountSection section : {DriverAccountSection::profileSummary, DriverAccountSection::reviews,
+                                             DriverAccountSection::personalInfo, DriverAccountSection::address,
+                                             DriverAccountSection::account, DriverAccountSection::signOut}) {
+            QVERIFY(page->section(section));
+            positions << column->indexOf(page->section(section)->parentWidget());
+        }
+        QVERIFY(std::is_sorted(positions.begin(), positions.end()));
+        QVERIFY(!positions.contains(-1));
+        QVERIFY(waitUntil([&] { return page->entranceValue() == 1.0; }));
+    }
+
+    void summaryAndRows()
+    {
+        RoventoAccountPage *page = openPage();
+        QVERIFY(waitUntil([&] { return settled(page); }));
+        QCOMPARE(page->findChild<VelkaroText *>(u"driverSummaryName"_s)->text(), u"Dario Demo"_s);
+        QCOMPARE(page->findChild<VelkaroText *>(u"driverSummaryEmail"_s)->text(), u"d@demo.test"_s);
+        QCOMPARE(subtitleOf(page->findChild<QWidget *>(u"driverUsernameRow"_s)), u"@dario"_s);
+        QCOMPARE(subtitleOf(page->findChild<QWidget *>(u"driverPhoneRow"_s)), u"+4915112345678"_s);
+        QCOMPARE(subtitleOf(page->findChild<QWidget *>(u"driverStreetRow"_s)), u"Torstraße"_s);
+        QCOMPARE(subtitleOf(page->findChild<QWidget *>(u"driverZipRow"_s)), u"10119"_s);
+
+        // The rows follow the shared data; "N/A" stands only for a missing value.
+        DriverAccountDataRecord &data = *page->state()->_userData;
+        data.remove(u"username"_s);
+        data.insert(u"fullName"_s, u"Dana X"_s);
+        data.insert(u"address"_s, QJsonObject{{"street", ""}});
+        emit page->state()->changed();
+        QCOMPARE(page->findChild<VelkaroText *>(u"driverSummaryName"_s)->text(), u"Dana X"_s);
+        QCOMPARE(subtitleOf(page->findChild<QWidget *>(u"driverUsernameRow"_s)), u"N/A"_s);
+        QCOMPARE(subtitleOf(page->findChild<QWidget *>(u"driverStreetRow"_s)), QString());
+        QCOMPARE(subtitleOf(page->findChild<QWidget *>(u"driverCityRow"_s)), u"N/A"_s);
+        QCOMPARE(subtitleOf(page->findChild<QWidget *>(u"driverCountryRow"_s)), u"N/A"_s);
+    }
+
+    void reviewsSection_data()
+    {
+        QTest::addColumn<QJsonArray>("reviews");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<bool>("summary");
+        QTest::newRow("none") << QJsonArray{} << "No reviews yet" << false;
+        QTest::newRow("one") << QJsonArray{QJsonObject{{"rating", 4}}} << "1 review" << true;
+        QTest::newRow("two") << QJsonArray{QJsonObject{{"rating", 4}}, QJsonObject{{"rating", 3}}} << "2 reviews" << true;
+    }
+    void reviewsSection()
+    {
+        QFETCH(QJsonArray, reviews);
+        QFETCH(QString, subtitle);
+        QFETCH(bool, summary);
+        backend->on("GET", "/api/reviews/driver/:id").reply(200, reviewsReply(reviews, "3.5"));
+        RoventoAccountPage *page = openPage();
+        QVERIFY(waitUntil([&] { return settled(page); }));
+        QCOMPARE(subtitleOf(page->findChild<QWidget *>(u"driverReviewsOption"_s)), subtitle);
+        QCOMPARE(page->findChild<QWidget *>(u"driverReviewsSummary"_s)->isVisibleTo(page), summary);
+        if (summary) {
+            QCOMPARE(page->findChild<VelkaroText *>(u"driverAverageRating"_s)->text(), u"3.5"_s);
+            QCOMPARE(page->findChild<DriverStarRow *>(u"driverAverageStars"_s)->filled(), 4);
+            QCOMPARE(page->findChild<VelkaroText *>(u"driverBasedOnReviews"_s)->text(),
+                     u"Based on reviews ("_s + QString::number(reviews.size()) + u')');
+        }
+    }
+
+    void reviewsSheetRaisesTheShellFlagWhileOpen()
+    {
+        const QJsonArray reviews{QJsonObject{{"rating", 3.5}, {"comment", "Careful"}, {"customer_name", "Lena"}},
+                                 QJsonObject{{"rating", 5}}};
+        backend->on("GET", "/api/reviews/driver/:id").reply(200, reviewsReply(reviews, 4.25));
+        RoventoAccountPage *page = openPage();
+        QVERIFY(waitUntil([&] { return settled(page); }));
+        click(page->findChild<QWidget *>(u"driverReviewsOption"_s));
+        QVERIFY(waitUntil([&] { return findInWindow<QWidget>(u"driverReviewsSheet"_s) != nullptr; }));
+        QWidget *sheet = findInWindow<QWidget>(u"driverReviewsSheet"_s);
+        QCOMPARE(DriverSignals::bottomSheetOpenNotifier().value(), true);
+        QVERIFY(page->state()->_isHeaderHidden);
+        const QList<QWidget *> cards = sheet->findChildren<QWidget *>(u"driverReviewCard"_s);
+        QCOMPARE(cards.size(), 2);
+        QCOMPARE(cards[0]->findChild<VelkaroText *>(u"driverReviewName"_s)->text(), u"Lena"_s);
+        QCOMPARE(cards[1]->findChild<VelkaroText *>(u"driverReviewName"_s)->text(), u"Anonymous"_s);
+        QCOMPARE(cards[0]->findChild<DriverStarRow *>()->filled(), 4);
+        // No `created_at`: no date, and no comment block without a comment.
+        QCOMPARE(cards[1]->findChild<VelkaroText *>(u"driverReviewDate"_s)->text(), QString());
+        QVERIFY(!cards[1]->findChild<VelkaroText *>(u"driverReviewComment"_s));
+
+        QVERIFY(VelkaroBottomSheet::close(sheet));
+        QVERIFY(waitUntil([] { return !DriverSignals::bottomSheetOpenNotifier().value(); }));
+        QVERIFY(waitUntil([&] { return !page->state()->_isHeaderHidden; }));
+    }
+
+    void reviewDetail()
+    {
+        std::unique_ptr<QWidget> detail(DriverReviewViews::reviewDetailContent(
+            QJsonObject{{"rating", 4.5}, {"comment", "Fine"}, {"created_at", "nonsense"}}));
+        QCOMPARE(detail->findChild<VelkaroText *>(u"driverReviewDetailRating"_s)->text(), u"4.5"_s);
+        QCOMPARE(detail->findChild<DriverStarRow *>(u"driverReviewDetailStars"_s)->filled(), 5);
+        QCOMPARE(detail->findChild<VelkaroText *>(u"driverReviewDetailName"_s)->text(), u"Anonymous"_s);
+        QVERIFY(!detail->findChild<VelkaroText *>(u"driverReviewDetailDate"_s));
+        QCOMPARE(detail->findChild<VelkaroText *>(u"driverReviewDetailComment"_s)->text(), u"Fine"_s);
+        AppSettings::instance().selectedDateFormat = u"yyyy-MM-dd"_s;
+        std::unique_ptr<QWidget> formatted(DriverReviewViews::reviewDetailContent(
+            QJsonObject{{"created_at", "2025-01-29T20:00:00Z"}}));
+        QCOMPARE(formatted->findChild<VelkaroText *>(u"driverReviewDetailDate"_s)->text(), u"2025-01-29"_s);
+        QCOMPARE(formatted->findChild<VelkaroText *>(u"driverReviewDetailRating"_s)->text(), u"0"_s);
+        QCOMPARE(formatted->findChild<DriverStarRow *>(u"driverReviewDetailStars"_s)->filled(), 0);
+    }
+
+    void signOutFromTheCard()
+    {
+        RoventoAccountPage *page = openPage();
+        QVERIFY(waitUntil([&] { return settled(page); }));
+        fakes.preferences->setString(u"stored_accounts"_s, u"[]"_s);
+        backend->clearRequests();
+        click(page->findChild<QWidget *>(u"driverSignOutRow"_s));
+        QVERIFY(waitUntil([&] { return findInWindow<QWidget>(u"driverSignOutSheet"_s) != nullptr; }));
+        // The confirmation changes neither the header nor the shell's flag.
+        QVERIFY(!page->state()->_isHeaderHidden);
+        QCOMPARE(DriverSignals::bottomSheetOpenNotifier().value(), false);
+        auto *confirm = findInWindow<VelkaroButton>(u"driverConfirmSignOut"_s);
+        click(confirm);
+        click(confirm);   // a second press while the sheet leaves does nothing more
+        QVERIFY(waitUntil([&] { return findInWindow<QWidget>(u"/login"_s) != nullptr; }));
+        QCOMPARE(navigator->routeNames(), QStringList{u"/login"_s});
+        QCOMPARE(backend->requests().size(), 0);
+        QCOMPARE(fakes.preferences->keys(), QStringList());
+        QVERIFY(fakes.secureStore->secrets.isEmpty());
+        QCOMPARE(fakes.haptics->events.count(u"heavy"_s), 1);
+    }
+
+    void cancelKeepsTheSession()
+    {
+        RoventoAccountPage *page = openPage();
+        QVERIFY(waitUntil([&] { return settled(page); }));
+        click(page->findChild<QWidget *>(u"driverSignOutRow"_s));
+        QVERIFY(waitUntil([&] { return findInWindow<QWidget>(u"driverCancelSignOut"_s) != nullptr; }));
+        click(findInWindow<QWidget>(u"driverCancelSignOut"_s));
+        QVERIFY(waitUntil([&] { return findInWindow<QWidget>(u"driverSignOutSheet"_s) == nullptr; }));
+        QCOMPARE(fakes.preferences->string(u"username"_s), std::optional<QString>(u"dario"_s));
+        QCOMPARE(fakes.secureStore->secrets.value(u"auth_token"_s), u"tok-drv"_s);
+    }
+
+    void closedMidRequestShowsNothing()
+    {
+        backend->on("GET", "/api/rovento/profile/:username").delay(200ms).reply(200, QJsonObject{{"success", true}, {"user", driver}});
+        RoventoAccountPage *page = openPage();
+        QVERIFY(backend->waitForRequests(2));
+        QPointer<RoventoAccountPage> watched(page);
+        window.reset();
+        QVERIFY(!watched);
+        QVERIFY(waitUntil([] { return RoventoAccountPageState::loadsInFlight() == 0; }));
+        QCOMPARE(DriverSignals::bottomSheetOpenNotifier().value(), false);
+    }
+};
+
+QTEST_MAIN(TestDriverAccountPage)
+#include "tst_driver_account_page.moc"
