@@ -78,7 +78,7 @@ FakeResponse driverReviews(const FakeRequest &request, DevSeed &seed)
 // up, so no request names anything outside the store.
 FakeResponse driverFile(const FakeRequest &request, DevSeed &seed)
 {
-    static const QRegularExpression ownName(u"^[0-9]+-[a-z-]+-[0-9a-z]+\\.(png|jpg|pdf|gif|webp)$"_s);
+    static const QRegularExpression ownName(u"^[0-9]+-[a-z-]+-[0-9a-z]+\\.(png|jpg|pdf)$"_s);
     const QString name = request.params.value(u"file"_s);
     if (!ownName.match(name).hasMatch())
         return FakeResponse::raw(404, "Not found", "text/plain");

@@ -121,14 +121,9 @@ inline QJsonObject userDataOf(const DevSeed &seed, const QJsonObject &account)
     return data;
 }
 
-// What a sent file holds, by its first bytes: "jpeg", "png", "gif", "webp" or "pdf"; empty for
-// anything else.
+// What a sent file holds, by its first bytes: "jpeg", "png" or "pdf"; empty for anything else.
 inline QString contentKindOf(const QByteArray &bytes)
 {
-    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
-        return QStringLiteral("gif");
-    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
-        return QStringLiteral("webp");
     if (bytes.startsWith("\xFF\xD8\xFF"))
         return QStringLiteral("jpeg");
     if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
