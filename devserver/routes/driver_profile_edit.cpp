@@ -6,7 +6,7 @@
 // The driver is always the one the bearer token names: the `userId` of a body or form and the
 // uploader's `username` must name that driver (its id, user name or e-mail), else 403. Uploads
 // are judged by their content, never by the part's name or type: documents JPEG, PNG or PDF up
-// to 10 MB, photos JPEG, PNG, GIF or WebP up to 5 MB. Each is kept in the drivers' store
+// to 10 MB, photos JPEG or PNG up to 5 MB. Each is kept in the drivers' store
 // (driver_account_store.h) under a name the server makes; a sent file name is never read. A
 // profile change may name only documents the driver uploaded.
 #include "dev_routes.h"
@@ -57,18 +57,12 @@ EditingDriver editingDriver(const FakeRequest &request, const DevSeed &seed, con
     return {caller.account, {}};
 }
 
-// What a photo holds by its first bytes: "jpeg", "png", "gif" or "webp"; empty for anything else.
+// What a photo holds by its first bytes: "jpeg" or "png" (what the store serves); empty for
+// anything else.
 QString driverPhotoKind(const QByteArray &data)
 {
     const QString kind = DriverAccountStore::contentKindOf(data);
     return kind == "pdf"_L1 ? QString() : kind;
-}
-
-// What a document holds by its first bytes: "jpeg", "png" or "pdf"; empty for anything else.
-QString driverDocumentKind(const QByteArray &data)
-{
-    const QString kind = DriverAccountStore::contentKindOf(data);
-    return kind == "gif"_L1 || kind == "webp"_L1 ? QString() : kind;
 }
 
 // The store's file names take hyphens: "front_id" is kept as "front-id".
@@ -115,7 +109,7 @@ FakeResponse uploadDriverDocument(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(400, u"No image file"_s);
     if (image->data.size() > maxDocumentBytes)
         return FakeResponse::json(413, QJsonObject{{u"success"_s, false}, {u"error"_s, u"The document must be at most 10 MB"_s}});
-    const QString kind = driverDocumentKind(image->data);
+    const QString kind = DriverAccountStore::contentKindOf(image->data);
     if (kind.isEmpty())
         return FakeResponse::json(415, QJsonObject{{u"success"_s, false}, {u"error"_s, u"The document must be a JPEG, PNG or PDF file"_s}});
     const QString url = DriverAccountStore::storeFile(seed, *driver.account, driverFilePurpose(type), image->data, kind);
@@ -232,7 +226,7 @@ FakeResponse uploadDriverPhoto(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(413, u"The photo must be at most 5 MB"_s);
     const QString kind = driverPhotoKind(photo->data);
     if (kind.isEmpty())
-        return Dev::failure(415, u"The photo must be a JPEG, PNG, GIF or WebP picture"_s);
+        return Dev::failure(415, u"The photo must be a JPEG or PNG picture"_s);
     const QString url = DriverAccountStore::storeFile(seed, *driver.account, u"photo"_s, photo->data, kind);
     DriverAccountStore::setProfileImage(seed, *driver.account, url);
     return Dev::success({{u"message"_s, u"Profile image updated"_s}, {u"imageUrl"_s, url}});

@@ -74,18 +74,17 @@ QByteArray multipartOf(FuzzInput &input, const QByteArray &boundary)
 }
 
 // Every kept file is named by the server (owner's id, purpose, number) and holds what its kind
-// allows: documents JPEG, PNG or PDF, photos JPEG, PNG, GIF or WebP.
+// allows: documents JPEG, PNG or PDF, photos JPEG or PNG.
 bool keptUnderOwnName(const QJsonObject &files)
 {
-    static const QRegularExpression ownName(QStringLiteral("^[26]-([a-z-]+)-[0-9]+\\.(jpg|png|pdf|gif|webp)$"));
+    static const QRegularExpression ownName(QStringLiteral("^[26]-([a-z-]+)-[0-9]+\\.(jpg|png|pdf)$"));
     for (auto it = files.begin(); it != files.end(); ++it) {
         const QRegularExpressionMatch match = ownName.match(it.key());
         if (!match.hasMatch())
             return false;
         const QByteArray data = QByteArray::fromBase64(it.value().toString().toLatin1());
         const bool document = data.startsWith("\xFF\xD8\xFF") || data.startsWith("\x89PNG\r\n\x1A\n") || data.startsWith("%PDF-");
-        const bool picture = data.startsWith("GIF8") || data.startsWith("RIFF");
-        if (match.captured(1) == QLatin1String("photo") ? !(document || picture) || data.startsWith("%PDF-") : !document)
+        if (!document || (match.captured(1) == QLatin1String("photo") && data.startsWith("%PDF-")))
             return false;
     }
     return true;

@@ -283,6 +283,7 @@ private slots:
         QTest::newRow("nobody") << QString() << pngBytes() << true << 400;
         QTest::newRow("a PDF") << u"demo-driver"_s << pdfDocument << true << 415;
         QTest::newRow("SVG") << u"demo-driver"_s << QByteArray("<svg/>") << true << 415;
+        QTest::newRow("GIF") << u"demo-driver"_s << QByteArray("GIF89a\x01\x00\x01\x00") << true << 415;
         QTest::newRow("over 5 MB") << u"demo-driver"_s << pngBytes() + QByteArray(5 * 1048576, '\0') << true << 413;
     }
     void refusedProfilePhotos()
