@@ -156,6 +156,16 @@ private:
     ProfileImageView *m_stored = nullptr;
 };
 
+// One step's content: a column with `spacing` between its rows.
+QWidget *editorStepPage(int spacing, QVBoxLayout **column)
+{
+    auto *step = new QWidget;
+    *column = new QVBoxLayout(step);
+    (*column)->setContentsMargins(0, 12, 0, 12);
+    (*column)->setSpacing(spacing);
+    return step;
+}
+
 QCoro::Task<ProfileSaveOutcome> editorPageGone()
 {
     co_return ProfileSaveOutcome{};
@@ -311,10 +321,8 @@ QWidget *ProfileEditModal::tapField(const QString &name, QWidget *parent, std::f
 
 QWidget *ProfileEditModal::_buildPersonalInfoStep()
 {
-    auto *step = new QWidget;
-    auto *column = new QVBoxLayout(step);
-    column->setContentsMargins(0, 12, 0, 12);
-    column->setSpacing(16);
+    QVBoxLayout *column = nullptr;
+    QWidget *step = editorStepPage(16, &column);
     column->addWidget(_buildTextField(u"firstName"_s, localizedText(u"firstName", u"First Name"_s), &m_state->firstName, step));
     column->addWidget(_buildTextField(u"lastName"_s, localizedText(u"lastName", u"Last Name"_s), &m_state->lastName, step));
     column->addWidget(_buildTextField(u"email"_s, localizedText(u"email", u"Email"_s), &m_state->email, step));
@@ -338,10 +346,8 @@ QWidget *ProfileEditModal::_buildPersonalInfoStep()
 
 QWidget *ProfileEditModal::_buildAddressStep()
 {
-    auto *step = new QWidget;
-    auto *column = new QVBoxLayout(step);
-    column->setContentsMargins(0, 12, 0, 12);
-    column->setSpacing(16);
+    QVBoxLayout *column = nullptr;
+    QWidget *step = editorStepPage(16, &column);
     auto *streetRow = new QHBoxLayout;
     streetRow->setSpacing(12);
     streetRow->addWidget(_buildTextField(u"street"_s, localizedText(u"street", u"Street"_s), &m_state->street, step), 3);
@@ -387,10 +393,8 @@ QWidget *ProfileEditModal::_buildDocumentCard(const QString &title, const QStrin
 
 QWidget *ProfileEditModal::_buildDocumentsStep()
 {
-    auto *step = new QWidget;
-    auto *column = new QVBoxLayout(step);
-    column->setContentsMargins(0, 12, 0, 12);
-    column->setSpacing(20);
+    QVBoxLayout *column = nullptr;
+    QWidget *step = editorStepPage(20, &column);
     column->addWidget(_buildDocumentCard(localizedText(u"governmentId", u"Government Id"_s),
                                          localizedText(u"uploadFrontAndBackOfId", u"Upload front and back of your ID"_s), 0, step));
     column->addWidget(_buildDocumentCard(localizedText(u"driversLicense", u"Drivers License"_s),
