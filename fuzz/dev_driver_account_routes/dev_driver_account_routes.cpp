@@ -1,0 +1,149 @@
+// The development server's driver profile changes take forms and bodies from anyone on this
+// machine: whatever arrives, an answer has a known status and is a JSON object, an upload is
+// kept only when its content is a picture or document of the allowed kinds, the name it is kept
+// under is the server's own (never the sent file name, never a path), and one driver's change
+// never reaches another driver's profile.
+#include "fuzz_support.h"
+
+#include "dev_routes.h"
+#include "dev_seed.h"
+#include "dev_session.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace {
+
+DevSeed profileEditSeed()
+{
+    DevSeed seed;
+    seed.tokenKey = QByteArray(32, 'e');
+    seed.accounts().append(QJsonObject{{"id", 2}, {"userType", "Driver"}, {"username", "alpha"},
+                                       {"email", "alpha-mail@x.test"}, {"password", QJsonObject{{"hash", "alpha-hash"}}}});
+    seed.accounts().append(QJsonObject{{"id", 6}, {"userType", "Driver"}, {"username", "beta"},
+                                       {"email", "beta-mail@x.test"}, {"password", QJsonObject{{"hash", "beta-hash"}}}});
+    seed.accounts().append(QJsonObject{{"id", 9}, {"userType", "Ravevidi"}, {"username", "shop"}});
+    seed.objectRef(QStringLiteral("driverAccounts")) = QJsonObject{
+        {"2", QJsonObject{{"profile", QJsonObject{{"first_name", "Alpha"}, {"profile_image", "alpha-picture"}}}}},
+        {"6", QJsonObject{{"profile", QJsonObject{{"first_name", "Beta"}, {"profile_image", "beta-picture"}}}}}};
+    seed.objectRef(QStringLiteral("driverFiles")) = QJsonObject{{"6-front-id-1.jpg", "/9j/"}};
+    return seed;
+}
+
+const QList<DevRoute> &profileEditRoutes()
+{
+    static const QList<DevRoute> routes = [] {
+        static const QStringList patterns{QStringLiteral("/api/driver/update-profile"), QStringLiteral("/api/documents/upload-document"),
+                                          QStringLiteral("/api/rovento/profile-image"), QStringLiteral("/uploads/driver-files/:file")};
+        QList<DevRoute> found;
+        for (const DevRoute &route : devRoutes()) {
+            if (patterns.contains(route.pattern))
+                found.append(route);
+        }
+        return found;
+    }();
+    return routes;
+}
+
+// A multipart body of the fuzzer's fields: a name, an optional file name and the data each.
+QByteArray multipartOf(FuzzInput &input, const QByteArray &boundary)
+{
+    static const QList<QByteArray> names{"username", "documentType", "image", "userId", "profileImage"};
+    QByteArray body;
+    const int count = input.byte() % 5;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = names.at(input.byte() % names.size());
+        const bool file = input.flag();
+        QByteArray data = input.bytes();
+        // Give the content check real signatures to judge now and then.
+        switch (input.byte() % 6) {
+        case 1: data.prepend("\xFF\xD8\xFF"); break;
+        case 2: data.prepend("\x89PNG\r\n\x1A\n"); break;
+        case 3: data.prepend("%PDF-"); break;
+        case 4: data.prepend("GIF89a"); break;
+        default: break;
+        }
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + '"';
+        if (file)
+            body += "; filename=\"" + input.bytes().replace('"', '_').replace('\r', '_').replace('\n', '_') + "x\"";
+        body += "\r\n\r\n" + data + "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+    return body;
+}
+
+// Every kept file is named by the server (owner's id, purpose, number) and holds what its kind
+// allows: documents JPEG, PNG or PDF, photos JPEG or PNG.
+bool keptUnderOwnName(const QJsonObject &files)
+{
+    static const QRegularExpression ownName(QStringLiteral("^[26]-([a-z-]+)-[0-9]+\\.(jpg|png|pdf)$"));
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QRegularExpressionMatch match = ownName.match(it.key());
+        if (!match.hasMatch())
+            return false;
+        const QByteArray data = QByteArray::fromBase64(it.value().toString().toLatin1());
+        const bool document = data.startsWith("\xFF\xD8\xFF") || data.startsWith("\x89PNG\r\n\x1A\n") || data.startsWith("%PDF-");
+        if (!document || (match.captured(1) == QLatin1String("photo") && data.startsWith("%PDF-")))
+            return false;
+    }
+    return true;
+}
+
+QJsonObject profileIn(const DevSeed &seed, const char *accountId)
+{
+    return seed.object(QStringLiteral("driverAccounts")).value(QLatin1String(accountId)).toObject();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    FuzzInput input(data, size);
+    DevSeed seed = profileEditSeed();
+    const QList<DevRoute> &routes = profileEditRoutes();
+    FUZZ_CHECK(routes.size() == 5);
+
+    // The caller: nobody, alpha, beta or the merchant.
+    const int who = input.byte() % 4;
+    FakeRequest request;
+    if (who > 0) {
+        const QJsonObject account = seed.accounts().at(who - 1).toObject();
+        request.headers.append({"Authorization", "Bearer " + DevSession::issueToken(seed, account).toLatin1()});
+    }
+    const DevRoute &route = routes.at(input.byte() % routes.size());
+    request.method = route.method;
+    request.path = route.pattern;
+    request.params.insert(QStringLiteral("file"), input.text());
+    if (input.flag()) {
+        const QByteArray boundary = "b" + input.bytes().toHex();
+        request.headers.append({QByteArray("Content-Type"), "multipart/form-data; boundary=" + boundary});
+        request.body = multipartOf(input, boundary);
+    } else {
+        request.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+        request.body = input.rest();
+    }
+
+    const QJsonObject alphaBefore = profileIn(seed, "2");
+    const QJsonObject betaBefore = profileIn(seed, "6");
+    const FakeResponse answer = route.handler(request, seed);
+    const bool servesFile = route.pattern.startsWith(QLatin1String("/uploads/"));
+    FUZZ_CHECK(QList<int>({200, 400, 401, 403, 404, 413, 415}).contains(answer.status));
+    if (!servesFile) {
+        FUZZ_CHECK(QJsonDocument::fromJson(answer.body).isObject());
+        FUZZ_CHECK(!answer.body.contains("-hash"));
+        if (who == 0)
+            FUZZ_CHECK(answer.status == 401);
+    } else {
+        // Only what the server stored under its own names is served.
+        FUZZ_CHECK(answer.status == 200 || answer.status == 404);
+    }
+    FUZZ_CHECK(keptUnderOwnName(seed.object(QStringLiteral("driverFiles"))));
+    if (who != 1)
+        FUZZ_CHECK(profileIn(seed, "2") == alphaBefore);
+    if (who != 2)
+        FUZZ_CHECK(profileIn(seed, "6") == betaBefore);
+    // Beta's document never lands on alpha's profile.
+    FUZZ_CHECK(!QJsonDocument(profileIn(seed, "2")).toJson().contains("6-front-id"));
+    return 0;
+}
