@@ -321,7 +321,7 @@ private slots:
         const auto state = loaded();
         const DriverOrderRef order = state->_allOrders.first();
         QCOMPARE(state->_getSecurityCode(order), u"Loading..."_s);
-        QCOMPARE(state->_getSecurityCode(order), u"Code missing"_s);   // a redraw while it runs
+        QCOMPARE(state->_getSecurityCode(order), u"Loading..."_s);   // a redraw while it runs
         QVERIFY(waitUntil([&] { return order->has(u"securityCode"); }));
         QCOMPARE(state->_getSecurityCode(order), u"4821"_s);
         QCOMPARE(order->textOf(u"qrCode"), u"4821"_s);
@@ -347,9 +347,12 @@ private slots:
         backend->on("GET", "/api/rovento/orders/:id/security-code").replyRaw(status, body);
         const auto state = loaded();
         const DriverOrderRef order = state->_allOrders.first();
+        QSignalSpy changed(state.get(), &RoventoOrdersPageState::changed);
         QCOMPARE(state->_getSecurityCode(order), u"Loading..."_s);
         QVERIFY(backend->waitForRequests(2));
         QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
+        // Only now, and with a redraw, does the card say the code is missing.
+        QVERIFY(changed.count() >= 1);
         QCOMPARE(state->_getSecurityCode(order), u"Code missing"_s);
         QCOMPARE(backend->requests("GET", u"/api/rovento/orders/57/security-code"_s).size(), 1);
         // A reload brings a fresh record, which is asked once more.

@@ -132,19 +132,31 @@ QString RoventoOrdersPageState::_getSecurityCode(const DriverOrderRef &order)
         return u"Code missing"_s;
     if (const std::optional<QString> code = DriverOrderTexts::storedSecurityCode(*order))
         return *code;
+    // Asked once per record: the flag is true while the request runs and false once it ended
+    // without a code, so a redraw meanwhile still says it is loading.
+    if (order->securityCodeRequested())
+        return order->value(u"_loading_security_code") == QJsonValue(true) ? u"Loading..."_s : u"Code missing"_s;
     const qint64 id = order->integerId().value_or(0);
-    if (id != 0 && !order->securityCodeRequested()) {
-        order->setField(u"_loading_security_code"_s, true);
-        _loadSecurityCodeFromDatabase(id, order);
-        return u"Loading..."_s;
-    }
-    return u"Code missing"_s;
+    if (id == 0)
+        return u"Code missing"_s;
+    order->setField(u"_loading_security_code"_s, true);
+    _loadSecurityCodeFromDatabase(id, order);
+    return u"Loading..."_s;
 }
 
 QCoro::Task<void> RoventoOrdersPageState::_loadSecurityCodeFromDatabase(qint64 orderId, DriverOrderRef order)
 {
     QPointer<RoventoOrdersPageState> self(this);
     const RunningLoad running;
+    bool found = false;
+    // However the request ends without a code, the record says so (and is not asked again).
+    const auto ended = qScopeGuard([&found, order, self] {
+        if (found || !order)
+            return;
+        order->setField(u"_loading_security_code"_s, false);
+        if (self)
+            emit self->changed();
+    });
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return;
@@ -166,6 +178,7 @@ QCoro::Task<void> RoventoOrdersPageState::_loadSecurityCodeFromDatabase(qint64 o
     const std::optional<QString> code = DriverOrderReplies::securityCodeFromJson(*body);
     if (!code)
         co_return;
+    found = true;
     order->setField(u"qrCode"_s, *code);
     order->setField(u"securityCode"_s, *code);
     emit changed();
