@@ -132,6 +132,9 @@ int frames()
     QScrollBar *bar = page->tabPage(2)->list()->verticalScrollBar();
     waitFor([&] { return bar->maximum() > 0; });
     window.repaint();
+    DriverOrdersListView *list = page->tabPage(2)->list();
+    std::printf("the All tab lists %d cards in a %dx%d view\n", list->ordersModel()->rowCount(), list->viewport()->width(),
+                list->viewport()->height());
     QList<double> times;
     const int step = 24;
     int frame = 0;

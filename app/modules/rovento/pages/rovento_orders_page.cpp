@@ -198,9 +198,7 @@ RoventoOrdersPage::RoventoOrdersPage(QWidget *parent)
     }
 
     connect(m_state, &RoventoOrdersPageState::changed, this, &RoventoOrdersPage::refresh);
-    connect(m_state, &RoventoOrdersPageState::headerAnimated, this, [this] {
-        m_headerEffect->setLook(m_state->_headerFadeAnim(), 1.0, QPointF(0.5, 0.5), QPointF(0, m_state->_headerSlideAnim()));
-    });
+    connect(m_state, &RoventoOrdersPageState::headerAnimated, this, &RoventoOrdersPage::placeHeader);
     connect(m_state, &RoventoOrdersPageState::notice, this, [this](NotificationType type, const QString &message) {
         TopNotification::show(this, message, type);
     });
@@ -249,6 +247,18 @@ void RoventoOrdersPage::resizeEvent(QResizeEvent *event)
     placeStartButton();
 }
 
+void RoventoOrdersPage::placeHeader()
+{
+    if (!m_headerEffect)
+        return;
+    m_headerEffect->setLook(m_state->_headerFadeAnim(), 1.0, QPointF(0.5, 0.5), QPointF(0, m_state->_headerSlideAnim()));
+    // Once in place the header is drawn as it stands: taking its picture every frame costs.
+    if (m_headerEffect->atRest() && m_state->_headerFadeAnim() >= 1.0) {
+        m_header->setGraphicsEffect(nullptr);
+        m_headerEffect = nullptr;
+    }
+}
+
 void RoventoOrdersPage::placeStartButton()
 {
     const int margin = 20;
@@ -276,7 +286,7 @@ void RoventoOrdersPage::refresh()
     setPalette(palette);
 
     m_header->setVisible(!m_state->_navigationStarted);
-    m_headerEffect->setLook(m_state->_headerFadeAnim(), 1.0, QPointF(0.5, 0.5), QPointF(0, m_state->_headerSlideAnim()));
+    placeHeader();
     const int open = m_state->_getOpenOrdersCount();
     static_cast<OpenCountChip *>(m_openChip)->setCount(open);
     m_openText->setText(QString::number(open) + u" Open"_s);

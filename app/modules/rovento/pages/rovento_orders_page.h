@@ -40,12 +40,13 @@ protected:
 
 private:
     void refresh();
+    void placeHeader();
     void placeStartButton();
     void mainPressed(const DriverOrderRef &order);
 
     RoventoOrdersPageState *m_state;
     QWidget *m_header;
-    TransformEffect *m_headerEffect;
+    TransformEffect *m_headerEffect;   // none once the entrance has ended
     VelkaroText *m_title;
     VelkaroText *m_subtitle;
     QWidget *m_openChip;
