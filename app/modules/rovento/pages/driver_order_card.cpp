@@ -24,18 +24,59 @@ constexpr int buttonHeight = 48;
 constexpr int gap = 12;
 const QColor lightButtonFill(0xF6, 0xF6, 0xF6);
 
-QFont numberFont() { return VelkaroTheme::font(13, 700); }
-QFont payFont() { return VelkaroTheme::font(20, 700); }
-QFont businessFont() { return VelkaroTheme::font(16, 700); }
-QFont badgeFont() { return VelkaroTheme::font(12, 700); }
-QFont smallFont() { return VelkaroTheme::font(12, 500); }
-QFont nameFont() { return VelkaroTheme::font(14, 700); }
-QFont addressFont() { return VelkaroTheme::font(13, 400); }
-QFont codeFont() { return VelkaroTheme::font(18, 700, 2); }
-QFont buttonFont() { return VelkaroTheme::font(15, 700); }
+// The card's fonts and line heights, made once per text scale (a list paints many cards).
+struct CardFonts {
+    qreal scale = -1;
+    QFont number, pay, business, badge, small, name, address, code, button;
+    int smallHeight = 0, nameHeight = 0, addressHeight = 0, businessHeight = 0, codeHeight = 0;
+};
+
+const CardFonts &cardFonts()
+{
+    static CardFonts fonts;
+    if (fonts.scale != VelkaroTheme::textScale()) {
+        fonts.scale = VelkaroTheme::textScale();
+        fonts.number = VelkaroTheme::font(13, 700);
+        fonts.pay = VelkaroTheme::font(20, 700);
+        fonts.business = VelkaroTheme::font(16, 700);
+        fonts.badge = VelkaroTheme::font(12, 700);
+        fonts.small = VelkaroTheme::font(12, 500);
+        fonts.name = VelkaroTheme::font(14, 700);
+        fonts.address = VelkaroTheme::font(13, 400);
+        fonts.code = VelkaroTheme::font(18, 700, 2);
+        fonts.button = VelkaroTheme::font(15, 700);
+        fonts.smallHeight = QFontMetrics(fonts.small).height();
+        fonts.nameHeight = QFontMetrics(fonts.name).height();
+        fonts.addressHeight = QFontMetrics(fonts.address).height();
+        fonts.businessHeight = QFontMetrics(fonts.business).height();
+        fonts.codeHeight = QFontMetrics(fonts.code).height();
+    }
+    return fonts;
+}
+
+const QFont &numberFont() { return cardFonts().number; }
+const QFont &payFont() { return cardFonts().pay; }
+const QFont &businessFont() { return cardFonts().business; }
+const QFont &badgeFont() { return cardFonts().badge; }
+const QFont &smallFont() { return cardFonts().small; }
+const QFont &nameFont() { return cardFonts().name; }
+const QFont &addressFont() { return cardFonts().address; }
+const QFont &codeFont() { return cardFonts().code; }
+const QFont &buttonFont() { return cardFonts().button; }
 
 int lineHeight(const QFont &font)
 {
+    const CardFonts &fonts = cardFonts();
+    if (&font == &fonts.small)
+        return fonts.smallHeight;
+    if (&font == &fonts.name)
+        return fonts.nameHeight;
+    if (&font == &fonts.address)
+        return fonts.addressHeight;
+    if (&font == &fonts.business)
+        return fonts.businessHeight;
+    if (&font == &fonts.code)
+        return fonts.codeHeight;
     return QFontMetrics(font).height();
 }
 
@@ -110,7 +151,7 @@ void pill(QPainter &painter, const QRect &box, const QColor &fill)
 // A badge: icon and text on a tinted pill; answers its width.
 int paintBadge(QPainter &painter, QPoint at, VelkaroIcon icon, const QString &text, const QColor &colour)
 {
-    const QFont font = badgeFont();
+    const QFont &font = badgeFont();
     const int width = 10 + 14 + 6 + QFontMetrics(font).horizontalAdvance(text) + 10;
     const QRect box(at, QSize(width, badgeHeight));
     pill(painter, box, VelkaroTheme::withAlpha(colour, 0.12));
@@ -179,7 +220,7 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight, 
                             VelkaroTheme::borderRadiusLarge);
 
     // Header: the number chip, the info button and the pay.
-    const QFont number = numberFont();
+    const QFont &number = numberFont();
     const int chipWidth = std::min(QFontMetrics(number).horizontalAdvance(look.number) + 24, geometry.info.left() - layout.header.left() - 8);
     const QRect chip(layout.header.left(), layout.header.top() + 3, std::max(0, chipWidth), 28);
     pill(painter, chip, VelkaroTheme::withAlpha(ink, 0.06));
@@ -269,7 +310,7 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight, 
         painter.setPen(isLight || fill != Qt::black ? Qt::NoPen : QPen(VelkaroTheme::withAlpha(ink, 0.2), 1));
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(layout.button), 14, 14);
-        const QFont font = buttonFont();
+        const QFont &font = buttonFont();
         const int labelWidth = QFontMetrics(font).horizontalAdvance(look.buttonLabel);
         const int contentLeft = layout.button.center().x() - (20 + 8 + labelWidth) / 2;
         paintIcon(painter, QRectF(contentLeft, layout.button.top(), 20, layout.button.height()), icon, 20, text);
