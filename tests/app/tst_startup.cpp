@@ -3,6 +3,7 @@
 #include "main.h"
 #include "modules/rovento/account/account_page_state.h"
 #include "modules/rovento/home/home_page_state.h"
+#include "modules/rovento/orders/orders_page_state.h"
 #include "modules/rovento/pages/rovento_main_page.h"
 #include "shared/appearance/appearance_controller.h"
 #include "shared/navigation/navigator.h"
@@ -270,6 +271,7 @@ private slots:
         QTRY_VERIFY(shell->state()->userDataLoadsEnded() > 0);
         QTRY_COMPARE(RoventoHomePageState::loadsInFlight(), 0);
         QTRY_COMPARE(RoventoAccountPageState::loadsInFlight(), 0);
+        QTRY_COMPARE(RoventoOrdersPageState::loadsInFlight(), 0);
         app->navigator()->pushNamedAndRemoveAll(QStringLiteral("/login"));
         QTRY_VERIFY(!isDriverLocationServiceRunning());
     }

@@ -3,6 +3,7 @@
 // map page's swipe requests, and the user card filled by the profile load.
 #include "config/api_config.h"
 #include "modules/rovento/account/account_page_state.h"
+#include "modules/rovento/orders/orders_page_state.h"
 #include "modules/rovento/pages/rovento_main_page.h"
 #include "modules/rovento/shell/driver_shell_rules.h"
 #include "modules/rovento/shell/driver_signals.h"
@@ -83,9 +84,11 @@ private slots:
     void cleanup()
     {
         window.reset();
-        // Closing the backend ends every request still awaited, also the account page's.
+        // Closing the backend ends every request still awaited, also the account and orders
+        // pages'.
         backend.reset();
         QVERIFY(waitUntil([] { return RoventoAccountPageState::loadsInFlight() == 0; }));
+        QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
         DriverSignals::resetForTesting();
     }
 
