@@ -3,7 +3,7 @@
 #include "fuzz_support.h"
 
 #include "core/json/json_fields.h"
-#include "modules/ravevidi/records/driver_acceptance_record.h"
+#include "modules/ravevidi/records/order_driver_record.h"
 #include "modules/ravevidi/records/merchant_order_record.h"
 #include "modules/ravevidi/records/payment_method_record.h"
 #include "modules/ravevidi/records/ravevidi_profile_record.h"
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     (void)LoginResponseRecord::fromJson(body);
     (void)LoginUserRecord::fromJson(body);
-    (void)DriverAcceptanceRecord::fromReply(body);
-    (void)DriverAcceptanceRecord::shippingCostOf(body);
+    (void)OrderDriverRecord::fromReply(body);
+    (void)OrderDriverRecord::shippingCostOf(body);
     (void)DriverLocationRecord::fromReply(QStringLiteral("5001"), body);
     QString why;
     (void)OrdersReply::fromJson(body, &why);

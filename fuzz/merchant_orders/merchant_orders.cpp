@@ -6,7 +6,7 @@
 
 #include "modules/ravevidi/orders/order_rules.h"
 #include "modules/ravevidi/orders/revenue_chart.h"
-#include "modules/ravevidi/records/driver_acceptance_record.h"
+#include "modules/ravevidi/records/order_driver_record.h"
 #include "modules/ravevidi/records/merchant_order_record.h"
 #include "modules/ravevidi/records/payment_method_record.h"
 #include "support/fake_platform.h"
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes = input.rest();
     const QJsonObject body = QJsonDocument::fromJson(bytes).object();
 
-    (void)DriverAcceptanceRecord::fromReply(body);
-    (void)DriverAcceptanceRecord::shippingCostOf(body);
+    (void)OrderDriverRecord::fromReply(body);
+    (void)OrderDriverRecord::shippingCostOf(body);
     if (const auto location = DriverLocationRecord::fromReply(pinnedId, body))
         FUZZ_CHECK(location->orderId == pinnedId);
     (void)PaymentMethodRecord::listFromReply(body);

@@ -5,7 +5,7 @@
 #include "core/json/iso_date_time.h"
 #include "modules/ravevidi/orders/order_rules.h"
 #include "modules/ravevidi/orders/revenue_chart.h"
-#include "modules/ravevidi/records/driver_acceptance_record.h"
+#include "modules/ravevidi/records/order_driver_record.h"
 #include "modules/ravevidi/records/merchant_order_record.h"
 #include "modules/ravevidi/records/payment_method_record.h"
 #include "shared/services/app_settings.h"
@@ -527,20 +527,20 @@ private slots:
             "vehicle": {"info": "Van", "licensePlate": "AB-123", "licenseCountryCode": "DE",
                         "licenseCountry": "Germany", "licenseState": "BY"},
             "sectionName": "Rear", "acceptedAt": "2024-07-01T08:05:00Z", "shippingCost": "14.5"}})");
-        const std::optional<DriverAcceptanceRecord> record = DriverAcceptanceRecord::fromReply(reply);
+        const std::optional<OrderDriverRecord> record = OrderDriverRecord::fromReply(reply);
         QVERIFY(record);
         QCOMPARE(record->driverName, u"Dora"_s);
         QCOMPARE(record->rating, u"4.8"_s);
         QCOMPARE(record->plateText(), u"AB-123 (DE / BY)"_s);
-        QCOMPARE(DriverAcceptanceRecord::shippingCostOf(reply), 14.5);
-        DriverAcceptanceRecord plain = *record;
+        QCOMPARE(OrderDriverRecord::shippingCostOf(reply), 14.5);
+        OrderDriverRecord plain = *record;
         plain.licenseCountryCode.clear();
         plain.licenseState = u"  "_s;
         QCOMPARE(plain.plateText(), u"AB-123 (Germany)"_s);
         plain.licensePlate = u"   "_s;
         QCOMPARE(plain.plateText(), QString());
-        QVERIFY(!DriverAcceptanceRecord::fromReply(parse(R"({"success": true, "driverAcceptance": {"driver": {}}})")));
-        QVERIFY(!DriverAcceptanceRecord::fromReply(parse(R"({"success": false, "driverAcceptance": {"driver": {}, "vehicle": {}}})")));
+        QVERIFY(!OrderDriverRecord::fromReply(parse(R"({"success": true, "driverAcceptance": {"driver": {}}})")));
+        QVERIFY(!OrderDriverRecord::fromReply(parse(R"({"success": false, "driverAcceptance": {"driver": {}, "vehicle": {}}})")));
 
         const auto location = DriverLocationRecord::fromReply(u"7"_s, parse(R"({"success": true, "location": {"latitude": "48.1", "longitude": 11.5}})"));
         QVERIFY(location && location->hasPosition());

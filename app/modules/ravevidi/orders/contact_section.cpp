@@ -39,7 +39,7 @@ QWidget *_buildContactCard(const QString &email, VelkaroIcon icon, const QString
 } // namespace
 
 QWidget *_buildContactSection(OrdersPageState *page, const MerchantOrderRecord &order,
-                              const std::optional<DriverAcceptanceRecord> &driverInfo)
+                              const std::optional<OrderDriverRecord> &driverInfo)
 {
     QPointer<OrdersPageState> guard(page);
     const QJsonValue orderId = order.idOr(localizedText(u"naValue", u"N/A"_s));
@@ -70,7 +70,7 @@ QWidget *_buildContactSection(OrdersPageState *page, const MerchantOrderRecord &
     customerCard->setObjectName(u"customerContact"_s);
     rows->addWidget(customerCard);
     if (driverInfo && !driverInfo->driverName.isEmpty()) {
-        const DriverAcceptanceRecord driver = *driverInfo;
+        const OrderDriverRecord driver = *driverInfo;
         const QString driverRole = localizedText(u"driverLabel", u"Driver"_s);
         rows->addWidget(new VelkaroDivider);
         QWidget *driverCard = _buildContactCard(driver.driverEmail, OrderIcons::directionsCar, driver.driverName,

@@ -3,7 +3,7 @@
 // message about the order. The sheet stays open, with the text, until the message is sent.
 #pragma once
 
-#include "modules/ravevidi/records/driver_acceptance_record.h"
+#include "modules/ravevidi/records/order_driver_record.h"
 
 #include <QJsonValue>
 #include <QPointer>
@@ -15,7 +15,7 @@ class VelkaroButton;
 class VelkaroTextField;
 
 QWidget *_buildContactSection(OrdersPageState *page, const MerchantOrderRecord &order,
-                              const std::optional<DriverAcceptanceRecord> &driverInfo);
+                              const std::optional<OrderDriverRecord> &driverInfo);
 
 class MessageSheet final : public QWidget {
     Q_OBJECT

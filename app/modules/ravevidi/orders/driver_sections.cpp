@@ -116,7 +116,7 @@ DriverAcceptanceSection::DriverAcceptanceSection(OrderDetailsState *state, QWidg
     case OrderDetailsState::Acceptance::loaded:
         break;
     }
-    const DriverAcceptanceRecord &record = *state->acceptanceRecord();
+    const OrderDriverRecord &record = *state->acceptanceRecord();
     auto *head = new VelkaroSectionHeader(record.driverName.isEmpty() ? u"Unknown Driver"_s : record.driverName);
     head->setSubtitle(localizedText(u"roventoDriverAccepted", u"Rovento Driver Accepted"_s));
     head->setIcon(OrderIcons::directionsCar);

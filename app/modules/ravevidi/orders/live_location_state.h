@@ -3,7 +3,7 @@
 // sheet's first frame until the sheet closes (this object goes with it).
 #pragma once
 
-#include "modules/ravevidi/records/driver_acceptance_record.h"
+#include "modules/ravevidi/records/order_driver_record.h"
 
 #include <QCoroTask>
 #include <QDateTime>

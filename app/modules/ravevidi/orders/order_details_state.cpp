@@ -149,7 +149,7 @@ void OrderDetailsState::reloadAcceptance()
     m_acceptance = Acceptance::loading;
     QPointer<OrderDetailsState> self(this);
     const QString id = shown->idText();
-    OrdersPageState::_loadDriverAcceptanceInfo(id).then([self, generation, id](std::optional<DriverAcceptanceRecord> record) {
+    OrdersPageState::_loadDriverAcceptanceInfo(id).then([self, generation, id](std::optional<OrderDriverRecord> record) {
         if (!self || generation != self->m_acceptanceGeneration)
             return;
         self->m_acceptance = record ? Acceptance::loaded : Acceptance::unknown;

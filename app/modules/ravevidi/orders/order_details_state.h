@@ -59,7 +59,7 @@ public:
     // --- the driver of the shown part ---------------------------------------------------------
     enum class Acceptance { notAccepted, loading, unknown, loaded };
     Acceptance acceptance() const { return m_acceptance; }
-    const std::optional<DriverAcceptanceRecord> &acceptanceRecord() const { return m_acceptanceRecord; }
+    const std::optional<OrderDriverRecord> &acceptanceRecord() const { return m_acceptanceRecord; }
     // Loads it again (the sheet does when it opens, shows another part or after an action).
     void reloadAcceptance();
     // The shown part's live position, while the page has one for it.
@@ -90,7 +90,7 @@ private:
     std::optional<QString> m_orderDate;
     bool m_sellerInfoCompleted = false;
     Acceptance m_acceptance = Acceptance::notAccepted;
-    std::optional<DriverAcceptanceRecord> m_acceptanceRecord;
+    std::optional<OrderDriverRecord> m_acceptanceRecord;
     int m_acceptanceGeneration = 0;
     bool m_saving = false;
     bool m_switching = false;

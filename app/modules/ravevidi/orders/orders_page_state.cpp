@@ -234,7 +234,7 @@ void OrdersPageState::announce(NotificationType type, const QString &message)
 
 // --- the driver -------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<DriverAcceptanceRecord>> OrdersPageState::_loadDriverAcceptanceInfo(QString orderId)
+QCoro::Task<std::optional<OrderDriverRecord>> OrdersPageState::_loadDriverAcceptanceInfo(QString orderId)
 {
     const QString path = orderPath(orderId, u"/driver-acceptance");
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
@@ -243,7 +243,7 @@ QCoro::Task<std::optional<DriverAcceptanceRecord>> OrdersPageState::_loadDriverA
     if (response.status != 200)
         co_return std::nullopt;
     const std::optional<QJsonObject> body = response.jsonObject();
-    co_return body ? DriverAcceptanceRecord::fromReply(*body) : std::nullopt;
+    co_return body ? OrderDriverRecord::fromReply(*body) : std::nullopt;
 }
 
 QCoro::Task<std::optional<DriverLocationRecord>> OrdersPageState::_loadDriverLiveLocation(QString orderId)

@@ -7,7 +7,7 @@
 // first successful reload only learns the orders there are: nothing is announced before it.
 #pragma once
 
-#include "modules/ravevidi/records/driver_acceptance_record.h"
+#include "modules/ravevidi/records/order_driver_record.h"
 #include "modules/ravevidi/records/merchant_order_record.h"
 #include "shared/services/single_flight.h"
 #include "shared/widgets/top_notification_state.h"
@@ -64,7 +64,7 @@ public:
 
     // --- the driver ----------------------------------------------------------------------------
     // The driver who accepted the order; nothing for no acceptance or any failure (silent).
-    static QCoro::Task<std::optional<DriverAcceptanceRecord>> _loadDriverAcceptanceInfo(QString orderId);
+    static QCoro::Task<std::optional<OrderDriverRecord>> _loadDriverAcceptanceInfo(QString orderId);
     // The driver's last position for the order; nothing for none or any failure (silent).
     static QCoro::Task<std::optional<DriverLocationRecord>> _loadDriverLiveLocation(QString orderId);
     // Polls the driver's position for the order every 10 s, at once first, while `owner` (the

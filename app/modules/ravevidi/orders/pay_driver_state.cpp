@@ -33,7 +33,7 @@ QCoro::Task<void> PayDriverState::load()
         if (acceptance.status == 200 && body && body->value("driverAcceptance"_L1).isObject()) {
             const QJsonObject driverAcceptance = body->value("driverAcceptance"_L1).toObject();
             if (driverAcceptance.contains("shipping_cost"_L1) || driverAcceptance.contains("shippingCost"_L1))
-                shippingCost = DriverAcceptanceRecord::shippingCostOf(*body);
+                shippingCost = OrderDriverRecord::shippingCostOf(*body);
         } else {
             consoleLine(u"❌ Shipping cost of order "_s + id + u" not found: "_s
                         + (acceptance.errorText.isEmpty() ? QString::number(acceptance.status) : acceptance.errorText));

@@ -11,7 +11,7 @@
 // it is first needed (drawing a card, opening it), so a long list loads quickly.
 #pragma once
 
-#include "modules/ravevidi/records/order_item_record.h"
+#include "shared/records/order_item_record.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,4 +1,4 @@
-#include "modules/ravevidi/records/driver_acceptance_record.h"
+#include "modules/ravevidi/records/order_driver_record.h"
 
 #include "core/json/json_fields.h"
 
@@ -23,7 +23,7 @@ std::optional<QJsonObject> successObject(const QJsonObject &body, QLatin1StringV
 
 } // namespace
 
-std::optional<DriverAcceptanceRecord> DriverAcceptanceRecord::fromReply(const QJsonObject &body)
+std::optional<OrderDriverRecord> OrderDriverRecord::fromReply(const QJsonObject &body)
 {
     const std::optional<QJsonObject> acceptance = successObject(body, "driverAcceptance"_L1);
     if (!acceptance)
@@ -34,7 +34,7 @@ std::optional<DriverAcceptanceRecord> DriverAcceptanceRecord::fromReply(const QJ
         return std::nullopt;
     const QJsonObject driver = driverValue.toObject();
     const QJsonObject vehicle = vehicleValue.toObject();
-    DriverAcceptanceRecord record;
+    OrderDriverRecord record;
     record.driverName = textAt(driver, u"name");
     record.driverPhone = textAt(driver, u"phone");
     record.driverEmail = textAt(driver, u"email");
@@ -53,7 +53,7 @@ std::optional<DriverAcceptanceRecord> DriverAcceptanceRecord::fromReply(const QJ
     return record;
 }
 
-std::optional<double> DriverAcceptanceRecord::shippingCostOf(const QJsonObject &body)
+std::optional<double> OrderDriverRecord::shippingCostOf(const QJsonObject &body)
 {
     const std::optional<QJsonObject> acceptance = successObject(body, "driverAcceptance"_L1);
     if (!acceptance)
@@ -62,7 +62,7 @@ std::optional<double> DriverAcceptanceRecord::shippingCostOf(const QJsonObject &
     return cost ? Json::asNumber(*cost) : std::nullopt;
 }
 
-QString DriverAcceptanceRecord::plateText() const
+QString OrderDriverRecord::plateText() const
 {
     const QString plate = licensePlate.trimmed();
     if (plate.isEmpty())

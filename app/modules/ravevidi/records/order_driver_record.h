@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-struct DriverAcceptanceRecord {
+struct OrderDriverRecord {
     QString driverName;
     QString driverPhone;
     QString driverEmail;
@@ -27,7 +27,7 @@ struct DriverAcceptanceRecord {
 
     // A reply with `success` true and a `driverAcceptance` that holds a `driver` and a
     // `vehicle` object; nothing for anything else.
-    static std::optional<DriverAcceptanceRecord> fromReply(const QJsonObject &body);
+    static std::optional<OrderDriverRecord> fromReply(const QJsonObject &body);
     // The shipping cost the acceptance names (`shipping_cost`, else `shippingCost`); nothing
     // when the reply is no success or the first present one holds no number.
     static std::optional<double> shippingCostOf(const QJsonObject &body);

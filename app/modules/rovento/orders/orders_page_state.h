@@ -1,0 +1,189 @@
+// The state of the driver's orders page: the accepted orders of the last successful load, the
+// four filters behind the tabs Open, Delivered, All and Requests, the running navigation the
+// page knows of, the multi-order selection, and the incoming requests with their pricing.
+//
+// It loads when created and every 30 s (the navigation check, the accepted orders, the
+// requests and the driver's position, in that order); a tick is skipped while the previous
+// tick's load still waits, and an older answer never replaces a newer one. A failed load
+// empties both lists and sets `_errorMessage` (a short plain-text reason, never a body) until
+// the next load succeeds; the filter and tab stay across loads. The page lives on while the
+// shell shows another page, so its lists and timer do too.
+//
+// Every request names the driver by `user_id`, else `userId`, else `driver_id` (the first key
+// stored, even empty), as an encoded path segment; without one nothing is sent and a load
+// fails. Nothing is applied, no timer acts, once the state is gone.
+//
+// Sheets and the navigation screen are shown by the view through `RoventoOrdersPageHooks`,
+// so tests answer them without a window.
+#pragma once
+
+#include "modules/rovento/records/driver_order_record.h"
+#include "platform/geo.h"
+#include "shared/widgets/top_notification_state.h"
+
+#include <QCoroTask>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QTimer;
+class QVariantAnimation;
+
+// What the state asks its view to show. Each hook may be empty (nothing is shown).
+struct RoventoOrdersPageHooks {
+    using Callback = std::function<void()>;
+    // Pushes the full-screen navigation screen for `order` (one order or a trip) on the root
+    // navigator. `started` and `completed` are the screen's two callbacks; `closed` runs once
+    // when its route ends, however it ended.
+    std::function<void(DriverOrderRef order, Callback started, Callback completed, Callback closed)> pushNavigation;
+    // The add-to-route sheet for `order` beside the orders already in the trip; `confirm` runs
+    // after the sheet closed on "Add to Route".
+    std::function<void(DriverOrderRef order, DriverOrderList currentTrip, bool isLight, Callback confirm)> showAddToRouteSheet;
+    // The confirmation sheet of a multi-order trip; `confirm` runs after it closed on "Start
+    // Navigation".
+    std::function<void(DriverOrderList selected, bool isLight, Callback confirm)> showMultiOrderSheet;
+    // Sheets of later work: order details, join by code, request pricing.
+    std::function<void(DriverOrderRef order, bool isLight)> openOrderDetails;
+    std::function<void(bool isLight)> showJoinOrderDialog;
+    std::function<void(bool isLight)> showRequestPricingSettingsSheet;
+};
+
+class RoventoOrdersPageState final : public QObject {
+    Q_OBJECT
+
+public:
+    // Starts the header entrance, the first loads (on the next turn of the event loop, so
+    // whoever made the state is listening by then) and the 30 s refresh.
+    explicit RoventoOrdersPageState(QObject *parent = nullptr);
+    ~RoventoOrdersPageState() override;
+
+    RoventoOrdersPageHooks hooks;
+
+    // --- the fields, in the order of the page's contract --------------------------------------
+    DriverOrderList _filteredOrders;
+    DriverOrderList _allOrders;
+    DriverOrderList _requestOrders;
+    QSet<QString> _handledRequestIds;           // canonical id text
+    bool _isLoadingRequests = false;
+    std::optional<LatLng> _driverPosition;
+    bool _isLoading = false;
+    std::optional<QString> _errorMessage;
+    DriverOrderRef _activeNavigationOrder;      // null: none
+    bool _hasActiveNavigation = false;
+    bool _navigationStarted = false;
+    QTimer *_refreshTimer = nullptr;
+    QSet<QString> _clearedNavigationOrderIds;   // canonical id text
+    bool _isMultiSelectMode = false;
+    QSet<QString> _selectedOrderIds;            // canonical id text
+    QString _selectedFilter = QStringLiteral("open");
+    int _selectedTabIndex = 0;
+    // 0 to 1 over 600 ms, started at once; the header's offset and opacity follow it.
+    QVariantAnimation *_headerAnimController = nullptr;
+    double _headerSlideAnim() const;            // -50 to 0 px, ease-out cubic
+    double _headerFadeAnim() const;             // 0 to 1, ease-out
+    // The page the tab pages show (the view keeps its page view on it).
+    struct PageController {
+        int page = 0;
+    } _pageController;
+    bool _isLoadingPricing = false;
+    bool _pricingLoaded = false;
+    double _pricePerKm = 1.2;
+    double _cleaningCertificatePrice = 25.0;
+    QObject *_localNotifications = nullptr;     // the request notifications, when set up
+    QSet<QString> _knownRequestIds;
+    bool _requestsLoadedOnce = false;
+
+    // --- identity --------------------------------------------------------------------------------
+    // `user_id`, else `userId`, else `driver_id`: the first stored text, even empty; nothing
+    // when none is stored.
+    static std::optional<QString> driverId();
+
+    // --- records: the texts of cards and sheets --------------------------------------------------
+    QString _getStatusDisplayText(const QString &status) const;
+    // The code to show; "Loading..." from the call that starts fetching it (once per record),
+    // "Code missing" once that failed or without an id to ask for.
+    QString _getSecurityCode(const DriverOrderRef &order);
+    QCoro::Task<void> _loadSecurityCodeFromDatabase(qint64 orderId, DriverOrderRef order);
+    QString _getPickupAddress(const DriverOrderRecord &order) const;
+    QString _getDeliveryAddressText(const DriverOrderRecord &order) const;
+    QString _getRavevidiName(const DriverOrderRecord &order) const;
+    QString _getSellerPhone(const DriverOrderRecord &order) const;
+
+    // --- the list --------------------------------------------------------------------------------
+    QCoro::Task<void> _loadAcceptedOrders();
+    DriverOrderList _filterOrders(const DriverOrderList &orders) const;
+    DriverOrderList _filterOrdersByType(const QString &filter) const;
+    int _getOpenOrdersCount() const;
+    void _changeFilterByIndex(int index);
+    void _updateActiveOrderCount();
+    // The page was built anew by its parent: load again.
+    void didUpdateWidget();
+    // Loads still awaited by every orders page, also those already gone (whose answers are
+    // then dropped): what a test waits for before it ends.
+    static int loadsInFlight() { return s_loadsInFlight; }
+
+    // --- the running navigation ------------------------------------------------------------------
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
+    QCoro::Task<void> _checkActiveNavigation();
+    QCoro::Task<bool> _verifyOrderExists(QJsonValue orderId);
+    QCoro::Task<void> _clearInvalidNavigation(QJsonValue orderId);
+    void _clearActiveNavigationState();
+
+    // --- the list's actions ----------------------------------------------------------------------
+    bool _isOrderActiveInNavigation(const DriverOrderRecord &order) const;
+    // The multi-select button: refused with a warning while a navigation runs.
+    void toggleMultiSelectMode();
+    // The main button under multi-select: at most 3 orders.
+    void toggleOrderSelection(const DriverOrderRecord &order);
+    // The main button otherwise, and Resume.
+    void _openNavigationModal(DriverOrderRef order, bool isLight = true);
+    void _showAddToNavigationDialog(DriverOrderRef order, bool isLight = true);
+    void _addOrderToExistingNavigation(DriverOrderRef order, DriverOrderList currentTripOrders);
+    void _showMultiOrderConfirmation(bool isLight = true);
+    void _startMultiOrderNavigation(DriverOrderList orders);
+    void _handleNavigationCompleted(DriverOrderRef order);
+
+    // --- incoming requests and their pricing (later work) ----------------------------------------
+    QCoro::Task<void> _loadDriverRequests();
+    void _initRequestNotifications();
+    QCoro::Task<void> _refreshDriverLocationForRequests();
+    QCoro::Task<void> _acceptRequestOrder(DriverOrderRef row);
+    QCoro::Task<void> _rejectRequestOrder(DriverOrderRef row);
+    static QString _getDriverIdForSettings();
+    QCoro::Task<void> _loadDriverPricingSettings(bool force = false);
+
+signals:
+    void changed();
+    // A banner over the page.
+    void notice(NotificationType type, const QString &message);
+    // A load of the accepted orders ended, whatever its outcome (after `changed`).
+    void loadFinished();
+
+private:
+    // Counts one load for as long as it runs, whether or not its state lives on.
+    class RunningLoad {
+    public:
+        RunningLoad() { ++s_loadsInFlight; }
+        ~RunningLoad() { --s_loadsInFlight; }
+        RunningLoad(const RunningLoad &) = delete;
+        RunningLoad &operator=(const RunningLoad &) = delete;
+    };
+
+    void startLoads();
+    void refreshTick();
+    // The first row of `list` with the id of `id` (canonical text); null when none.
+    static DriverOrderRef rowWithId(const DriverOrderList &list, const QString &idText);
+    // Pushes the navigation screen for `order` with the page's callbacks (the launch paths).
+    void openNavigationScreen(DriverOrderRef order);
+    // The route of the navigation screen ended.
+    void navigationClosed();
+
+    int m_lastStarted = 0;           // sequence of the latest load started
+    int m_lastApplied = 0;           // and of the latest one applied
+    bool m_tickLoadRunning = false;
+    static inline int s_loadsInFlight = 0;
+};

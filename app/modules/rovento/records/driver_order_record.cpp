@@ -1,0 +1,532 @@
+#include "modules/rovento/records/driver_order_record.h"
+
+#include "core/json/json_fields.h"
+#include "modules/rovento/records/record_ids.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <algorithm>
+#include <cmath>
+#include <simdjson.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+// --- statuses ----------------------------------------------------------------------------------
+
+namespace DriverStatus {
+
+QString normalized(const QString &status)
+{
+    QString lower = status.toLower();
+    // Every leading prefix: "rovento_rovento_x" would otherwise read differently a second time.
+    while (lower.startsWith("rovento_"_L1))
+        lower.remove(0, 8);
+    return lower;
+}
+
+bool isPickupPending(const QString &status)
+{
+    return status.contains("accepted"_L1) || status.contains("ready"_L1);
+}
+
+bool isReady(const QString &status)
+{
+    return status.contains("ready"_L1);
+}
+
+bool isInTransit(const QString &status)
+{
+    return status.contains("picked"_L1);
+}
+
+bool isOpen(const QString &status)
+{
+    return isPickupPending(status) || isInTransit(status);
+}
+
+bool isDelivered(const QString &status)
+{
+    return status.contains("delivered"_L1);
+}
+
+bool isShownOnAllPage(const QString &status)
+{
+    return isOpen(status) || isDelivered(status);
+}
+
+bool isVisibleInAll(const QString &status)
+{
+    if (status.isEmpty())
+        return false;
+    if (isShownOnAllPage(status))
+        return true;
+    for (QLatin1StringView word : {"pending"_L1, "request"_L1, "auction"_L1, "split"_L1, "await"_L1}) {
+        if (status.contains(word))
+            return true;
+    }
+    return false;
+}
+
+bool isNavigable(const QString &status)
+{
+    return status == "ready_for_pickup"_L1 || status == "accepted"_L1 || status == "picked_up"_L1
+        || status == "delivered"_L1;
+}
+
+Label labelOf(const QString &status)
+{
+    static constexpr Label ready{u"readyForPickup", u"Ready for Pickup"};
+    static constexpr Label accepted{u"acceptedReadyForPickup", u"Accepted - Ready for pickup"};
+    static constexpr Label picked{u"pickedUpInTransitRovento", u"Picked up - In transit"};
+    static constexpr Label delivered{u"deliveredCompleted", u"Delivered - Completed"};
+    static constexpr Label cancelled{u"cancelled", u"Cancelled"};
+    if (status == "ready_for_pickup"_L1)
+        return ready;
+    if (status == "accepted"_L1)
+        return accepted;
+    if (status == "picked_up"_L1)
+        return picked;
+    if (status == "delivered"_L1)
+        return delivered;
+    if (status == "cancelled"_L1)
+        return cancelled;
+    if (status.contains("accepted"_L1))
+        return accepted;
+    if (status.contains("ready"_L1))
+        return ready;
+    if (status.contains("picked"_L1))
+        return picked;
+    if (status.contains("delivered"_L1))
+        return delivered;
+    if (status.contains("cancel"_L1))
+        return cancelled;
+    return {u"unknownStatus", u"Unknown Status"};
+}
+
+} // namespace DriverStatus
+
+// --- the record --------------------------------------------------------------------------------
+
+namespace {
+
+bool driverAbsent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+QString driverTextForm(const QJsonValue &value)
+{
+    return Json::asText(value).value_or(QString());
+}
+
+// A value of the fast reader's document as the general reader would have made it.
+QJsonValue driverQtValueOf(simdjson::dom::element element)
+{
+    using Type = simdjson::dom::element_type;
+    switch (element.type()) {
+    case Type::OBJECT: {
+        QJsonObject object;
+        for (const simdjson::dom::key_value_pair field : simdjson::dom::object(element))
+            object.insert(QString::fromUtf8(field.key.data(), qsizetype(field.key.size())), driverQtValueOf(field.value));
+        return object;
+    }
+    case Type::ARRAY: {
+        QJsonArray array;
+        for (const simdjson::dom::element entry : simdjson::dom::array(element))
+            array.append(driverQtValueOf(entry));
+        return array;
+    }
+    case Type::STRING: {
+        const std::string_view text = std::string_view(element);
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+    case Type::INT64:
+        return qint64(int64_t(element));
+    case Type::UINT64:
+        return double(uint64_t(element));
+    case Type::DOUBLE:
+        return double(element);
+    case Type::BOOL:
+        return bool(element);
+    case Type::NULL_VALUE:
+        break;
+    }
+    return QJsonValue(QJsonValue::Null);
+}
+
+constexpr std::array<std::string_view, 3> driverSlotNames{"order_id", "id", "status"};
+
+DriverOrderList batchFromJson(const QJsonValue &value)
+{
+    DriverOrderList orders;
+    for (const QJsonValue &entry : value.toArray()) {
+        if (entry.isObject())
+            orders.append(std::make_shared<DriverOrderRecord>(entry.toObject()));
+    }
+    return orders;
+}
+
+} // namespace
+
+// An order inside a parsed answer, which it keeps alive.
+struct DriverOrderSource {
+    std::shared_ptr<const simdjson::dom::document> document;
+    simdjson::dom::element element;
+};
+
+DriverOrderRecord::DriverOrderRecord(QJsonObject fields)
+    : m_fields(std::move(fields))
+{
+    if (m_fields.contains("batch_orders"_L1)) {
+        m_isBatch = true;
+        m_batchOrders = batchFromJson(m_fields.take("batch_orders"_L1));
+    }
+    refresh();
+}
+
+DriverOrderRecord::DriverOrderRecord(std::shared_ptr<const DriverOrderSource> source)
+    : m_source(std::move(source))
+{
+    bool hasBatch = false;
+    for (const simdjson::dom::key_value_pair field : simdjson::dom::object(m_source->element)) {
+        const auto at = std::find(driverSlotNames.begin(), driverSlotNames.end(), field.key);
+        if (at != driverSlotNames.end())
+            m_slots[size_t(at - driverSlotNames.begin())] = driverQtValueOf(field.value);
+        else if (field.key == "batch_orders")
+            hasBatch = true;
+    }
+    // A batch is rare in an answer: read it whole at once.
+    if (hasBatch) {
+        materialize();
+        m_isBatch = true;
+        m_batchOrders = batchFromJson(m_fields.take("batch_orders"_L1));
+    }
+    refresh();
+}
+
+DriverOrderRef DriverOrderRecord::batch(DriverOrderList orders, qint64 epochMs)
+{
+    auto trip = std::make_shared<DriverOrderRecord>(QJsonObject{{u"order_id"_s, u"multi_"_s + QString::number(epochMs)}});
+    trip->m_isBatch = true;
+    trip->m_batchOrders = std::move(orders);
+    return trip;
+}
+
+int DriverOrderRecord::slotOf(QStringView key)
+{
+    for (size_t i = 0; i < driverSlotNames.size(); ++i) {
+        if (key == QLatin1StringView(driverSlotNames[i].data(), qsizetype(driverSlotNames[i].size())))
+            return int(i);
+    }
+    return -1;
+}
+
+void DriverOrderRecord::materialize() const
+{
+    if (!m_source)
+        return;
+    m_fields = driverQtValueOf(m_source->element).toObject();
+    m_source.reset();
+}
+
+const QJsonObject &DriverOrderRecord::fields() const
+{
+    materialize();
+    return m_fields;
+}
+
+QJsonValue DriverOrderRecord::value(QStringView key) const
+{
+    if (m_source) {
+        const int slot = slotOf(key);
+        if (slot >= 0)
+            return m_slots[size_t(slot)];
+        materialize();
+    }
+    return m_fields.value(key);
+}
+
+bool DriverOrderRecord::has(QStringView key) const
+{
+    return !driverAbsent(value(key));
+}
+
+void DriverOrderRecord::setField(const QString &key, const QJsonValue &value)
+{
+    materialize();
+    m_fields.insert(key, value);
+    ++m_revision;
+    refresh();
+}
+
+QJsonObject DriverOrderRecord::toJson() const
+{
+    QJsonObject object = fields();
+    if (m_isBatch) {
+        QJsonArray orders;
+        for (const DriverOrderRef &order : m_batchOrders)
+            orders.append(order->toJson());
+        object.insert(u"batch_orders"_s, orders);
+    }
+    return object;
+}
+
+std::optional<QJsonValue> DriverOrderRecord::first(std::initializer_list<QStringView> names) const
+{
+    for (QStringView name : names) {
+        const QJsonValue found = value(name);
+        if (!driverAbsent(found))
+            return found;
+    }
+    return std::nullopt;
+}
+
+void DriverOrderRecord::refresh()
+{
+    const std::optional<QJsonValue> id = first({u"order_id", u"id"});
+    m_idText = id ? driverTextForm(*id) : QString();
+    const QJsonValue status = value(u"status");
+    m_status = driverAbsent(status) ? QString() : DriverStatus::normalized(driverTextForm(status));
+}
+
+QJsonValue DriverOrderRecord::idValue() const
+{
+    return first({u"order_id", u"id"}).value_or(QJsonValue(QJsonValue::Undefined));
+}
+
+std::optional<qint64> DriverOrderRecord::integerId() const
+{
+    return RoventoIds::integerId(idValue());
+}
+
+bool DriverOrderRecord::hasMultiId() const
+{
+    return idValue().isString() && m_idText.startsWith("multi_"_L1);
+}
+
+QString DriverOrderRecord::textOf(QStringView key) const
+{
+    return driverTextForm(value(key));
+}
+
+bool DriverOrderRecord::hasText(QStringView key) const
+{
+    return !textOf(key).trimmed().isEmpty();
+}
+
+double DriverOrderRecord::pay() const
+{
+    const std::optional<QJsonValue> found = first({u"bid_amount", u"shipping_cost", u"delivery_fee"});
+    if (!found)
+        return 0;
+    const double amount = Json::asNumber(*found).value_or(0.0);
+    return std::isfinite(amount) ? amount : 0.0;
+}
+
+bool DriverOrderRecord::hasIssue() const
+{
+    const QJsonValue raw = value(u"has_issue");
+    return raw == QJsonValue(true) || (raw.isDouble() && raw.toDouble() == 1);
+}
+
+bool DriverOrderRecord::requiresCleaningCertificate() const
+{
+    const QJsonValue raw = value(u"requires_cleaning_certificate");
+    return raw == QJsonValue(true) || (raw.isDouble() && raw.toDouble() == 1) || raw == QJsonValue(u"1"_s);
+}
+
+bool DriverOrderRecord::hasCleaningCertificate() const
+{
+    const QJsonValue raw = value(u"cleaning_certificate_url");
+    return raw.isString() && !raw.toString().isEmpty();
+}
+
+std::optional<QString> DriverOrderRecord::cleanedSection() const
+{
+    const QJsonValue raw = value(u"cleaning_scope");
+    if (!raw.isString() || raw.toString() == "full_truck"_L1)
+        return std::nullopt;
+    return raw.toString();
+}
+
+bool DriverOrderRecord::hasPaymentTerms() const
+{
+    return has(u"incoterm") || has(u"delivery_payment_by");
+}
+
+QString DriverOrderRecord::incotermOrExw() const
+{
+    return has(u"incoterm") ? textOf(u"incoterm") : u"EXW"_s;
+}
+
+bool DriverOrderRecord::sellerPaysDelivery() const
+{
+    return textOf(u"delivery_payment_by") == "seller"_L1;
+}
+
+std::optional<QString> DriverOrderRecord::username() const
+{
+    const QJsonValue raw = value(u"username");
+    return driverAbsent(raw) ? std::nullopt : std::optional(driverTextForm(raw));
+}
+
+QList<OrderItemRecord> DriverOrderRecord::cart(bool *decodeFailed) const
+{
+    if (decodeFailed)
+        *decodeFailed = false;
+    QJsonValue raw = value(u"cart");
+    if (raw.isString()) {
+        const QJsonDocument document = QJsonDocument::fromJson(raw.toString().toUtf8());
+        if (!document.isArray()) {
+            if (decodeFailed)
+                *decodeFailed = true;
+            return {};
+        }
+        raw = document.array();
+    }
+    QList<OrderItemRecord> items;
+    for (const QJsonValue &entry : raw.toArray()) {
+        if (entry.isObject())
+            items.append(OrderItemRecord{entry.toObject()});
+    }
+    return items;
+}
+
+QString DriverOrderRecord::tripLabel() const
+{
+    if (const std::optional<QJsonValue> name = first({u"ravevidiName", u"sellerRavevidiName"}))
+        return driverTextForm(*name);
+    return u"Ravevidi #"_s + textOf(u"order_id");
+}
+
+// --- the acceptance row ------------------------------------------------------------------------
+
+QString DriverAcceptanceRecord::sectionNameOf(const DriverOrderRecord &row)
+{
+    return row.textOf(u"section_name");
+}
+
+std::optional<qint64> DriverAcceptanceRecord::sectionIndexOf(const DriverOrderRecord &row)
+{
+    return RoventoIds::integerId(row.value(u"section_index"));
+}
+
+// --- the answers -------------------------------------------------------------------------------
+
+namespace DriverOrderReplies {
+
+namespace {
+
+template <typename T>
+std::optional<T> refuse(QString *why, const QString &reason)
+{
+    if (why)
+        *why = reason;
+    return std::nullopt;
+}
+
+bool succeeded(const QJsonObject &body)
+{
+    return body.value("success"_L1) == QJsonValue(true);
+}
+
+} // namespace
+
+std::optional<DriverOrderList> acceptancesFromJson(const QJsonObject &body, QString *why)
+{
+    if (!succeeded(body))
+        return refuse<DriverOrderList>(why, QString::fromUtf16(successFalse));
+    const QJsonValue rows = body.value("acceptances"_L1);
+    if (!rows.isArray())
+        return refuse<DriverOrderList>(why, driverAbsent(rows) ? u"no acceptances in the answer"_s
+                                                               : u"acceptances is not a list"_s);
+    DriverOrderList list;
+    const QJsonArray array = rows.toArray();
+    list.reserve(array.size());
+    for (const QJsonValue &entry : array) {
+        if (!entry.isObject())
+            return refuse<DriverOrderList>(why, u"an acceptance is not an object"_s);
+        list.append(std::make_shared<DriverAcceptanceRecord>(entry.toObject()));
+    }
+    return list;
+}
+
+std::optional<DriverOrderList> acceptancesFromJsonBytes(const QByteArray &bytes, QString *why)
+{
+    // The parser's buffers serve every answer (all on the UI thread); each answer keeps its own document.
+    static simdjson::dom::parser parser;
+    auto document = std::make_shared<simdjson::dom::document>();
+    const simdjson::padded_string padded(bytes.constData(), size_t(bytes.size()));
+    simdjson::dom::element root;
+    if (parser.parse_into_document(*document, padded).get(root) != simdjson::SUCCESS) {
+        // What the fast reader refuses (integers beyond 64 bits, text that is not UTF-8) the
+        // general one may still read, so both accept alike.
+        const QJsonDocument general = QJsonDocument::fromJson(bytes);
+        if (!general.isObject())
+            return refuse<DriverOrderList>(why, u"the answer is not a JSON object"_s);
+        return acceptancesFromJson(general.object(), why);
+    }
+    if (!root.is_object())
+        return refuse<DriverOrderList>(why, u"the answer is not a JSON object"_s);
+    // The last of duplicate keys counts, as in the general reader's map.
+    std::optional<simdjson::dom::element> success, rows;
+    for (const simdjson::dom::key_value_pair field : simdjson::dom::object(root)) {
+        if (field.key == "success")
+            success = field.value;
+        else if (field.key == "acceptances")
+            rows = field.value;
+    }
+    if (!success || !success->is_bool() || !bool(*success))
+        return refuse<DriverOrderList>(why, QString::fromUtf16(successFalse));
+    if (!rows || rows->is_null())
+        return refuse<DriverOrderList>(why, u"no acceptances in the answer"_s);
+    if (!rows->is_array())
+        return refuse<DriverOrderList>(why, u"acceptances is not a list"_s);
+    const simdjson::dom::array array(*rows);
+    DriverOrderList list;
+    list.reserve(qsizetype(array.size()));
+    const std::shared_ptr<const simdjson::dom::document> shared = document;
+    for (const simdjson::dom::element entry : array) {
+        if (!entry.is_object())
+            return refuse<DriverOrderList>(why, u"an acceptance is not an object"_s);
+        list.append(std::make_shared<DriverAcceptanceRecord>(std::make_shared<const DriverOrderSource>(DriverOrderSource{shared, entry})));
+    }
+    return list;
+}
+
+std::optional<DriverOrderRef> orderFromJson(const QJsonObject &body, QString *why)
+{
+    if (!succeeded(body))
+        return refuse<DriverOrderRef>(why, QString::fromUtf16(successFalse));
+    const QJsonValue order = body.value("order"_L1);
+    if (!order.isObject())
+        return refuse<DriverOrderRef>(why, u"no order in the answer"_s);
+    return std::make_shared<DriverOrderRecord>(order.toObject());
+}
+
+std::optional<QString> securityCodeFromJson(const QJsonObject &body, QString *why)
+{
+    if (!succeeded(body))
+        return refuse<QString>(why, QString::fromUtf16(successFalse));
+    const QJsonValue code = body.value("security_code"_L1);
+    if (!code.isString() && !code.isDouble())
+        return refuse<QString>(why, u"no security code in the answer"_s);
+    return driverTextForm(code);
+}
+
+std::optional<QList<QJsonObject>> activeOrdersFromJson(const QJsonObject &body, QString *why)
+{
+    if (!succeeded(body))
+        return refuse<QList<QJsonObject>>(why, QString::fromUtf16(successFalse));
+    const QJsonValue orders = body.value("active_orders"_L1);
+    if (!orders.isArray())
+        return refuse<QList<QJsonObject>>(why, u"no active orders in the answer"_s);
+    QList<QJsonObject> list;
+    for (const QJsonValue &entry : orders.toArray()) {
+        if (entry.isObject())
+            list.append(entry.toObject());
+    }
+    return list;
+}
+
+} // namespace DriverOrderReplies
