@@ -2,6 +2,7 @@
 #include "config/api_config.h"
 #include "main.h"
 #include "modules/rovento/home/home_page_state.h"
+#include "modules/rovento/orders/orders_page_state.h"
 #include "modules/rovento/pages/rovento_main_page.h"
 #include "shared/appearance/appearance_controller.h"
 #include "shared/navigation/navigator.h"
@@ -268,6 +269,7 @@ private slots:
         QVERIFY(shell);
         QTRY_VERIFY(shell->state()->userDataLoadsEnded() > 0);
         QTRY_COMPARE(RoventoHomePageState::loadsInFlight(), 0);
+        QTRY_COMPARE(RoventoOrdersPageState::loadsInFlight(), 0);
         app->navigator()->pushNamedAndRemoveAll(QStringLiteral("/login"));
         QTRY_VERIFY(!isDriverLocationServiceRunning());
     }

@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::chrono::milliseconds headerEntranceDuration{600};
 constexpr std::chrono::milliseconds ordersRefreshPeriod{30s};
+// A load that hangs ends as a failure, so the error view shows and the next tick tries again.
+constexpr std::chrono::milliseconds acceptancesTimeout{15s};
 
 QString acceptancesPath(const QString &driverId)
 {
@@ -96,7 +98,7 @@ double RoventoOrdersPageState::_headerSlideAnim() const
     const double t = _headerAnimController->state() == QAbstractAnimation::Running
         ? _headerAnimController->currentValue().toDouble()
         : 1.0;
-    return -50.0 * (1.0 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
+    return -50.0 * (1.0 - VelkaroTheme::easeOutCubic().valueForProgress(t));
 }
 
 double RoventoOrdersPageState::_headerFadeAnim() const
@@ -104,7 +106,7 @@ double RoventoOrdersPageState::_headerFadeAnim() const
     const double t = _headerAnimController->state() == QAbstractAnimation::Running
         ? _headerAnimController->currentValue().toDouble()
         : 1.0;
-    return QEasingCurve(QEasingCurve::OutQuad).valueForProgress(t);
+    return VelkaroTheme::easeOut().valueForProgress(t);
 }
 
 std::optional<QString> RoventoOrdersPageState::driverId()
@@ -206,7 +208,7 @@ QCoro::Task<void> RoventoOrdersPageState::_loadAcceptedOrders()
         const std::optional<QString> token = co_await BackendApi::storedAuthToken();
         if (!self)
             co_return;
-        const HttpResponse response = co_await BackendApi::get(acceptancesPath(*id), token);
+        const HttpResponse response = co_await BackendApi::get(acceptancesPath(*id), token, Platform::clock().scaled(acceptancesTimeout));
         if (!self)
             co_return;
         if (response.errorText.isEmpty() && response.status == 200)

@@ -2,6 +2,7 @@
 
 #include "modules/rovento/pages/driver_page_stand_in.h"
 #include "modules/rovento/pages/rovento_home_page.h"
+#include "modules/rovento/pages/rovento_orders_page.h"
 #include "shared/services/app_localizations.h"
 
 #include <algorithm>
@@ -47,6 +48,8 @@ QWidget *buildDriverPage(int index, QWidget *parent)
     switch (clampedDriverPage(index)) {
     case 0:
         return new RoventoHomePage(parent);
+    case 2:
+        return new RoventoOrdersPage(parent);
     default:
         return new DriverPageStandIn(index, parent);
     }

@@ -3,6 +3,7 @@
 #include "modules/rovento/navigation/navigation_modal.h"
 #include "modules/rovento/orders/orders_page_state.h"
 #include "modules/rovento/pages/navigation_trip_sheets.h"
+#include "modules/rovento/pages/rovento_orders_page.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_theme.h"
 
@@ -72,4 +73,9 @@ void installOrdersNavigationHooks(RoventoOrdersPageHooks &hooks, QWidget *page)
         auto *sheet = new MultiOrderConfirmationSheet(labels, isLight);
         openTripSheet(view, openSheet, sheet, isLight, MultiOrderConfirmationSheet::confirmResult, confirm);
     };
+}
+
+void installDriverOrdersNavigationHooks(RoventoOrdersPage &page)
+{
+    installOrdersNavigationHooks(page.state()->hooks, &page);
 }

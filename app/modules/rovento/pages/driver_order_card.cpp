@@ -1,0 +1,284 @@
+#include "modules/rovento/pages/driver_order_card.h"
+
+#include "modules/rovento/pages/driver_order_icons.h"
+#include "shared/services/app_localizations.h"
+#include "shared/widgets/accent_colors.h"
+#include "shared/widgets/velkaro_theme.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+using namespace Qt::Literals::StringLiterals;
+using DriverOrderCardRules::Look;
+using DriverOrderCardRules::MainButton;
+using DriverOrderCardRules::Tint;
+
+namespace {
+
+constexpr int cardPadding = 20;
+constexpr int headerHeight = 34;
+constexpr int badgeHeight = 26;
+constexpr int codeRowHeight = 64;
+constexpr int buttonHeight = 48;
+constexpr int gap = 12;
+const QColor lightButtonFill(0xF6, 0xF6, 0xF6);
+
+QFont numberFont() { return VelkaroTheme::font(13, 700); }
+QFont payFont() { return VelkaroTheme::font(20, 700); }
+QFont businessFont() { return VelkaroTheme::font(16, 700); }
+QFont badgeFont() { return VelkaroTheme::font(12, 700); }
+QFont smallFont() { return VelkaroTheme::font(12, 500); }
+QFont nameFont() { return VelkaroTheme::font(14, 700); }
+QFont addressFont() { return VelkaroTheme::font(13, 400); }
+QFont codeFont() { return VelkaroTheme::font(18, 700, 2); }
+QFont buttonFont() { return VelkaroTheme::font(15, 700); }
+
+int lineHeight(const QFont &font)
+{
+    return QFontMetrics(font).height();
+}
+
+// The route block: a label line, a name line and up to two address lines.
+int routeHeight()
+{
+    return lineHeight(smallFont()) + 6 + lineHeight(nameFont()) + 4 + 2 * lineHeight(addressFont());
+}
+
+struct Layout {
+    QRect header, business, badges, route, code, divider, button;
+    int height = 0;
+};
+
+Layout layoutOf(const Look &look, int width)
+{
+    Layout layout;
+    const int inner = std::max(0, width - 2 * cardPadding);
+    int y = cardPadding;
+    layout.header = QRect(cardPadding, y, inner, headerHeight);
+    y += headerHeight + 8;
+    layout.business = QRect(cardPadding, y, inner, lineHeight(businessFont()));
+    y += layout.business.height() + gap;
+    if (look.deliveredBadge || look.paymentBadge) {
+        layout.badges = QRect(cardPadding, y, inner, badgeHeight);
+        y += badgeHeight + gap;
+    }
+    layout.route = QRect(cardPadding, y, inner, routeHeight());
+    y += layout.route.height() + gap;
+    if (look.securityCode) {
+        layout.code = QRect(cardPadding, y, inner, codeRowHeight);
+        y += codeRowHeight + gap;
+    }
+    layout.divider = QRect(cardPadding, y, inner, 1);
+    y += 1;
+    if (look.button != MainButton::none) {
+        y += gap;
+        layout.button = QRect(cardPadding, y, inner, buttonHeight);
+        y += buttonHeight;
+    }
+    layout.height = y + cardPadding;
+    return layout;
+}
+
+QColor tintColour(Tint tint, bool isLight)
+{
+    switch (tint) {
+    case Tint::issue:
+        return VelkaroTheme::withAlpha(AccentColors::systemRed, 0.06);
+    case Tint::delivered:
+        return VelkaroTheme::withAlpha(AccentColors::systemGreen, 0.06);
+    case Tint::pickedUp:
+        return VelkaroTheme::withAlpha(AccentColors::systemOrange, 0.06);
+    case Tint::plain:
+        break;
+    }
+    return isLight ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QString elided(const QFont &font, const QString &text, int width)
+{
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
+}
+
+void pill(QPainter &painter, const QRect &box, const QColor &fill)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
+}
+
+// A badge: icon and text on a tinted pill; answers its width.
+int paintBadge(QPainter &painter, QPoint at, VelkaroIcon icon, const QString &text, const QColor &colour)
+{
+    const QFont font = badgeFont();
+    const int width = 10 + 14 + 6 + QFontMetrics(font).horizontalAdvance(text) + 10;
+    const QRect box(at, QSize(width, badgeHeight));
+    pill(painter, box, VelkaroTheme::withAlpha(colour, 0.12));
+    paintIcon(painter, QRectF(box.left() + 10, box.top(), 14, box.height()), icon, 14, colour);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(box.adjusted(30, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+    return width;
+}
+
+void paintRouteColumn(QPainter &painter, const QRect &box, VelkaroIcon icon, const QString &label, const QString &name,
+                      const QString &address, const QColor &ink, const QColor &hint)
+{
+    int y = box.top();
+    const int small = lineHeight(smallFont());
+    paintIcon(painter, QRectF(box.left(), y, 16, small), icon, 16, hint);
+    painter.setFont(smallFont());
+    painter.setPen(hint);
+    painter.drawText(QRect(box.left() + 22, y, box.width() - 22, small), Qt::AlignVCenter | Qt::AlignLeft, label);
+    y += small + 6;
+    painter.setFont(nameFont());
+    painter.setPen(ink);
+    painter.drawText(QRect(box.left(), y, box.width(), lineHeight(nameFont())), Qt::AlignVCenter | Qt::AlignLeft,
+                     elided(nameFont(), name, box.width()));
+    y += lineHeight(nameFont()) + 4;
+    painter.setFont(addressFont());
+    painter.setPen(hint);
+    const QRect lines(box.left(), y, box.width(), 2 * lineHeight(addressFont()));
+    // Two lines at most: what does not fit is clipped.
+    painter.save();
+    painter.setClipRect(lines);
+    painter.drawText(lines, Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, address);
+    painter.restore();
+}
+
+} // namespace
+
+namespace DriverOrderCard {
+
+Geometry geometryOf(const Look &look, int width)
+{
+    const Layout layout = layoutOf(look, width);
+    Geometry geometry;
+    geometry.height = layout.height;
+    const int payWidth = QFontMetrics(payFont()).horizontalAdvance(look.pay);
+    geometry.info = QRect(layout.header.right() - payWidth - 12 - 34, layout.header.top(), 34, 34);
+    geometry.mainButton = layout.button;
+    return geometry;
+}
+
+void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight, const QWidget *context)
+{
+    Q_UNUSED(context);
+    const Layout layout = layoutOf(look, box.width());
+    const Geometry geometry = geometryOf(look, box.width());
+    const QColor ink = VelkaroTheme::ink(isLight);
+    const QColor hint = VelkaroTheme::withAlpha(ink, 0.55);
+    painter.save();
+    painter.translate(box.topLeft());
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // The card.
+    painter.setPen(QPen(VelkaroTheme::withAlpha(ink, 0.08), 1));
+    painter.setBrush(tintColour(look.tint, isLight));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, box.width() - 1, layout.height - 1), VelkaroTheme::borderRadiusLarge,
+                            VelkaroTheme::borderRadiusLarge);
+
+    // Header: the number chip, the info button and the pay.
+    const QFont number = numberFont();
+    const int chipWidth = std::min(QFontMetrics(number).horizontalAdvance(look.number) + 24, geometry.info.left() - layout.header.left() - 8);
+    const QRect chip(layout.header.left(), layout.header.top() + 3, std::max(0, chipWidth), 28);
+    pill(painter, chip, VelkaroTheme::withAlpha(ink, 0.06));
+    painter.setFont(number);
+    painter.setPen(ink);
+    painter.drawText(chip, Qt::AlignCenter, elided(number, look.number, chip.width() - 16));
+    pill(painter, geometry.info, VelkaroTheme::withAlpha(ink, 0.06));
+    paintIcon(painter, QRectF(geometry.info), VelkaroIcons::info, 18, ink);
+    painter.setFont(payFont());
+    painter.setPen(AccentColors::systemGreen);
+    painter.drawText(layout.header, Qt::AlignRight | Qt::AlignVCenter, look.pay);
+
+    // The business.
+    painter.setFont(businessFont());
+    painter.setPen(ink);
+    painter.drawText(layout.business, Qt::AlignLeft | Qt::AlignVCenter, elided(businessFont(), look.business, layout.business.width()));
+
+    // Badges.
+    if (!layout.badges.isNull()) {
+        QPoint at = layout.badges.topLeft();
+        if (look.deliveredBadge)
+            at.rx() += paintBadge(painter, at, VelkaroIcons::checkCircle, localizedText(u"deliveredLabel", u"DELIVERED"_s),
+                                  AccentColors::systemGreen) + 8;
+        if (look.paymentBadge)
+            paintBadge(painter, at, look.sellerPays ? DriverOrderIcons::business : VelkaroIcons::person, *look.paymentBadge,
+                       look.sellerPays ? AccentColors::systemOrange : AccentColors::systemBlue);
+    }
+
+    // The route: pickup and delivery with a thin line between.
+    const int column = (layout.route.width() - 25) / 2;
+    paintRouteColumn(painter, QRect(layout.route.left(), layout.route.top(), column, layout.route.height()),
+                     VelkaroIcons::shoppingBag, localizedText(u"pickup", u"Pickup"_s), look.pickupName, look.pickupAddress,
+                     ink, hint);
+    painter.setPen(QPen(VelkaroTheme::withAlpha(ink, 0.1), 1));
+    const int middle = layout.route.left() + column + 12;
+    painter.drawLine(middle, layout.route.top(), middle, layout.route.bottom());
+    paintRouteColumn(painter, QRect(middle + 13, layout.route.top(), column, layout.route.height()), DriverOrderIcons::place,
+                     localizedText(u"delivery", u"Delivery"_s), look.deliveryName, look.deliveryAddress, ink, hint);
+
+    // The security code.
+    if (look.securityCode) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(VelkaroTheme::withAlpha(ink, 0.04));
+        painter.drawRoundedRect(QRectF(layout.code), 14, 14);
+        const QRect tile(layout.code.left() + 12, layout.code.top() + 12, 40, 40);
+        painter.setBrush(VelkaroTheme::withAlpha(AccentColors::systemGreen, 0.15));
+        painter.drawRoundedRect(QRectF(tile), 20, 20);
+        paintIcon(painter, QRectF(tile), DriverOrderIcons::shield, 20, AccentColors::systemGreen);
+        painter.setFont(smallFont());
+        painter.setPen(hint);
+        const int textLeft = tile.right() + 12;
+        painter.drawText(QRect(textLeft, layout.code.top() + 10, layout.code.width() - 120, lineHeight(smallFont())),
+                         Qt::AlignLeft | Qt::AlignVCenter, localizedText(u"securityCode", u"Security Code"_s));
+        painter.setFont(codeFont());
+        painter.setPen(ink);
+        painter.drawText(QRect(textLeft, layout.code.top() + 12 + lineHeight(smallFont()), layout.code.width() - 120,
+                               lineHeight(codeFont())),
+                         Qt::AlignLeft | Qt::AlignVCenter, *look.securityCode);
+        paintIcon(painter, QRectF(layout.code.right() - 40, layout.code.top(), 28, layout.code.height()),
+                  DriverOrderIcons::contentCopy, 18, hint);
+    }
+
+    painter.fillRect(layout.divider, VelkaroTheme::withAlpha(ink, 0.08));
+
+    // The main button.
+    if (look.button != MainButton::none) {
+        QColor fill = Qt::black;
+        QColor text = Qt::white;
+        VelkaroIcon icon = DriverOrderIcons::place;
+        switch (look.button) {
+        case MainButton::selected:
+            icon = VelkaroIcons::checkCircle;
+            break;
+        case MainButton::unselected:
+            fill = isLight ? lightButtonFill : QColor(Qt::black);
+            text = isLight ? QColor(Qt::black) : QColor(Qt::white);
+            icon = DriverOrderIcons::radioUnchecked;
+            break;
+        case MainButton::active:
+            fill = AccentColors::systemGreen;
+            icon = VelkaroIcons::checkCircle;
+            break;
+        case MainButton::navigate:
+        case MainButton::none:
+            break;
+        }
+        painter.setPen(isLight || fill != Qt::black ? Qt::NoPen : QPen(VelkaroTheme::withAlpha(ink, 0.2), 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(layout.button), 14, 14);
+        const QFont font = buttonFont();
+        const int labelWidth = QFontMetrics(font).horizontalAdvance(look.buttonLabel);
+        const int contentLeft = layout.button.center().x() - (20 + 8 + labelWidth) / 2;
+        paintIcon(painter, QRectF(contentLeft, layout.button.top(), 20, layout.button.height()), icon, 20, text);
+        painter.setFont(font);
+        painter.setPen(text);
+        painter.drawText(QRect(contentLeft + 28, layout.button.top(), labelWidth + 2, layout.button.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, look.buttonLabel);
+    }
+    painter.restore();
+}
+
+} // namespace DriverOrderCard

@@ -1,0 +1,329 @@
+#include "modules/rovento/pages/driver_orders_list.h"
+
+#include "modules/rovento/orders/orders_page_state.h"
+#include "modules/rovento/pages/driver_order_card.h"
+#include "modules/rovento/pages/driver_order_icons.h"
+#include "shared/services/app_localizations.h"
+#include "shared/services/app_settings.h"
+#include "shared/widgets/accent_colors.h"
+#include "shared/widgets/penvira_refresh_control.h"
+#include "shared/widgets/penvira_spinner.h"
+#include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_icon_view.h"
+#include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QScroller>
+#include <QStackedLayout>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int listTopSpace = 4;
+constexpr int listBottomSpace = 100;
+
+// Paints each card the view lays out; asks the view for the look and the entrance.
+class DriverOrderCardDelegate final : public QStyledItemDelegate {
+public:
+    explicit DriverOrderCardDelegate(DriverOrdersListView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const int width = m_view->cardWidth();
+        return {width, DriverOrderCard::geometryOf(m_view->lookAt(index.row()), width).height + DriverOrderCard::spacingBelow};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const double t = m_view->entranceAt(index.row());
+        const double eased = VelkaroTheme::easeOutCubic().valueForProgress(t);
+        painter->save();
+        painter->setOpacity(eased);
+        const QRect card(option.rect.left(), option.rect.top() + int(30 * (1 - eased)), option.rect.width(),
+                         option.rect.height() - DriverOrderCard::spacingBelow);
+        DriverOrderCard::paint(*painter, card, m_view->lookAt(index.row()), AppSettings::instance().isLightMode(m_view),
+                               m_view);
+        painter->restore();
+    }
+
+private:
+    DriverOrdersListView *m_view;
+};
+
+} // namespace
+
+// --- the model ---------------------------------------------------------------------------------
+
+void DriverOrdersModel::setOrders(DriverOrderList orders)
+{
+    beginResetModel();
+    m_orders = std::move(orders);
+    endResetModel();
+}
+
+int DriverOrdersModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_orders.size());
+}
+
+QVariant DriverOrdersModel::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::AccessibleTextRole && index.isValid() && index.row() < m_orders.size())
+        return m_orders.at(index.row())->idText();
+    return {};
+}
+
+// --- the list ----------------------------------------------------------------------------------
+
+DriverOrdersListView::DriverOrdersListView(RoventoOrdersPageState *state, QString filter, QWidget *parent)
+    : QListView(parent), m_state(state), m_filter(std::move(filter)), m_model(new DriverOrdersModel(this)),
+      m_entranceTick(new QTimer(this))
+{
+    setObjectName(u"ordersList_"_s + m_filter);
+    setModel(m_model);
+    setItemDelegate(new DriverOrderCardDelegate(this));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setViewportMargins(0, listTopSpace, 0, listBottomSpace);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+    m_clock.start();
+    m_entranceTick->setInterval(16);
+    connect(m_entranceTick, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+}
+
+void DriverOrdersListView::setOrders(DriverOrderList orders)
+{
+    // Looks of records no longer listed go; those of the same records stay.
+    QHash<const DriverOrderRecord *, CachedLook> kept;
+    for (const DriverOrderRef &order : orders) {
+        if (auto it = m_looks.constFind(order.get()); it != m_looks.constEnd())
+            kept.insert(order.get(), it.value());
+    }
+    m_looks = std::move(kept);
+    m_model->setOrders(std::move(orders));
+}
+
+void DriverOrdersListView::invalidateLooks()
+{
+    ++m_generation;
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+int DriverOrdersListView::cardWidth() const
+{
+    return std::max(240, viewport()->width());
+}
+
+const DriverOrderCardRules::Look &DriverOrdersListView::lookAt(int row)
+{
+    static const DriverOrderCardRules::Look none;
+    const DriverOrderRef order = m_model->orderAt(row);
+    if (!order || !m_state)
+        return none;
+    CachedLook &cached = m_looks[order.get()];
+    if (cached.revision != order->revision() || cached.generation != m_generation) {
+        cached.look = DriverOrderCardRules::lookOf(*m_state, order);
+        cached.revision = order->revision();
+        cached.generation = m_generation;
+    }
+    return cached.look;
+}
+
+double DriverOrdersListView::entranceAt(int row)
+{
+    const DriverOrderRef order = m_model->orderAt(row);
+    if (!order)
+        return 1.0;
+    const QString key = DriverOrderCardRules::entranceKey(*order, m_filter);
+    const qint64 now = m_clock.elapsed();
+    auto it = m_entranceStarts.find(key);
+    if (it == m_entranceStarts.end())
+        it = m_entranceStarts.insert(key, now);
+    const int duration = VelkaroTheme::animationMs(DriverOrderCardRules::entranceDuration(row));
+    const double t = duration <= 0 ? 1.0 : std::clamp(double(now - it.value()) / duration, 0.0, 1.0);
+    if (t < 1.0 && !m_entranceTick->isActive())
+        m_entranceTick->start();
+    else if (t >= 1.0 && m_entranceTick->isActive() && row == m_model->rowCount() - 1)
+        m_entranceTick->stop();
+    return t;
+}
+
+QRect DriverOrdersListView::infoButtonRect(int row) const
+{
+    const QRect item = visualRect(m_model->index(row));
+    const DriverOrderCard::Geometry geometry =
+        DriverOrderCard::geometryOf(const_cast<DriverOrdersListView *>(this)->lookAt(row), item.width());
+    return geometry.info.translated(item.topLeft());
+}
+
+QRect DriverOrdersListView::mainButtonRect(int row) const
+{
+    const QRect item = visualRect(m_model->index(row));
+    const DriverOrderCard::Geometry geometry =
+        DriverOrderCard::geometryOf(const_cast<DriverOrdersListView *>(this)->lookAt(row), item.width());
+    return geometry.mainButton.isNull() ? QRect() : geometry.mainButton.translated(item.topLeft());
+}
+
+void DriverOrdersListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid())
+        return;
+    const DriverOrderRef order = m_model->orderAt(index.row());
+    const QPoint at = event->position().toPoint();
+    if (infoButtonRect(index.row()).contains(at))
+        emit infoPressed(order);
+    else if (mainButtonRect(index.row()).contains(at))
+        emit mainPressed(order);
+}
+
+void DriverOrdersListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // Card heights follow the width (the route's address lines).
+    scheduleDelayedItemsLayout();
+}
+
+// --- the tab page ------------------------------------------------------------------------------
+
+DriverOrdersTabPage::DriverOrdersTabPage(RoventoOrdersPageState *state, QString filter, QWidget *parent)
+    : QWidget(parent), m_state(state), m_filter(std::move(filter)), m_stack(new QStackedLayout(this))
+{
+    setObjectName(u"ordersTab_"_s + m_filter);
+
+    auto *loading = new QWidget(this);
+    loading->setObjectName(u"ordersLoading"_s);
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addWidget(new PenviraLoadingIndicator(80, loading), 0, Qt::AlignCenter);
+    m_stack->addWidget(loading);
+
+    auto *error = new QWidget(this);
+    error->setObjectName(u"ordersError"_s);
+    auto *errorColumn = new QVBoxLayout(error);
+    errorColumn->setSpacing(12);
+    errorColumn->addStretch();
+    auto *cross = new VelkaroIconView(VelkaroIcons::close, 36, error);
+    cross->setColorRole([](const QWidget *) { return AccentColors::systemRed; });
+    cross->setFixedSize(72, 72);
+    errorColumn->addWidget(cross, 0, Qt::AlignHCenter);
+    m_errorTitle = new VelkaroText(QString(), VelkaroText::inkStyle(18, 700), error);
+    m_errorTitle->setAlignment(Qt::AlignCenter);
+    errorColumn->addWidget(m_errorTitle);
+    m_errorText = new VelkaroText(QString(), [](const QWidget *) {
+        VelkaroTextStyle style;
+        style.size = 14;
+        style.weight = 500;
+        style.color = AccentColors::systemRed;
+        return style;
+    }, error);
+    m_errorText->setObjectName(u"ordersErrorText"_s);
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    errorColumn->addWidget(m_errorText);
+    m_retry = new VelkaroButton(QString(), [this] {
+        if (m_state)
+            m_state->_loadAcceptedOrders();
+    }, error);
+    m_retry->setObjectName(u"ordersRetry"_s);
+    errorColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+    errorColumn->addStretch();
+    m_stack->addWidget(error);
+
+    auto *empty = new QWidget(this);
+    empty->setObjectName(u"ordersEmpty"_s);
+    auto *emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->setSpacing(8);
+    emptyColumn->addStretch();
+    const VelkaroIcon emptyIcon = m_filter == "open"_L1         ? DriverOrderIcons::inbox
+                                : m_filter == "requests"_L1     ? DriverOrderIcons::mail
+                                : m_filter == "delivered"_L1    ? VelkaroIcons::checkCircle
+                                                                : DriverOrderIcons::schedule;
+    auto *icon = new VelkaroIconView(emptyIcon, 56, empty);
+    icon->setColorRole([](const QWidget *c) { return VelkaroTheme::inkAt(c, 0.3); });
+    emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
+    m_emptyTitle = new VelkaroText(QString(), VelkaroText::inkStyle(18, 700), empty);
+    m_emptyTitle->setObjectName(u"ordersEmptyTitle"_s);
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    m_emptyHint = new VelkaroText(QString(), VelkaroText::inkStyle(14, 400, 0.5), empty);
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyTitle);
+    emptyColumn->addWidget(m_emptyHint);
+    emptyColumn->addStretch();
+    m_stack->addWidget(empty);
+
+    auto *listBox = new QWidget(this);
+    auto *listColumn = new QVBoxLayout(listBox);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    const bool requests = m_filter == "requests"_L1;
+    m_refresh = new PenviraSliverRefreshControl([state = m_state, requests]() -> QCoro::Task<void> {
+        if (!state)
+            return []() -> QCoro::Task<void> { co_return; }();
+        return requests ? state->_loadDriverRequests() : state->_loadAcceptedOrders();
+    }, listBox);
+    listColumn->addWidget(m_refresh);
+    m_list = new DriverOrdersListView(state, m_filter, listBox);
+    listColumn->addWidget(m_list, 1);
+    m_refresh->attach(m_list);
+    m_stack->addWidget(listBox);
+
+    connect(m_list, &DriverOrdersListView::infoPressed, this, &DriverOrdersTabPage::infoPressed);
+    connect(m_list, &DriverOrdersListView::mainPressed, this, &DriverOrdersTabPage::mainPressed);
+    retranslate();
+}
+
+void DriverOrdersTabPage::retranslate()
+{
+    m_errorTitle->setText(localizedText(u"errorLoadingOrders", u"Error loading orders"_s));
+    m_retry->setLabel(localizedText(u"retry", u"Retry"_s));
+    const DriverOrderCardRules::EmptyView empty = DriverOrderCardRules::emptyViewOf(m_filter);
+    m_emptyTitle->setText(empty.title);
+    m_emptyHint->setText(empty.hint);
+    m_list->invalidateLooks();
+}
+
+int DriverOrdersTabPage::shownView() const
+{
+    return m_stack->currentIndex();
+}
+
+void DriverOrdersTabPage::refresh()
+{
+    if (!m_state)
+        return;
+    const bool requests = m_filter == "requests"_L1;
+    // The refresh control's own spinner stands for a pull; the page's spinner for other loads.
+    const bool loading = (requests ? m_state->_isLoadingRequests : m_state->_isLoading) && !m_refresh->isRefreshing();
+    if (loading) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    if (!requests && m_state->_errorMessage) {
+        m_errorText->setText(DriverOrderCardRules::errorViewText(m_state->_errorMessage));
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    const DriverOrderList orders = m_state->_filterOrdersByType(m_filter);
+    if (orders != m_list->ordersModel()->orders())
+        m_list->setOrders(orders);
+    m_list->invalidateLooks();
+    m_stack->setCurrentIndex(orders.isEmpty() ? 2 : 3);
+}

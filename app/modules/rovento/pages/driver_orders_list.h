@@ -1,0 +1,115 @@
+// One tab page of the driver's orders: the loading indicator, the error view, the empty view,
+// or the list of order cards with pull to refresh. The list is a model and a view: only the
+// cards in view are painted, each entering once under its key.
+#pragma once
+
+#include "modules/rovento/orders/order_card_rules.h"
+
+#include <QAbstractListModel>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QListView>
+#include <QPointer>
+#include <QWidget>
+
+class PenviraSliverRefreshControl;
+class QStackedLayout;
+class QTimer;
+class RoventoOrdersPageState;
+class VelkaroButton;
+class VelkaroText;
+
+class DriverOrdersModel final : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setOrders(DriverOrderList orders);
+    const DriverOrderList &orders() const { return m_orders; }
+    DriverOrderRef orderAt(int row) const { return m_orders.value(row); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    DriverOrderList m_orders;
+};
+
+class DriverOrdersListView final : public QListView {
+    Q_OBJECT
+
+public:
+    DriverOrdersListView(RoventoOrdersPageState *state, QString filter, QWidget *parent = nullptr);
+
+    DriverOrdersModel *ordersModel() const { return m_model; }
+    void setOrders(DriverOrderList orders);
+    // The state changed what cards show (selection, running navigation, settings).
+    void invalidateLooks();
+
+    // What the delegate needs.
+    const DriverOrderCardRules::Look &lookAt(int row);
+    // 0 to 1: where the entrance of the card in `row` stands (it starts when first painted).
+    double entranceAt(int row);
+    int cardWidth() const;
+
+    // The card's buttons, in the view's coordinates; empty when the row has none.
+    QRect infoButtonRect(int row) const;
+    QRect mainButtonRect(int row) const;
+
+signals:
+    void infoPressed(DriverOrderRef order);
+    void mainPressed(DriverOrderRef order);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct CachedLook {
+        int revision = -1;
+        int generation = -1;
+        DriverOrderCardRules::Look look;
+    };
+
+    QPointer<RoventoOrdersPageState> m_state;
+    QString m_filter;
+    DriverOrdersModel *m_model;
+    QHash<const DriverOrderRecord *, CachedLook> m_looks;
+    int m_generation = 0;
+    QHash<QString, qint64> m_entranceStarts;   // by entrance key: when it began
+    QElapsedTimer m_clock;
+    QTimer *m_entranceTick;
+};
+
+class DriverOrdersTabPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    DriverOrdersTabPage(RoventoOrdersPageState *state, QString filter, QWidget *parent = nullptr);
+
+    const QString &filter() const { return m_filter; }
+    DriverOrdersListView *list() const { return m_list; }
+    PenviraSliverRefreshControl *refreshControl() const { return m_refresh; }
+    // Shows what the state holds for this page.
+    void refresh();
+    void retranslate();
+    // 0 loading, 1 error, 2 empty, 3 list.
+    int shownView() const;
+
+signals:
+    void infoPressed(DriverOrderRef order);
+    void mainPressed(DriverOrderRef order);
+
+private:
+    QPointer<RoventoOrdersPageState> m_state;
+    QString m_filter;
+    QStackedLayout *m_stack;
+    VelkaroText *m_errorTitle;
+    VelkaroText *m_errorText;
+    VelkaroText *m_emptyTitle;
+    VelkaroText *m_emptyHint;
+    VelkaroButton *m_retry;
+    PenviraSliverRefreshControl *m_refresh;
+    DriverOrdersListView *m_list;
+};

@@ -1,0 +1,416 @@
+// The driver's order records as tables: the one status normaliser with its classes and labels,
+// the texts of the card (pickup and delivery address, business name, seller phone, the code to
+// show), the pay, the cart, ids as canonical text, the batch of a trip, the driver's readings of
+// an item, and the answers that count or are refused.
+#include "modules/rovento/orders/order_texts.h"
+#include "modules/rovento/records/driver_order_record.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QJsonObject parsed(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+DriverOrderRecord recordOf(const char *json)
+{
+    return DriverOrderRecord(parsed(json));
+}
+
+} // namespace
+
+class TestDriverOrderRecords : public QObject {
+    Q_OBJECT
+
+private slots:
+    // --- statuses ---
+
+    void statusClasses_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("normalized");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<bool>("delivered");
+        QTest::addColumn<bool>("allPage");
+        QTest::addColumn<bool>("allFilter");
+        QTest::addColumn<bool>("navigable");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("accepted") << "accepted" << "accepted" << true << false << false << true << true << true
+                                  << "Accepted - Ready for pickup";
+        QTest::newRow("prefixed ready") << "rovento_ready_for_pickup" << "ready_for_pickup" << true << true << false
+                                        << true << true << true << "Ready for Pickup";
+        QTest::newRow("capitals") << "PICKED_UP" << "picked_up" << true << false << false << true << true << true
+                                  << "Picked up - In transit";
+        QTest::newRow("prefixed capitals delivered") << "ROVENTO_DELIVERED" << "delivered" << false << false << true
+                                                     << true << true << true << "Delivered - Completed";
+        QTest::newRow("prefixed accepted is navigable") << "rovento_accepted" << "accepted" << true << false << false
+                                                        << true << true << true << "Accepted - Ready for pickup";
+        QTest::newRow("cancelled") << "cancelled" << "cancelled" << false << false << false << false << false << false
+                                   << "Cancelled";
+        QTest::newRow("prefixed cancelled") << "rovento_cancelled" << "cancelled" << false << false << false << false
+                                            << false << false << "Cancelled";
+        QTest::newRow("awaiting") << "awaiting_pickup" << "awaiting_pickup" << false << false << false << false << true
+                                  << false << "Unknown Status";
+        QTest::newRow("driver accepted") << "driver_accepted" << "driver_accepted" << true << false << false << true
+                                         << true << false << "Accepted - Ready for pickup";
+        QTest::newRow("completed") << "completed" << "completed" << false << false << false << false << false << false
+                                   << "Unknown Status";
+        QTest::newRow("cancel inside") << "cancel_requested" << "cancel_requested" << false << false << false << false
+                                       << true << false << "Cancelled";
+        QTest::newRow("empty") << "" << "" << false << false << false << false << false << false << "Unknown Status";
+        QTest::newRow("double prefix") << "Rovento_ROVENTO_picked_up" << "picked_up" << true << false << false << true
+                                       << true << true << "Picked up - In transit";
+    }
+    void statusClasses()
+    {
+        QFETCH(QString, raw);
+        const QString status = DriverStatus::normalized(raw);
+        QTEST(status, "normalized");
+        QCOMPARE(DriverStatus::normalized(status), status);
+        QTEST(DriverStatus::isOpen(status), "open");
+        QTEST(DriverStatus::isReady(status), "ready");
+        QTEST(DriverStatus::isDelivered(status), "delivered");
+        QTEST(DriverStatus::isShownOnAllPage(status), "allPage");
+        QTEST(DriverStatus::isVisibleInAll(status), "allFilter");
+        QTEST(DriverStatus::isNavigable(status), "navigable");
+        QTEST(DriverOrderTexts::statusLabel(status), "label");
+        // The record reads its status through the same normaliser.
+        QCOMPARE(DriverOrderRecord(QJsonObject{{"status", raw}}).status(), status);
+    }
+
+    void aRecordWithoutStatusHasTheEmptyOne()
+    {
+        QCOMPARE(recordOf(R"({"order_id": 1})").status(), QString());
+        QCOMPARE(recordOf(R"({"order_id": 1, "status": null})").status(), QString());
+    }
+
+    // --- ids ---
+
+    void idsReadAsCanonicalText_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("idText");
+        QTest::addColumn<bool>("hasInteger");
+        QTest::addColumn<qint64>("integer");
+        QTest::newRow("number") << R"({"order_id": 17})" << "17" << true << qint64(17);
+        QTest::newRow("text") << R"({"order_id": "17"})" << "17" << true << qint64(17);
+        QTest::newRow("id alias") << R"({"id": 8})" << "8" << true << qint64(8);
+        QTest::newRow("order_id wins") << R"({"id": 8, "order_id": 9})" << "9" << true << qint64(9);
+        QTest::newRow("null order_id") << R"({"order_id": null, "id": 8})" << "8" << true << qint64(8);
+        QTest::newRow("multi") << R"({"order_id": "multi_1700000000000"})" << "multi_1700000000000" << false << qint64(0);
+        QTest::newRow("none") << R"({"status": "accepted"})" << "" << false << qint64(0);
+        QTest::newRow("real") << R"({"order_id": 4.5})" << "4.5" << false << qint64(0);
+    }
+    void idsReadAsCanonicalText()
+    {
+        QFETCH(QString, json);
+        const DriverOrderRecord record(QJsonDocument::fromJson(json.toUtf8()).object());
+        QTEST(record.idText(), "idText");
+        QFETCH(bool, hasInteger);
+        QCOMPARE(record.integerId().has_value(), hasInteger);
+        if (hasInteger)
+            QTEST(*record.integerId(), "integer");
+    }
+
+    void seventeenAndItsTextAreOneOrder()
+    {
+        QVERIFY(recordOf(R"({"order_id": 17})").sameOrder(recordOf(R"({"id": "17"})")));
+        QVERIFY(!recordOf(R"({"status": "x"})").sameOrder(recordOf(R"({"status": "x"})")));
+    }
+
+    // --- the batch ---
+
+    void aBatchSharesItsOrders()
+    {
+        auto first = std::make_shared<DriverOrderRecord>(parsed(R"({"order_id": 1, "status": "accepted"})"));
+        auto second = std::make_shared<DriverOrderRecord>(parsed(R"({"order_id": "2"})"));
+        const DriverOrderRef trip = DriverOrderRecord::batch({first, second}, 1700000000123);
+        QVERIFY(trip->isBatch());
+        QVERIFY(trip->hasMultiId());
+        QCOMPARE(trip->idText(), u"multi_1700000000123"_s);
+        QCOMPARE(trip->batchOrders().size(), 2);
+        // The page's own records, not copies: what the trip writes the list sees.
+        QCOMPARE(trip->batchOrders().first().get(), first.get());
+        trip->batchOrders().first()->setField(u"status"_s, u"delivered"_s);
+        QCOMPARE(first->status(), u"delivered"_s);
+        const QJsonObject json = trip->toJson();
+        QCOMPARE(json.keys(), (QStringList{u"batch_orders"_s, u"order_id"_s}));
+        QCOMPARE(json.value("batch_orders"_L1).toArray().size(), 2);
+        // Read back, it is a batch again.
+        QVERIFY(DriverOrderRecord(json).isBatch());
+        QVERIFY(!first->isBatch());
+    }
+
+    void aMultiIdNeedsText()
+    {
+        QVERIFY(!recordOf(R"({"order_id": 5})").hasMultiId());
+        QVERIFY(recordOf(R"({"id": "multi_9"})").hasMultiId());
+    }
+
+    // --- the code to show ---
+
+    void storedSecurityCode_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("shown");   // empty: none fit to show
+        QTest::newRow("code") << R"({"securityCode": "4821"})" << "4821";
+        QTest::newRow("null text falls to qr") << R"({"securityCode": "null", "qrCode": "QR-1"})" << "QR-1";
+        QTest::newRow("picture falls to qr") << R"({"securityCode": "data:image/png;base64,AA", "qrCode": "QR-2"})" << "QR-2";
+        QTest::newRow("blank falls to qr") << R"({"securityCode": "  ", "qrCode": "QR-3"})" << "QR-3";
+        QTest::newRow("number") << R"({"securityCode": 90412})" << "90412";
+        QTest::newRow("qr null") << R"({"qrCode": "null"})" << "";
+        QTest::newRow("qr object") << R"({"qrCode": {"c": 1}})" << R"({"c":1})";
+        QTest::newRow("none") << R"({"order_id": 5})" << "";
+    }
+    void storedSecurityCode()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, shown);
+        const std::optional<QString> code =
+            DriverOrderTexts::storedSecurityCode(DriverOrderRecord(QJsonDocument::fromJson(json.toUtf8()).object()));
+        QCOMPARE(code.value_or(QString()), shown);
+    }
+
+    // --- addresses, names, phone ---
+
+    void pickupAddress_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("shop");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("street zip city country")
+            << R"({"pickup_street": " Oranienstr. 25 ", "pickup_zip": "10999", "pickup_city": "Berlin", "pickup_country": "DE"})"
+            << "" << "Oranienstr. 25, 10999 Berlin, DE";
+        QTest::newRow("street city") << R"({"pickup_street": "Oranienstr. 25", "pickup_city": "Berlin"})" << ""
+                                     << "Oranienstr. 25, Berlin";
+        QTest::newRow("street zip") << R"({"pickup_street": "Oranienstr. 25", "pickup_zip": 10999})" << ""
+                                    << "Oranienstr. 25, 10999";
+        QTest::newRow("street holds the city")
+            << R"({"pickup_street": "Alexanderplatz 1, BERLIN", "pickup_city": "berlin", "pickup_zip": "10178", "pickup_country": "DE"})"
+            << "" << "Alexanderplatz 1, BERLIN, DE";
+        QTest::newRow("apple item, shop set") << R"({"cart": [{"title": "Apple juice"}], "ravevidiAddress": "Shop 1"})"
+                                              << "Fixed Shop 9" << "Fixed Shop 9";
+        QTest::newRow("apple item, shop unset") << R"({"cart": [{"title": "Apple juice"}], "ravevidiAddress": "Shop 1"})"
+                                                << "" << "Shop 1";
+        QTest::newRow("pineapple is no apple") << R"({"cart": "[{\u0022name\u0022: \u0022Pineapple juice\u0022}]"})" << "Fixed Shop 9"
+                                               << "Store Location - Contact Seller";
+        QTest::newRow("business address") << R"({"pickup_street": "  ", "ravevidiAddress": " Gartenweg 7 "})" << ""
+                                          << "Gartenweg 7";
+        QTest::newRow("nothing") << R"({})" << "" << "Store Location - Contact Seller";
+    }
+    void pickupAddress()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, shop);
+        const DriverOrderRecord order(QJsonDocument::fromJson(json.toUtf8()).object());
+        QTEST(DriverOrderTexts::pickupAddress(order, shop), "address");
+    }
+
+    void deliveryAddress_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("line") << R"({"deliveryAddress": "{\u0022address\u0022: \u0022Main St 1, Bonn\u0022, \u0022street\u0022: \u0022x\u0022}"})"
+                              << "Main St 1, Bonn";
+        QTest::newRow("street and city") << R"({"deliveryAddress": "{\u0022street\u0022: \u0022Main St 1\u0022, \u0022city\u0022: \u0022Bonn\u0022}"})"
+                                         << "Main St 1, Bonn";
+        QTest::newRow("city only") << R"({"deliveryAddress": "{\u0022city\u0022: \u0022Bonn\u0022}"})" << "Unknown Street, Bonn";
+        QTest::newRow("empty line") << R"({"deliveryAddress": "{\u0022address\u0022: \u0022\u0022, \u0022street\u0022: \u0022S\u0022}"})"
+                                    << "S, Unknown City";
+        QTest::newRow("object") << R"({"deliveryAddress": {"address": "Main St 1"}})" << "Delivery Address";
+        QTest::newRow("not json") << R"({"deliveryAddress": "Main St"})" << "Delivery Address";
+        QTest::newRow("absent") << R"({})" << "Delivery Address";
+    }
+    void deliveryAddress()
+    {
+        QFETCH(QString, json);
+        QTEST(DriverOrderTexts::deliveryAddressText(DriverOrderRecord(QJsonDocument::fromJson(json.toUtf8()).object())),
+              "address");
+    }
+
+    void ravevidiName_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("name") << R"({"ravevidi_name": "Backstube", "seller_ravevidi_name": "B"})" << "Backstube";
+        QTest::newRow("unknown falls through") << R"({"ravevidi_name": "Unknown Seller", "seller_ravevidi_name": "B"})"
+                                               << "B";
+        QTest::newRow("cart seller") << R"({"cart": [{"seller": "Unknown Seller", "sellerName": "Cart Co"}]})" << "Cart Co";
+        QTest::newRow("cart text") << R"({"cart": "[{\u0022seller\u0022: \u0022Text Co\u0022}]"})" << "Text Co";
+        QTest::newRow("product seller keeps unknown") << R"({"product_seller": "Unknown Seller"})" << "Unknown Seller";
+        QTest::newRow("first name") << R"({"seller_firstname": "Greta"})" << "Greta";
+        QTest::newRow("full name") << R"({"seller_firstname": "Greta", "seller_lastname": "Gärtner"})" << "Greta Gärtner";
+        QTest::newRow("seller name") << R"({"sellerName": "Plain"})" << "Plain";
+        QTest::newRow("none") << R"({"sellerName": "Unknown Seller"})" << "Ravevidi Label";
+    }
+    void ravevidiName()
+    {
+        QFETCH(QString, json);
+        QTEST(DriverOrderTexts::ravevidiName(DriverOrderRecord(QJsonDocument::fromJson(json.toUtf8()).object())), "name");
+    }
+
+    void sellerPhone_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("phone");
+        QTest::newRow("first") << R"({"seller_ravevidi_phone": " 1 ", "seller_phone": "2"})" << "1";
+        QTest::newRow("blank skipped") << R"({"seller_ravevidi_phone": "  ", "ravevidi_phone": "3"})" << "3";
+        QTest::newRow("number") << R"({"user_phone": 4930})" << "4930";
+        QTest::newRow("none") << R"({})" << "Not provided";
+    }
+    void sellerPhone()
+    {
+        QFETCH(QString, json);
+        QTEST(DriverOrderTexts::sellerPhone(DriverOrderRecord(QJsonDocument::fromJson(json.toUtf8()).object())), "phone");
+    }
+
+    // --- money and flags ---
+
+    void pay_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<double>("pay");
+        QTest::newRow("bid") << R"({"bid_amount": 18.5, "shipping_cost": 3})" << 18.5;
+        QTest::newRow("shipping text") << R"({"shipping_cost": "9.75"})" << 9.75;
+        QTest::newRow("fee") << R"({"delivery_fee": 14})" << 14.0;
+        QTest::newRow("negative keeps its sign") << R"({"bid_amount": -12.5})" << -12.5;
+        QTest::newRow("not a number") << R"({"bid_amount": "n/a", "shipping_cost": 3})" << 0.0;
+        QTest::newRow("none") << R"({})" << 0.0;
+    }
+    void pay()
+    {
+        QFETCH(QString, json);
+        QTEST(DriverOrderRecord(QJsonDocument::fromJson(json.toUtf8()).object()).pay(), "pay");
+    }
+
+    void flags()
+    {
+        QVERIFY(recordOf(R"({"has_issue": 1})").hasIssue());
+        QVERIFY(!recordOf(R"({"has_issue": "1"})").hasIssue());
+        QVERIFY(recordOf(R"({"requires_cleaning_certificate": "1"})").requiresCleaningCertificate());
+        QVERIFY(!recordOf(R"({"requires_cleaning_certificate": "yes"})").requiresCleaningCertificate());
+        QCOMPARE(recordOf(R"({"cleaning_scope": "full_truck"})").cleanedSection(), std::nullopt);
+        QCOMPARE(recordOf(R"({"cleaning_scope": "Front"})").cleanedSection(), u"Front"_s);
+        QCOMPARE(recordOf(R"({"delivery_payment_by": "buyer"})").incotermOrExw(), u"EXW"_s);
+        QVERIFY(recordOf(R"({"delivery_payment_by": "seller"})").sellerPaysDelivery());
+        QVERIFY(!recordOf(R"({})").hasPaymentTerms());
+        QCOMPARE(recordOf(R"({"ravevidiName": "Hof"})").tripLabel(), u"Hof"_s);
+        QCOMPARE(recordOf(R"({"order_id": 7})").tripLabel(), u"Ravevidi #7"_s);
+        QCOMPARE(DriverAcceptanceRecord::sectionNameOf(recordOf(R"({"section_name": "Rear", "section_index": 1})")),
+                 u"Rear"_s);
+        QCOMPARE(DriverAcceptanceRecord::sectionIndexOf(recordOf(R"({"section_index": 1})")), qint64(1));
+    }
+
+    void cartReadsListOrText()
+    {
+        bool failed = false;
+        QCOMPARE(recordOf(R"({"cart": [{"name": "a"}, 3, {"name": "b"}]})").cart(&failed).size(), 2);
+        QVERIFY(!failed);
+        QCOMPARE(recordOf(R"({"cart": "[{\u0022name\u0022: \u0022a\u0022}]"})").cart(&failed).size(), 1);
+        QCOMPARE(recordOf(R"({"cart": "not json"})").cart(&failed).size(), 0);
+        QVERIFY(failed);
+        QCOMPARE(recordOf(R"({"cart": 5})").cart(&failed).size(), 0);
+    }
+
+    void itemsReadTheDriversChains()
+    {
+        const OrderItemRecord item{parsed(R"({"title": "Juice", "product_name": "P", "sellerName": "Hof",
+                                             "selectedWeight": "2", "unitPrice": "1.5", "fillUnit": "l",
+                                             "fillAmount": 3, "amount": 4, "subtotal": 6,
+                                             "short_description": "cold", "imageUrl": "/i.png",
+                                             "mainCategory": "drinks"})")};
+        QCOMPARE(item.driverName(), u"Juice"_s);
+        QCOMPARE(item.name(), u"P"_s);   // the merchant's chain tries the product names first
+        QCOMPARE(item.driverSeller(), u"Hof"_s);
+        QCOMPARE(item.driverQuantity(), u"2"_s);
+        QCOMPARE(item.driverUnitPrice(), 1.5);
+        QCOMPARE(item.driverUnit(), u"l"_s);
+        QCOMPARE(item.driverBadgeWeight(), u"3"_s);
+        QCOMPARE(item.driverPriceWeight(), 2.0);   // selectedWeight comes before amount here
+        QCOMPARE(item.driverLineTotal(), 6.0);
+        QCOMPARE(item.driverDescription(), u"cold"_s);
+        QCOMPARE(item.driverImage(), u"/i.png"_s);
+        QCOMPARE(item.driverCategory(), u"drinks"_s);
+        QCOMPARE(OrderItemRecord{}.driverName(), std::nullopt);
+        QCOMPARE(OrderItemRecord{parsed(R"({"seller": "Unknown Seller"})")}.driverSeller(), std::nullopt);
+    }
+
+    // --- the answers ---
+
+    void acceptancesAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("rows");   // -1: refused
+        QTest::addColumn<QString>("why");
+        QTest::newRow("rows") << QByteArray(R"({"success": true, "acceptances": [{"order_id": 1}, {"id": "2"}]})") << 2 << "";
+        QTest::newRow("empty") << QByteArray(R"({"success": true, "acceptances": []})") << 0 << "";
+        QTest::newRow("success false") << QByteArray(R"({"success": false, "acceptances": []})") << -1
+                                       << "API returned success: false";
+        QTest::newRow("success text") << QByteArray(R"({"success": "true", "acceptances": []})") << -1
+                                      << "API returned success: false";
+        QTest::newRow("missing") << QByteArray(R"({"success": true})") << -1 << "no acceptances in the answer";
+        QTest::newRow("not a list") << QByteArray(R"({"success": true, "acceptances": {}})") << -1
+                                    << "acceptances is not a list";
+        QTest::newRow("entry not object") << QByteArray(R"({"success": true, "acceptances": [1]})") << -1
+                                          << "an acceptance is not an object";
+        QTest::newRow("not json") << QByteArray("<html>") << -1 << "the answer is not a JSON object";
+        QTest::newRow("a list") << QByteArray("[]") << -1 << "the answer is not a JSON object";
+        QTest::newRow("huge integer") << QByteArray(R"({"success": true, "acceptances": [{"order_id": 123456789012345678901234}]})")
+                                      << 1 << "";
+    }
+    void acceptancesAnswers()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, rows);
+        QString why;
+        const std::optional<DriverOrderList> fast = DriverOrderReplies::acceptancesFromJsonBytes(body, &why);
+        QCOMPARE(fast ? int(fast->size()) : -1, rows);
+        QTEST(why, "why");
+        // The general reader agrees.
+        const QJsonDocument document = QJsonDocument::fromJson(body);
+        if (document.isObject()) {
+            const std::optional<DriverOrderList> general = DriverOrderReplies::acceptancesFromJson(document.object());
+            QCOMPARE(general ? int(general->size()) : -1, rows);
+        }
+    }
+
+    void theFastReaderReadsWhatTheGeneralOneDoes()
+    {
+        const QByteArray body = R"({"success": true, "acceptances": [
+            {"order_id": 7, "status": "ROVENTO_PICKED_UP", "cart": [{"name": "a"}], "bid_amount": "3.5",
+             "section_name": "Front", "status": "accepted"}]})";
+        const DriverOrderRef fast = DriverOrderReplies::acceptancesFromJsonBytes(body)->first();
+        const DriverOrderRef general = DriverOrderReplies::acceptancesFromJson(QJsonDocument::fromJson(body).object())->first();
+        // The last of duplicate keys counts in both.
+        QCOMPARE(fast->status(), u"accepted"_s);
+        QCOMPARE(fast->status(), general->status());
+        QCOMPARE(fast->idText(), u"7"_s);
+        QCOMPARE(fast->fields(), general->fields());
+        QCOMPARE(fast->pay(), 3.5);
+    }
+
+    void orderAndCodeAnswers()
+    {
+        QVERIFY(DriverOrderReplies::orderFromJson(parsed(R"({"success": true, "order": {"status": "Delivered"}})")));
+        QCOMPARE((*DriverOrderReplies::orderFromJson(parsed(R"({"success": true, "order": {"status": "Delivered"}})")))->status(),
+                 u"delivered"_s);
+        QVERIFY(!DriverOrderReplies::orderFromJson(parsed(R"({"success": true})")));
+        QVERIFY(!DriverOrderReplies::orderFromJson(parsed(R"({"success": false, "order": {}})")));
+        QCOMPARE(DriverOrderReplies::securityCodeFromJson(parsed(R"({"success": true, "security_code": 90412})")), u"90412"_s);
+        QCOMPARE(DriverOrderReplies::securityCodeFromJson(parsed(R"({"success": true, "security_code": "A1"})")), u"A1"_s);
+        QVERIFY(!DriverOrderReplies::securityCodeFromJson(parsed(R"({"success": true, "security_code": null})")));
+        QVERIFY(!DriverOrderReplies::securityCodeFromJson(parsed(R"({"success": false, "security_code": "A1"})")));
+        QCOMPARE(DriverOrderReplies::activeOrdersFromJson(parsed(R"({"success": true, "active_orders": [{"id": 1}, 2]})"))->size(), 1);
+        QVERIFY(!DriverOrderReplies::activeOrdersFromJson(parsed(R"({"success": true})")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDriverOrderRecords)
+#include "tst_driver_order_records.moc"
