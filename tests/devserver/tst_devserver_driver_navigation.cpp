@@ -1,13 +1,18 @@
 // The development server's navigation sessions as the orders page meets them: the session last
 // saved for the driver, the deletion of a stale one (by order id or session id, idempotent, the
 // caller's own only), what demo-driver's seed offers in turn, and what the routes refuse
-// (another driver's id, a merchant, no token, no id).
+// (another driver's id, a merchant, no token, no id); and the orders page signed in as
+// demo-driver, which deletes the stale session and then offers the running one.
+#include "modules/rovento/orders/orders_page_state.h"
 #include "support/dev_server_fixture.h"
+
+#include <QTimer>
 
 #include <QJsonArray>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 
 class TestDevServerDriverNavigation : public QObject {
     Q_OBJECT
@@ -94,6 +99,27 @@ private slots:
         QCOMPARE(cleared.value("success"_L1), QJsonValue(true));
         QCOMPARE(cleared.value("cleared"_L1).toInteger(), 0);
         QCOMPARE(dev.seed().collection(u"driverNavigationSessions"_s).size(), 2);
+    }
+
+    void theOrdersPageDeletesTheStaleSessionThenOffersResume()
+    {
+        dev.stop();
+        QVERIFY2(dev.start({.clockScale = 0.05, .resetApiConfig = true}), qPrintable(dev.errorString()));
+        dev.signIn(u"demo-driver"_s);
+        dev.fakes().preferences->setString(u"user_id"_s, u"2"_s);
+        {
+            RoventoOrdersPageState state;
+            state._refreshTimer->stop();
+            QVERIFY(waitUntil([&] { return state._hasActiveNavigation && state._activeNavigationOrder; }, 10s));
+            QCOMPARE(state._activeNavigationOrder->idText(), u"7106"_s);
+            QCOMPARE(state._activeNavigationOrder->status(), u"picked_up"_s);
+            QVERIFY(state._clearedNavigationOrderIds.contains(u"7190"_s));
+            QCOMPARE(dev.server().requests("DELETE", u"/api/navigation/clear/7190"_s).size(), 1);
+            QVERIFY(dev.server().requests("DELETE", u"/api/navigation/clear/7106"_s).isEmpty());
+            QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
+        }
+        QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
+        QCOMPARE(dev.seed().collection(u"driverNavigationSessions"_s).size(), 1);
     }
 
     void refusals_data()
