@@ -125,7 +125,7 @@ private slots:
     void init()
     {
         fakes = FakePlatform::install();
-        // Waits of 500 ms take 25 ms, and a request's 20 s time-out takes 1 s: long enough for
+        // Waits of 500 ms take 25 ms, and a request's 15 s time-out takes 750 ms: long enough for
         // every answer of the fake backend, short enough for the time-out rows.
         fakes.clock->scale = 0.05;
         AppSettings::instance().resetForTesting();
@@ -681,6 +681,37 @@ private slots:
         backend->clearRequests();
         QTest::qWait(100);
         QVERIFY(backend->requests().isEmpty());
+    }
+
+    // The stand-in screen: each callback once, the same record it was given, a close 2 s after
+    // the completion, and its route ends also when something lies over it.
+    void theStandInKeepsItsContract()
+    {
+        NavigatorWindow window(QSize(800, 600));
+        const auto order = std::make_shared<DriverOrderRecord>(QJsonObject{{"order_id", 5}});
+        int started = 0;
+        int completed = 0;
+        Awaited ended;
+        auto *screen = new NavigationModal(order, [&] { ++started; }, [&] { ++completed; });
+        auto endedTask = awaitInto(NavigationModal::open(window.page, screen), &ended);
+        QCOMPARE(screen->order().get(), order.get());
+        screen->startGuidance();
+        screen->startGuidance();
+        QCOMPARE(started, 1);
+        screen->completeTrip();
+        screen->completeTrip();
+        QCOMPARE(completed, 1);
+        QCOMPARE(ended.completions, 0);
+        QVERIFY(waitUntil([&] { return ended.completions == 1; }));
+        QCOMPARE(window.navigator->depth(), 1);
+
+        auto *covered = new NavigationModal(order, {}, {});
+        Awaited coveredEnded;
+        auto coveredTask = awaitInto(NavigationModal::open(window.page, covered), &coveredEnded);
+        window.navigator->push(std::make_unique<Route>(new QLabel(u"over"_s), RouteSettings{u"over"_s, {}}));
+        covered->closeScreen();
+        QVERIFY(waitUntil([&] { return coveredEnded.completions == 1; }));
+        QCOMPARE(window.navigator->routeNames(), (QStringList{u"/"_s, u"over"_s}));
     }
 
     // Without a view the screen cannot show: the flag does not stay set.

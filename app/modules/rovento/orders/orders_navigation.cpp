@@ -38,9 +38,9 @@ constexpr std::chrono::milliseconds foregroundCheckDelay{500};
 constexpr std::chrono::milliseconds reloadAfterClearDelay{500};
 constexpr std::chrono::milliseconds reloadAfterCompletionDelay{300};
 constexpr std::chrono::milliseconds refreshAfterCloseDelay{500};
-// A backend that never answers must not keep a check (and its page's loads) open forever;
-// checks are not serialised, so each tick would add one more.
-constexpr std::chrono::milliseconds navigationRequestLimit{20s};
+// A backend that never answers must not keep a check open forever: checks are not serialised,
+// so each tick would add one more. The same limit as the list's load.
+constexpr std::chrono::milliseconds navigationRequestLimit{15s};
 constexpr int tripOrderLimit = 3;
 
 std::optional<std::chrono::milliseconds> navigationTimeLimit()
