@@ -9,6 +9,7 @@
 #include "modules/rovento/orders/orders_page_state.h"
 #include "modules/rovento/pages/navigation_trip_sheets.h"
 #include "modules/rovento/pages/orders_navigation_hooks.h"
+#include "modules/rovento/pages/rovento_orders_page.h"
 #include "modules/rovento/records/navigation_session_record.h"
 #include "modules/rovento/shell/driver_signals.h"
 #include "platform/application_state.h"
@@ -681,6 +682,32 @@ private slots:
         backend->clearRequests();
         QTest::qWait(100);
         QVERIFY(backend->requests().isEmpty());
+    }
+
+    // The page itself: Resume in its header reopens the running navigation over the window, the
+    // header hides while the screen shows and returns when it closes.
+    void thePagesResumeOpensTheScreen()
+    {
+        navigation = session(31);
+        orderStatuses.insert(u"31"_s, u"accepted"_s);
+        NavigatorWindow window(QSize(1200, 900));
+        auto *page = new RoventoOrdersPage;
+        window.navigator->push(std::make_unique<Route>(page, RouteSettings{u"/orders"_s, {}}));
+        page->state()->_refreshTimer->stop();
+        auto *resume = page->findChild<VelkaroButton *>(u"resumeNavigation"_s);
+        QVERIFY(resume);
+        QVERIFY(waitUntil([&] { return resume->isVisible(); }));
+        settleLoads();
+        resume->click();
+        auto *screen = qobject_cast<NavigationModal *>(window.navigator->currentPage());
+        QVERIFY(screen);
+        QCOMPARE(screen->order()->idText(), u"31"_s);
+        QVERIFY(page->state()->_navigationStarted);
+        QVERIFY(DriverSignals::navigationModalOpenNotifier().value());
+        screen->closeScreen();
+        QVERIFY(waitUntil([&] { return window.navigator->currentPage() == page && !page->state()->_navigationStarted; }));
+        QVERIFY(!DriverSignals::navigationModalOpenNotifier().value());
+        QVERIFY(waitUntil([&] { return resume->isVisible(); }));
     }
 
     // The stand-in screen: each callback once, the same record it was given, a close 2 s after
