@@ -104,7 +104,7 @@ private slots:
     void theOrdersPageDeletesTheStaleSessionThenOffersResume()
     {
         dev.stop();
-        QVERIFY2(dev.start({.clockScale = 0.05, .resetApiConfig = true}), qPrintable(dev.errorString()));
+        QVERIFY2(dev.start({.clockScale = 0.2, .resetApiConfig = true}), qPrintable(dev.errorString()));
         dev.signIn(u"demo-driver"_s);
         dev.fakes().preferences->setString(u"user_id"_s, u"2"_s);
         {

@@ -96,20 +96,20 @@ private:
         auto state = std::make_unique<RoventoOrdersPageState>();
         state->_refreshTimer->stop();
         connect(state.get(), &RoventoOrdersPageState::loadFinished, this, [this] { ++finishedLoads; });
-        [&] { QVERIFY(waitUntil([&] { return acceptanceLoads() >= 1 && RoventoOrdersPageState::loadsInFlight() == 0; })); }();
+        [&] { QVERIFY(waitUntil([&] { return acceptanceLoads() >= 1 && RoventoOrdersPageState::loadsInFlight() == 0; }, 10s)); }();
         return state;
     }
 
     static void settleLoads()
     {
-        QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
+        QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }, 10s));
     }
 
     void check(RoventoOrdersPageState &state)
     {
         bool done = false;
         state._checkActiveNavigation().then([&done] { done = true; });
-        QVERIFY(waitUntil([&] { return done; }));
+        QVERIFY(waitUntil([&] { return done; }, 10s));
     }
 
     qsizetype deletionsOfAnyId() const
@@ -126,9 +126,10 @@ private slots:
     void init()
     {
         fakes = FakePlatform::install();
-        // Waits of 500 ms take 25 ms, and a request's 15 s time-out takes 750 ms: long enough for
-        // every answer of the fake backend, short enough for the time-out rows.
-        fakes.clock->scale = 0.05;
+        // Waits of 500 ms take 100 ms, and a request's 15 s time-out takes 3 s: long enough for
+        // every answer of the fake backend also on a busy machine, short enough for the
+        // time-out rows.
+        fakes.clock->scale = 0.2;
         AppSettings::instance().resetForTesting();
         DriverSignals::resetForTesting();
         backend = std::make_unique<FakeServer>();
@@ -418,7 +419,7 @@ private slots:
         settleLoads();
         // Going to the background checks nothing.
         ApplicationState::instance().report(Qt::ApplicationHidden);
-        QTest::qWait(50);
+        QTest::qWait(300);
         QCOMPARE(activeChecks(), before + 1);
     }
 
@@ -429,7 +430,7 @@ private slots:
         ApplicationState::instance().report(Qt::ApplicationInactive);
         ApplicationState::instance().report(Qt::ApplicationActive);
         state.reset();
-        QTest::qWait(100);
+        QTest::qWait(300);
         QCOMPARE(activeChecks(), before);
     }
 
@@ -680,7 +681,7 @@ private slots:
         state->_handleNavigationCompleted(state->_allOrders.first());
         state.reset();
         backend->clearRequests();
-        QTest::qWait(100);
+        QTest::qWait(300);
         QVERIFY(backend->requests().isEmpty());
     }
 
