@@ -104,8 +104,8 @@ void NavigationModal::completeTrip()
         return;
     m_completeButton->setOnPressed({});
     m_startButton->setOnPressed({});
-    // The callback may end the caller's interest in this screen; the screen stays until it
-    // closes itself.
+    // The caller's answer may take the screen away with its window; only a screen still
+    // there shows its completion and closes itself.
     QPointer<NavigationModal> self(this);
     if (m_onCompleted)
         m_onCompleted();
