@@ -407,6 +407,26 @@ private slots:
         QVERIFY(!state->_hasActiveNavigation);
     }
 
+    // Checks overlap; one that ends after a newer one does not undo what the newer one showed.
+    void anOlderCheckDoesNotHideResume()
+    {
+        navigation = session(31);
+        orderStatuses.insert(u"31"_s, u"accepted"_s);
+        const auto state = loadedState();
+        QVERIFY(state->_hasActiveNavigation);
+        backend->on("GET", "/api/navigation/active/:id").delay(1s).reply(200, QJsonObject{{"success", true}});
+        const qsizetype before = activeChecks();
+        bool olderDone = false;
+        state->_checkActiveNavigation().then([&olderDone] { olderDone = true; });
+        QVERIFY(waitUntil([&] { return activeChecks() == before + 1; }));
+        serve();   // the newer check is answered at once, with the running session
+        check(*state);
+        QVERIFY(state->_hasActiveNavigation);
+        QVERIFY(waitUntil([&] { return olderDone; }));
+        QVERIFY(state->_hasActiveNavigation);
+        QCOMPARE(state->_activeNavigationOrder->idText(), u"31"_s);
+    }
+
     void theForegroundReturnChecks()
     {
         const auto state = loadedState();

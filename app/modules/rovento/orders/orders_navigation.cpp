@@ -209,6 +209,16 @@ QCoro::Task<void> RoventoOrdersPageState::_checkActiveNavigation()
     const std::optional<QString> driver = driverId();
     if (!driver || driver->isEmpty())
         co_return;
+    // Checks overlap (the start, each load, the tick, the foreground): one that ends after a
+    // newer one does not undo what the newer one showed. The check at start, made before the
+    // list is there, would otherwise hide a Resume that the check after the load has just shown.
+    const int sequence = ++m_lastCheckStarted;
+    const auto newest = [this, sequence] {
+        if (sequence < m_lastCheckApplied)
+            return false;
+        m_lastCheckApplied = sequence;
+        return true;
+    };
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return;
@@ -218,6 +228,8 @@ QCoro::Task<void> RoventoOrdersPageState::_checkActiveNavigation()
         co_return;
     if (!response.errorText.isEmpty()) {
         consoleLine(u"❌ Error checking active navigation: "_s + response.errorText);
+        if (!newest())
+            co_return;
         _hasActiveNavigation = false;
         emit changed();
         co_return;
@@ -227,12 +239,16 @@ QCoro::Task<void> RoventoOrdersPageState::_checkActiveNavigation()
     const ActiveNavigationReply reply = ActiveNavigationReply::fromJsonBytes(response.body);
     if (reply.kind == ActiveNavigationReply::Kind::Unreadable) {
         consoleLine(u"❌ Error checking active navigation: "_s + reply.why);
+        if (!newest())
+            co_return;
         _hasActiveNavigation = false;
         emit changed();
         co_return;
     }
     if (reply.kind == ActiveNavigationReply::Kind::NoneRunning || reply.session.orderIdText().isEmpty()) {
         // A session that names no order can be neither resumed nor deleted.
+        if (!newest())
+            co_return;
         _activeNavigationOrder.reset();
         _hasActiveNavigation = false;
         emit changed();
@@ -284,6 +300,8 @@ QCoro::Task<void> RoventoOrdersPageState::_checkActiveNavigation()
         emit changed();
         co_return;
     }
+    if (!newest())
+        co_return;
     if (session.isUnderWay() && !session.isCompleted() && (localRow || session.isMultiOrder())) {
         _hasActiveNavigation = true;
         if (localRow)
