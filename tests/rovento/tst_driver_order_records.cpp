@@ -2,6 +2,7 @@
 // the texts of the card (pickup and delivery address, business name, seller phone, the code to
 // show), the pay, the cart, ids as canonical text, the batch of a trip, the driver's readings of
 // an item, and the answers that count or are refused.
+#include "modules/rovento/orders/order_card_rules.h"
 #include "modules/rovento/orders/order_texts.h"
 #include "modules/rovento/records/driver_order_record.h"
 
@@ -340,6 +341,74 @@ private slots:
         QCOMPARE(item.driverCategory(), u"drinks"_s);
         QCOMPARE(OrderItemRecord{}.driverName(), std::nullopt);
         QCOMPARE(OrderItemRecord{parsed(R"({"seller": "Unknown Seller"})")}.driverSeller(), std::nullopt);
+    }
+
+    // --- the card ---
+
+    void mainButton_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("multiSelect");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<int>("button");
+        using B = DriverOrderCardRules::MainButton;
+        QTest::newRow("navigate") << "accepted" << false << false << false << int(B::navigate);
+        QTest::newRow("active") << "picked_up" << false << false << true << int(B::active);
+        QTest::newRow("selected") << "ready_for_pickup" << true << true << true << int(B::selected);
+        QTest::newRow("unselected") << "rovento_accepted" << true << false << false << int(B::unselected);
+        QTest::newRow("delivered") << "delivered" << false << false << false << int(B::none);
+        QTest::newRow("prefixed delivered") << "ROVENTO_DELIVERED" << true << false << false << int(B::none);
+        QTest::newRow("cancelled") << "cancelled" << false << false << false << int(B::none);
+        QTest::newRow("no status") << "" << false << false << false << int(B::none);
+    }
+    void mainButton()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, multiSelect);
+        QFETCH(bool, selected);
+        QFETCH(bool, active);
+        const DriverOrderRecord order(QJsonObject{{"order_id", 1}, {"status", status}});
+        QTEST(int(DriverOrderCardRules::mainButtonOf(order, multiSelect, selected, active)), "button");
+    }
+
+    void theTintFollowsTheNormalisedStatus()
+    {
+        using T = DriverOrderCardRules::Tint;
+        QCOMPARE(DriverOrderCardRules::tintOf(recordOf(R"({"status": "rovento_delivered"})")), T::delivered);
+        QCOMPARE(DriverOrderCardRules::tintOf(recordOf(R"({"status": "PICKED_UP"})")), T::pickedUp);
+        QCOMPARE(DriverOrderCardRules::tintOf(recordOf(R"({"status": "delivered", "has_issue": true})")), T::issue);
+        QCOMPARE(DriverOrderCardRules::tintOf(recordOf(R"({"status": "accepted"})")), T::plain);
+    }
+
+    void entrancesArriveOneAfterAnother_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("first") << 0 << 400;
+        QTest::newRow("second") << 1 << 460;
+        QTest::newRow("fifth") << 4 << 640;
+        QTest::newRow("sixth") << 5 << 700;
+        QTest::newRow("later") << 40 << 700;
+    }
+    void entrancesArriveOneAfterAnother()
+    {
+        QFETCH(int, position);
+        QTEST(int(DriverOrderCardRules::entranceDuration(position).count()), "ms");
+    }
+
+    void entranceKeysNameOrderAndFilter()
+    {
+        QCOMPARE(DriverOrderCardRules::entranceKey(recordOf(R"({"order_id": 17})"), u"open"_s), u"order_anim_17_open"_s);
+        QCOMPARE(DriverOrderCardRules::entranceKey(recordOf(R"({"id": "17"})"), u"open"_s), u"order_anim_17_open"_s);
+    }
+
+    void theErrorViewDropsTheExceptionWord()
+    {
+        QCOMPARE(DriverOrderCardRules::errorViewText(u"Exception: HTTP 404: not found"_s), u"HTTP 404: not found"_s);
+        QCOMPARE(DriverOrderCardRules::errorViewText(std::nullopt), u"Unknown error"_s);
+        QCOMPARE(DriverOrderCardRules::emptyViewOf(u"requests"_s).title, u"No Requests"_s);
+        QCOMPARE(DriverOrderCardRules::emptyViewOf(u"anything"_s).title, u"No Orders Found"_s);
     }
 
     // --- the answers ---

@@ -1,5 +1,6 @@
 #include "modules/ravevidi/records/merchant_order_record.h"
 
+#include "core/json/fast_json_values.h"
 #include "core/json/json_fields.h"
 
 #include <QJsonArray>
@@ -82,41 +83,6 @@ double numberOr0(const std::optional<QJsonValue> &value)
     return value ? Json::asNumber(*value).value_or(0.0) : 0.0;
 }
 
-// A value of the fast reader's document as the general reader would have made it.
-QJsonValue qtValueOf(simdjson::dom::element element)
-{
-    using Type = simdjson::dom::element_type;
-    switch (element.type()) {
-    case Type::OBJECT: {
-        QJsonObject object;
-        for (const simdjson::dom::key_value_pair field : simdjson::dom::object(element))
-            object.insert(QString::fromUtf8(field.key.data(), qsizetype(field.key.size())), qtValueOf(field.value));
-        return object;
-    }
-    case Type::ARRAY: {
-        QJsonArray array;
-        for (const simdjson::dom::element entry : simdjson::dom::array(element))
-            array.append(qtValueOf(entry));
-        return array;
-    }
-    case Type::STRING: {
-        const std::string_view text = std::string_view(element);
-        return QString::fromUtf8(text.data(), qsizetype(text.size()));
-    }
-    case Type::INT64:
-        return qint64(int64_t(element));
-    case Type::UINT64:
-        return double(uint64_t(element));
-    case Type::DOUBLE:
-        return double(element);
-    case Type::BOOL:
-        return bool(element);
-    case Type::NULL_VALUE:
-        break;
-    }
-    return QJsonValue(QJsonValue::Null);
-}
-
 // The first present of `names` read as a number (or numeric text); 0 otherwise.
 double firstNumber(const QJsonObject &object, Json::Names names)
 {
@@ -150,7 +116,7 @@ MerchantOrderRecord::MerchantOrderRecord(std::shared_ptr<const OrderSource> sour
     for (const simdjson::dom::key_value_pair field : simdjson::dom::object(m_source->element)) {
         const auto at = std::find(slotNames.begin(), slotNames.end(), field.key);
         if (at != slotNames.end())
-            m_slots[size_t(at - slotNames.begin())] = qtValueOf(field.value);
+            m_slots[size_t(at - slotNames.begin())] = Json::fromFastElement(field.value);
     }
     refresh();
 }
@@ -168,7 +134,7 @@ void MerchantOrderRecord::materialize() const
 {
     if (!m_source)
         return;
-    m_fields = qtValueOf(m_source->element).toObject();
+    m_fields = Json::fromFastElement(m_source->element).toObject();
     m_source.reset();
 }
 
@@ -541,7 +507,7 @@ std::optional<OrdersReply> OrdersReply::fromJsonBytes(const QByteArray &bytes, Q
         reply.orders.append(std::make_shared<MerchantOrderRecord>(std::make_shared<const OrderSource>(OrderSource{shared, entry})));
     }
     if (stats)
-        reply.readStats(qtValueOf(*stats));
+        reply.readStats(Json::fromFastElement(*stats));
     return reply;
 }
 

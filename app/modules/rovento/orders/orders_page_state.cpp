@@ -54,7 +54,7 @@ RoventoOrdersPageState::RoventoOrdersPageState(QObject *parent)
     _headerAnimController->setDuration(VelkaroTheme::animationMs(headerEntranceDuration));
     _headerAnimController->setStartValue(0.0);
     _headerAnimController->setEndValue(1.0);
-    connect(_headerAnimController, &QVariantAnimation::valueChanged, this, &RoventoOrdersPageState::changed);
+    connect(_headerAnimController, &QVariantAnimation::valueChanged, this, &RoventoOrdersPageState::headerAnimated);
     _headerAnimController->start();
 
     QTimer::singleShot(0, this, &RoventoOrdersPageState::startLoads);

@@ -162,6 +162,8 @@ signals:
     void notice(NotificationType type, const QString &message);
     // A load of the accepted orders ended, whatever its outcome (after `changed`).
     void loadFinished();
+    // A frame of the header's entrance (nothing else changed).
+    void headerAnimated();
 
 private:
     // Counts one load for as long as it runs, whether or not its state lives on.

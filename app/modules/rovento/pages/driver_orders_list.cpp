@@ -156,10 +156,11 @@ double DriverOrdersListView::entranceAt(int row)
         it = m_entranceStarts.insert(key, now);
     const int duration = VelkaroTheme::animationMs(DriverOrderCardRules::entranceDuration(row));
     const double t = duration <= 0 ? 1.0 : std::clamp(double(now - it.value()) / duration, 0.0, 1.0);
-    if (t < 1.0 && !m_entranceTick->isActive())
-        m_entranceTick->start();
-    else if (t >= 1.0 && m_entranceTick->isActive() && row == m_model->rowCount() - 1)
-        m_entranceTick->stop();
+    if (t < 1.0) {
+        m_anyEntering = true;
+        if (!m_entranceTick->isActive())
+            m_entranceTick->start();
+    }
     return t;
 }
 
@@ -193,6 +194,15 @@ void DriverOrdersListView::mouseReleaseEvent(QMouseEvent *event)
         emit infoPressed(order);
     else if (mainButtonRect(index.row()).contains(at))
         emit mainPressed(order);
+}
+
+void DriverOrdersListView::paintEvent(QPaintEvent *event)
+{
+    m_anyEntering = false;
+    QListView::paintEvent(event);
+    // Frames are asked for only while a card in view is still entering.
+    if (!m_anyEntering)
+        m_entranceTick->stop();
 }
 
 void DriverOrdersListView::resizeEvent(QResizeEvent *event)

@@ -64,6 +64,7 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     struct CachedLook {
@@ -80,6 +81,7 @@ private:
     QHash<QString, qint64> m_entranceStarts;   // by entrance key: when it began
     QElapsedTimer m_clock;
     QTimer *m_entranceTick;
+    bool m_anyEntering = false;   // a card painted in the last frame is still entering
 };
 
 class DriverOrdersTabPage final : public QWidget {

@@ -198,6 +198,9 @@ RoventoOrdersPage::RoventoOrdersPage(QWidget *parent)
     }
 
     connect(m_state, &RoventoOrdersPageState::changed, this, &RoventoOrdersPage::refresh);
+    connect(m_state, &RoventoOrdersPageState::headerAnimated, this, [this] {
+        m_headerEffect->setLook(m_state->_headerFadeAnim(), 1.0, QPointF(0.5, 0.5), QPointF(0, m_state->_headerSlideAnim()));
+    });
     connect(m_state, &RoventoOrdersPageState::notice, this, [this](NotificationType type, const QString &message) {
         TopNotification::show(this, message, type);
     });

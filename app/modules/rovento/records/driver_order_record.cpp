@@ -1,5 +1,6 @@
 #include "modules/rovento/records/driver_order_record.h"
 
+#include "core/json/fast_json_values.h"
 #include "core/json/json_fields.h"
 #include "modules/rovento/records/record_ids.h"
 
@@ -119,41 +120,6 @@ QString driverTextForm(const QJsonValue &value)
     return Json::asText(value).value_or(QString());
 }
 
-// A value of the fast reader's document as the general reader would have made it.
-QJsonValue driverQtValueOf(simdjson::dom::element element)
-{
-    using Type = simdjson::dom::element_type;
-    switch (element.type()) {
-    case Type::OBJECT: {
-        QJsonObject object;
-        for (const simdjson::dom::key_value_pair field : simdjson::dom::object(element))
-            object.insert(QString::fromUtf8(field.key.data(), qsizetype(field.key.size())), driverQtValueOf(field.value));
-        return object;
-    }
-    case Type::ARRAY: {
-        QJsonArray array;
-        for (const simdjson::dom::element entry : simdjson::dom::array(element))
-            array.append(driverQtValueOf(entry));
-        return array;
-    }
-    case Type::STRING: {
-        const std::string_view text = std::string_view(element);
-        return QString::fromUtf8(text.data(), qsizetype(text.size()));
-    }
-    case Type::INT64:
-        return qint64(int64_t(element));
-    case Type::UINT64:
-        return double(uint64_t(element));
-    case Type::DOUBLE:
-        return double(element);
-    case Type::BOOL:
-        return bool(element);
-    case Type::NULL_VALUE:
-        break;
-    }
-    return QJsonValue(QJsonValue::Null);
-}
-
 constexpr std::array<std::string_view, 3> driverSlotNames{"order_id", "id", "status"};
 
 DriverOrderList batchFromJson(const QJsonValue &value)
@@ -191,7 +157,7 @@ DriverOrderRecord::DriverOrderRecord(std::shared_ptr<const DriverOrderSource> so
     for (const simdjson::dom::key_value_pair field : simdjson::dom::object(m_source->element)) {
         const auto at = std::find(driverSlotNames.begin(), driverSlotNames.end(), field.key);
         if (at != driverSlotNames.end())
-            m_slots[size_t(at - driverSlotNames.begin())] = driverQtValueOf(field.value);
+            m_slots[size_t(at - driverSlotNames.begin())] = Json::fromFastElement(field.value);
         else if (field.key == "batch_orders")
             hasBatch = true;
     }
@@ -225,7 +191,7 @@ void DriverOrderRecord::materialize() const
 {
     if (!m_source)
         return;
-    m_fields = driverQtValueOf(m_source->element).toObject();
+    m_fields = Json::fromFastElement(m_source->element).toObject();
     m_source.reset();
 }
 
