@@ -114,9 +114,14 @@ private slots:
         for (qsizetype i = 0; i < keys.size(); ++i)
             fakes.preferences->setString(keys[i], values[i]);
         const auto state = loaded();
-        const QList<FakeRequest> sent = backend->requests();
+        // The load's own request; the navigation check asks under the same identity.
+        QList<FakeRequest> sent;
+        for (const FakeRequest &request : backend->requests()) {
+            if (request.path.startsWith("/api/rovento/driver-acceptances/"_L1))
+                sent << request;
+        }
         if (path.isEmpty()) {
-            QVERIFY(sent.isEmpty());
+            QVERIFY(backend->requests().isEmpty());
             QVERIFY(state->_errorMessage.has_value());
             QVERIFY(state->_allOrders.isEmpty());
             return;
@@ -374,7 +379,8 @@ private slots:
         const auto order = std::make_shared<DriverOrderRecord>(row);
         QCOMPARE(state->_getSecurityCode(order), u"Code missing"_s);
         QVERIFY(!order->securityCodeRequested());
-        QCOMPARE(backend->requests().size(), 1);
+        for (const FakeRequest &request : backend->requests())
+            QVERIFY(!request.path.endsWith("/security-code"_L1));
     }
 
     // --- the multi-order selection ---

@@ -187,5 +187,7 @@ private:
     int m_lastStarted = 0;           // sequence of the latest load started
     int m_lastApplied = 0;           // and of the latest one applied
     bool m_tickLoadRunning = false;
+    int m_lastCheckStarted = 0;      // the same for the navigation checks
+    int m_lastCheckApplied = 0;
     static inline int s_loadsInFlight = 0;
 };

@@ -1,0 +1,105 @@
+// The development server's navigation session routes take paths and queries from anyone on
+// this machine: whatever arrives, an answer has a known status and is a JSON object, a driver
+// never reads another driver's session, and a deletion never removes another driver's.
+#include "fuzz_support.h"
+
+#include "dev_routes.h"
+#include "dev_seed.h"
+#include "dev_session.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+QJsonObject sessionOf(int driverId, const QJsonValue &orderId, const QString &sessionId, const QString &phase)
+{
+    return QJsonObject{{"session_id", sessionId}, {"driver_id", driverId}, {"order_id", orderId},
+                       {"navigation_started", true}, {"current_phase", phase}};
+}
+
+DevSeed navigationSeed()
+{
+    DevSeed seed;
+    seed.tokenKey = QByteArray(32, 'n');
+    seed.accounts().append(QJsonObject{{"id", 2}, {"userType", "Driver"}, {"username", "alpha"}});
+    seed.accounts().append(QJsonObject{{"id", 6}, {"userType", "Driver"}, {"username", "beta"}});
+    seed.accounts().append(QJsonObject{{"id", 9}, {"userType", "Ravevidi"}, {"username", "shop"}});
+    QJsonArray &sessions = seed.collection(QStringLiteral("driverNavigationSessions"));
+    // Both drivers hold sessions under the same order and session ids: only the owner tells them apart.
+    sessions.append(sessionOf(2, 17, QStringLiteral("s-17"), QStringLiteral("alpha-phase")));
+    sessions.append(sessionOf(6, 17, QStringLiteral("s-17"), QStringLiteral("beta-phase")));
+    sessions.append(sessionOf(2, QStringLiteral("multi_1"), QStringLiteral("s-m"), QStringLiteral("alpha-trip")));
+    sessions.append(sessionOf(6, 18, QStringLiteral("s-18"), QStringLiteral("beta-trip")));
+    return seed;
+}
+
+const QList<DevRoute> &navigationRoutes()
+{
+    static const QList<DevRoute> routes = [] {
+        static const QStringList patterns{QStringLiteral("/api/navigation/active/:driverId"),
+                                          QStringLiteral("/api/navigation/clear/:sessionId")};
+        QList<DevRoute> found;
+        for (const DevRoute &route : devRoutes()) {
+            if (patterns.contains(route.pattern))
+                found.append(route);
+        }
+        return found;
+    }();
+    return routes;
+}
+
+int sessionsOf(const DevSeed &seed, int driverId)
+{
+    int count = 0;
+    for (const QJsonValue &entry : seed.collection(QStringLiteral("driverNavigationSessions")))
+        count += entry.toObject().value(QLatin1String("driver_id")).toInteger() == driverId ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    FuzzInput input(data, size);
+    DevSeed seed = navigationSeed();
+    const QList<DevRoute> &routes = navigationRoutes();
+    FUZZ_CHECK(routes.size() == 2);
+
+    // The caller: nobody, alpha, beta or the merchant.
+    const int who = input.byte() % 4;
+    FakeRequest request;
+    if (who > 0) {
+        const QJsonObject account = seed.accounts().at(who - 1).toObject();
+        request.headers.append({"Authorization", "Bearer " + DevSession::issueToken(seed, account).toLatin1()});
+    }
+    const DevRoute &route = routes.at(input.byte() % routes.size());
+    const QString param = input.text();
+    request.params.insert(QStringLiteral("driverId"), param);
+    request.params.insert(QStringLiteral("sessionId"), param);
+    request.query = QUrlQuery(input.text());
+    request.method = route.method;
+    request.path = route.pattern;
+
+    const int alphaBefore = sessionsOf(seed, 2);
+    const int betaBefore = sessionsOf(seed, 6);
+    const FakeResponse answer = route.handler(request, seed);
+    FUZZ_CHECK(QList<int>({200, 400, 401, 403, 404}).contains(answer.status));
+    FUZZ_CHECK(QJsonDocument::fromJson(answer.body).isObject());
+    FUZZ_CHECK(!answer.body.contains("driver_id"));
+    if (who == 0)
+        FUZZ_CHECK(answer.status == 401);
+    // What one driver is answered holds nothing of the other; the merchant reads no session.
+    if (who == 1)
+        FUZZ_CHECK(!answer.body.contains("beta"));
+    if (who == 2)
+        FUZZ_CHECK(!answer.body.contains("alpha"));
+    if (who == 3)
+        FUZZ_CHECK(!answer.body.contains("alpha") && !answer.body.contains("beta"));
+    // A deletion reaches the caller's own sessions only.
+    if (who != 1)
+        FUZZ_CHECK(sessionsOf(seed, 2) == alphaBefore);
+    if (who != 2)
+        FUZZ_CHECK(sessionsOf(seed, 6) == betaBefore);
+    return 0;
+}

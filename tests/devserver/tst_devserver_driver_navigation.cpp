@@ -1,0 +1,161 @@
+// The development server's navigation sessions as the orders page meets them: the session last
+// saved for the driver, the deletion of a stale one (by order id or session id, idempotent, the
+// caller's own only), what demo-driver's seed offers in turn, and what the routes refuse
+// (another driver's id, a merchant, no token, no id); and the orders page signed in as
+// demo-driver, which deletes the stale session and then offers the running one.
+#include "modules/rovento/orders/orders_page_state.h"
+#include "support/dev_server_fixture.h"
+
+#include <QTimer>
+
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+class TestDevServerDriverNavigation : public QObject {
+    Q_OBJECT
+
+private:
+    DevServerFixture dev;
+    QString driverToken;
+
+    QJsonObject active(const QString &identity, const QString &token, int status = 200)
+    {
+        const HttpResponse reply = dev.get(u"/api/navigation/active/"_s + identity, token);
+        [&] { QCOMPARE(reply.status, status); }();
+        return dev.json(reply);
+    }
+
+    QJsonObject clear(const QString &sessionId, const QString &token, int status = 200)
+    {
+        const HttpResponse reply = dev.send("DELETE", u"/api/navigation/clear/"_s + sessionId, token);
+        [&] { QCOMPARE(reply.status, status); }();
+        return dev.json(reply);
+    }
+
+    QJsonValue activeOrderId(const QString &token)
+    {
+        return active(u"2"_s, token).value("navigation"_L1).toObject().value("order_id"_L1);
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY2(dev.start({.fakePlatform = false}), qPrintable(dev.errorString()));
+        driverToken = dev.tokenOf(u"demo-driver"_s);
+    }
+    void cleanup() { dev.stop(); }
+
+    // The seed's order of events: the stale session (saved last) first, then the running one.
+    void theStaleSessionComesFirstThenTheRunningOne()
+    {
+        const QJsonObject first = active(u"2"_s, driverToken);
+        QCOMPARE(first.value("success"_L1), QJsonValue(true));
+        const QJsonObject stale = first.value("navigation"_L1).toObject();
+        QCOMPARE(stale.value("order_id"_L1), QJsonValue(7190));
+        QVERIFY(!stale.contains("driver_id"_L1));
+
+        const QJsonObject cleared = clear(u"7190"_s, driverToken);
+        QCOMPARE(cleared.value("success"_L1), QJsonValue(true));
+        QCOMPARE(cleared.value("cleared"_L1).toInteger(), 1);
+
+        const QJsonObject running = active(u"demo-driver"_s, driverToken).value("navigation"_L1).toObject();
+        QCOMPARE(running.value("order_id"_L1), QJsonValue(7106));
+        QCOMPARE(running.value("navigation_started"_L1), QJsonValue(true));
+        QCOMPARE(running.value("driver_started_driving"_L1), QJsonValue(true));
+        QVERIFY(!running.value("current_phase"_L1).toString().contains("completed"_L1));
+
+        QCOMPARE(clear(u"nav-2-7106"_s, driverToken).value("cleared"_L1).toInteger(), 1);
+        const QJsonObject none = active(u"2"_s, driverToken);
+        QCOMPARE(none.value("success"_L1), QJsonValue(true));
+        QVERIFY(!none.contains("navigation"_L1));
+    }
+
+    void aDeletionIsIdempotent()
+    {
+        QCOMPARE(clear(u"7190"_s, driverToken).value("cleared"_L1).toInteger(), 1);
+        const QJsonObject again = clear(u"7190"_s, driverToken);
+        QCOMPARE(again.value("success"_L1), QJsonValue(true));
+        QCOMPARE(again.value("cleared"_L1).toInteger(), 0);
+        QCOMPARE(activeOrderId(driverToken), QJsonValue(7106));
+    }
+
+    void oneSessionByItsId()
+    {
+        const QJsonObject asked = active(u"2?session_id=nav-2-7106"_s, driverToken);
+        QCOMPARE(asked.value("navigation"_L1).toObject().value("order_id"_L1), QJsonValue(7106));
+        QVERIFY(!active(u"2?session_id=9999"_s, driverToken).contains("navigation"_L1));
+    }
+
+    // Another driver neither sees nor deletes demo-driver's sessions, and is answered as if
+    // they did not exist.
+    void anotherDriverReachesNothing()
+    {
+        const QString other = dev.tokenOf(u"demo-driver-2fa"_s);
+        QVERIFY(!active(u"6"_s, other).contains("navigation"_L1));
+        const QJsonObject cleared = clear(u"7106"_s, other);
+        QCOMPARE(cleared.value("success"_L1), QJsonValue(true));
+        QCOMPARE(cleared.value("cleared"_L1).toInteger(), 0);
+        QCOMPARE(dev.seed().collection(u"driverNavigationSessions"_s).size(), 2);
+    }
+
+    void theOrdersPageDeletesTheStaleSessionThenOffersResume()
+    {
+        dev.stop();
+        QVERIFY2(dev.start({.clockScale = 0.2, .resetApiConfig = true}), qPrintable(dev.errorString()));
+        dev.signIn(u"demo-driver"_s);
+        dev.fakes().preferences->setString(u"user_id"_s, u"2"_s);
+        {
+            RoventoOrdersPageState state;
+            state._refreshTimer->stop();
+            QVERIFY(waitUntil([&] { return state._hasActiveNavigation && state._activeNavigationOrder; }, 10s));
+            QCOMPARE(state._activeNavigationOrder->idText(), u"7106"_s);
+            QCOMPARE(state._activeNavigationOrder->status(), u"picked_up"_s);
+            QVERIFY(state._clearedNavigationOrderIds.contains(u"7190"_s));
+            QCOMPARE(dev.server().requests("DELETE", u"/api/navigation/clear/7190"_s).size(), 1);
+            QVERIFY(dev.server().requests("DELETE", u"/api/navigation/clear/7106"_s).isEmpty());
+            QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
+        }
+        QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
+        QCOMPARE(dev.seed().collection(u"driverNavigationSessions"_s).size(), 1);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("status");
+        QTest::newRow("another driver's id") << QByteArray("GET") << u"/api/navigation/active/6"_s << "demo-driver" << 403;
+        QTest::newRow("another driver's name") << QByteArray("GET") << u"/api/navigation/active/demo-driver-2fa"_s
+                                               << "demo-driver" << 403;
+        QTest::newRow("no token") << QByteArray("GET") << u"/api/navigation/active/2"_s << "" << 401;
+        QTest::newRow("a merchant, its own id") << QByteArray("GET") << u"/api/navigation/active/1"_s << "demo-merchant"
+                                                << 404;
+        QTest::newRow("a merchant asking for the driver") << QByteArray("GET") << u"/api/navigation/active/2"_s
+                                                          << "demo-merchant" << 403;
+        QTest::newRow("blank id") << QByteArray("GET") << u"/api/navigation/active/%20"_s << "demo-driver" << 400;
+        QTest::newRow("deletion without a token") << QByteArray("DELETE") << u"/api/navigation/clear/7190"_s << "" << 401;
+        QTest::newRow("deletion by a merchant") << QByteArray("DELETE") << u"/api/navigation/clear/7190"_s
+                                                << "demo-merchant" << 403;
+        QTest::newRow("deletion of a blank id") << QByteArray("DELETE") << u"/api/navigation/clear/%20"_s << "demo-driver"
+                                                << 400;
+    }
+    void refusals()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, user);
+        QFETCH(int, status);
+        const HttpResponse reply = dev.send(method, path, user.isEmpty() ? QString() : dev.tokenOf(user));
+        QCOMPARE(reply.status, status);
+        QCOMPARE(dev.json(reply).value("success"_L1), QJsonValue(false));
+        // Nothing was deleted on the way.
+        QCOMPARE(dev.seed().collection(u"driverNavigationSessions"_s).size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevServerDriverNavigation)
+#include "tst_devserver_driver_navigation.moc"
