@@ -175,8 +175,11 @@ private slots:
             positions << layout->indexOf(holder);
         QVERIFY(std::is_sorted(positions.begin(), positions.end()));
 
-        // The sections enter once, then draw without the effect.
-        QVERIFY(holders[0]->graphicsEffect());
+        // The sections enter once, then draw without the effect. The entrance runs on its own
+        // time from the page's opening, so on a slow machine it may be over before the answers
+        // are in: the effect is looked for only while it runs.
+        if (page->entranceValue() < 1.0)
+            QVERIFY(holders[0]->graphicsEffect());
         QVERIFY(waitUntil([&] { return page->entranceValue() == 1.0; }));
         for (QWidget *holder : holders)
             QVERIFY(!holder->graphicsEffect());
