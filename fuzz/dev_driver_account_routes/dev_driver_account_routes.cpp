@@ -3,6 +3,7 @@
 // kept only when its content is a picture or document of the allowed kinds, the name it is kept
 // under is the server's own (never the sent file name, never a path), and one driver's change
 // never reaches another driver's profile.
+#include "dev_route_request.h"
 #include "fuzz_support.h"
 
 #include "dev_routes.h"
@@ -105,15 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(routes.size() == 5);
 
     // The caller: nobody, alpha, beta or the merchant.
-    const int who = input.byte() % 4;
-    FakeRequest request;
-    if (who > 0) {
-        const QJsonObject account = seed.accounts().at(who - 1).toObject();
-        request.headers.append({"Authorization", "Bearer " + DevSession::issueToken(seed, account).toLatin1()});
-    }
-    const DevRoute &route = routes.at(input.byte() % routes.size());
-    request.method = route.method;
-    request.path = route.pattern;
+    DevRouteRequest made = devRouteRequest(input, seed, routes);
+    const int who = made.who;
+    const DevRoute &route = *made.route;
+    FakeRequest &request = made.request;
     request.params.insert(QStringLiteral("file"), input.text());
     if (input.flag()) {
         const QByteArray boundary = "b" + input.bytes().toHex();

@@ -2,6 +2,7 @@
 // machine: whatever arrives, an answer has a known status and is a JSON object, a driver never
 // reads another driver's profile, vehicles, loads or figures, and a switch of the primary
 // vehicle never touches another driver's vehicles.
+#include "dev_route_request.h"
 #include "fuzz_support.h"
 
 #include "dev_routes.h"
@@ -78,19 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(routes.size() == 7);
 
     // The caller: nobody, alpha, beta or the merchant.
-    const int who = input.byte() % 4;
-    FakeRequest request;
-    if (who > 0) {
-        const QJsonObject account = seed.accounts().at(who - 1).toObject();
-        request.headers.append({"Authorization", "Bearer " + DevSession::issueToken(seed, account).toLatin1()});
-    }
-    const DevRoute &route = routes.at(input.byte() % routes.size());
+    DevRouteRequest made = devRouteRequest(input, seed, routes);
+    const int who = made.who;
+    const DevRoute &route = *made.route;
+    FakeRequest &request = made.request;
     const QString param = input.text();
     request.params.insert(QStringLiteral("username"), param);
     request.params.insert(QStringLiteral("id"), param);
     request.query = QUrlQuery(input.text());
-    request.method = route.method;
-    request.path = route.pattern;
 
     const QJsonArray alphaBefore = vehiclesIn(seed, "2");
     const QJsonArray betaBefore = vehiclesIn(seed, "6");

@@ -1,6 +1,7 @@
 // The development server's navigation session routes take paths and queries from anyone on
 // this machine: whatever arrives, an answer has a known status and is a JSON object, a driver
 // never reads another driver's session, and a deletion never removes another driver's.
+#include "dev_route_request.h"
 #include "fuzz_support.h"
 
 #include "dev_routes.h"
@@ -67,19 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(routes.size() == 2);
 
     // The caller: nobody, alpha, beta or the merchant.
-    const int who = input.byte() % 4;
-    FakeRequest request;
-    if (who > 0) {
-        const QJsonObject account = seed.accounts().at(who - 1).toObject();
-        request.headers.append({"Authorization", "Bearer " + DevSession::issueToken(seed, account).toLatin1()});
-    }
-    const DevRoute &route = routes.at(input.byte() % routes.size());
+    DevRouteRequest made = devRouteRequest(input, seed, routes);
+    const int who = made.who;
+    const DevRoute &route = *made.route;
+    FakeRequest &request = made.request;
     const QString param = input.text();
     request.params.insert(QStringLiteral("driverId"), param);
     request.params.insert(QStringLiteral("sessionId"), param);
     request.query = QUrlQuery(input.text());
-    request.method = route.method;
-    request.path = route.pattern;
 
     const int alphaBefore = sessionsOf(seed, 2);
     const int betaBefore = sessionsOf(seed, 6);

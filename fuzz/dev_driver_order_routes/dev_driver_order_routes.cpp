@@ -2,6 +2,7 @@
 // arrives, an answer has a known status and is a JSON object, every status it serves reads as
 // one of the driver's known statuses, and a driver is never served an order or a code of
 // another driver (nor a merchant any driver's).
+#include "dev_route_request.h"
 #include "fuzz_support.h"
 
 #include "dev_routes.h"
@@ -84,18 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(routes.size() == 4);
 
     // The caller: nobody, alpha, beta or the merchant.
-    const int who = input.byte() % 4;
-    FakeRequest request;
-    if (who > 0) {
-        const QJsonObject account = seed.accounts().at(who - 1).toObject();
-        request.headers.append({"Authorization", "Bearer " + DevSession::issueToken(seed, account).toLatin1()});
-    }
-    const DevRoute &route = routes.at(input.byte() % routes.size());
+    DevRouteRequest made = devRouteRequest(input, seed, routes);
+    const int who = made.who;
+    const DevRoute &route = *made.route;
+    FakeRequest &request = made.request;
     const QString param = input.text();
     request.params.insert(QStringLiteral("driverId"), param);
     request.params.insert(QStringLiteral("id"), param);
-    request.method = route.method;
-    request.path = route.pattern;
 
     const FakeResponse answer = route.handler(request, seed);
     FUZZ_CHECK(QList<int>({200, 400, 401, 403, 404}).contains(answer.status));
