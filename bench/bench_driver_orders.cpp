@@ -148,6 +148,7 @@ int frames()
         window.repaint();
         times << msSince(start);
     }
+    const qsizetype scrollFrames = times.size();
     // Swipes between the tabs, a frame every 16 ms while the pages slide.
     for (int swipe = 0; swipe < 6; ++swipe) {
         page->chooseTab((swipe + 1) % 3);
@@ -161,6 +162,8 @@ int frames()
         }
     }
     const double p95 = percentile(times, 0.95);
+    std::printf("  scroll frames: 95th %.2f ms; swipe frames: 95th %.2f ms\n", percentile(times.mid(0, scrollFrames), 0.95),
+                percentile(times.mid(scrollFrames), 0.95));
     std::printf("scroll, swipe and refresh over 500 acceptances, %lld frames: median %.2f ms, 95th %.2f ms, worst %.2f ms (budget 8 ms)\n",
                 qlonglong(times.size()), percentile(times, 0.5), p95, percentile(times, 1.0));
     return p95 < 8 ? 0 : 1;

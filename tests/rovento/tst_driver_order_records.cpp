@@ -465,6 +465,26 @@ private slots:
         QCOMPARE(fast->pay(), 3.5);
     }
 
+    void answersStillReadAreNotOverwrittenByLaterOnes()
+    {
+        // The fast reader uses a parsed answer's memory again once nothing reads it: lists that
+        // are still held keep their own rows, however many answers come after them.
+        const auto answer = [](int id) {
+            return u"{\"success\": true, \"acceptances\": [{\"order_id\": %1, \"status\": \"accepted\", \"username\": \"u%1\"}]}"_s
+                .arg(id).toUtf8();
+        };
+        QList<DriverOrderList> held;
+        for (int id = 1; id <= 4; ++id)
+            held << *DriverOrderReplies::acceptancesFromJsonBytes(answer(id));
+        for (int round = 0; round < 3; ++round)
+            DriverOrderReplies::acceptancesFromJsonBytes(answer(100 + round));   // read, then let go
+        for (int id = 1; id <= 4; ++id) {
+            const DriverOrderRef row = held.at(id - 1).first();
+            QCOMPARE(row->idText(), QString::number(id));
+            QCOMPARE(row->fields().value(u"username"_s).toString(), u"u%1"_s.arg(id));
+        }
+    }
+
     void orderAndCodeAnswers()
     {
         QVERIFY(DriverOrderReplies::orderFromJson(parsed(R"({"success": true, "order": {"status": "Delivered"}})")));

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <array>
 
 namespace Json {
 
@@ -38,6 +39,28 @@ QJsonValue fromFastElement(simdjson::dom::element element)
         break;
     }
     return QJsonValue(QJsonValue::Null);
+}
+
+std::optional<FastAnswer> parseFast(const QByteArray &bytes)
+{
+    static simdjson::dom::parser parser;
+    static std::array<std::shared_ptr<simdjson::dom::document>, 2> spare;
+    std::shared_ptr<simdjson::dom::document> document;
+    for (std::shared_ptr<simdjson::dom::document> &kept : spare) {
+        if (!kept)
+            kept = std::make_shared<simdjson::dom::document>();
+        if (kept.use_count() == 1) {
+            document = kept;
+            break;
+        }
+    }
+    if (!document)
+        document = std::make_shared<simdjson::dom::document>();
+    simdjson::dom::element root;
+    // The parser copies the bytes into its own padded buffer, kept from answer to answer.
+    if (parser.parse_into_document(*document, bytes.constData(), size_t(bytes.size())).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    return FastAnswer{std::move(document), root};
 }
 
 } // namespace Json

@@ -2,12 +2,27 @@
 // that are read fast (a long list) and then handled as ordinary JSON maps.
 #pragma once
 
+#include <QByteArray>
 #include <QJsonValue>
+#include <memory>
+#include <optional>
 #include <simdjson.h>
 
 namespace Json {
 
 // `element` as QJsonDocument would have read it: integers beyond 64 bits as reals, null as null.
 QJsonValue fromFastElement(simdjson::dom::element element);
+
+// One answer parsed by the fast reader, into a document that the records read from keep alive.
+struct FastAnswer {
+    std::shared_ptr<const simdjson::dom::document> document;
+    simdjson::dom::element root;
+};
+// Nothing when the fast reader refuses the bytes (the general reader may still take them).
+// The tape of a long answer lies beyond malloc's mmap threshold, so a fresh document would
+// fault in fresh pages on every parse: a document that nothing reads any more is used again
+// (two of them serve a list and the reload replacing it), and the parser keeps its buffers.
+// UI thread only.
+std::optional<FastAnswer> parseFast(const QByteArray &bytes);
 
 } // namespace Json

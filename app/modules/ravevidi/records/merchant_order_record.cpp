@@ -468,12 +468,9 @@ std::optional<OrdersReply> OrdersReply::fromJsonBytes(const QByteArray &bytes, Q
             *why = reason;
         return std::nullopt;
     };
-    // The parser's buffers serve every answer (all on the UI thread); each answer keeps its own document.
-    static simdjson::dom::parser parser;
-    auto document = std::make_shared<simdjson::dom::document>();
-    const simdjson::padded_string padded(bytes.constData(), size_t(bytes.size()));
-    simdjson::dom::element root;
-    if (parser.parse_into_document(*document, padded).get(root) != simdjson::SUCCESS) {
+    const std::optional<Json::FastAnswer> fast = Json::parseFast(bytes);
+    const simdjson::dom::element root = fast ? fast->root : simdjson::dom::element();
+    if (!fast) {
         const QJsonDocument general = QJsonDocument::fromJson(bytes);
         if (!general.isObject())
             return fail(u"the reply is not a JSON object"_s);
@@ -500,7 +497,7 @@ std::optional<OrdersReply> OrdersReply::fromJsonBytes(const QByteArray &bytes, Q
     OrdersReply reply;
     const simdjson::dom::array list(*orders);
     reply.orders.reserve(qsizetype(list.size()));
-    const std::shared_ptr<const simdjson::dom::document> shared = document;
+    const std::shared_ptr<const simdjson::dom::document> &shared = fast->document;
     for (const simdjson::dom::element entry : list) {
         if (!entry.is_object())
             return fail(u"an order is not an object"_s);

@@ -419,12 +419,9 @@ std::optional<DriverOrderList> acceptancesFromJson(const QJsonObject &body, QStr
 
 std::optional<DriverOrderList> acceptancesFromJsonBytes(const QByteArray &bytes, QString *why)
 {
-    // The parser's buffers serve every answer (all on the UI thread); each answer keeps its own document.
-    static simdjson::dom::parser parser;
-    auto document = std::make_shared<simdjson::dom::document>();
-    const simdjson::padded_string padded(bytes.constData(), size_t(bytes.size()));
-    simdjson::dom::element root;
-    if (parser.parse_into_document(*document, padded).get(root) != simdjson::SUCCESS) {
+    const std::optional<Json::FastAnswer> fast = Json::parseFast(bytes);
+    const simdjson::dom::element root = fast ? fast->root : simdjson::dom::element();
+    if (!fast) {
         // What the fast reader refuses (integers beyond 64 bits, text that is not UTF-8) the
         // general one may still read, so both accept alike.
         const QJsonDocument general = QJsonDocument::fromJson(bytes);
@@ -451,7 +448,7 @@ std::optional<DriverOrderList> acceptancesFromJsonBytes(const QByteArray &bytes,
     const simdjson::dom::array array(*rows);
     DriverOrderList list;
     list.reserve(qsizetype(array.size()));
-    const std::shared_ptr<const simdjson::dom::document> shared = document;
+    const std::shared_ptr<const simdjson::dom::document> &shared = fast->document;
     for (const simdjson::dom::element entry : array) {
         if (!entry.is_object())
             return refuse<DriverOrderList>(why, u"an acceptance is not an object"_s);
