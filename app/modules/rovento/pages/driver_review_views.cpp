@@ -155,10 +155,11 @@ void DriverReviewList::layoutFor(int width) const
     const qreal textWidth = std::max<qreal>(1, width - 2 * reviewCardPadding);
     // Equal comments wrap alike: each distinct text is measured once.
     QHash<QString, qreal> measured;
+    const qreal cardHeight = 2 * reviewCardPadding
+        + std::max(reviewHeaderHeight, QFontMetricsF(reviewNameFont()).height() + QFontMetricsF(reviewDateFont()).height() + 2);
     qreal y = 0;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        qreal height = 2 * reviewCardPadding + std::max(reviewHeaderHeight, QFontMetricsF(reviewNameFont()).height()
-                                                                                 + QFontMetricsF(reviewDateFont()).height() + 2);
+        qreal height = cardHeight;
         const QString &text = m_rows[i].comment;
         if (!text.isEmpty()) {
             auto found = measured.constFind(text);
