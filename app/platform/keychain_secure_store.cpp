@@ -48,38 +48,38 @@ struct KeyringJob {
     QString value;   // what a write keeps
 };
 
-QKeychain::Job *makeJob(const KeyringJob &spec)
+QKeychain::Job *makeJob(const KeyringJob &wanted)
 {
-    switch (spec.kind) {
+    switch (wanted.kind) {
     case KeyringJob::Kind::Read: {
-        auto *job = new QKeychain::ReadPasswordJob(spec.service);
-        job->setKey(spec.key);
+        auto *job = new QKeychain::ReadPasswordJob(wanted.service);
+        job->setKey(wanted.key);
         return job;
     }
     case KeyringJob::Kind::Write: {
-        auto *job = new QKeychain::WritePasswordJob(spec.service);
-        job->setKey(spec.key);
-        job->setTextData(spec.value);
+        auto *job = new QKeychain::WritePasswordJob(wanted.service);
+        job->setKey(wanted.key);
+        job->setTextData(wanted.value);
         return job;
     }
     case KeyringJob::Kind::Remove:
         break;
     }
-    auto *job = new QKeychain::DeletePasswordJob(spec.service);
-    job->setKey(spec.key);
+    auto *job = new QKeychain::DeletePasswordJob(wanted.service);
+    job->setKey(wanted.key);
     return job;
 }
 
-// Runs `spec` on the keyring thread; the outcome arrives on the calling thread.
-QCoro::Task<KeyringOutcome> runOnKeyringThread(KeyringJob spec)
+// Runs `wanted` on the keyring thread; the outcome arrives on the calling thread.
+QCoro::Task<KeyringOutcome> runOnKeyringThread(KeyringJob wanted)
 {
     auto promise = std::make_shared<QPromise<KeyringOutcome>>();
     QFuture<KeyringOutcome> outcome = promise->future();
     promise->start();
     auto *context = new QObject;
     context->moveToThread(keyringThread());
-    QMetaObject::invokeMethod(context, [context, promise, spec = std::move(spec)] {
-        QKeychain::Job *job = makeJob(spec);
+    QMetaObject::invokeMethod(context, [context, promise, wanted = std::move(wanted)] {
+        QKeychain::Job *job = makeJob(wanted);
         job->setParent(context);
         job->setAutoDelete(false);
         // Never the plain file QtKeychain can fall back to: a keyring that cannot be reached is a failure.
