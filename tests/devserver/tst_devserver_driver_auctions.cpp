@@ -27,7 +27,7 @@ namespace {
 // The first and last fixes of the development run's recorded route.
 QList<PositionFix> recordedRoute()
 {
-    QFile file(QFINDTESTDATA("../../devserver/tracks/driver-route.nmea"));
+    QFile file(QStringLiteral(PENVIRA_TRACKS_DIR "/driver-route.nmea"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return parseNmeaTrack(file.readAll());
