@@ -4,14 +4,29 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QStringView>
+#include <array>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <simdjson.h>
 
 namespace Json {
 
 // `element` as QJsonDocument would have read it: integers beyond 64 bits as reals, null as null.
 QJsonValue fromFastElement(simdjson::dom::element element);
+
+// The position of `key` among the names of the fields a record reads at once from an answer
+// (ASCII names); -1 when it is not one of them.
+template<size_t N>
+int slotIndex(const std::array<std::string_view, N> &names, QStringView key)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (key == QLatin1StringView(names[i].data(), qsizetype(names[i].size())))
+            return int(i);
+    }
+    return -1;
+}
 
 // One answer parsed by the fast reader, into a document that the records read from keep alive.
 struct FastAnswer {

@@ -123,11 +123,7 @@ MerchantOrderRecord::MerchantOrderRecord(std::shared_ptr<const OrderSource> sour
 
 int MerchantOrderRecord::slotOf(QStringView key)
 {
-    for (size_t i = 0; i < slotNames.size(); ++i) {
-        if (key == QLatin1StringView(slotNames[i].data(), qsizetype(slotNames[i].size())))
-            return int(i);
-    }
-    return -1;
+    return Json::slotIndex(slotNames, key);
 }
 
 void MerchantOrderRecord::materialize() const

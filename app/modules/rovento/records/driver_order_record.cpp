@@ -180,11 +180,7 @@ DriverOrderRef DriverOrderRecord::batch(DriverOrderList orders, qint64 epochMs)
 
 int DriverOrderRecord::slotOf(QStringView key)
 {
-    for (size_t i = 0; i < driverSlotNames.size(); ++i) {
-        if (key == QLatin1StringView(driverSlotNames[i].data(), qsizetype(driverSlotNames[i].size())))
-            return int(i);
-    }
-    return -1;
+    return Json::slotIndex(driverSlotNames, key);
 }
 
 void DriverOrderRecord::materialize() const
