@@ -35,7 +35,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QSslSocket>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -342,15 +341,6 @@ void MyApp::retranslate()
 
 namespace {
 
-// The first HTTPS probe would load the TLS library on the UI thread; it loads aside instead,
-// once per process.
-void preloadTlsLibrary()
-{
-    static bool started = false;
-    if (!std::exchange(started, true))
-        Async::runAside([] { QSslSocket::supportsSsl(); });
-}
-
 // The kit's fonts, whose first use reads the system's font configuration and lists every font
 // on the machine: on a worker, from the start, so neither the loading view nor the first
 // screen waits for it on the UI thread.
@@ -377,7 +367,6 @@ QCoro::Task<void> runApplication(QWidget *window)
     auto *userData = new UserDataLoad;
     userData->start();
     const auto dropLoad = qScopeGuard([&userData] { delete userData; });
-    preloadTlsLibrary();
     warmFontDatabase();
 
     QPointer<QWidget> guard(window);

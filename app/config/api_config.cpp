@@ -1,16 +1,24 @@
 #include "config/api_config.h"
 
+#include "core/async/aside.h"
 #include "core/console.h"
 #include "core/net/http_client.h"
 #include "deploy_settings.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
+#include <QFuture>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QJsonObject>
 #include <QPointer>
+#include <QPromise>
+#include <QSslSocket>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -187,20 +195,88 @@ private:
     bool m_ended = false;
 };
 
+// One name look-up on Qt's look-up threads, answered on the thread that asked.
+class NameLookup final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit NameLookup(const QString &host)
+    {
+        QHostInfo::lookupHost(host, this, [this](const QHostInfo &info) {
+            emit answered(info.error() == QHostInfo::NoError && !info.addresses().isEmpty());
+        });
+    }
+
+signals:
+    void answered(bool resolved);
+};
+
+// Whether `host` resolves within `timeout`; nothing when the look-up did not answer in time.
+QCoro::Task<std::optional<bool>> nameResolves(QString host, std::chrono::milliseconds timeout)
+{
+    const std::unique_ptr<NameLookup> lookup = std::make_unique<NameLookup>(host);
+    co_return co_await qCoro(lookup.get(), &NameLookup::answered, timeout);
+}
+
+// The TLS library, loaded aside once per process: the first HTTPS request would otherwise load
+// it on the UI thread. Resumes once it is loaded.
+QCoro::Task<void> tlsLoadedAside()
+{
+    static std::optional<QFuture<void>> loading;
+    if (!loading) {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        loading = promise->future();
+        Async::runAside([promise] {
+            QSslSocket::supportsSsl();
+            promise->finish();
+        });
+    }
+    const QFuture<void> loaded = *loading;
+    co_await loaded;
+}
+
 // Asks one candidate and records what it answered in `round`, unless the round has ended: then
 // its answer no longer matters and is not printed.
 QCoro::Task<void> probeCandidate(QPointer<ProbeRound> round, qsizetype index, QString candidate, bool loopback,
                                  std::chrono::milliseconds timeout)
 {
+    const auto settle = [&](ProbeVerdict verdict) { round->record(index, verdict); };
     HttpRequest request;
     request.url = QUrl(candidate + QStringLiteral("/api/health"));
     request.headers = {{"Content-Type", "application/json"}};
     request.timeout = timeout;
+
+    // A hosted name is looked up before the HTTP layer sets up a connection for it, which for
+    // HTTPS loads the TLS library: a start without a network (or with a name that does not
+    // resolve) never loads it for a candidate that cannot answer. The look-up is kept by Qt, so
+    // the request that follows does not repeat it.
+    if (!loopback) {
+        const QString host = request.url.host();
+        const std::optional<bool> resolved = co_await nameResolves(host, timeout);
+        if (!round || round->ended())
+            co_return;
+        if (!resolved) {
+            consoleLine(QStringLiteral("⏱️ Connection to ") + candidate + QStringLiteral(" timed out after ")
+                        + seconds(timeout) + QStringLiteral(" seconds"));
+            consoleLine(QStringLiteral("❌ Failed to connect to ") + candidate + QStringLiteral(": Timeout"));
+            co_return settle(ProbeVerdict::Failed);
+        }
+        if (!*resolved) {
+            consoleLine(QStringLiteral("❌ Failed to connect to ") + candidate + QStringLiteral(": Host ") + host
+                        + QStringLiteral(" not found"));
+            co_return settle(ProbeVerdict::Failed);
+        }
+        if (request.url.scheme() == QLatin1String("https")) {
+            co_await tlsLoadedAside();
+            if (!round || round->ended())
+                co_return;
+        }
+    }
+
     const HttpResponse response = co_await Http::send(std::move(request));
     if (!round || round->ended())
         co_return;
-
-    const auto settle = [&](ProbeVerdict verdict) { round->record(index, verdict); };
     if (response.timedOut) {
         consoleLine(QStringLiteral("⏱️ Connection to ") + candidate + QStringLiteral(" timed out after ")
                     + seconds(timeout) + QStringLiteral(" seconds"));

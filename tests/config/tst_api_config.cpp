@@ -184,6 +184,22 @@ private slots:
         QVERIFY(!console.all().contains("timed out"));
     }
 
+    // A hosted name that does not resolve fails at its look-up: no connection (and for HTTPS no
+    // TLS set-up) is made for it, and the next candidate is taken.
+    void unresolvableHostedNameFailsAtItsLookUp()
+    {
+        ApiConfig::setProbeTimeoutForTesting(10s);
+        const QString unknown = QStringLiteral("https://no-such-backend.invalid");
+        ApiConfig::setCandidatesForTesting({unknown}, {origin(0)});
+        server(0).on("GET", "/api/health").reply(200, developmentHealth);
+        ConsoleCapture console;
+        probe();
+
+        QCOMPARE(ApiConfig::baseUrl(), origin(0));
+        QVERIFY(console.contains("❌ Failed to connect to " + unknown + ": Host no-such-backend.invalid not found"));
+        QVERIFY(!console.all().contains("📡 Response from " + unknown));
+    }
+
     void noAnswerFallsBackToTheFirstCloudOrigin()
     {
         useCandidates(2, 2);

@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QPalette>
+#include <QResource>
 #include <QWidget>
 
 #include <cmath>
@@ -31,8 +32,16 @@ void registerFonts()
 {
     static std::once_flag registered;
     std::call_once(registered, [] {
-        for (const char *weight : {"400Regular", "500Medium", "600SemiBold", "700Bold", "800ExtraBold"})
-            QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Poppins_%1.ttf").arg(QLatin1String(weight)));
+        // The fonts are stored uncompressed in the library: the database reads them where they
+        // lie instead of from a copy of each on the heap.
+        for (const char *weight : {"400Regular", "500Medium", "600SemiBold", "700Bold", "800ExtraBold"}) {
+            const QResource resource(QStringLiteral(":/assets/fonts/Poppins_%1.ttf").arg(QLatin1String(weight)));
+            if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+                QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                    reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
+            else
+                QFontDatabase::addApplicationFont(resource.fileName());
+        }
         if (!QFontDatabase::families().contains(iconFamily))
             QFontDatabase::addApplicationFont(
                 QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
