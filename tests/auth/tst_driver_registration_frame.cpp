@@ -246,6 +246,44 @@ private slots:
         QCOMPARE(record.agreeTerms(), true);   // other pages' keys stay
     }
 
+    void stepOneTypedAndContinuedMovesToStepTwo()
+    {
+        DriverRegistrationMain *wizard = openWizard();
+        auto *first = qobject_cast<DriverStep1PersonalInfo *>(wizard->pageView()->currentPage());
+        QVERIFY(first);
+        using Field = DriverStep1PersonalInfoState::Field;
+        const auto type = [&](Field field, const QString &text) {
+            QLineEdit *edit = first->field(field)->lineEdit();
+            edit->setFocus();
+            QTest::keyClicks(edit, text);
+        };
+        type(Field::FirstName, u"Nia"_s);
+        type(Field::LastName, u"Okafor"_s);
+        type(Field::Email, u"nia@example.com"_s);
+        type(Field::Phone, u"5551234567"_s);
+        type(Field::Username, u"Nia_1"_s);   // the capital is dropped
+        type(Field::Password, u"secret12"_s);
+        type(Field::Confirmation, u"secret12"_s);
+        type(Field::Street, u"Main St"_s);
+        type(Field::StreetNumber, u"5"_s);
+        type(Field::ZipCode, u"62701"_s);
+        type(Field::City, u"Springfield"_s);
+        first->state()->setBirthdate(QDate(1990, 3, 5));
+        first->state()->selectCountry(u"United States"_s);
+        QCOMPARE(first->field(Field::Birthdate)->text(), u"03/05/1990"_s);
+        QVERIFY(waitUntil([&] { return first->state()->_isUsernameAvailable == true && first->state()->_isEmailAvailable == true; }));
+        auto *next = first->findChild<QWidget *>(u"continueButton"_s);
+        QVERIFY(next);
+        QTest::mouseClick(next, Qt::LeftButton, {}, next->rect().center());
+        QTRY_COMPARE(wizard->state()->_currentStep, 1);
+        const DriverRegistrationRecord &record = wizard->state()->record;
+        QCOMPARE(record.username(), u"ia_1"_s);
+        QCOMPARE(record.phone(), u"+1 (555) 123-4567"_s);
+        QCOMPARE(record.birthdate(), u"03/05/1990"_s);
+        QCOMPARE(record.country(), std::optional(u"United States"_s));
+        QVERIFY(qobject_cast<DriverStep2DocumentUpload *>(wizard->pageView()->currentPage()));
+    }
+
     void backOnTheFirstPageClosesTheWizard()
     {
         DriverRegistrationMain *wizard = openWizard();

@@ -229,6 +229,12 @@ DriverStep1PersonalInfo::DriverStep1PersonalInfo(DriverRegistrationRecord initia
     refresh();
 }
 
+DriverStep1PersonalInfo::~DriverStep1PersonalInfo()
+{
+    // The user-name check's sheet cannot be dismissed: a page that goes mid-check takes it along.
+    closeLoadingSheet();
+}
+
 VelkaroText *DriverStep1PersonalInfo::_buildSectionHeader(const QString &title)
 {
     auto *header = new VelkaroText(title, [](const QWidget *c) { return VelkaroTheme::titleSmall(c); });

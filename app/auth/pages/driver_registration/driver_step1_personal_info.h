@@ -26,6 +26,7 @@ public:
     using Field = DriverStep1PersonalInfoState::Field;
 
     DriverStep1PersonalInfo(DriverRegistrationRecord initialData, std::function<void()> onNext, QWidget *parent = nullptr);
+    ~DriverStep1PersonalInfo() override;
     DriverStep1PersonalInfoState *state() const { return m_state; }
     VelkaroTextField *field(Field field) const { return m_fields.value(field); }
 
