@@ -34,10 +34,12 @@ namespace Rules = DriverPersonalRules;
 namespace {
 
 // A card turns red (8 %) while its field is marked.
-VelkaroSurface::ColorRole personalCardColour(const bool *marked)
+VelkaroSurface::ColorRole personalCardColour(const DriverStep1PersonalInfoState *state, int mark)
 {
-    return [marked](const QWidget *context) {
-        return *marked ? VelkaroTheme::withAlpha(AccentColors::systemRed, 0.08) : VelkaroTheme::inkAt(context, 0.04);
+    QPointer<const DriverStep1PersonalInfoState> guard(state);
+    return [guard, mark](const QWidget *context) {
+        const bool marked = guard && guard->_errors[size_t(mark)];
+        return marked ? VelkaroTheme::withAlpha(AccentColors::systemRed, 0.08) : VelkaroTheme::inkAt(context, 0.04);
     };
 }
 
@@ -249,7 +251,7 @@ QWidget *DriverStep1PersonalInfo::_buildModernTextField(Field field, const QStri
     card->setObjectName(QStringLiteral("card:") + labelKey);
     card->setCornerRadius(16);
     card->setPadding(QMarginsF(14, 12, 14, 12));
-    card->setBackground(personalCardColour(&m_state->_errors[size_t(mark)]));
+    card->setBackground(personalCardColour(m_state, mark));
     m_cards.insert(mark, card);
     const QString label = translated(labelKey, english);
     auto *labelRow = new QHBoxLayout;
@@ -299,7 +301,7 @@ QWidget *DriverStep1PersonalInfo::liveCheckBox(Field field, VelkaroIcon icon, co
     auto *card = new VelkaroSurface(box);
     card->setCornerRadius(16);
     card->setPadding(QMarginsF(10, 4, 10, 4));
-    card->setBackground(personalCardColour(&m_state->_errors[size_t(mark)]));
+    card->setBackground(personalCardColour(m_state, mark));
     m_cards.insert(mark, card);
     VelkaroTextField::Options options;
     options.hint = hint;
@@ -340,7 +342,7 @@ QWidget *DriverStep1PersonalInfo::_buildPhoneFieldWithCode()
     card->setObjectName(QStringLiteral("card:phoneNumber"));
     card->setCornerRadius(16);
     card->setPadding(QMarginsF(14, 12, 14, 12));
-    card->setBackground(personalCardColour(&m_state->_errors[Rules::PhoneMark]));
+    card->setBackground(personalCardColour(m_state, Rules::PhoneMark));
     m_cards.insert(Rules::PhoneMark, card);
     card->contentLayout()->addWidget(new VelkaroText(translated(u"phoneNumber", QStringLiteral("Phone Number")),
                                                      [](const QWidget *c) { return VelkaroTheme::bodySmall(c); }, card));
@@ -381,7 +383,7 @@ QWidget *DriverStep1PersonalInfo::_buildCountryField()
     card->setObjectName(QStringLiteral("card:country"));
     card->setCornerRadius(16);
     card->setPadding(QMarginsF(14, 12, 14, 12));
-    card->setBackground(personalCardColour(&m_state->_errors[Rules::CountryMark]));
+    card->setBackground(personalCardColour(m_state, Rules::CountryMark));
     m_cards.insert(Rules::CountryMark, card);
     card->contentLayout()->addWidget(new VelkaroText(translated(u"country", QStringLiteral("Country")),
                                                      [](const QWidget *c) { return VelkaroTheme::bodySmall(c); }, card));
