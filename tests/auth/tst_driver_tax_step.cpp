@@ -441,6 +441,37 @@ private slots:
         QVERIFY(state->isValid());
     }
 
+    void usCardsFollowTheFormThroughTheView()
+    {
+        serveSession(u"https://stripe.example/form/1"_s);
+        backend->on("GET", "/api/stripe/verify-tax-completion")
+            .reply(200, QJsonObject{{"success", true}, {"data", QJsonObject{{"isCompleted", true}}}});
+        record.merge({{Keys::country, u"USA"_s}, {Keys::email, u"nia@example.com"_s}});
+        DriverStep7Consent page([this] { ++nexts; }, [] {}, record);
+        page.resize(600, 1200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const auto press = [&](const QString &name) {
+            QWidget *button = nullptr;
+            [&] { QTRY_VERIFY((button = page.findChild<QWidget *>(name)) && button->isVisible()); }();
+            if (button)
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        };
+        press(u"startTaxFormButton"_s);
+        QTRY_VERIFY(page.findChild<QWidget *>(u"taxInProgress"_s));
+        QCOMPARE(fakes.urlOpener->opened.size(), 1);
+        press(u"verifyButton"_s);
+        QTRY_VERIFY(page.findChild<QWidget *>(u"taxComplete"_s));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!page.findChild<QWidget *>(u"taxInProgress"_s));
+        QCOMPARE(nexts, 0);
+        press(u"termsSwitch"_s);
+        QTRY_VERIFY(page.state()->isValid());
+        press(u"continueButton"_s);
+        QTRY_COMPARE(nexts, 1);
+        QCOMPARE(record.taxCountry(), u"United States"_s);
+    }
+
     void halfOpaqueContinueDoesNothing()
     {
         record.merge({{Keys::country, u"France"_s}});
