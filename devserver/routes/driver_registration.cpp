@@ -13,6 +13,7 @@
 #include "dev_mail.h"
 #include "dev_routes.h"
 #include "dev_seed.h"
+#include "driver_registration_store.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -33,14 +34,11 @@ QString registrationField(const QJsonObject &body, const char *key)
     return value.isString() ? value.toString() : QString();
 }
 
-// The server's own record of the tax form of a Stripe account: "completed" or "pending".
-// Seeded under "driverTaxForms" by account id; the tax routes write the same object.
-QString registrationTaxFormStatus(const DevSeed &seed, const QString &stripeAccountId)
+// The server's own record of the tax form: completed only when the form page of that session
+// was sent, for this applicant's address.
+QString registrationTaxFormStatus(const DevSeed &seed, const QString &stripeAccountId, const QString &email)
 {
-    if (stripeAccountId.isEmpty())
-        return u"pending"_s;
-    const QJsonObject form = seed.object(u"driverTaxForms"_s).value(stripeAccountId).toObject();
-    return form.value("status"_L1).toString() == "completed"_L1 ? u"completed"_s : u"pending"_s;
+    return DriverRegistrationStore::isTaxFormCompletedFor(seed, stripeAccountId, email) ? u"completed"_s : u"pending"_s;
 }
 
 // No face check runs against this server: no applicant is face-verified by its records.
@@ -163,7 +161,7 @@ FakeResponse completeRegistration(const FakeRequest &request, DevSeed &seed)
         {u"name"_s, registrationField(body, "firstName").trimmed() + u' ' + registrationField(body, "lastName").trimmed()},
         {u"emailVerified"_s, false},
         {u"password"_s, DevSeed::hashOf(password)},
-        {u"taxFormStatus"_s, registrationTaxFormStatus(seed, registrationField(body, "stripeAccountId"))},
+        {u"taxFormStatus"_s, registrationTaxFormStatus(seed, registrationField(body, "stripeAccountId"), email)},
         {u"faceVerified"_s, registrationFaceVerified(seed, username)},
     };
     for (const char *key : {"birthdate", "phone", "country", "city", "isSingleDriver", "companyName", "legalStructure",

@@ -5,6 +5,7 @@
 #include "auth/pages/driver_registration/driver_step10_success_state.h"
 #include "auth/pages/driver_registration/driver_step9_verification_state.h"
 #include "dev_seed.h"
+#include "routes/driver_registration_store.h"
 #include "shared/services/app_settings.h"
 #include "support/console_capture.h"
 #include "support/dev_server_fixture.h"
@@ -110,11 +111,20 @@ private slots:
 
     void theServersTaxRecordDecides()
     {
-        dev.seed().objectRef(u"driverTaxForms"_s).insert(u"acct_1"_s, QJsonObject{{"status", "completed"}});
+        // A finished form of another applicant is not this one's.
+        const DriverRegistrationStore::TaxSession other = DriverRegistrationStore::openTaxSession(dev.seed(), u"someone@example.com"_s);
+        QVERIFY(DriverRegistrationStore::completeTaxForm(dev.seed(), other.accountId, other.formToken));
         QJsonObject body = application();
-        body.insert("stripeAccountId", "acct_1");
+        body.insert("stripeAccountId", other.accountId);
         QCOMPARE(dev.post(completePath, body).status, 200);
-        QCOMPARE(account(u"new_driver"_s)->value("taxFormStatus"), QJsonValue("completed"));
+        QCOMPARE(account(u"new_driver"_s)->value("taxFormStatus"), QJsonValue("pending"));
+
+        const DriverRegistrationStore::TaxSession own = DriverRegistrationStore::openTaxSession(dev.seed(), u"second@example.com"_s);
+        QVERIFY(DriverRegistrationStore::completeTaxForm(dev.seed(), own.accountId, own.formToken));
+        body = application(u"second_driver"_s, u"second@example.com"_s);
+        body.insert("stripeAccountId", own.accountId);
+        QCOMPARE(dev.post(completePath, body).status, 200);
+        QCOMPARE(account(u"second_driver"_s)->value("taxFormStatus"), QJsonValue("completed"));
     }
 
     void theCodeVerifiesOnceAndResendReplacesIt()

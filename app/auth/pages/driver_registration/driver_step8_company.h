@@ -7,6 +7,7 @@
 #include "auth/pages/driver_registration/driver_registration_record.h"
 #include "auth/pages/driver_registration/driver_step8_company_state.h"
 #include "shared/appearance/app_view.h"
+#include "shared/widgets/text_input_formatter.h"
 #include "shared/widgets/velkaro_icons.h"
 
 #include <QList>
