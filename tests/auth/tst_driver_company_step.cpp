@@ -339,6 +339,7 @@ private slots:
         QCOMPARE(page.field(Field::CompanyPhone)->text(), QString());
         page.field(Field::CompanyPhone)->setText(QStringLiteral("5551234567"));
         QCOMPARE(page.field(Field::CompanyPhone)->text(), QStringLiteral("(555) 123-4567"));
+        QCOMPARE(page.state()->text(Field::CompanyPhone), QStringLiteral("(555) 123-4567"));   // as shown
         page.state()->setSingleDriver(true);
         QVERIFY(page.findChild<QWidget *>(QStringLiteral("companySections"))->isHidden());
     }

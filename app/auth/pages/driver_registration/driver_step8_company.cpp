@@ -248,8 +248,9 @@ QWidget *DriverStep8Company::_buildModernTextField(Field field, VelkaroIcon icon
         options.hint = hint;
     options.keyboardType = VelkaroTextField::KeyboardType(keyboard);
     options.inputFormatters = std::move(formatters);
-    options.onChanged = [this, field](const QString &text) { m_state->setText(field, text); };
     auto *input = new VelkaroTextField(std::move(options), card);
+    // What the field shows, after its formatter, typed or pasted.
+    connect(input->lineEdit(), &QLineEdit::textChanged, this, [this, field](const QString &text) { m_state->setText(field, text); });
     input->setObjectName(QStringLiteral("field%1").arg(int(field)));
     card->content()->addWidget(input);
     m_fields[field] = input;
@@ -286,8 +287,10 @@ QWidget *DriverStep8Company::_buildPhoneField()
     options.text = m_state->text(Field::CompanyPhone);
     options.keyboardType = VelkaroTextField::KeyboardType::Phone;
     options.inputFormatters = {std::make_shared<CompanyPhoneFormatter>(QPointer<DriverStep8CompanyState>(m_state))};
-    options.onChanged = [this](const QString &text) { m_state->setText(Field::CompanyPhone, text); };
     auto *input = new VelkaroTextField(std::move(options), card);
+    connect(input->lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_state->setText(Field::CompanyPhone, text);
+    });
     input->setObjectName(QStringLiteral("field%1").arg(int(Field::CompanyPhone)));
     bar->addWidget(input, 1);
     card->content()->addLayout(bar);

@@ -21,6 +21,7 @@
 #include "shared/widgets/velkaro_text_field.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -199,8 +200,9 @@ QWidget *DriverStep9Verification::_buildModernTextField()
     options.hint = localizedText(u"typeFullLegalNameHere", QStringLiteral("Type Full Legal Name Here"));
     options.inputFormatters = {std::make_shared<UpperCaseTextFormatter>()};
     options.textCapitalization = VelkaroTextField::Capitalization::None;
-    options.onChanged = [this](const QString &text) { m_state->setSignature(text); };
     m_signature = new VelkaroTextField(std::move(options), m_signatureCard);
+    // What the field shows, in capitals after its formatter.
+    connect(m_signature->lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) { m_state->setSignature(text); });
     m_signature->setObjectName(QStringLiteral("signatureField"));
     m_signatureCard->content()->addWidget(m_signature);
     return m_signatureCard;
