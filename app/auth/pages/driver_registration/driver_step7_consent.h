@@ -6,6 +6,7 @@
 
 #include "auth/pages/driver_registration/driver_step7_consent_state.h"
 #include "shared/appearance/app_view.h"
+#include "shared/widgets/velkaro_icons.h"
 
 #include <QPointer>
 
