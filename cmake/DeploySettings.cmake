@@ -40,6 +40,12 @@ set(PENVIRA_PRIVACY_URL "https://www.penvira.example/us/us_legal_app#ravevidi_pr
     CACHE STRING "Privacy page for businesses")
 # The platform's web site: its legal and help pages open from the app settings.
 set(PENVIRA_WEB_ORIGIN "https://www.penvira.example" CACHE STRING "Origin of the platform's web pages (HTTPS)")
+# The contact details the driver registration's legal sheets show: the operator's mailboxes
+# (<name>@<domain>), its emergency line and its postal address (four lines).
+set(PENVIRA_CONTACT_EMAIL_DOMAIN "penvira.example" CACHE STRING "Domain of the operator's contact mailboxes")
+set(PENVIRA_EMERGENCY_HOTLINE "+1 (800) 555-0199" CACHE STRING "The operator's emergency hotline")
+set(PENVIRA_OFFICE_ADDRESS "Penvira Inc.;100 Example Street;San Francisco, CA 94105;United States"
+    CACHE STRING "The operator's postal address: company, street, city with state and ZIP, country")
 # Development builds (Debug by default; scripts/run.sh and scripts/test.sh turn it on) may reach
 # outside services on this machine over plain HTTP, so the development server and the tests'
 # fake server can stand in for them. Only they have the loopback backend candidates and send a
@@ -92,3 +98,4 @@ endif()
 list(LENGTH PENVIRA_LOCAL_BACKEND_URLS_BUILT PENVIRA_LOCAL_BACKEND_URL_COUNT)
 penvira_cpp_string_list(PENVIRA_LOCAL_BACKEND_URLS_CPP ${PENVIRA_LOCAL_BACKEND_URLS_BUILT})
 penvira_cpp_string_list(PENVIRA_MAP_TILE_SUBDOMAINS_CPP ${PENVIRA_MAP_TILE_SUBDOMAINS})
+penvira_cpp_string_list(PENVIRA_OFFICE_ADDRESS_CPP ${PENVIRA_OFFICE_ADDRESS})

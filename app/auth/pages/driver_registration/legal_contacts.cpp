@@ -1,19 +1,32 @@
 #include "auth/pages/driver_registration/legal_contacts.h"
 
+#include "deploy_settings.h"
+
 namespace LegalContacts {
 
-QString driverSupportEmail() { return QStringLiteral("drivers@penvira.com"); }
-QString emergencyHotline() { return QStringLiteral("+1 (800) 555-0199"); }
-QString technicalSupportEmail() { return QStringLiteral("support@penvira.com"); }
-QString privacyEmail() { return QStringLiteral("privacy@penvira.com"); }
-QString dataProtectionEmail() { return QStringLiteral("dpo@penvira.com"); }
-QString contractsEmail() { return QStringLiteral("contracts@penvira.com"); }
-QString legalEmail() { return QStringLiteral("legal@penvira.com"); }
+namespace {
+
+QString contactMailbox(QLatin1String name)
+{
+    return name + u'@' + deploy::text(deploy::contactEmailDomain);
+}
+
+} // namespace
+
+QString driverSupportEmail() { return contactMailbox(QLatin1String("drivers")); }
+QString emergencyHotline() { return deploy::text(deploy::emergencyHotline); }
+QString technicalSupportEmail() { return contactMailbox(QLatin1String("support")); }
+QString privacyEmail() { return contactMailbox(QLatin1String("privacy")); }
+QString dataProtectionEmail() { return contactMailbox(QLatin1String("dpo")); }
+QString contractsEmail() { return contactMailbox(QLatin1String("contracts")); }
+QString legalEmail() { return contactMailbox(QLatin1String("legal")); }
 
 QStringList officeAddress()
 {
-    return {QStringLiteral("Penvira Inc."), QStringLiteral("100 Market Street"),
-            QStringLiteral("San Francisco, CA 94105"), QStringLiteral("United States")};
+    QStringList lines;
+    for (const std::string_view line : deploy::officeAddress)
+        lines << deploy::text(line);
+    return lines;
 }
 
 } // namespace LegalContacts
