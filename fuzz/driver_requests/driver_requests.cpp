@@ -86,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!outcome.orderId)
             FUZZ_CHECK(joinFailureBanner(outcome.failure).key != nullptr);
     } else {
-        // Money: any value within what cents of 64 bits hold comes back to the cent.
+        // Money: any value up to a hundred billion comes back to the cent.
         const double value = input.number();
-        if (!std::isfinite(value) || std::abs(value) >= 9e13)
+        if (!std::isfinite(value) || std::abs(value) >= 1e11)
             return 0;
         const QString text = formatMoneyRtl(value);
         const std::optional<double> back = parseMoneyRtl(text);

@@ -52,6 +52,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { qRegisterMetaType<NotificationType>(); }
+
     void init()
     {
         fakes = FakePlatform::install();
@@ -185,7 +187,9 @@ private slots:
         const auto state = started();
         JoinOrderSheet view(state.get(), true);
         QSignalSpy closed(view.state(), &JoinOrderSheetState::closeRequested);
-        view.codeField()->setText(u"abc"_s);
+        QTest::keyClicks(view.codeField()->lineEdit(), u"abc"_s);
+        // Capitals as typed.
+        QCOMPARE(view.codeField()->text(), u"ABC"_s);
         QCOMPARE(view.state()->code(), u"ABC"_s);
         view.state()->join();
         QVERIFY(view.state()->isJoining());

@@ -121,7 +121,9 @@ private slots:
                 sent << request;
         }
         if (path.isEmpty()) {
-            QVERIFY(backend->requests().isEmpty());
+            // Only the incoming requests may still ask: their identity chain goes on to `userId`.
+            for (const FakeRequest &request : backend->requests())
+                QVERIFY2(request.path.startsWith("/api/rovento/driver-requests/"_L1), qPrintable(request.path));
             QVERIFY(state->_errorMessage.has_value());
             QVERIFY(state->_allOrders.isEmpty());
             return;

@@ -55,6 +55,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { qRegisterMetaType<NotificationType>(); }
+
     void init()
     {
         fakes = FakePlatform::install();

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace DriverRequestRules;
 
@@ -36,7 +38,7 @@ QString jsonText(const QJsonValue &value)
 QJsonValue encoded(QJsonValue value, int times)
 {
     for (int i = 0; i < times; ++i)
-        value = value.isString() ? QJsonValue(jsonText(value)) : QJsonValue(jsonText(value));
+        value = QJsonValue(jsonText(value));
     return value;
 }
 
@@ -332,8 +334,8 @@ private slots:
 
     void parsesMoney()
     {
-        QCOMPARE(parseMoneyRtl(u"1,234.50"_s), std::optional(1234.5));
-        QCOMPARE(parseMoneyRtl(u" 0.05 "_s), std::optional(0.05));
+        QVERIFY(parseMoneyRtl(u"1,234.50"_s) == std::optional(1234.5));
+        QVERIFY(parseMoneyRtl(u" 0.05 "_s) == std::optional(0.05));
         QVERIFY(!parseMoneyRtl(u""_s));
         QVERIFY(!parseMoneyRtl(u"abc"_s));
     }

@@ -78,6 +78,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { qRegisterMetaType<NotificationType>(); }
+
     void init()
     {
         fakes = FakePlatform::install();
