@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(std::isfinite(prices.cleaningCertificatePrice));
         }
     } else if (kind == 2) {
-        const int status = int(input.byte()) * 3;
+        const int status = input.flag() ? 200 : 400 + input.byte() % 200;
         const QString transport = input.flag() ? input.text() : QString();
         const JoinOutcome outcome = joinOutcomeOf(status, input.rest(), transport);
         FUZZ_CHECK(outcome.orderId.has_value() == outcome.failure.isEmpty());
