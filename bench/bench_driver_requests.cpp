@@ -42,7 +42,7 @@ constexpr double frameTargetMs = 8;
 class SilentNotifications final : public Notifications {
 public:
     QCoro::Task<QString> initialize() override { co_return QString(); }
-    QCoro::Task<QString> show(LocalNotification) override { co_return QString(); }
+    QCoro::Task<QString> show(const LocalNotification &) override { co_return QString(); }
 };
 
 class FixedLocation final : public Location {

@@ -39,7 +39,7 @@ QCoro::Task<QString> FreedesktopNotifications::initialize()
     co_return QString();
 }
 
-QCoro::Task<QString> FreedesktopNotifications::show(LocalNotification notification)
+QCoro::Task<QString> FreedesktopNotifications::show(const LocalNotification &notification)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

@@ -18,13 +18,14 @@ public:
     virtual ~Notifications() = default;
     // Readies the service; the reason when there is none (no session bus, no server).
     virtual QCoro::Task<QString> initialize() = 0;
-    // Shows `notification`; the reason when it could not be shown, else empty.
-    virtual QCoro::Task<QString> show(LocalNotification notification) = 0;
+    // Shows `notification`; the reason when it could not be shown, else empty. It is read before
+    // the first suspension, so a caller that awaits at once may pass a local.
+    virtual QCoro::Task<QString> show(const LocalNotification &notification) = 0;
 };
 
 // The session bus's org.freedesktop.Notifications.
 class FreedesktopNotifications final : public Notifications {
 public:
     QCoro::Task<QString> initialize() override;
-    QCoro::Task<QString> show(LocalNotification notification) override;
+    QCoro::Task<QString> show(const LocalNotification &notification) override;
 };

@@ -176,7 +176,9 @@ private slots:
         state->_changeFilterByIndex(3);
         QCOMPARE(state->_selectedFilter, u"requests"_s);
         QCOMPARE(state->_filteredOrders, state->_requestOrders);
-        QCOMPARE(changed.count(), 1);
+        // The tab, then the load of the requests it starts.
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(state->_isLoadingRequests);
     }
 
     void theFilterStaysAcrossLoads()

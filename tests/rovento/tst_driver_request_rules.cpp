@@ -85,12 +85,12 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("counts");
         QTest::addColumn<int>("rows");
-        QTest::newRow("requests a number") << QByteArray(R"({"success":true,"requests":5})") << true << 0;
-        QTest::newRow("requests broken text") << QByteArray(R"({"success":true,"requests":"[{"})") << true << 0;
-        QTest::newRow("requests absent") << QByteArray(R"({"success":true})") << true << 0;
-        QTest::newRow("success false") << QByteArray(R"({"success":false,"requests":[{"id":1}]})") << false << 0;
-        QTest::newRow("success as text") << QByteArray(R"({"success":"true","requests":[{"id":1}]})") << false << 0;
-        QTest::newRow("one row") << QByteArray(R"({"success":true,"requests":[{"id":1}]})") << true << 1;
+        QTest::newRow("requests a number") << QByteArray("{\"success\":true,\"requests\":5}") << true << 0;
+        QTest::newRow("requests broken text") << QByteArray("{\"success\":true,\"requests\":\"[{\"}") << true << 0;
+        QTest::newRow("requests absent") << QByteArray("{\"success\":true}") << true << 0;
+        QTest::newRow("success false") << QByteArray("{\"success\":false,\"requests\":[{\"id\":1}]}") << false << 0;
+        QTest::newRow("success as text") << QByteArray("{\"success\":\"true\",\"requests\":[{\"id\":1}]}") << false << 0;
+        QTest::newRow("one row") << QByteArray("{\"success\":true,\"requests\":[{\"id\":1}]}") << true << 1;
     }
     void answersThatGiveNoRows()
     {
@@ -120,17 +120,17 @@ private slots:
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("expected");
-        QTest::newRow("id text of digits") << QByteArray(R"({"order_id":"17"})") << "order_id" << QJsonValue(17);
-        QTest::newRow("id text stays") << QByteArray(R"({"order_id":"A-17"})") << "order_id" << QJsonValue("A-17");
-        QTest::newRow("id of id") << QByteArray(R"({"id":"  9 "})") << "id" << QJsonValue(9);
-        QTest::newRow("id fraction stays") << QByteArray(R"({"id":1.5})") << "id" << QJsonValue(1.5);
-        QTest::newRow("amount text") << QByteArray(R"({"amount":"14.50"})") << "amount" << QJsonValue(14.5);
-        QTest::newRow("amount word stays") << QByteArray(R"({"amount":"free"})") << "amount" << QJsonValue("free");
-        QTest::newRow("shipping") << QByteArray(R"({"shipping_cost":"4"})") << "shipping_cost" << QJsonValue(4.0);
-        QTest::newRow("lat") << QByteArray(R"({"pickup_lat":"52.5"})") << "pickup_lat" << QJsonValue(52.5);
-        QTest::newRow("lng nan stays") << QByteArray(R"({"pickup_lng":"nan"})") << "pickup_lng" << QJsonValue("nan");
-        QTest::newRow("status number") << QByteArray(R"({"status":3})") << "status" << QJsonValue("3");
-        QTest::newRow("other key kept") << QByteArray(R"({"x":"17"})") << "x" << QJsonValue("17");
+        QTest::newRow("id text of digits") << QByteArray("{\"order_id\":\"17\"}") << "order_id" << QJsonValue(17);
+        QTest::newRow("id text stays") << QByteArray("{\"order_id\":\"A-17\"}") << "order_id" << QJsonValue("A-17");
+        QTest::newRow("id of id") << QByteArray("{\"id\":\"  9 \"}") << "id" << QJsonValue(9);
+        QTest::newRow("id fraction stays") << QByteArray("{\"id\":1.5}") << "id" << QJsonValue(1.5);
+        QTest::newRow("amount text") << QByteArray("{\"amount\":\"14.50\"}") << "amount" << QJsonValue(14.5);
+        QTest::newRow("amount word stays") << QByteArray("{\"amount\":\"free\"}") << "amount" << QJsonValue("free");
+        QTest::newRow("shipping") << QByteArray("{\"shipping_cost\":\"4\"}") << "shipping_cost" << QJsonValue(4.0);
+        QTest::newRow("lat") << QByteArray("{\"pickup_lat\":\"52.5\"}") << "pickup_lat" << QJsonValue(52.5);
+        QTest::newRow("lng nan stays") << QByteArray("{\"pickup_lng\":\"nan\"}") << "pickup_lng" << QJsonValue("nan");
+        QTest::newRow("status number") << QByteArray("{\"status\":3}") << "status" << QJsonValue("3");
+        QTest::newRow("other key kept") << QByteArray("{\"x\":\"17\"}") << "x" << QJsonValue("17");
     }
     void normalisesRows()
     {
@@ -148,11 +148,11 @@ private slots:
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("notification");
-        QTest::newRow("seller name") << QByteArray(R"({"seller_ravevidi_name":"Backstube","sellerName":"X"})") << "Backstube" << "Backstube";
-        QTest::newRow("blank seller") << QByteArray(R"({"seller_ravevidi_name":"  ","sellerName":"Hofladen"})") << "Hofladen" << "  ";
-        QTest::newRow("product seller") << QByteArray(R"({"product_seller":"Kiosk"})") << "Kiosk" << "Kiosk";
-        QTest::newRow("none") << QByteArray(R"({})") << "Ravevidi" << "Ravevidi";
-        QTest::newRow("null seller") << QByteArray(R"({"seller_ravevidi_name":null,"sellerName":"Y"})") << "Y" << "Y";
+        QTest::newRow("seller name") << QByteArray("{\"seller_ravevidi_name\":\"Backstube\",\"sellerName\":\"X\"}") << "Backstube" << "Backstube";
+        QTest::newRow("blank seller") << QByteArray("{\"seller_ravevidi_name\":\"  \",\"sellerName\":\"Hofladen\"}") << "Hofladen" << "  ";
+        QTest::newRow("product seller") << QByteArray("{\"product_seller\":\"Kiosk\"}") << "Kiosk" << "Kiosk";
+        QTest::newRow("none") << QByteArray("{}") << "Ravevidi" << "Ravevidi";
+        QTest::newRow("null seller") << QByteArray("{\"seller_ravevidi_name\":null,\"sellerName\":\"Y\"}") << "Y" << "Y";
     }
     void sellers()
     {
@@ -168,16 +168,16 @@ private slots:
     {
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<QString>("summary");
-        QTest::newRow("two items") << QByteArray(R"({"cart":[{"name":"Apples","quantity":3,"unit":"kg"},{"name":"Pears"}]})")
+        QTest::newRow("two items") << QByteArray("{\"cart\":[{\"name\":\"Apples\",\"quantity\":3,\"unit\":\"kg\"},{\"name\":\"Pears\"}]}")
                                    << "Apples (3 kg) + 1 more";
-        QTest::newRow("title only") << QByteArray(R"({"cart":[{"title":"Box"}]})") << "Box (1)";
-        QTest::newRow("as text") << QByteArray(R"({"cart":"[{\"product_name\":\"Milk\",\"selectedWeight\":2,\"quantity_unit\":\"l\"}]"})")
+        QTest::newRow("title only") << QByteArray("{\"cart\":[{\"title\":\"Box\"}]}") << "Box (1)";
+        QTest::newRow("as text") << QByteArray("{\"cart\":\"[{\\\"product_name\\\":\\\"Milk\\\",\\\"selectedWeight\\\":2,\\\"quantity_unit\\\":\\\"l\\\"}]\"}")
                                  << "Milk (2 l)";
-        QTest::newRow("no cart") << QByteArray(R"({})") << "Product";
-        QTest::newRow("empty cart") << QByteArray(R"({"cart":[]})") << "Product";
-        QTest::newRow("first not object") << QByteArray(R"({"cart":[5,{"name":"A"}]})") << "Product";
-        QTest::newRow("broken text") << QByteArray(R"({"cart":"[{"})") << "Product";
-        QTest::newRow("three items") << QByteArray(R"({"cart":[{"name":"A","quantity":"1.5","unit":""},{},{}]})") << "A (1.5) + 2 more";
+        QTest::newRow("no cart") << QByteArray("{}") << "Product";
+        QTest::newRow("empty cart") << QByteArray("{\"cart\":[]}") << "Product";
+        QTest::newRow("first not object") << QByteArray("{\"cart\":[5,{\"name\":\"A\"}]}") << "Product";
+        QTest::newRow("broken text") << QByteArray("{\"cart\":\"[{\"}") << "Product";
+        QTest::newRow("three items") << QByteArray("{\"cart\":[{\"name\":\"A\",\"quantity\":\"1.5\",\"unit\":\"\"},{},{}]}") << "A (1.5) + 2 more";
     }
     void productSummaries()
     {
@@ -193,14 +193,14 @@ private slots:
         QTest::addColumn<double>("lng");
         const double none = qQNaN();
         QTest::newRow("text with coordinates")
-            << QByteArray(R"({"deliveryAddress":"{\"coordinates\":{\"latitude\":\"52.5\",\"lon\":13.4}}"})") << 52.5 << 13.4;
-        QTest::newRow("object direct") << QByteArray(R"({"deliveryAddress":{"lat":1.5,"lng":"2.5"}})") << 1.5 << 2.5;
-        QTest::newRow("delivery keys") << QByteArray(R"({"deliveryAddress":{"delivery_lat":3,"delivery_lng":4}})") << 3.0 << 4.0;
+            << QByteArray("{\"deliveryAddress\":\"{\\\"coordinates\\\":{\\\"latitude\\\":\\\"52.5\\\",\\\"lon\\\":13.4}}\"}") << 52.5 << 13.4;
+        QTest::newRow("object direct") << QByteArray("{\"deliveryAddress\":{\"lat\":1.5,\"lng\":\"2.5\"}}") << 1.5 << 2.5;
+        QTest::newRow("delivery keys") << QByteArray("{\"deliveryAddress\":{\"delivery_lat\":3,\"delivery_lng\":4}}") << 3.0 << 4.0;
         QTest::newRow("direct key wins over coordinates")
-            << QByteArray(R"({"deliveryAddress":{"lat":"x","coordinates":{"lat":9}}})") << none << none;
-        QTest::newRow("no address") << QByteArray(R"({})") << none << none;
-        QTest::newRow("address text not json") << QByteArray(R"({"deliveryAddress":"Main St 1"})") << none << none;
-        QTest::newRow("address a list") << QByteArray(R"({"deliveryAddress":[1,2]})") << none << none;
+            << QByteArray("{\"deliveryAddress\":{\"lat\":\"x\",\"coordinates\":{\"lat\":9}}}") << none << none;
+        QTest::newRow("no address") << QByteArray("{}") << none << none;
+        QTest::newRow("address text not json") << QByteArray("{\"deliveryAddress\":\"Main St 1\"}") << none << none;
+        QTest::newRow("address a list") << QByteArray("{\"deliveryAddress\":[1,2]}") << none << none;
     }
     void deliveryPoints()
     {
@@ -220,12 +220,12 @@ private slots:
 
     void addressesAndAmounts()
     {
-        QCOMPARE(requestPickupAddress(rowOf(R"({"pickup_street":"Main 1","pickup_city":"Berlin"})")), u"Main 1, Berlin"_s);
-        QCOMPARE(requestPickupAddress(rowOf(R"({"pickup_street":"  ","pickup_city":"Berlin"})")), u"Berlin"_s);
-        QCOMPARE(requestPickupAddress(rowOf(R"({})")), QString());
-        QCOMPARE(requestAmount(rowOf(R"({"amount":"12.5"})")), 12.5);
-        QCOMPARE(requestAmount(rowOf(R"({"amount":"n/a"})")), 0.0);
-        QCOMPARE(requestAmount(rowOf(R"({})")), 0.0);
+        QCOMPARE(requestPickupAddress(rowOf("{\"pickup_street\":\"Main 1\",\"pickup_city\":\"Berlin\"}")), u"Main 1, Berlin"_s);
+        QCOMPARE(requestPickupAddress(rowOf("{\"pickup_street\":\"  \",\"pickup_city\":\"Berlin\"}")), u"Berlin"_s);
+        QCOMPARE(requestPickupAddress(rowOf("{}")), QString());
+        QCOMPARE(requestAmount(rowOf("{\"amount\":\"12.5\"}")), 12.5);
+        QCOMPARE(requestAmount(rowOf("{\"amount\":\"n/a\"}")), 0.0);
+        QCOMPARE(requestAmount(rowOf("{}")), 0.0);
     }
 
     void distances()
@@ -240,7 +240,7 @@ private slots:
 
     void notificationTexts()
     {
-        const DriverOrderRecord row = rowOf(R"({"seller_ravevidi_name":"Backstube"})");
+        const DriverOrderRecord row = rowOf("{\"seller_ravevidi_name\":\"Backstube\"}");
         const NotificationText one = incomingRequestNotification(1, row);
         QCOMPARE(one.title, u"New delivery request"_s);
         QCOMPARE(one.body, u"You received a new request from Backstube."_s);
@@ -392,13 +392,13 @@ private slots:
         QTest::addColumn<bool>("fails");
         QTest::addColumn<double>("price");
         QTest::addColumn<double>("cleaning");
-        QTest::newRow("both") << QByteArray(R"({"success":true,"price_per_km":1.5,"cleaning_certificate_price":30})") << true << false << 1.5 << 30.0;
-        QTest::newRow("zero price") << QByteArray(R"({"success":true,"price_per_km":0,"cleaning_certificate_price":0})") << true << false << 1.2 << 0.0;
-        QTest::newRow("negative") << QByteArray(R"({"success":true,"price_per_km":-2,"cleaning_certificate_price":-5})") << true << false << 1.2 << -5.0;
-        QTest::newRow("absent") << QByteArray(R"({"success":true})") << true << false << 1.2 << 25.0;
-        QTest::newRow("null") << QByteArray(R"({"success":true,"price_per_km":null,"cleaning_certificate_price":null})") << true << false << 1.2 << 25.0;
-        QTest::newRow("price as text") << QByteArray(R"({"success":true,"price_per_km":"1.5"})") << true << true << 1.2 << 25.0;
-        QTest::newRow("success false") << QByteArray(R"({"success":false,"price_per_km":3})") << false << false << 1.2 << 25.0;
+        QTest::newRow("both") << QByteArray("{\"success\":true,\"price_per_km\":1.5,\"cleaning_certificate_price\":30}") << true << false << 1.5 << 30.0;
+        QTest::newRow("zero price") << QByteArray("{\"success\":true,\"price_per_km\":0,\"cleaning_certificate_price\":0}") << true << false << 1.2 << 0.0;
+        QTest::newRow("negative") << QByteArray("{\"success\":true,\"price_per_km\":-2,\"cleaning_certificate_price\":-5}") << true << false << 1.2 << -5.0;
+        QTest::newRow("absent") << QByteArray("{\"success\":true}") << true << false << 1.2 << 25.0;
+        QTest::newRow("null") << QByteArray("{\"success\":true,\"price_per_km\":null,\"cleaning_certificate_price\":null}") << true << false << 1.2 << 25.0;
+        QTest::newRow("price as text") << QByteArray("{\"success\":true,\"price_per_km\":\"1.5\"}") << true << true << 1.2 << 25.0;
+        QTest::newRow("success false") << QByteArray("{\"success\":false,\"price_per_km\":3}") << false << false << 1.2 << 25.0;
     }
     void pricingAnswers()
     {
@@ -426,17 +426,17 @@ private slots:
         QTest::addColumn<QString>("orderId");   // empty: failed
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("bannerKey");
-        QTest::newRow("joined") << 200 << QByteArray(R"({"success":true,"order":{"order_id":7401}})") << "" << "7401" << "en" << "";
-        QTest::newRow("invalid code, other case") << 400 << QByteArray(R"({"message":"INVALID security CODE"})") << "" << "" << "en"
+        QTest::newRow("joined") << 200 << QByteArray("{\"success\":true,\"order\":{\"order_id\":7401}}") << "" << "7401" << "en" << "";
+        QTest::newRow("invalid code, other case") << 400 << QByteArray("{\"message\":\"INVALID security CODE\"}") << "" << "" << "en"
                                                   << "invalidSecurityCode";
-        QTest::newRow("invalid code in german") << 400 << QByteArray(R"({"message":"Invalid Security Code"})") << "" << "" << "de"
+        QTest::newRow("invalid code in german") << 400 << QByteArray("{\"message\":\"Invalid Security Code\"}") << "" << "" << "de"
                                                 << "failedToJoinOrder";
-        QTest::newRow("not found") << 404 << QByteArray(R"({"message":"Order not found"})") << "" << "" << "en" << "orderNotFound";
-        QTest::newRow("already") << 409 << QByteArray(R"({"message":"You already have this order"})") << "" << "" << "en"
+        QTest::newRow("not found") << 404 << QByteArray("{\"message\":\"Order not found\"}") << "" << "" << "en" << "orderNotFound";
+        QTest::newRow("already") << 409 << QByteArray("{\"message\":\"You already have this order\"}") << "" << "" << "en"
                                  << "youAlreadyHaveThisOrder";
         QTest::newRow("500 not json") << 500 << QByteArray("<html>") << "" << "" << "en" << "failedToJoinOrder";
-        QTest::newRow("success false, no message") << 200 << QByteArray(R"({"success":false})") << "" << "" << "en" << "failedToJoinOrder";
-        QTest::newRow("no order") << 200 << QByteArray(R"({"success":true})") << "" << "" << "en" << "failedToJoinOrder";
+        QTest::newRow("success false, no message") << 200 << QByteArray("{\"success\":false}") << "" << "" << "en" << "failedToJoinOrder";
+        QTest::newRow("no order") << 200 << QByteArray("{\"success\":true}") << "" << "" << "en" << "failedToJoinOrder";
         QTest::newRow("200 not json") << 200 << QByteArray("oops") << "" << "" << "en" << "failedToJoinOrder";
         QTest::newRow("no connection") << 0 << QByteArray() << "Connection refused" << "" << "en" << "failedToJoinOrder";
     }

@@ -140,8 +140,9 @@ private slots:
     void noIdentitySendsNothing()
     {
         fakes.preferences->remove(u"user_id"_s);
-        const auto state = started();
-        QVERIFY(backend->requests("GET", u"/api/rovento/driver-requests/"_s).isEmpty());
+        const auto state = std::make_unique<RoventoOrdersPageState>();
+        QTest::qWait(50);
+        QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
         for (const FakeRequest &request : backend->requests())
             QVERIFY(!request.path.startsWith("/api/rovento/driver-requests"_L1));
         QVERIFY(!state->_requestsLoadedOnce);

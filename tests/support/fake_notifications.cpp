@@ -8,10 +8,10 @@ QCoro::Task<QString> FakeNotifications::initialize()
     co_return initializeFailure;
 }
 
-QCoro::Task<QString> FakeNotifications::show(LocalNotification notification)
+QCoro::Task<QString> FakeNotifications::show(const LocalNotification &notification)
 {
     if (showFailure.isEmpty())
-        shown << std::move(notification);
+        shown << notification;
     co_return showFailure;
 }
 

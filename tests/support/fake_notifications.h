@@ -9,7 +9,7 @@
 class FakeNotifications final : public Notifications {
 public:
     QCoro::Task<QString> initialize() override;
-    QCoro::Task<QString> show(LocalNotification notification) override;
+    QCoro::Task<QString> show(const LocalNotification &notification) override;
 
     // Installs a fresh fake as the platform's service and hands out a pointer to it.
     static FakeNotifications *install();

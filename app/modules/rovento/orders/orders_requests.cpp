@@ -195,7 +195,8 @@ QCoro::Task<void> RoventoOrdersPageState::_showIncomingRequestNotification(int c
     const quint32 seconds = quint32(Platform::clock().now().toSecsSinceEpoch() % 0x7fffffff);
     const quint32 id = seconds > m_lastNotificationId ? seconds : (m_lastNotificationId % 0x7ffffffe) + 1;
     m_lastNotificationId = id;
-    const QString failure = co_await Platform::notifications().show({id, text.title, text.body});
+    const LocalNotification notification{id, text.title, text.body};
+    const QString failure = co_await Platform::notifications().show(notification);
     if (!failure.isEmpty())
         consoleLine(u"⚠️ Could not show request notification: "_s + failure);
 }
