@@ -59,11 +59,6 @@ QString compactJson(const QJsonArray &list)
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
 
-QString compactJson(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
 qsizetype requestIndexOf(const QJsonArray &requests, const QString &driverId, const QString &orderId)
 {
     for (qsizetype i = 0; i < requests.size(); ++i) {
@@ -105,17 +100,17 @@ RequestAction requestAction(const FakeRequest &request, DevSeed &seed)
 {
     const Dev::Caller caller = Dev::caller(request, seed);
     if (!caller)
-        return {caller.refusal};
+        return {caller.refusal, {}, -1};
     const QJsonObject body = request.jsonObject();
     const RequestsDriver driver = requestsDriver(request, seed, body.value("driverId"_L1));
     if (!driver.account)
-        return {driver.refusal};
+        return {driver.refusal, {}, -1};
     const QString orderId = Dev::idText(body.value("orderId"_L1));
     if (orderId.isEmpty())
-        return {Dev::failure(400, u"orderId is required"_s)};
+        return {Dev::failure(400, u"orderId is required"_s), {}, -1};
     const qsizetype index = requestIndexOf(seed.collection(requestsKey), driver.id, orderId);
     if (index < 0)
-        return {Dev::failure(404, u"Request not found"_s)};
+        return {Dev::failure(404, u"Request not found"_s), {}, -1};
     return {std::nullopt, driver.id, index};
 }
 

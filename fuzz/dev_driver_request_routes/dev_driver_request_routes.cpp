@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     request.params.insert(QStringLiteral("idOrUserName"), param);
     request.params.insert(QStringLiteral("driverId"), param);
     request.body = input.rest();
-    request.headers.append({"Content-Type", "application/json"});
+    request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
 
     const QByteArray alphaBefore = holdingsOf(seed, 2);
     const QByteArray betaBefore = holdingsOf(seed, 6);
