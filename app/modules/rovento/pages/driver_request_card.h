@@ -1,4 +1,4 @@
-// One incoming request's card on the Requests tab, laid out and painted in one piece so the list
+// One incoming request's card on the Requests tab, laid out and painted at once, so the list
 // paints only the cards in view: the mail tile with "#" and the id, the seller and the amount;
 // the pick-up address; the product summary; the distance chips; Accept and Reject.
 #pragma once
