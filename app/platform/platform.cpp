@@ -8,6 +8,7 @@
 #include "platform/image_picker.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/location.h"
+#include "platform/notifications.h"
 #include "platform/portal_color_scheme.h"
 #include "platform/push_messaging.h"
 #include "platform/qr_scanner.h"
@@ -40,6 +41,7 @@ struct Services {
     std::unique_ptr<Location> location;
     std::unique_ptr<FileOpener> fileOpener;
     std::unique_ptr<ImagePicker> imagePicker;
+    std::unique_ptr<Notifications> notifications;
 };
 
 Services &services()
@@ -109,6 +111,7 @@ Location &location()
     return *services().location;
 }
 ImagePicker &imagePicker() { return lazy<ImagePicker, DesktopImagePicker>(services().imagePicker); }
+Notifications &notifications() { return lazy<Notifications, FreedesktopNotifications>(services().notifications); }
 DeviceOwnerAuth &deviceOwnerAuth() { return lazy<DeviceOwnerAuth, UnsupportedDeviceOwnerAuth>(services().deviceOwnerAuth); }
 FileOpener &fileOpener() { return lazy<FileOpener, SystemFileOpener>(services().fileOpener); }
 
@@ -128,5 +131,6 @@ void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth) { services().devi
 void setLocation(std::unique_ptr<Location> location) { services().location = std::move(location); }
 void setFileOpener(std::unique_ptr<FileOpener> opener) { services().fileOpener = std::move(opener); }
 void setImagePicker(std::unique_ptr<ImagePicker> picker) { services().imagePicker = std::move(picker); }
+void setNotifications(std::unique_ptr<Notifications> notifications) { services().notifications = std::move(notifications); }
 
 } // namespace Platform

@@ -11,6 +11,7 @@ class FileOpener;
 class Haptics;
 class ImagePicker;
 class Location;
+class Notifications;
 class PreferenceStore;
 class PushMessaging;
 class QrScanning;
@@ -33,6 +34,7 @@ DeviceOwnerAuth &deviceOwnerAuth();
 Location &location();
 FileOpener &fileOpener();
 ImagePicker &imagePicker();
+Notifications &notifications();
 
 void setPreferences(std::unique_ptr<PreferenceStore> store);
 void setSecureStore(std::unique_ptr<SecureStore> store);
@@ -47,5 +49,6 @@ void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth);
 void setLocation(std::unique_ptr<Location> location);
 void setFileOpener(std::unique_ptr<FileOpener> opener);
 void setImagePicker(std::unique_ptr<ImagePicker> picker);
+void setNotifications(std::unique_ptr<Notifications> notifications);
 
 } // namespace Platform

@@ -121,7 +121,9 @@ private slots:
                 sent << request;
         }
         if (path.isEmpty()) {
-            QVERIFY(backend->requests().isEmpty());
+            // Only the incoming requests may still ask: their identity chain goes on to `userId`.
+            for (const FakeRequest &request : backend->requests())
+                QVERIFY2(request.path.startsWith("/api/rovento/driver-requests/"_L1), qPrintable(request.path));
             QVERIFY(state->_errorMessage.has_value());
             QVERIFY(state->_allOrders.isEmpty());
             return;
@@ -174,7 +176,9 @@ private slots:
         state->_changeFilterByIndex(3);
         QCOMPARE(state->_selectedFilter, u"requests"_s);
         QCOMPARE(state->_filteredOrders, state->_requestOrders);
-        QCOMPARE(changed.count(), 1);
+        // The tab, then the load of the requests it starts.
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(state->_isLoadingRequests);
     }
 
     void theFilterStaysAcrossLoads()

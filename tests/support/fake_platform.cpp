@@ -2,6 +2,8 @@
 
 #include "platform/app_directories.h"
 #include "platform/platform.h"
+#include "support/fake_location.h"
+#include "support/fake_notifications.h"
 
 #include <QCoroSignal>
 #include <QTemporaryDir>
@@ -148,6 +150,11 @@ FakePlatform FakePlatform::install()
     auto fileOpener = std::make_unique<FakeFileOpener>();
     fakes.fileOpener = fileOpener.get();
     Platform::setFileOpener(std::move(fileOpener));
+    // Pages that notify or ask for the position do so from their first load: never the desktop's
+    // own notification server or position source in a test. Suites that need either install
+    // their own fake after this.
+    FakeNotifications::install();
+    FakeLocation::install()->serviceEnabled = false;
     // The application's temporary folder is the test process's own: a sign-out empties it.
     static QTemporaryDir temporary;
     AppDirectories::setTemporaryForTesting(temporary.path());

@@ -30,8 +30,11 @@
 #include <functional>
 #include <optional>
 
+class JoinOrderSheetState;
+class Notifications;
 class QTimer;
 class QVariantAnimation;
+class SingleFlight;
 
 // What the state asks its view to show. Each hook may be empty (nothing is shown).
 struct RoventoOrdersPageHooks {
@@ -93,7 +96,7 @@ public:
     bool _pricingLoaded = false;
     double _pricePerKm = 1.2;
     double _cleaningCertificatePrice = 25.0;
-    QObject *_localNotifications = nullptr;     // the request notifications, when set up
+    Notifications *_localNotifications = nullptr;     // the request notifications, once set up
     QSet<QString> _knownRequestIds;
     bool _requestsLoadedOnce = false;
 
@@ -147,14 +150,43 @@ public:
     void _startMultiOrderNavigation(DriverOrderList orders);
     void _handleNavigationCompleted(DriverOrderRef order);
 
-    // --- incoming requests and their pricing (later work) ----------------------------------------
+    // --- incoming requests and their pricing ------------------------------------------------------
+    // Requests load at start, on every tick, on the Requests tab and after an accept or reject;
+    // loads may overlap and the last to end wins. A failed load keeps the list and the known
+    // ids and only prints. Rows accepted or rejected here stay hidden for the page's life. From
+    // the second successful load on, ids not in the previous one are new and notified (each
+    // notification with an id of its own).
     QCoro::Task<void> _loadDriverRequests();
     void _initRequestNotifications();
+    QCoro::Task<void> _showIncomingRequestNotification(int count, DriverOrderRef row);
     QCoro::Task<void> _refreshDriverLocationForRequests();
+    // Accept and Reject of a row: one request at a time per row (both buttons busy meanwhile);
+    // the outcome in a banner.
     QCoro::Task<void> _acceptRequestOrder(DriverOrderRef row);
     QCoro::Task<void> _rejectRequestOrder(DriverOrderRef row);
+    bool isRequestActionRunning(const DriverOrderRecord &row) const;
+    // The request list's path segment: a driver id, else the user name; nothing when neither.
+    static std::optional<QString> _driverIdOrUsernameForRequestsApi();
+    // Accept, reject, pricing and chat: `driver_id`, `driverId`, `user_id`, `userId`,
+    // `username`, the first stored text; empty when none.
     static QString _getDriverIdForSettings();
+    // Once, or again with `force`; never two at a time. A failure prints and keeps the prices.
     QCoro::Task<void> _loadDriverPricingSettings(bool force = false);
+    // The failure's text as the banner shows it; nothing once saved (the page then holds the
+    // saved prices).
+    QCoro::Task<std::optional<QString>> _saveDriverPricingSettings(double pricePerKm, double cleaningCertificatePrice);
+    static bool _useMilesForPricingInput();
+    static double _kmToSelectedDistancePrice(double pricePerKm);
+    static double _selectedDistancePriceToKm(double price);
+    void _showRequestPricingSettingsSheet(bool isLight = true);
+    quint32 m_lastNotificationId = 0;
+    SingleFlight *m_requestActions = nullptr;   // made on the first accept or reject
+
+    // --- join by code ------------------------------------------------------------------------------
+    // Sends the code; on success closes `sheet`, reloads the accepted orders and then shows the
+    // banner on the page. A failure shows its banner only while `sheet` is still open.
+    void _showJoinOrderDialog(bool isLight = true);
+    QCoro::Task<void> _joinOrderBySecurityCode(QPointer<JoinOrderSheetState> sheet, QString code);
 
 signals:
     void changed();

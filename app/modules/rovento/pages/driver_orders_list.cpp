@@ -3,6 +3,7 @@
 #include "modules/rovento/orders/orders_page_state.h"
 #include "modules/rovento/pages/driver_order_card.h"
 #include "modules/rovento/pages/driver_order_icons.h"
+#include "modules/rovento/pages/driver_requests_list.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/accent_colors.h"
@@ -290,13 +291,26 @@ DriverOrdersTabPage::DriverOrdersTabPage(RoventoOrdersPageState *state, QString 
         return requests ? state->_loadDriverRequests() : state->_loadAcceptedOrders();
     }, listBox);
     listColumn->addWidget(m_refresh);
-    m_list = new DriverOrdersListView(state, m_filter, listBox);
-    listColumn->addWidget(m_list, 1);
-    m_refresh->attach(m_list);
+    if (requests) {
+        m_requests = new DriverRequestsListView(state, listBox);
+        listColumn->addWidget(m_requests, 1);
+        m_refresh->attach(m_requests);
+        connect(m_requests, &DriverRequestsListView::acceptPressed, this, [this](const DriverOrderRef &row) {
+            if (m_state)
+                m_state->_acceptRequestOrder(row);
+        });
+        connect(m_requests, &DriverRequestsListView::rejectPressed, this, [this](const DriverOrderRef &row) {
+            if (m_state)
+                m_state->_rejectRequestOrder(row);
+        });
+    } else {
+        m_list = new DriverOrdersListView(state, m_filter, listBox);
+        listColumn->addWidget(m_list, 1);
+        m_refresh->attach(m_list);
+        connect(m_list, &DriverOrdersListView::infoPressed, this, &DriverOrdersTabPage::infoPressed);
+        connect(m_list, &DriverOrdersListView::mainPressed, this, &DriverOrdersTabPage::mainPressed);
+    }
     m_stack->addWidget(listBox);
-
-    connect(m_list, &DriverOrdersListView::infoPressed, this, &DriverOrdersTabPage::infoPressed);
-    connect(m_list, &DriverOrdersListView::mainPressed, this, &DriverOrdersTabPage::mainPressed);
     retranslate();
 }
 
@@ -307,7 +321,10 @@ void DriverOrdersTabPage::retranslate()
     const DriverOrderCardRules::EmptyView empty = DriverOrderCardRules::emptyViewOf(m_filter);
     m_emptyTitle->setText(empty.title);
     m_emptyHint->setText(empty.hint);
-    m_list->invalidateLooks();
+    if (m_list)
+        m_list->invalidateLooks();
+    if (m_requests)
+        m_requests->invalidateLooks();
 }
 
 int DriverOrdersTabPage::shownView() const
@@ -332,8 +349,14 @@ void DriverOrdersTabPage::refresh()
         return;
     }
     const DriverOrderList orders = m_state->_filterOrdersByType(m_filter);
-    if (orders != m_list->ordersModel()->orders())
-        m_list->setOrders(orders);
-    m_list->invalidateLooks();
+    if (m_requests) {
+        if (orders != m_requests->requestsModel()->orders())
+            m_requests->setRequests(orders);
+        m_requests->invalidateLooks();
+    } else {
+        if (orders != m_list->ordersModel()->orders())
+            m_list->setOrders(orders);
+        m_list->invalidateLooks();
+    }
     m_stack->setCurrentIndex(orders.isEmpty() ? 2 : 3);
 }

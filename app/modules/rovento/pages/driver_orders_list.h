@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class DriverRequestsListView;
 class PenviraSliverRefreshControl;
 class QStackedLayout;
 class QTimer;
@@ -91,7 +92,9 @@ public:
     DriverOrdersTabPage(RoventoOrdersPageState *state, QString filter, QWidget *parent = nullptr);
 
     const QString &filter() const { return m_filter; }
+    // The order cards; none on the Requests tab, which shows `requestsList` instead.
     DriverOrdersListView *list() const { return m_list; }
+    DriverRequestsListView *requestsList() const { return m_requests; }
     PenviraSliverRefreshControl *refreshControl() const { return m_refresh; }
     // Shows what the state holds for this page.
     void refresh();
@@ -113,5 +116,6 @@ private:
     VelkaroText *m_emptyHint;
     VelkaroButton *m_retry;
     PenviraSliverRefreshControl *m_refresh;
-    DriverOrdersListView *m_list;
+    DriverOrdersListView *m_list = nullptr;
+    DriverRequestsListView *m_requests = nullptr;
 };

@@ -1,0 +1,136 @@
+#include "modules/rovento/pages/driver_requests_list.h"
+
+#include "modules/rovento/orders/orders_page_state.h"
+#include "shared/services/app_settings.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScroller>
+#include <QStyledItemDelegate>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int requestsListTopSpace = 4;
+constexpr int requestsListBottomSpace = 100;
+
+class DriverRequestCardDelegate final : public QStyledItemDelegate {
+public:
+    explicit DriverRequestCardDelegate(DriverRequestsListView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const int width = m_view->cardWidth();
+        return {width, DriverRequestCard::geometryOf(m_view->lookAt(index.row()), width).height + DriverRequestCard::spacingBelow};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect card(option.rect.left(), option.rect.top(), option.rect.width(),
+                         option.rect.height() - DriverRequestCard::spacingBelow);
+        DriverRequestCard::paint(*painter, card, m_view->lookAt(index.row()), AppSettings::instance().isLightMode(m_view));
+    }
+
+private:
+    DriverRequestsListView *m_view;
+};
+
+} // namespace
+
+DriverRequestsListView::DriverRequestsListView(RoventoOrdersPageState *state, QWidget *parent)
+    : QListView(parent), m_state(state), m_model(new DriverOrdersModel(this))
+{
+    setObjectName(u"requestsList"_s);
+    setModel(m_model);
+    setItemDelegate(new DriverRequestCardDelegate(this));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setViewportMargins(0, requestsListTopSpace, 0, requestsListBottomSpace);
+    // Every card has its own height (address line, chips): laid out in batches, not all at once.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(40);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+}
+
+void DriverRequestsListView::setRequests(DriverOrderList requests)
+{
+    QHash<const DriverOrderRecord *, CachedRequestLook> kept;
+    for (const DriverOrderRef &row : requests) {
+        if (auto it = m_looks.constFind(row.get()); it != m_looks.constEnd())
+            kept.insert(row.get(), it.value());
+    }
+    m_looks = std::move(kept);
+    m_model->setOrders(std::move(requests));
+}
+
+void DriverRequestsListView::invalidateLooks()
+{
+    ++m_generation;
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+int DriverRequestsListView::cardWidth() const
+{
+    return std::max(240, viewport()->width());
+}
+
+const DriverRequestCard::Look &DriverRequestsListView::lookAt(int row)
+{
+    static const DriverRequestCard::Look none;
+    const DriverOrderRef request = m_model->orderAt(row);
+    if (!request || !m_state)
+        return none;
+    CachedRequestLook &cached = m_looks[request.get()];
+    if (cached.revision != request->revision() || cached.generation != m_generation) {
+        cached.look = DriverRequestCard::lookOf(*m_state, *request);
+        cached.revision = request->revision();
+        cached.generation = m_generation;
+    }
+    return cached.look;
+}
+
+QRect DriverRequestsListView::acceptButtonRect(int row) const
+{
+    const QRect item = visualRect(m_model->index(row));
+    return DriverRequestCard::geometryOf(const_cast<DriverRequestsListView *>(this)->lookAt(row), item.width())
+        .accept.translated(item.topLeft());
+}
+
+QRect DriverRequestsListView::rejectButtonRect(int row) const
+{
+    const QRect item = visualRect(m_model->index(row));
+    return DriverRequestCard::geometryOf(const_cast<DriverRequestsListView *>(this)->lookAt(row), item.width())
+        .reject.translated(item.topLeft());
+}
+
+void DriverRequestsListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    if (!index.isValid())
+        return;
+    const DriverOrderRef request = m_model->orderAt(index.row());
+    // While its accept or reject runs the card's buttons take no taps.
+    if (!request || lookAt(index.row()).busy)
+        return;
+    if (acceptButtonRect(index.row()).contains(at))
+        emit acceptPressed(request);
+    else if (rejectButtonRect(index.row()).contains(at))
+        emit rejectPressed(request);
+}
+
+void DriverRequestsListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    scheduleDelayedItemsLayout();
+}

@@ -1,0 +1,50 @@
+// The Requests tab's list: a model and a view whose delegate paints the request cards, so only
+// the cards in view are painted. A card's look is made once per row and state change.
+#pragma once
+
+#include "modules/rovento/pages/driver_orders_list.h"
+#include "modules/rovento/pages/driver_request_card.h"
+
+#include <QHash>
+#include <QListView>
+#include <QPointer>
+
+class RoventoOrdersPageState;
+
+class DriverRequestsListView final : public QListView {
+    Q_OBJECT
+
+public:
+    explicit DriverRequestsListView(RoventoOrdersPageState *state, QWidget *parent = nullptr);
+
+    DriverOrdersModel *requestsModel() const { return m_model; }
+    void setRequests(DriverOrderList requests);
+    // The state changed what the cards show (position, busy rows, units).
+    void invalidateLooks();
+
+    const DriverRequestCard::Look &lookAt(int row);
+    int cardWidth() const;
+    // The card's buttons, in the view's coordinates.
+    QRect acceptButtonRect(int row) const;
+    QRect rejectButtonRect(int row) const;
+
+signals:
+    void acceptPressed(DriverOrderRef row);
+    void rejectPressed(DriverOrderRef row);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct CachedRequestLook {
+        int revision = -1;
+        int generation = -1;
+        DriverRequestCard::Look look;
+    };
+
+    QPointer<RoventoOrdersPageState> m_state;
+    DriverOrdersModel *m_model;
+    QHash<const DriverOrderRecord *, CachedRequestLook> m_looks;
+    int m_generation = 0;
+};
