@@ -210,8 +210,9 @@ int VelkaroCardList::headerHeight(int width)
     if (!m_header || m_header->isHidden())
         return 0;
     if (m_headerHeight < 0 || m_headerWidth != width) {
-        m_headerHeight = m_header->hasHeightForWidth() ? m_header->heightForWidth(width)
-                                                       : m_header->sizeHint().height();
+        const int wanted = m_header->hasHeightForWidth() ? m_header->heightForWidth(width)
+                                                         : m_header->sizeHint().height();
+        m_headerHeight = std::clamp(wanted, m_header->minimumHeight(), m_header->maximumHeight());
         m_headerWidth = width;
     }
     return m_headerHeight;
@@ -349,9 +350,10 @@ void VelkaroCardList::layoutCards()
         m_slotByKey.insert(key, index);
         slot.outer->setGeometry(left, top + int(m_tops.at(row)) - scroll, width, m_heights.at(row));
         if (shown && m_entranceDuration.count() > 0 && !m_entranceStarts.contains(key)) {
-            // The rows of one screen follow each other; a row scrolled in later starts at once.
-            const auto delay = (firstScreen ? m_entranceFirstDelay : std::chrono::milliseconds(0))
-                             + m_entranceStagger * entering++;
+            // The rows of the first screen follow each other; a row scrolled in later starts at
+            // once (a fast scroll must not leave a screen of rows waiting for their turn).
+            const auto delay = firstScreen ? m_entranceFirstDelay + m_entranceStagger * entering++
+                                           : std::chrono::milliseconds(0);
             m_entranceStarts.insert(key, now + VelkaroTheme::animationMs(delay));
         }
         if (slot.outer->isHidden())
