@@ -146,7 +146,7 @@ inline bool check(const char *name, double value, double target, const char *uni
     ++judgedTargets();
     if (!met)
         ++missedTargets();
-    std::printf("  %-60s %9.2f %-3s target < %.0f %s  %s\n", name, value, unit, target, unit, met ? "ok" : "MISSED");
+    std::printf("  %-60s %9.2f %-3s target < %g %s  %s\n", name, value, unit, target, unit, met ? "ok" : "MISSED");
     std::fflush(stdout);
     return met;
 }
