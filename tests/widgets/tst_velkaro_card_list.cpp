@@ -165,8 +165,17 @@ private slots:
         list->scrollToRow(0);
         QCOMPARE(list->entranceOf(u"k0"_s), 1.0);
         QCOMPARE(list->rowWidgetAt(0)->graphicsEffect(), nullptr);
-        // A row scrolled in later enters at once, without waiting for the first screen.
-        QVERIFY(waitUntil([&] { return list->entranceOf(u"k95"_s) == 1.0; }));
+        // A row scrolled in later shows as it stands.
+        QCOMPARE(list->entranceOf(u"k95"_s), 1.0);
+
+        // Where scrolled rows enter too, they do so at once, without waiting for the first screen.
+        auto entering = makeList(100);
+        entering->setEntrance(10s, 2000s, {}, true);
+        entering->show();
+        QVERIFY(QTest::qWaitForWindowExposed(entering.get()));
+        entering->scrollToRow(95);
+        QVERIFY(entering->rowWidgetAt(95)->graphicsEffect());
+        QVERIFY(waitUntil([&] { return entering->entranceOf(u"k95"_s) == 1.0; }));
     }
 
     void aSwipeAndATapReachTheRowTheyWereMadeOn()

@@ -71,8 +71,9 @@ void VelkaroCardList::setSpacing(int spacing)
 }
 
 void VelkaroCardList::setEntrance(std::chrono::milliseconds duration, std::chrono::milliseconds stagger,
-                                  std::chrono::milliseconds firstDelay)
+                                  std::chrono::milliseconds firstDelay, bool scrolledRowsEnter)
 {
+    m_scrolledRowsEnter = scrolledRowsEnter;
     m_entranceDuration = duration;
     m_entranceStagger = stagger;
     m_entranceFirstDelay = firstDelay;
@@ -351,10 +352,13 @@ void VelkaroCardList::layoutCards()
         slot.outer->setGeometry(left, top + int(m_tops.at(row)) - scroll, width, m_heights.at(row));
         if (shown && m_entranceDuration.count() > 0 && !m_entranceStarts.contains(key)) {
             // The rows of the first screen follow each other; a row scrolled in later starts at
-            // once (a fast scroll must not leave a screen of rows waiting for their turn).
+            // once, if it enters at all (a fast scroll must not leave rows waiting their turn).
             const auto delay = firstScreen ? m_entranceFirstDelay + m_entranceStagger * entering++
                                            : std::chrono::milliseconds(0);
-            m_entranceStarts.insert(key, now + VelkaroTheme::animationMs(delay));
+            if (firstScreen || m_scrolledRowsEnter)
+                m_entranceStarts.insert(key, now + VelkaroTheme::animationMs(delay));
+            else   // shown as it stands: its entrance counts as run
+                m_entranceStarts.insert(key, now - VelkaroTheme::animationMs(m_entranceDuration) - 1);
         }
         if (slot.outer->isHidden())
             slot.outer->show();

@@ -63,8 +63,10 @@ public:
     void setSpacing(int spacing);
     // Rows entering: `duration` each, `stagger` after the one above in one screen, and the rows
     // shown first wait `firstDelay` (so they follow the page's own entrance). Zero duration: none.
+    // Rows scrolled into view later enter too when `scrolledRowsEnter`, else they simply show
+    // (an entering row is drawn aside, which a long fast scroll would pay on every frame).
     void setEntrance(std::chrono::milliseconds duration, std::chrono::milliseconds stagger,
-                     std::chrono::milliseconds firstDelay = {});
+                     std::chrono::milliseconds firstDelay = {}, bool scrolledRowsEnter = false);
 
     void setCount(int count);
     int count() const { return m_count; }
@@ -143,6 +145,7 @@ private:
     std::chrono::milliseconds m_entranceDuration{0};
     std::chrono::milliseconds m_entranceStagger{0};
     std::chrono::milliseconds m_entranceFirstDelay{0};
+    bool m_scrolledRowsEnter = false;
     QHash<QString, qint64> m_entranceStarts;   // by key: when it begins (it may lie ahead)
     QElapsedTimer m_clock;
     QTimer *m_entranceTick;

@@ -76,13 +76,14 @@ OrdersPage::OrdersPage(QWidget *parent)
     cards.leading = [this](int row) {
         const QString key = m_shown.at(row)->idText();
         const bool pinned = m_state->isPinned(*m_shown.at(row));
-        VelkaroSwipeSpec pin(VelkaroIcons::pushPin, pinned ? localizedText(u"unpin", u"Unpin"_s) : u"Pin"_s,
-                             [state = QPointer<OrdersPageState>(m_state), key] {
-                                 if (state)
-                                     state->togglePin(key);
-                             });
-        pin.iconRotation = -0.5;
-        return std::optional<VelkaroSwipeSpec>(std::move(pin));
+        std::optional<VelkaroSwipeSpec> pin(std::in_place, VelkaroIcons::pushPin,
+                                            pinned ? localizedText(u"unpin", u"Unpin"_s) : u"Pin"_s,
+                                            [state = QPointer<OrdersPageState>(m_state), key] {
+                                                if (state)
+                                                    state->togglePin(key);
+                                            });
+        pin->iconRotation = -0.5;
+        return pin;
     };
     m_list = new VelkaroCardList(std::move(cards), this);
     m_list->setObjectName(u"ordersList"_s);
