@@ -148,13 +148,15 @@ OrdersPage::OrdersPage(QWidget *parent)
     emptyColumn->addWidget(m_emptyText);
 
     // The error and the empty view stand where the cards begin; the cards enter on their own.
-    auto *notes = m_notes = new QWidget;
+    auto *notes = new QWidget;
     auto *notesColumn = new QVBoxLayout(notes);
     notesColumn->setContentsMargins(0, 16, 0, 0);
     notesColumn->setSpacing(0);
     notesColumn->addWidget(m_error);
     notesColumn->addWidget(m_empty);
-    column->addWidget(m_entrance->hold(notes, 2, true));
+    // The holder goes with its notes: an empty one would still be drawn aside while entering.
+    m_notes = m_entrance->hold(notes, 2, true);
+    column->addWidget(m_notes);
     m_list->setHeader(content);
 
     auto *layout = new QVBoxLayout(this);

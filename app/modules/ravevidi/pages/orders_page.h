@@ -49,7 +49,7 @@ private:
     VelkaroText *m_subtitle;
     RevenueSummary *m_summary;
     FilterChips *m_chips;
-    QWidget *m_notes;   // the error and the empty view
+    QWidget *m_notes;   // the entering holder of the error and the empty view
     QWidget *m_error;
     VelkaroText *m_errorText;
     QWidget *m_empty;
