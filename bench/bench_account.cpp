@@ -1,15 +1,14 @@
-// The merchant's account page:
-//   - reading one profile answer into the page's map (budget 50 µs, median);
-//   - the page from its creation until the sections of a loaded profile are drawn (budget
-//     100 ms; the profile comes over a local connection);
-//   - a saved change of the business name, drawn in the summary and the information (budget
-//     8 ms, 95th percentile);
-//   - a large sheet opening and closing, which takes the profile summary out and back
-//     (budget 8 ms, 95th percentile);
-//   - the page scrolled a step per frame (budget 8 ms, 95th percentile);
-//   - the personal editor opened over the page and drawn once (budget 50 ms, median).
+// The merchant's account page, every figure over all its rounds and judged by its target
+// (exits non-zero on a miss):
+//   - reading one profile answer into the page's map (target 50 µs, median);
+//   - the page from its creation until the sections of a loaded profile are drawn (target
+//     100 ms, worst of 7 pages; the profile comes over a local connection);
+//   - a saved change of the business name, drawn in the summary and the information, a large
+//     sheet opening and closing (the profile summary out and back), the page scrolled a step
+//     per frame (every frame under 8 ms);
+//   - the personal editor opened over the page and drawn once (target 50 ms, worst).
 //
-//     QT_QPA_PLATFORM=offscreen build/release/bench/bench_account [record|page]
+//     QT_QPA_PLATFORM=offscreen build/r/bench/bench_account [record|page]
 //
 // The profile comes from the answerer of bench_support.h on 127.0.0.1; every other request of
 // the page (followers, group, earnings) is answered 404. Preferences and secrets stay in memory.
@@ -111,10 +110,10 @@ int record()
         times << msSince(start) * 1000.0;
         keys = built.json().size();
     }
-    const double median = percentile(times, 0.5);
-    std::printf("profile answer of %lld bytes to the page's map (%lld keys): median %.1f µs, 99th %.1f µs (budget 50 µs)\n",
-                qlonglong(answer.size()), qlonglong(keys), median, percentile(times, 0.99));
-    return median < 50 ? 0 : 1;
+    std::printf("profile answer of %lld bytes to the page's map (%lld keys): median %.1f µs, 99th %.1f µs\n",
+                qlonglong(answer.size()), qlonglong(keys), percentile(times, 0.5), percentile(times, 0.99));
+    Bench::check("profile answer to the page's map, median", percentile(times, 0.5), 50, "µs");
+    return Bench::exitCode();
 }
 
 // Counts the paint events of the widgets it watches.
@@ -135,36 +134,22 @@ protected:
     }
 };
 
-struct Frames {
-    QList<double> times;
-    double paintsPerFrame = 0;
-};
-
-// Each frame: `step(i)`, then what the event loop does next: the layouts and the redraw it
-// asked for, painted into the window.
-Frames frames(QWidget &page, int count, const std::function<void(int)> &step)
+// Each frame: `step(i)`, the layouts and redraws it asked for, and the window repainted.
+Bench::FrameRecorder frames(QWidget &window, QWidget &page, int count, const std::function<void(int)> &step,
+                            double *paintsPerFrame)
 {
     PaintCounter counter(&page);
-    Frames measured;
-    for (int i = 0; i < count; ++i) {
-        const auto start = Clock::now();
-        step(i);
-        QCoreApplication::sendPostedEvents();
-        measured.times << msSince(start);
-    }
-    measured.paintsPerFrame = double(counter.paints) / std::max(1, count);
-    return measured;
+    Bench::FrameRecorder recorder;
+    for (int i = 0; i < count; ++i)
+        recorder.frame(&window, [&step, i] { step(i); });
+    *paintsPerFrame = double(counter.paints) / std::max(1, count);
+    return recorder;
 }
 
-bool report(const char *what, const Frames &frames, double budgetMs)
+void report(const char *what, const Bench::FrameRecorder &recorder, double paintsPerFrame)
 {
-    const QList<double> &times = frames.times;
-    const double p95 = percentile(times, 0.95);
-    std::printf("%s, %lld frames (%.0f widgets painted a frame): median %.2f ms, 95th %.2f ms, worst %.2f ms "
-                "(budget %.0f ms)\n",
-                what, qlonglong(times.size()), frames.paintsPerFrame, percentile(times, 0.5), p95,
-                percentile(times, 1.0), budgetMs);
-    return p95 < budgetMs;
+    std::printf("  (%.0f widgets painted a frame)\n", paintsPerFrame);
+    Bench::checkFrames(what, recorder, 8);
 }
 
 int page()
@@ -178,53 +163,70 @@ int page()
     QCoreApplication::processEvents();
 
     // The page as the first route of the window's navigator, so its sheets have one to open on.
+    // Every round a page of its own from its creation until its loaded sections are drawn; the
+    // last one stays.
     auto *navigator = new Navigator(&window);
     navigator->setGeometry(0, 0, 1400, 900);
     navigator->show();
-    const auto created = Clock::now();
-    auto *page = new RavevidiAccountPage;
-    navigator->push(std::make_unique<PageRoute>(page, RouteSettings{QStringLiteral("/account"), {}}));
-    Bench::waitFor([&] { return page->section(AccountSection::ravevidiInfo) != nullptr; });
-    QCoreApplication::sendPostedEvents();
-    const double firstMs = msSince(created);
-    const bool loaded = page->section(AccountSection::ravevidiInfo) != nullptr;
-    std::printf("page created until its loaded sections are drawn: %.1f ms (budget 100 ms)\n", firstMs);
-    Bench::waitFor([&] { return page->entranceValue() == 1.0; });
-    Bench::waitFor([&] { return !page->state()->isProfileLoadRunning(); });
+    Bench::Series untilDrawn;
+    RavevidiAccountPage *page = nullptr;
+    for (int round = 0; round < 7; ++round) {
+        if (page) {
+            navigator->pop();
+            Bench::waitFor([] { return false; }, 400);
+        }
+        const auto created = Clock::now();
+        page = new RavevidiAccountPage;
+        navigator->push(std::make_unique<PageRoute>(page, RouteSettings{QStringLiteral("/account"), {}}));
+        Bench::waitFor([&] { return page->section(AccountSection::ravevidiInfo) != nullptr; });
+        QCoreApplication::processEvents();
+        window.repaint();
+        untilDrawn.add(msSince(created));
+        if (page->section(AccountSection::ravevidiInfo) == nullptr) {
+            std::printf("the page did not draw its loaded sections\n");
+            return 1;
+        }
+        Bench::waitFor([&] { return page->entranceValue() == 1.0; });
+        Bench::waitFor([&] { return !page->state()->isProfileLoadRunning(); });
+    }
+    Bench::checkWorst("page created until its loaded sections are drawn", untilDrawn, 100);
 
     RavevidiAccountPageState *state = page->state();
     // A saved change arriving: the business name changes in the summary and the information.
-    bool fast = report("a saved change of the business name drawn", frames(*page, 200, [&](int i) {
-                           const ProfileFields change{{u"ravevidiName"_s, QStringLiteral("Demo Bakery %1").arg(i)}};
-                           state->_userData = state->_userData->merged(change);
-                           emit state->changed();
-                       }), 8);
-    fast &= report("a large sheet opens and closes (summary out and back)", frames(*page, 200, [&](int i) {
-                       state->setSheetOpen(RavevidiAccountPageState::Sheet::paymentSettings, i % 2 == 0);
-                   }), 8);
+    double paints = 0;
+    Bench::FrameRecorder renamed = frames(window, *page, 200, [&](int i) {
+        const ProfileFields change{{u"ravevidiName"_s, QStringLiteral("Demo Bakery %1").arg(i)}};
+        state->_userData = state->_userData->merged(change);
+        emit state->changed();
+    }, &paints);
+    report("a saved change of the business name drawn", renamed, paints);
+    Bench::FrameRecorder sheet = frames(window, *page, 200, [&](int i) {
+        state->setSheetOpen(RavevidiAccountPageState::Sheet::paymentSettings, i % 2 == 0);
+    }, &paints);
+    report("a large sheet opens and closes (summary out and back)", sheet, paints);
     state->setSheetOpen(RavevidiAccountPageState::Sheet::paymentSettings, false);
 
     QScrollBar *bar = page->findChild<QScrollArea *>()->verticalScrollBar();
     const int steps = std::max(1, bar->maximum() / 24);
-    fast &= report("page scrolled a step per frame", frames(*page, steps + 1, [&](int i) { bar->setValue(i * 24); }), 8);
+    Bench::FrameRecorder scrolled = frames(window, *page, steps + 1, [&](int i) { bar->setValue(i * 24); }, &paints);
+    report("page scrolled a step per frame", scrolled, paints);
     bar->setValue(0);
 
-    QList<double> opening;
+    Bench::Series opening;
     for (int round = 0; round < 15; ++round) {
         const auto start = Clock::now();
         page->showPersonalEditor();
-        QCoreApplication::sendPostedEvents();
-        opening << msSince(start);
+        QCoreApplication::processEvents();
+        window.repaint();
+        opening.add(msSince(start));
         auto *editor = window.findChild<PersonalEditorSheet *>();
         if (!editor)
             return 1;
         VelkaroBottomSheet::close(editor);
         Bench::waitFor([&] { return !state->_isPersonalEditOpen && !window.findChild<PersonalEditorSheet *>(); });
     }
-    const double openMedian = percentile(opening, 0.5);
-    std::printf("personal editor opened and drawn, %lld rounds: median %.1f ms, worst %.1f ms (budget 50 ms)\n",
-                qlonglong(opening.size()), openMedian, percentile(opening, 1.0));
-    return loaded && firstMs < 100 && fast && openMedian < 50 ? 0 : 1;
+    Bench::checkWorst("personal editor opened and drawn", opening, 50);
+    return Bench::exitCode();
 }
 
 } // namespace
@@ -238,5 +240,6 @@ int main(int argc, char **argv)
         return record();
     if (mode == QLatin1String("page"))
         return page();
-    return record() + page();
+    record();
+    return page();
 }

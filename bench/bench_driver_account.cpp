@@ -1,11 +1,12 @@
 // The driver's account page with all its sections and a driver with 500 reviews:
-//   - the first paint of the page once its data is there (budget 8 ms);
-//   - the page scrolled a step per frame to its end and back (budget 8 ms, 95th percentile);
-//   - the first paint of the reviews sheet with the 500 reviews (budget 8 ms);
-//   - the reviews list scrolled a step per frame to its end and back (budget 8 ms, 95th
-//     percentile).
+//   - the first paint of the page once its data is there (target 8 ms, worst of the rounds);
+//   - the page scrolled a step per frame to its end and back (target: every frame under 8 ms);
+//   - the first paint of the reviews sheet with the 500 reviews (target 8 ms, worst of the
+//     rounds: a sheet of its own each round);
+//   - the reviews list scrolled a step per frame to its end and back (every frame under 8 ms).
+// Exits non-zero when a target is missed.
 //
-//     QT_QPA_PLATFORM=offscreen build/release/bench/bench_driver_account
+//     QT_QPA_PLATFORM=offscreen build/r/bench/bench_driver_account [rounds]
 //
 // The profile, the earnings and the reviews come from the answerer of bench_support.h on
 // 127.0.0.1; every other request is answered 404. Preferences and secrets stay in memory.
@@ -30,7 +31,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 using Bench::msSince;
-using Bench::percentile;
 
 constexpr int reviewCount = 500;
 
@@ -72,39 +72,27 @@ QByteArray reviewsAnswer()
     return compact({{"success", true}, {"data", reviews}, {"averageRating", "4.4"}});
 }
 
-QList<double> frames(int count, const std::function<void(int)> &step)
-{
-    QList<double> times;
-    for (int i = 0; i < count; ++i) {
-        const auto start = Bench::Clock::now();
-        step(i);
-        QCoreApplication::sendPostedEvents();
-        times << msSince(start);
-    }
-    return times;
-}
-
-bool reportFrames(const char *what, const QList<double> &times, double budgetMs)
-{
-    const double p95 = percentile(times, 0.95);
-    std::printf("%s, %lld frames: median %.2f ms, 95th %.2f ms, worst %.2f ms (budget %.0f ms)\n", what,
-                qlonglong(times.size()), percentile(times, 0.5), p95, percentile(times, 1.0), budgetMs);
-    return p95 < budgetMs;
-}
-
-bool reportOnce(const char *what, double ms, double budgetMs)
-{
-    std::printf("%s: %.2f ms (budget %.0f ms)\n", what, ms, budgetMs);
-    return ms < budgetMs;
-}
-
-// Steps of 40 down to the end and back up.
-QList<double> scrolled(QScrollBar *bar)
+// Steps of 40 down to the end and back up, a frame a step.
+void scrolled(QWidget &window, QScrollBar *bar, Bench::FrameRecorder &recorder)
 {
     const int steps = std::max(1, bar->maximum() / 40);
-    return frames(steps * 2, [bar, steps](int i) {
-        bar->setValue(i < steps ? (i + 1) * 40 : bar->maximum() - (i - steps + 1) * 40);
-    });
+    for (int i = 0; i < steps * 2; ++i)
+        recorder.frame(&window, [bar, steps, i] { bar->setValue(i < steps ? (i + 1) * 40 : bar->maximum() - (i - steps + 1) * 40); });
+}
+
+// Lets the entrances and the sheet animations play out on the real clock.
+void playOut(int ms)
+{
+    Bench::waitFor([] { return false; }, ms);
+    QCoreApplication::sendPostedEvents();
+}
+
+RoventoAccountPageState *loadedState()
+{
+    auto *state = new RoventoAccountPageState;
+    Bench::waitFor([&] { return state->view() == RoventoAccountPageState::View::shown && !state->_isLoadingReviews
+                                && RoventoAccountPageState::loadsInFlight() == 0; });
+    return state;
 }
 
 } // namespace
@@ -130,62 +118,79 @@ int main(int argc, char **argv)
     navigator->setGeometry(0, 0, 1400, 900);
     navigator->show();
     QCoreApplication::processEvents();
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
 
-    // The data first, then the page on it: its first frame builds and paints every section.
-    auto *state = new RoventoAccountPageState;
-    Bench::waitFor([&] { return state->view() == RoventoAccountPageState::View::shown && !state->_isLoadingReviews
-                                && RoventoAccountPageState::loadsInFlight() == 0; });
-    if (state->_reviews.size() != reviewCount) {
-        std::printf("the page did not load its reviews (%lld)\n", qlonglong(state->_reviews.size()));
-        return 1;
-    }
     {
         // Once before measuring, as in the application, where the window has drawn its pages
         // (fonts, styles and icons are loaded) before the account page is shown.
-        auto *warm = new RoventoAccountPage(new RoventoAccountPageState);
+        auto *warm = new RoventoAccountPage(loadedState());
         navigator->push(std::make_unique<PageRoute>(warm, RouteSettings{u"/warm"_s, {}}));
-        Bench::waitFor([&] { return RoventoAccountPageState::loadsInFlight() == 0 && warm->state()->view() == RoventoAccountPageState::View::shown
-                                    && !warm->state()->_isLoadingReviews; });
         window.repaint();
         DriverReviewViews::showReviewsSheet(*warm);
         QCoreApplication::sendPostedEvents();
         window.repaint();
-        Bench::waitFor([] { return false; }, 600);
+        playOut(600);
         if (auto *sheet = window.findChild<QWidget *>(u"driverReviewsSheet"_s))
             VelkaroBottomSheet::close(sheet);
-        Bench::waitFor([] { return false; }, 600);
+        playOut(600);
         navigator->pop();
-        Bench::waitFor([] { return false; }, 600);
+        playOut(600);
     }
-    const auto firstPaint = Bench::Clock::now();
-    auto *page = new RoventoAccountPage(state);
-    navigator->push(std::make_unique<PageRoute>(page, RouteSettings{u"/account"_s, {}}));
-    QCoreApplication::sendPostedEvents();
-    window.repaint();
-    bool fast = reportOnce("the page's first paint with all its sections", msSince(firstPaint), 8);
-    Bench::waitFor([] { return false; }, 1200);    // the entrance plays out
-    QCoreApplication::sendPostedEvents();
 
-    auto *scroll = page->findChild<QScrollArea *>();
-    fast &= reportFrames("the page scrolled a step a frame", scrolled(scroll->verticalScrollBar()), 8);
+    // The data first, then the page on it: its first frame builds and paints every section.
+    // Every round a page of its own on freshly loaded data; the last one stays.
+    Bench::Series pageFirst;
+    RoventoAccountPage *page = nullptr;
+    for (int round = 0; round < rounds; ++round) {
+        RoventoAccountPageState *state = loadedState();
+        if (state->_reviews.size() != reviewCount) {
+            std::printf("the page did not load its reviews (%lld)\n", qlonglong(state->_reviews.size()));
+            return 1;
+        }
+        if (page) {
+            navigator->pop();
+            playOut(400);
+        }
+        const auto firstPaint = Bench::Clock::now();
+        page = new RoventoAccountPage(state);
+        navigator->push(std::make_unique<PageRoute>(page, RouteSettings{u"/account"_s, {}}));
+        QCoreApplication::processEvents();
+        window.repaint();
+        pageFirst.add(msSince(firstPaint));
+        playOut(1200);    // the entrance plays out
+    }
+    Bench::checkWorst("the page's first paint with all its sections", pageFirst, 8);
+
+    Bench::FrameRecorder pageScroll;
+    scrolled(window, page->findChild<QScrollArea *>()->verticalScrollBar(), pageScroll);
+    Bench::checkFrames("the page scrolled a step a frame", pageScroll);
 
     {
         const auto built = Bench::Clock::now();
-        std::unique_ptr<QWidget> content(DriverReviewViews::reviewsSheetContent(state->_reviews, false, {}));
+        std::unique_ptr<QWidget> content(DriverReviewViews::reviewsSheetContent(page->state()->_reviews, false, {}));
         std::printf("  (the sheet's content built: %.2f ms)\n", msSince(built));
     }
-    const auto sheetPaint = Bench::Clock::now();
-    DriverReviewViews::showReviewsSheet(*page);
-    QCoreApplication::sendPostedEvents();
-    window.repaint();
-    fast &= reportOnce("the reviews sheet's first paint with 500 reviews", msSince(sheetPaint), 8);
-    Bench::waitFor([] { return false; }, 600);    // the sheet's own entrance
-    QCoreApplication::sendPostedEvents();
-    auto *list = window.findChild<QScrollArea *>(u"driverReviewsList"_s);
-    if (!list) {
-        std::printf("the reviews sheet has no list\n");
-        return 1;
+    Bench::Series sheetFirst;
+    Bench::FrameRecorder listScroll;
+    for (int round = 0; round < rounds; ++round) {
+        const auto sheetPaint = Bench::Clock::now();
+        DriverReviewViews::showReviewsSheet(*page);
+        QCoreApplication::processEvents();
+        window.repaint();
+        sheetFirst.add(msSince(sheetPaint));
+        playOut(600);    // the sheet's own entrance
+        auto *list = window.findChild<QScrollArea *>(u"driverReviewsList"_s);
+        if (!list) {
+            std::printf("the reviews sheet has no list\n");
+            return 1;
+        }
+        if (round == 0)
+            scrolled(window, list->verticalScrollBar(), listScroll);
+        if (auto *sheet = window.findChild<QWidget *>(u"driverReviewsSheet"_s))
+            VelkaroBottomSheet::close(sheet);
+        playOut(600);
     }
-    fast &= reportFrames("the reviews list scrolled a step a frame", scrolled(list->verticalScrollBar()), 8);
-    return fast ? 0 : 1;
+    Bench::checkWorst("the reviews sheet's first paint with 500 reviews", sheetFirst, 8);
+    Bench::checkFrames("the reviews list scrolled a step a frame", listScroll);
+    return Bench::exitCode();
 }

@@ -1,8 +1,10 @@
 // The driver's orders page under load:
-//   - decoding one acceptances answer of 10,000 rows and filtering it (budget 20 ms, median);
-//   - 500 acceptances loaded, filtered and first painted (budget 150 ms, median of the loads);
-//   - scrolling the All tab, swiping between the tabs and a refresh landing meanwhile (budget
-//     8 ms per frame, 95th percentile).
+//   - decoding one acceptances answer of 10,000 rows and filtering it (target 20 ms, worst of
+//     the rounds);
+//   - 500 acceptances loaded, filtered and painted (target 150 ms, worst of the loads);
+//   - scrolling the All tab, swiping between the tabs and a refresh landing meanwhile (target:
+//     every frame under 8 ms; the frames in which a refresh's answer lands reported apart).
+// Every round counts; exits non-zero when a target is missed.
 //
 //     QT_QPA_PLATFORM=offscreen build/r/bench/bench_driver_orders [decode|paint|frames]
 //
@@ -27,7 +29,6 @@
 namespace {
 
 using Bench::msSince;
-using Bench::percentile;
 using Bench::waitFor;
 
 const char *driverStatuses[] = {"accepted", "rovento_ready_for_pickup", "picked_up", "delivered", "READY_FOR_PICKUP",
@@ -69,21 +70,17 @@ void useDriverStores()
 int decode()
 {
     const QByteArray answer = acceptancesAnswer(10000);
-    QList<double> times;
     qsizetype shown = 0;
-    for (int round = 0; round < 25; ++round) {
-        const auto start = Bench::Clock::now();
+    const Bench::Series times = Bench::timeRounds(25, [&] {
         const std::optional<DriverOrderList> rows = DriverOrderReplies::acceptancesFromJsonBytes(answer);
         qsizetype open = 0;
         for (const DriverOrderRef &row : *rows)
             open += DriverStatus::isOpen(row->status());
-        times << msSince(start);
         shown = open;
-    }
-    const double median = percentile(times, 0.5);
-    std::printf("decode + filter 10,000 acceptances (%.1f MB answer, %lld open): median %.2f ms, worst %.2f ms (budget 20 ms)\n",
-                double(answer.size()) / 1e6, qlonglong(shown), median, percentile(times, 1.0));
-    return median < 20 ? 0 : 1;
+    });
+    std::printf("(a %.1f MB answer, %lld open)\n", double(answer.size()) / 1e6, qlonglong(shown));
+    Bench::checkWorst("decode + filter 10,000 acceptances", times, 20);
+    return Bench::exitCode();
 }
 
 int paint()
@@ -98,7 +95,7 @@ int paint()
     window.show();
     waitFor([&] { return !page->state()->_isLoading && !page->state()->_allOrders.isEmpty(); });
     window.repaint();
-    QList<double> times;
+    Bench::Series times;
     for (int round = 0; round < 15; ++round) {
         int finished = 0;
         const QMetaObject::Connection counting =
@@ -107,13 +104,13 @@ int paint()
         page->state()->_loadAcceptedOrders();
         waitFor([&] { return finished > 0; });
         QObject::disconnect(counting);
+        QCoreApplication::processEvents();
         window.repaint();
-        times << msSince(start);
+        times.add(msSince(start));
     }
-    const double median = percentile(times, 0.5);
-    std::printf("500 acceptances loaded, filtered and painted (%lld open): median %.2f ms, worst %.2f ms (budget 150 ms)\n",
-                qlonglong(page->state()->_filterOrdersByType(QStringLiteral("open")).size()), median, percentile(times, 1.0));
-    return median < 150 ? 0 : 1;
+    std::printf("(%lld open)\n", qlonglong(page->state()->_filterOrdersByType(QStringLiteral("open")).size()));
+    Bench::checkWorst("500 acceptances loaded, filtered and painted", times, 150);
+    return Bench::exitCode();
 }
 
 int frames()
@@ -135,38 +132,38 @@ int frames()
     DriverOrdersListView *list = page->tabPage(2)->list();
     std::printf("the All tab lists %d cards in a %dx%d view\n", list->ordersModel()->rowCount(), list->viewport()->width(),
                 list->viewport()->height());
-    QList<double> times;
+    // A frame in which a refresh's answer lands is the first after that change.
+    bool landed = false;
+    QObject::connect(page->state(), &RoventoOrdersPageState::loadFinished, [&landed] { landed = true; });
+    Bench::FrameRecorder scrolling;
     const int step = 24;
     int frame = 0;
     for (int value = 0; value <= std::min(bar->maximum(), 40000); value += step, ++frame) {
         // A refresh lands now and then while the driver scrolls.
         if (frame % 120 == 60)
             page->state()->_loadAcceptedOrders();
-        const auto start = Bench::Clock::now();
-        bar->setValue(value);
-        QCoreApplication::processEvents();
-        window.repaint();
-        times << msSince(start);
+        landed = false;
+        const double ms = Bench::timeFrame(&window, [bar, value] { bar->setValue(value); });
+        if (landed)
+            scrolling.change();
+        scrolling.add(ms);
     }
-    const qsizetype scrollFrames = times.size();
     // Swipes between the tabs, a frame every 16 ms while the pages slide.
+    Bench::FrameRecorder swiping;
     for (int swipe = 0; swipe < 6; ++swipe) {
         page->chooseTab((swipe + 1) % 3);
+        swiping.change();
         while (!page->pages()->isSettled()) {
             const auto due = Bench::Clock::now() + std::chrono::milliseconds(16);
             while (Bench::Clock::now() < due)
                 QCoreApplication::processEvents();
-            const auto start = Bench::Clock::now();
-            window.repaint();
-            times << msSince(start);
+            swiping.frame(&window);
         }
     }
-    const double p95 = percentile(times, 0.95);
-    std::printf("  scroll frames: 95th %.2f ms; swipe frames: 95th %.2f ms\n", percentile(times.mid(0, scrollFrames), 0.95),
-                percentile(times.mid(scrollFrames), 0.95));
-    std::printf("scroll, swipe and refresh over 500 acceptances, %lld frames: median %.2f ms, 95th %.2f ms, worst %.2f ms (budget 8 ms)\n",
-                qlonglong(times.size()), percentile(times, 0.5), p95, percentile(times, 1.0));
-    return p95 < 8 ? 0 : 1;
+    std::printf("(the first frames of the scroll are those in which a refresh's answer landed)\n");
+    Bench::checkFrames("scrolling over 500 acceptances, refreshes landing", scrolling, 8);
+    Bench::checkFrames("swiping between the tabs", swiping, 8);
+    return Bench::exitCode();
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // The driver's main window with its five pages alive and ten years of monthly history on the
 // dashboard:
-//   - the sidebar dragged a step per frame (budget 8 ms, 95th percentile);
-//   - the page switched a frame at a time through all five pages (budget 8 ms, 95th percentile);
-//   - the earnings period switched a frame at a time through every month (budget 8 ms, 95th
-//     percentile);
-//   - the chart sheet's period switched a frame at a time (budget 8 ms, 95th percentile).
+//   - the sidebar dragged a step per frame;
+//   - the page switched a frame at a time through all five pages;
+//   - the earnings period switched a frame at a time through every month;
+//   - the chart sheet's period switched a frame at a time.
+// Target: every frame under 8 ms (median, 95th and worst printed); exits non-zero on a miss.
 //
-//     QT_QPA_PLATFORM=offscreen build/release/bench/bench_driver_shell
+//     QT_QPA_PLATFORM=offscreen build/r/bench/bench_driver_shell
 //
 // The driver's profile, vehicles and statistics come from the answerer of bench_support.h on
 // 127.0.0.1; every other request is answered 404. Preferences and secrets stay in memory.
@@ -27,9 +27,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-using Bench::Clock;
-using Bench::msSince;
-using Bench::percentile;
 
 // Ten times the development seed's year of history.
 constexpr int historyMonths = 120;
@@ -98,31 +95,16 @@ QByteArray profileAnswer()
                                          {"profile_image", ""}}}});
 }
 
-struct Frames {
-    QList<double> times;
-};
-
-// Each frame: `step(i)`, then what the event loop does next: the layouts and the redraw it
-// asked for, painted into the window.
-Frames frames(int count, const std::function<void(int)> &step)
+// Each frame: `step(i)`, the layouts and redraws it asked for, and the window repainted; every
+// step changes what is shown, so each frame is also the first after its change.
+void frames(QWidget &window, const char *what, int count, const std::function<void(int)> &step)
 {
-    Frames measured;
+    Bench::FrameRecorder recorder;
     for (int i = 0; i < count; ++i) {
-        const auto start = Clock::now();
-        step(i);
-        QCoreApplication::sendPostedEvents();
-        measured.times << msSince(start);
+        recorder.change();
+        recorder.frame(&window, [&step, i] { step(i); });
     }
-    return measured;
-}
-
-bool report(const char *what, const Frames &frames, double budgetMs)
-{
-    const QList<double> &times = frames.times;
-    const double p95 = percentile(times, 0.95);
-    std::printf("%s, %lld frames: median %.2f ms, 95th %.2f ms, worst %.2f ms (budget %.0f ms)\n", what,
-                qlonglong(times.size()), percentile(times, 0.5), p95, percentile(times, 1.0), budgetMs);
-    return p95 < budgetMs;
+    Bench::checkFrames(what, recorder, 8);
 }
 
 } // namespace
@@ -172,32 +154,25 @@ int main(int argc, char **argv)
     }
 
     RoventoMainPageState *state = shell->state();
-    bool fast = report("the sidebar dragged a step a frame", frames(240, [&](int i) {
-                           // Out to the widest and back in to the narrowest, and again.
-                           state->dragResizeHandle((i / 30) % 2 == 0 ? 10 : -10);
-                       }),
-                       8);
+    frames(window, "the sidebar dragged a step a frame", 240, [&](int i) {
+        // Out to the widest and back in to the narrowest, and again.
+        state->dragResizeHandle((i / 30) % 2 == 0 ? 10 : -10);
+    });
     state->endResizeDrag();
-    fast &= report("the page switched a frame at a time", frames(100, [&](int i) {
-                       state->_navigateToPage(i % 5);
-                   }),
-                   8);
+    frames(window, "the page switched a frame at a time", 100, [&](int i) { state->_navigateToPage(i % 5); });
     state->_navigateToPage(0);
     QCoreApplication::sendPostedEvents();
 
     QStringList periods{u"all-time"_s};
     for (const QJsonObject &month : dashboard->_monthlyData)
         periods << month.value("month"_L1).toString();
-    fast &= report("the earnings period switched a frame at a time", frames(periods.size() * 2, [&](int i) {
-                       dashboard->selectPeriod(periods.at(i % periods.size()));
-                   }),
-                   8);
+    frames(window, "the earnings period switched a frame at a time", int(periods.size()) * 2,
+           [&](int i) { dashboard->selectPeriod(periods.at(i % periods.size())); });
 
     const QStringList chartPeriods{u"24 Hours"_s, u"7 Days"_s, u"1 Month"_s, u"6 Months"_s, u"1 Year"_s};
     dashboard->showChartOf(u"earnings"_s);
-    fast &= report("the chart period switched a frame at a time", frames(200, [&](int i) {
-                       dashboard->selectChartPeriod(u"earnings"_s, chartPeriods.at(i % chartPeriods.size()));
-                   }),
-                   8);
-    return fast ? 0 : 1;
+    frames(window, "the chart period switched a frame at a time", 200, [&](int i) {
+        dashboard->selectChartPeriod(u"earnings"_s, chartPeriods.at(i % chartPeriods.size()));
+    });
+    return Bench::exitCode();
 }

@@ -2,8 +2,10 @@
 // frame and to paint both columns whole, the peak memory, and the frame cost of the kit's
 // animations in it (each stepped through its run at 60 frames a second, every frame timed from
 // the step to the end of the window's repaint; the target is every frame under 8 ms) and of a
-// live change of the text size. Best of several rounds.
-//     QT_QPA_PLATFORM=offscreen build/release/bench/bench_kit_gallery [rounds]
+// live change of the text size. Every round counts (median, 95th and worst); exits non-zero
+// when a target is missed.
+//     QT_QPA_PLATFORM=offscreen build/r/bench/bench_kit_gallery [rounds]
+#include "bench_support.h"
 #include "peak_memory.h"
 
 #include "shared/appearance/appearance_controller.h"
@@ -28,12 +30,8 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-double msSince(SteadyClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
+using Bench::msSince;
+using SteadyClock = Bench::Clock;
 
 void settle()
 {
@@ -43,14 +41,9 @@ void settle()
     }
 }
 
-struct Frames {
-    double median = 0;
-    double worst = 0;
-    int count = 0;
-};
-
-// Steps every running animation under `root` together through its run in 16 ms frames.
-Frames stepThrough(QWidget *root)
+// Steps every running animation under `root` together through its run in 16 ms frames, each
+// frame the step and the window's repaint; the first frame is the one right after the change.
+void stepThrough(QWidget *root, Bench::FrameRecorder &recorder)
 {
     std::vector<QVariantAnimation *> running;
     int duration = 0;
@@ -62,20 +55,15 @@ Frames stepThrough(QWidget *root)
             duration = std::max(duration, animation->duration());
         }
     }
-    std::vector<double> frames;
+    recorder.change();
     for (int t = 0; t <= duration + 15; t += 16) {
-        const auto start = SteadyClock::now();
-        for (auto *animation : running)
-            animation->setCurrentTime(std::min(t, animation->duration()));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        frames.push_back(msSince(start));
+        recorder.frame(root->window(), [&running, t] {
+            for (auto *animation : running)
+                animation->setCurrentTime(std::min(t, animation->duration()));
+        });
     }
     for (auto *animation : running)
         animation->stop();
-    if (frames.empty())
-        return {};
-    std::sort(frames.begin(), frames.end());
-    return {frames[frames.size() / 2], frames.back(), int(frames.size())};
 }
 
 void send(QWidget *widget, QEvent::Type type, QPointF at)
@@ -83,12 +71,6 @@ void send(QWidget *widget, QEvent::Type type, QPointF at)
     QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
-}
-
-template <typename T>
-T best(std::vector<T> rounds, std::function<double(const T &)> key)
-{
-    return *std::min_element(rounds.begin(), rounds.end(), [&](const T &a, const T &b) { return key(a) < key(b); });
 }
 
 } // namespace
@@ -99,27 +81,28 @@ int main(int argc, char *argv[])
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     AppearanceController::instance().apply();
 
-    std::vector<double> build, firstFrame, fullPaint;
+    Bench::Series build, firstFrame, fullPaint;
     for (int round = 0; round < rounds; ++round) {
         auto start = SteadyClock::now();
         auto *gallery = new KitGallery;
-        build.push_back(msSince(start));
+        build.add(msSince(start));
         gallery->resize(1160, 900);
         start = SteadyClock::now();
         gallery->show();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        firstFrame.push_back(msSince(start));
+        QCoreApplication::processEvents();
+        gallery->repaint();
+        firstFrame.add(msSince(start));
         start = SteadyClock::now();
         for (bool light : {true, false})
             gallery->pane(light)->grab();
-        fullPaint.push_back(msSince(start));
+        fullPaint.add(msSince(start));
         delete gallery;
         settle();
     }
     std::printf("kit gallery (%lld sections, both themes)\n", static_cast<long long>(KitGallery::sections().size()));
-    std::printf("  build            %7.2f ms\n", *std::min_element(build.begin(), build.end()));
-    std::printf("  first frame      %7.2f ms\n", *std::min_element(firstFrame.begin(), firstFrame.end()));
-    std::printf("  paint both whole %7.2f ms\n", *std::min_element(fullPaint.begin(), fullPaint.end()));
+    std::printf("build: median %.2f ms, worst %.2f ms\n", build.median(), build.worst());
+    Bench::checkWorst("first frame (shown, laid out, painted)", firstFrame, 100);
+    std::printf("paint both whole: median %.2f ms, worst %.2f ms\n", fullPaint.median(), fullPaint.worst());
 
     KitGallery gallery;
     gallery.resize(1160, 900);
@@ -129,16 +112,14 @@ int main(int argc, char *argv[])
     QWidget *light = gallery.pane(true);
 
     auto report = [&](const char *name, const std::function<void()> &start) {
-        std::vector<Frames> all;
+        Bench::FrameRecorder recorder;
         for (int round = 0; round < rounds; ++round) {
             start();
-            all.push_back(stepThrough(&gallery));
+            stepThrough(&gallery, recorder);
             settle();
         }
-        const Frames f = best<Frames>(all, [](const Frames &x) { return x.worst; });
-        std::printf("  %-22s median %6.3f ms, worst %6.3f ms (%d frames)\n", name, f.median, f.worst, f.count);
+        Bench::checkFrames(name, recorder, 8);
     };
-    std::printf("animation frames\n");
 
     auto *button = light->findChild<VelkaroButton *>();
     scroll->ensureWidgetVisible(button);
@@ -180,17 +161,14 @@ int main(int argc, char *argv[])
     });
 
     // A change of text size lays out and paints the whole visible gallery again.
-    std::vector<double> rescale;
+    Bench::FrameRecorder rescale;
     for (int round = 0; round < rounds; ++round) {
         AppSettings::instance().roventoTextSize = round % 2 ? QStringLiteral("Medium") : QStringLiteral("Extra Large");
-        const auto start = SteadyClock::now();
-        AppearanceController::instance().apply();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        rescale.push_back(msSince(start));
+        rescale.change();
+        rescale.frame(&gallery, [] { AppearanceController::instance().apply(); });
     }
-    std::printf("  text size change       %7.2f ms (re-layout and repaint of the window)\n",
-                *std::min_element(rescale.begin(), rescale.end()));
-    std::printf("peak memory          %7ld KiB\n", peakResidentKiB());
-    return 0;
+    // The whole visible gallery laid out and painted again: a first frame, not an animation's.
+    Bench::checkFrames("text size change (re-layout and repaint of the window)", rescale, 100);
+    std::printf("peak memory: %ld KiB\n", peakResidentKiB());
+    return Bench::exitCode();
 }

@@ -1,5 +1,8 @@
 // Cost of one text lookup (accessor, tr by key: own text, English fallback, miss), whether a
-// lookup allocates, and how much constant data the table occupies.
+// lookup allocates, and how much constant data the table occupies. Each lookup runs 7 rounds of
+// 200,000 calls; the cost per call of every round counts (median and worst), the target is the
+// worst round under 50 ns and no allocation; exits non-zero on a miss.
+#include "bench_support.h"
 #include "shared/l10n/translation_table.h"
 #include "shared/services/app_localizations.h"
 
@@ -53,7 +56,7 @@ extern "C" void *realloc(void *p, std::size_t size)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = Bench::Clock;
 using namespace Qt::Literals::StringLiterals;
 
 template <typename T>
@@ -63,17 +66,16 @@ inline void keep(const T &value)
 }
 
 struct Result {
-    double nanoseconds;
+    Bench::Series nanoseconds;   // per call, one value a round
     double allocationsPerCall;
 };
 
-// Best of several rounds, so a preempted round does not count.
 template <typename F>
 Result measure(F &&lookup)
 {
     constexpr int rounds = 7;
     constexpr int calls = 200'000;
-    double best = 1e30;
+    Bench::Series perCall;
     long allocated = 0;
     for (int r = 0; r < rounds; ++r) {
         const long before = allocations.load();
@@ -84,21 +86,19 @@ Result measure(F &&lookup)
         }
         const auto elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
         allocated += allocations.load() - before;
-        best = std::min(best, elapsed / calls);
+        perCall.add(elapsed / calls);
     }
-    return {best, double(allocated) / (double(rounds) * calls)};
+    return {perCall, double(allocated) / (double(rounds) * calls)};
 }
-
-int failures = 0;
 
 void report(const char *what, const Result &result, bool mustNotAllocate = true)
 {
-    const bool slow = result.nanoseconds >= 50;
-    const bool allocates = result.allocationsPerCall > 0;
-    if ((slow || (allocates && mustNotAllocate)))
-        ++failures;
-    std::printf("%-44s %7.1f ns  %5.2f allocations/call%s\n", what, result.nanoseconds, result.allocationsPerCall,
-                slow ? "  [over 50 ns]" : (allocates && mustNotAllocate ? "  [allocates]" : ""));
+    std::printf("%s: median %.1f ns, worst %.1f ns, %.2f allocations/call\n", what, result.nanoseconds.median(),
+                result.nanoseconds.worst(), result.allocationsPerCall);
+    Bench::check(qPrintable(QStringLiteral("%1, worst round").arg(QString::fromUtf8(what))), result.nanoseconds.worst(), 50, "ns");
+    if (mustNotAllocate)
+        Bench::check(qPrintable(QStringLiteral("%1, allocations/call").arg(QString::fromUtf8(what))),
+                     result.allocationsPerCall, 0.001, "");
 }
 
 } // namespace
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
     const QString longKey = u"failedToVerifyTaxFormPleaseTryAgain"_s;
     const QString plainText = u"Hourly Rate"_s;
 
-    std::printf("lookups (%s table; best of 7 x 200000 calls)\n", qPrintable(translated));
+    std::printf("lookups (%s table; 7 rounds x 200000 calls)\n", qPrintable(translated));
     report("accessor customer(), own text", measure([&] { return own.customer(); }));
     report("accessor customer(), English", measure([&] { return english.customer(); }));
     report("tr(QString) customer, own text", measure([&] { return own.tr(customerKey); }));
@@ -155,6 +155,5 @@ int main(int argc, char **argv)
     std::printf("\ntable: %d keys, %d languages, %zu bytes of constant data (%.1f KiB)\n",
                 TranslationTable::keyCount(), TranslationTable::languageCount(), TranslationTable::dataSize(),
                 double(TranslationTable::dataSize()) / 1024.0);
-    std::printf("%s\n", failures ? "FAILED: a lookup is over 50 ns or allocates" : "all lookups under 50 ns, none allocates");
-    return failures ? 1 : 0;
+    return Bench::exitCode();
 }

@@ -5,10 +5,12 @@
 //
 // Each frame moves the camera by a drag step and paints the view synchronously, as a pan does.
 // The tiles come from the disk cache (primed before the run, then held in memory), so the
-// frames measure drawing, not the network. Reports median, 95th percentile and worst frame for
-// painted markers, image markers and a three-line route, and apart from them the first frame
-// after the layers were set (it strokes the lines and paints the markers that the following
-// frames copy); fails when a 95th percentile reaches 8 ms.
+// frames measure drawing, not the network. Each kind of layers is set five times and panned
+// after each; reports median, 95th percentile and worst frame over all of them, for painted
+// markers, image markers and a three-line route, and apart from them the first frame after the
+// layers were set (it strokes the lines and paints the markers that the following frames
+// copy). Target: every frame, the first ones included, under 8 ms; exits non-zero on a miss.
+#include "bench_support.h"
 #include "platform/map/map_tile_cache.h"
 #include "platform/map/map_tile_loader.h"
 #include "platform/map/map_view.h"
@@ -26,9 +28,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr double budgetMs = 8.0;
 const LatLng berlin{52.520008, 13.404954};
 const QString tileTemplate = QStringLiteral("https://{s}.tiles.bench.example/{z}/{x}/{y}{r}.png");
 
@@ -119,41 +118,37 @@ QList<LatLng> route()
     return points;
 }
 
-struct Figures {
-    double first;   // draws the layers that later frames only copy
-    double median, p95, worst;
-};
-
-Figures pan(MapView &view, int frames)
+// Pans the view `frames` frames from Berlin; the first frame is the first after `change`.
+void pan(MapView &view, int frames, Bench::FrameRecorder *recorder = nullptr)
 {
     MapController &controller = *view.controller();
     controller.move(berlin, 13);
-    std::vector<double> times;
-    times.reserve(frames);
+    if (recorder)
+        recorder->change();
     for (int frame = 0; frame < frames; ++frame) {
         // A slow circle, 24 px per frame: tiles come and go at the edges.
         const double angle = frame * 2 * std::numbers::pi / 240;
         const QPointF step(24 * std::cos(angle), 24 * std::sin(angle));
-        const auto start = Clock::now();
+        const auto start = Bench::Clock::now();
         controller.applyGesture(controller.camera().pannedBy(step));
         view.repaint();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        const double ms = Bench::msSince(start);
+        if (recorder)
+            recorder->add(ms);
         QCoreApplication::processEvents();   // tiles arriving from the cache workers
     }
-    const double first = times.front();
-    times.erase(times.begin());
-    std::sort(times.begin(), times.end());
-    return {first, times[times.size() / 2], times[size_t(double(times.size()) * 0.95)], times.back()};
 }
 
-int failures = 0;
-
-void report(const char *what, const Figures &figures)
+// Five rounds of: the layers set, then a pan.
+void report(const char *what, MapView &view, int frames, const std::function<void()> &setLayers)
 {
-    const bool over = figures.p95 >= budgetMs;
-    failures += over ? 1 : 0;
-    std::printf("%-46s median %5.2f   p95 %5.2f   worst %6.2f   first %6.2f ms%s\n", what, figures.median, figures.p95,
-                figures.worst, figures.first, over ? "  [p95 over 8 ms]" : "");
+    Bench::FrameRecorder recorder;
+    constexpr int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        setLayers();
+        pan(view, std::max(2, frames / rounds), &recorder);
+    }
+    Bench::checkFrames(what, recorder, 8);
 }
 
 } // namespace
@@ -190,19 +185,29 @@ int main(int argc, char **argv)
     view.setMarkers(markers(false));
     view.setPolylines({line});
     pan(view, 240);
-    report("1,000 painted markers + 2,000-point line", pan(view, frames));
-    view.setMarkers(markers(true));
-    report("1,000 image markers + 2,000-point line", pan(view, frames));
-    view.setMarkers(markers(false));
-    view.setPolylines(casing);
-    report("1,000 painted markers + route of three lines", pan(view, frames));
-    view.setMarkers({});
-    view.setPolylines({line});
-    report("2,000-point line alone", pan(view, frames));
-    view.setPolylines({});
-    view.setMarkers(markers(false));
-    report("1,000 painted markers alone", pan(view, frames));
-    view.setMarkers({});
-    report("tiles alone", pan(view, frames));
-    return failures == 0 ? 0 : 1;
+    report("1,000 painted markers + 2,000-point line", view, frames, [&] {
+        view.setMarkers(markers(false));
+        view.setPolylines({line});
+    });
+    report("1,000 image markers + 2,000-point line", view, frames, [&] {
+        view.setMarkers(markers(true));
+        view.setPolylines({line});
+    });
+    report("1,000 painted markers + route of three lines", view, frames, [&] {
+        view.setMarkers(markers(false));
+        view.setPolylines(casing);
+    });
+    report("2,000-point line alone", view, frames, [&] {
+        view.setMarkers({});
+        view.setPolylines({line});
+    });
+    report("1,000 painted markers alone", view, frames, [&] {
+        view.setPolylines({});
+        view.setMarkers(markers(false));
+    });
+    report("tiles alone", view, frames, [&] {
+        view.setMarkers({});
+        view.setPolylines({});
+    });
+    return Bench::exitCode();
 }

@@ -1,13 +1,25 @@
-// The merchant's order desk under load:
-//   - decoding one orders answer of 10,000 orders and filtering it (budget 20 ms, median);
-//   - the orders page with 1,000 cards, scrolled a step per frame (budget 8 ms, 95th percentile);
-//   - the merchant window on its orders page with 1,000 orders (budget 120 MiB peak, measured
-//     in a process of its own).
+// The merchant's order desk for a busy merchant (orders generated like the development seed's):
+//   decode   one answer of 10,000 orders decoded and filtered: the first round (nothing warmed,
+//            its page faults included) and the median and worst of 25 (target 20 ms each);
+//   reload   the page state's reload of 30,000 orders, the list already known, from the request
+//            to the list applied (target 100 ms; the orders without items and addresses, so the
+//            answer stays under the client's 16 MiB limit);
+//   cards    from sending the request to the cards drawn, 10,000 orders, filter "all"
+//            (target 300 ms; first and median of 5 pages);
+//   scroll   the orders page with 10,000 orders: every frame a scroll step, the events it
+//            posts, and a synchronous repaint of the list's viewport, so a frame costs what
+//            drawing it costs even where the platform would skip an unchanged picture. Steps of
+//            a wheel notch, jumps of a page and of the scroll bar, and the first frame after a
+//            filter change are all counted (target 8 ms, the worst frame);
+//   shell    the merchant window on its orders page with 10,000 orders scrolled through: peak
+//            memory of its own process (target 120 MiB).
 //
-//     QT_QPA_PLATFORM=offscreen build/release/bench/bench_orders [decode|scroll|shell]
+//     QT_QPA_PLATFORM=offscreen build/r/bench/bench_orders [decode|reload|cards|scroll|shell]
 //
-// The orders come from a small HTTP answerer inside the benchmark on 127.0.0.1 (bench_support.h),
-// which gives every orders request the same JSON; preferences and secrets stay in memory.
+// Each figure is printed beside its target (bench_support.h); a miss makes the exit status
+// non-zero. Costs the user waits for once are judged by their first round and their median;
+// frames by the worst one. The orders come from a small HTTP answerer on 127.0.0.1 (bench_support.h); preferences and
+// secrets stay in memory.
 #include "bench_support.h"
 #include "config/api_config.h"
 #include "modules/ravevidi/orders/order_card.h"
@@ -15,115 +27,232 @@
 #include "modules/ravevidi/pages/main_navigation.h"
 #include "modules/ravevidi/pages/orders_page.h"
 #include "peak_memory.h"
+#include "shared/widgets/velkaro_card_list.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QScrollArea>
 #include <QScrollBar>
+
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
 using Bench::msSince;
-using Bench::percentile;
 using Bench::useMemoryStores;
 using Bench::waitFor;
 
-const char *statuses[] = {"pending", "accepted", "ready_for_pickup", "driver_accepted", "picked_up",
-                          "delivered", "completed", "confirmed", "processing", "cancelled"};
+// The seed's statuses, in the seed's proportions of a busy day.
+const char *seedStatuses[] = {"pending", "accepted", "ready_for_pickup", "rovento_accepted", "driver_accepted",
+                              "picked_up", "delivered", "completed", "pending", "cancelled"};
+const char *seedItems[][2] = {{"Sourdough loaf", "4.5"}, {"Rye bread", "5.1"}, {"Butter croissant", "2.25"},
+                              {"Poppy seed roll", "2.0"}, {"Wildflower honey", "6.9"}};
+const char *seedStreets[] = {"Kastanienallee", "Sonnenallee", "Oranienstrasse", "Torstrasse", "Bergmannstrasse"};
 
-// An answer like the backend's: orders with the usual fields, addresses, items and dates.
-QByteArray ordersAnswer(int count)
+// One order as the development server serves the seed's: the address as a JSON text, one to
+// three items with their pick-up place, platform delivery for most, a driver once accepted.
+QJsonObject seedLikeOrder(int i, const QDateTime &now)
+{
+    const char *status = seedStatuses[i % 10];
+    QJsonArray items;
+    for (int item = 0; item < 1 + i % 3; ++item) {
+        const auto &kind = seedItems[(i + item) % 5];
+        items.append(QJsonObject{{"name", kind[0]}, {"quantity", 1 + (i + item) % 4}, {"price", QString::fromLatin1(kind[1]).toDouble()},
+                                 {"pickup_address", "Backstube, Oranienstrasse 25"}, {"pickup_zip", "10999"},
+                                 {"pickup_city", "Berlin"}, {"pickup_country", "Germany"}});
+    }
+    const QString address = QStringLiteral(
+        R"({"street": "%1", "houseNumber": "%2", "zip": "10%3", "city": "Berlin", "country": "Germany", "email": "buyer%2@example.test", "phone": "+49 30 555%2"})")
+                                .arg(QLatin1String(seedStreets[i % 5])).arg(i % 200).arg(100 + i % 900);
+    QJsonObject order{
+        {"id", 7101 + i},
+        {"merchantId", 1},
+        {"status", status},
+        {"is_read", i % 3 == 0 ? 0 : 1},
+        {"username", QStringLiteral("buyer.%1").arg(i % 97)},
+        {"customer_name", QStringLiteral("Customer %1").arg(i % 311)},
+        {"amount", 5.0 + (i % 50) * 1.37},
+        {"created_at", now.addSecs(-i * 900).toString(Qt::ISODate)},
+        {"address", address},
+        {"items", items},
+        {"shipping_type", "Standard"},
+        {"delivery_time", "2"},
+        {"security_code", QStringLiteral("PK-%1").arg(7101 + i)},
+    };
+    if (i % 4 != 0) {
+        order.insert("rovento", 1);
+        order.insert("seller_info_completed", i % 5 == 0 ? 0 : 1);
+    }
+    if (i % 9 == 0) {
+        order.insert("shipping_payment_status", "seller_pays");
+        order.insert("shipping_cost", 9.9);
+    }
+    if (i % 10 >= 3 && i % 10 <= 7) {
+        order.insert("driver_id", 2);
+        order.insert("driver_name", "Dario Demo");
+        order.insert("paid_at", now.addSecs(-i * 900 + 600).toString(Qt::ISODate));
+    }
+    if (i % 11 == 0) {
+        order.insert("parent_order_id", 7100 + i);
+        order.insert("split_order_part", 2);
+    }
+    return order;
+}
+
+// `lean`: without items, address and code, so 30,000 orders stay under the client's answer limit
+// (16 MiB; the full shape is about 870 bytes an order).
+QByteArray ordersAnswer(int count, bool lean = false)
 {
     QJsonArray orders;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int i = 0; i < count; ++i) {
-        QJsonObject order{
-            {"id", 100000 + i},
-            {"status", statuses[i % 10]},
-            {"is_read", i % 3 == 0 ? 0 : 1},
-            {"rovento", i % 4 == 0 ? 0 : 1},
-            {"seller_info_completed", i % 2},
-            {"username", QStringLiteral("buyer_%1").arg(i % 97)},
-            {"amount", 5.0 + (i % 50) * 1.37},
-            {"created_at", now.addSecs(-i * 3600).toString(Qt::ISODate)},
-            {"paid_at", now.addSecs(-i * 3600 + 600).toString(Qt::ISODate)},
-            {"address", QStringLiteral(R"({"street":"Ring","houseNumber":"%1","zip":"10115","city":"Berlin","email":"b%1@example.test","phone":"+49 30 %1"})").arg(i)},
-            {"items", QJsonArray{QJsonObject{{"name", "Sourdough loaf"}, {"quantity", 1 + i % 3}, {"price", 4.5},
-                                             {"pickup_address", "Oranienstrasse 25"}}}},
-            {"shipping_type", "Standard"},
-            {"delivery_time", "2"},
-        };
-        if (i % 9 == 0) {
-            order.insert("shipping_payment_status", "seller_pays");
-            order.insert("shipping_cost", 9.9);
-        }
-        if (i % 11 == 0) {
-            order.insert("parent_order_id", 100000 + i - 1);
-            order.insert("split_order_part", 2);
+        QJsonObject order = seedLikeOrder(i, now);
+        if (lean) {
+            for (const char *key : {"items", "address", "security_code", "shipping_type", "delivery_time", "merchantId"})
+                order.remove(QLatin1String(key));
         }
         orders.append(order);
     }
     return QJsonDocument(QJsonObject{{"success", true}, {"orders", orders}}).toJson(QJsonDocument::Compact);
 }
 
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 int decode()
 {
     const QByteArray answer = ordersAnswer(10000);
-    QList<double> times;
+    Bench::Series times;
+    Bench::Series faults;
     qsizetype shown = 0;
     for (int round = 0; round < 25; ++round) {
+        const long faultsBefore = minorFaults();
         const auto start = Bench::Clock::now();
         const std::optional<OrdersReply> reply = OrdersReply::fromJsonBytes(answer);
-        const OrderList visible = OrderRules::applyFilter(reply->orders, u"needs_info", {QStringLiteral("100007")});
+        const OrderList visible = OrderRules::applyFilter(reply->orders, u"needs_info", {QStringLiteral("7108")});
         const int needsInfo = OrderRules::needsInfoCount(reply->orders);
         const double revenue = reply->totalRevenue();
-        times << msSince(start);
+        times.add(msSince(start));
+        faults.add(double(minorFaults() - faultsBefore));
         shown = visible.size() + needsInfo + qsizetype(revenue > 0);
     }
-    const double median = percentile(times, 0.5);
-    std::printf("decode + filter 10,000 orders (%.1f MB answer, %lld shown): median %.2f ms, worst %.2f ms (budget 20 ms)\n",
-                double(answer.size()) / 1e6, qlonglong(shown), median, percentile(times, 1.0));
-    return median < 20 ? 0 : 1;
+    std::printf("decode + filter 10,000 orders: %.1f MB answer, %lld shown; page faults: first round %.0f, median %.0f\n",
+                double(answer.size()) / 1e6, qlonglong(shown), faults.values().first(), faults.median());
+    Bench::check("decode + filter 10,000 orders, first round", times.values().first(), 20, "ms");
+    Bench::checkMedian("decode + filter 10,000 orders", times, 20);
+    return Bench::exitCode();
+}
+
+int reload()
+{
+    useMemoryStores();
+    Bench::Answerer backend({{"GET /api/ravevidi/orders", ordersAnswer(30000, true)}});
+    ApiConfig::setBaseUrlForTesting(backend.origin());
+    OrdersPageState state;
+    waitFor([&] { return !state._isLoading; });
+    if (state._orders.size() != 30000) {
+        std::printf("reload: the first load brought %lld orders\n", qlonglong(state._orders.size()));
+        return 1;
+    }
+    Bench::Series times;
+    for (int round = 0; round < 7; ++round) {
+        bool finished = false;
+        const QMetaObject::Connection done =
+            QObject::connect(&state, &OrdersPageState::loadFinished, [&] { finished = true; });
+        const auto start = Bench::Clock::now();
+        state._loadOrders();
+        waitFor([&] { return finished; });
+        times.add(msSince(start));
+        QObject::disconnect(done);
+    }
+    Bench::checkMedian("reload of 30,000 orders (request to list applied)", times, 100);
+    return Bench::exitCode();
+}
+
+int cards()
+{
+    useMemoryStores();
+    Bench::Answerer backend({{"GET /api/ravevidi/orders", ordersAnswer(10000)}});
+    ApiConfig::setBaseUrlForTesting(backend.origin());
+    Bench::Series times;
+    int shown = 0;
+    for (int round = 0; round < 5; ++round) {
+        QWidget window;
+        window.resize(1400, 900);
+        window.show();
+        QCoreApplication::processEvents();
+        const auto start = Bench::Clock::now();
+        auto *page = new OrdersPage(&window);
+        page->state()->_selectedFilter = QStringLiteral("all");
+        page->setGeometry(0, 0, 1400, 900);
+        page->show();
+        waitFor([&] { return !page->state()->_isLoading; }, 60000);
+        QCoreApplication::processEvents();
+        window.repaint();
+        times.add(msSince(start));
+        shown = int(page->shownOrders().size());
+        if (shown != 10000) {
+            std::printf("answer to cards drawn: %d orders shown\n", shown);
+            return 1;
+        }
+    }
+    Bench::check("10,000 orders: request sent to cards drawn, first page", times.values().first(), 300, "ms");
+    Bench::checkMedian("10,000 orders: request sent to cards drawn", times, 300);
+    return Bench::exitCode();
 }
 
 int scroll()
 {
     useMemoryStores();
-    Bench::Answerer backend({{"GET /api/ravevidi/orders", ordersAnswer(1000)}});
+    Bench::Answerer backend({{"GET /api/ravevidi/orders", ordersAnswer(10000)}});
     ApiConfig::setBaseUrlForTesting(backend.origin());
     QWidget window;
     window.resize(1400, 900);
     auto *page = new OrdersPage(&window);
     page->setGeometry(0, 0, 1400, 900);
     window.show();
-    waitFor([&] { return !page->state()->_isLoading; });
+    waitFor([&] { return !page->state()->_isLoading; }, 60000);
     page->state()->selectFilter(QStringLiteral("all"));
-    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
-    waitFor([&] { return bar->maximum() > 0; });
-    const int cards = int(page->cards().size());
+    VelkaroCardList *list = page->scrollArea();
+    QScrollBar *bar = list->verticalScrollBar();
+    // The entrances of the first screen run out before the frames are counted.
+    waitFor([&] { return list->entranceOf(list->count() > 0 ? page->shownOrders().first()->idText() : QString()) >= 1.0; }, 3000);
     window.repaint();
-    QList<double> frames;
-    const int step = 24;   // a wheel notch is three lines of about eight pixels
-    for (int value = 0; value <= bar->maximum(); value += step) {
-        const auto start = Bench::Clock::now();
-        bar->setValue(value);
-        window.repaint();
-        frames << msSince(start);
+
+    Bench::FrameRecorder frames;
+    const int notch = 24;   // a wheel notch: three lines of eight pixels
+    for (int value = 0; value < 1200 * notch; value += notch)
+        frames.frame(&window, [&] { bar->setValue(value); });
+    for (int jump = 0; jump < 200; ++jump) {
+        frames.change();   // a page of rows none of the cards showed
+        frames.frame(&window, [&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); });
     }
-    const double p95 = percentile(frames, 0.95);
-    std::printf("scroll %d cards, %lld frames: median %.2f ms, 95th %.2f ms, worst %.2f ms (budget 8 ms)\n", cards,
-                qlonglong(frames.size()), percentile(frames, 0.5), p95, percentile(frames, 1.0));
-    return cards == 1000 && p95 < 8 ? 0 : 1;
+    for (int jump = 0; jump < 200; ++jump) {   // the thumb dragged across the whole list
+        frames.change();
+        frames.frame(&window, [&] { bar->setValue(int(qint64(bar->maximum()) * ((jump * 37) % 200) / 199)); });
+    }
+    // The first frame after a filter change, and back.
+    for (const char *filter : {"pending", "all", "needs_info", "all"}) {
+        frames.change();
+        frames.frame(&window, [&] { page->state()->selectFilter(QString::fromLatin1(filter)); });
+    }
+    std::printf("scroll: %d cards listed, %d card widgets pooled\n", list->count(), list->pooledCards());
+    Bench::checkFrames("scroll frames, 10,000 orders", frames, 8);
+    return Bench::exitCode();
 }
 
 int shell()
 {
     useMemoryStores();
-    Bench::Answerer backend({{"GET /api/ravevidi/orders", ordersAnswer(1000)}});
+    Bench::Answerer backend({{"GET /api/ravevidi/orders", ordersAnswer(10000)}});
     ApiConfig::setBaseUrlForTesting(backend.origin());
     QWidget window;
     window.resize(1400, 900);
@@ -133,20 +262,20 @@ int shell()
     QCoreApplication::processEvents();
     MainNavigationPage::showPage(navigation, 2);
     OrdersPage *page = nullptr;
-    waitFor([&] { return (page = window.findChild<OrdersPage *>()) && !page->state()->_isLoading; });
+    waitFor([&] { return (page = window.findChild<OrdersPage *>()) && !page->state()->_isLoading; }, 60000);
     if (!page)
         return 1;
     page->state()->selectFilter(QStringLiteral("all"));
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
-    waitFor([&] { return bar->maximum() > 0; });
-    for (int value = 0; value <= bar->maximum(); value += 400) {
+    for (int value = 0; value <= bar->maximum(); value += std::max(400, bar->maximum() / 400)) {
         bar->setValue(value);
+        QCoreApplication::processEvents();
         window.repaint();
     }
     const double peakMiB = double(peakResidentKiB()) / 1024.0;
-    std::printf("merchant window with 1,000 orders (%lld cards): peak %.1f MiB (budget 120 MiB)\n",
-                qlonglong(page->cards().size()), peakMiB);
-    return peakMiB < 120 ? 0 : 1;
+    std::printf("merchant window with 10,000 orders, %lld shown and scrolled through\n", qlonglong(page->shownOrders().size()));
+    Bench::check("merchant window, peak memory", peakMiB, 120, "MiB");
+    return Bench::exitCode();
 }
 
 } // namespace
@@ -159,18 +288,22 @@ int main(int argc, char **argv)
         QCoreApplication parent(argc, argv);
         // Each part in a process of its own, so the peak belongs to the window alone.
         int failed = 0;
-        for (const char *part : {"decode", "scroll", "shell"}) {
+        for (const char *part : {"decode", "reload", "cards", "scroll", "shell"}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(part)});
             child.waitForFinished(-1);
-            failed += child.exitCode() != 0;
+            failed += child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0;
         }
         return failed;
     }
     QApplication application(argc, argv);
     if (mode == QLatin1String("decode"))
         return decode();
+    if (mode == QLatin1String("reload"))
+        return reload();
+    if (mode == QLatin1String("cards"))
+        return cards();
     if (mode == QLatin1String("scroll"))
         return scroll();
     return shell();

@@ -1,6 +1,9 @@
 // What a QR scan and a shown QR code cost: decoding one camera frame (the scanner decodes one
 // frame at a time, so this bounds how many frames per second are read), encoding a code, and
-// formatting a typed IBAN.
+// formatting a typed IBAN. Every round counts (median and worst). Targets: a camera frame
+// decoded within a frame of a 30 frames-a-second camera (33 ms), a code encoded and drawn
+// within one 8 ms frame, a keystroke formatted in under 1 ms; exits non-zero on a miss.
+#include "bench_support.h"
 #include "platform/qr_scanner.h"
 #include "shared/widgets/payment_input_formatters.h"
 #include "shared/widgets/qr_code.h"
@@ -16,19 +19,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The median of `rounds` runs of `work`, in microseconds.
-double medianMicroseconds(int rounds, const std::function<void()> &work)
+// `rounds` runs of `work`, in microseconds.
+Bench::Series microseconds(int rounds, const std::function<void()> &work, double divisor = 1)
 {
-    std::vector<double> times;
+    Bench::Series times;
     for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
+        const auto start = Bench::Clock::now();
         work();
-        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        times.add(Bench::msSince(start) * 1000.0 / divisor);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return times;
 }
 
 // A 1280 × 720 grey frame with a code of `text` in it, a third of the frame high.
@@ -55,21 +55,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the frame's code was not read\n");
         return 1;
     }
-    std::printf("decode 1280x720 frame with a code:   %8.0f us\n",
-                medianMicroseconds(50, [&] { decodeQrCodes(withCode); }));
-    std::printf("decode 1280x720 frame without code:  %8.0f us\n",
-                medianMicroseconds(50, [&] { decodeQrCodes(empty); }));
-    std::printf("encode pickup code:                  %8.1f us\n",
-                medianMicroseconds(500, [&] { QrCode::encode(pickup); }));
-    std::printf("encode and draw 400 px image:        %8.1f us\n",
-                medianMicroseconds(500, [&] { QrCode::encode(pickup)->toImage(400); }));
+    Bench::checkWorst("decode 1280x720 frame with a code", microseconds(50, [&] { decodeQrCodes(withCode); }), 33000, "us");
+    Bench::checkWorst("decode 1280x720 frame without code", microseconds(50, [&] { decodeQrCodes(empty); }), 33000, "us");
+    Bench::checkWorst("encode pickup code", microseconds(500, [&] { QrCode::encode(pickup); }), 8000, "us");
+    Bench::checkWorst("encode and draw 400 px image", microseconds(500, [&] { QrCode::encode(pickup)->toImage(400); }), 8000, "us");
 
     IbanInputFormatter iban;
     const QString typed = QStringLiteral("FR1420041010050500013M02606");
-    std::printf("format one IBAN keystroke:           %8.2f us\n", medianMicroseconds(2000, [&] {
-                    TextEditingValue value;
-                    for (const QChar key : typed)
-                        value = iban.formatEditUpdate(value, {value.text + key, value.text.size() + 1});
-                }) / typed.size());
-    return 0;
+    Bench::checkWorst("format one IBAN keystroke", microseconds(2000, [&] {
+        TextEditingValue value;
+        for (const QChar key : typed)
+            value = iban.formatEditUpdate(value, {value.text + key, value.text.size() + 1});
+    }, double(typed.size())), 1000, "us");
+    return Bench::exitCode();
 }

@@ -1,9 +1,11 @@
 // Frame cost of the banner's and the sheets' animations: each animation is stepped through its
 // whole run at 60 frames a second, and every frame is timed from the animation step to the
-// end of the window's repaint (layout, painting and the back buffer flush). Prints the median
-// and the worst frame while it moves, and the last frame (where the window beneath goes live
-// again), best of several rounds; the target is every frame under 8 ms.
-//     QT_QPA_PLATFORM=offscreen build/release/bench/bench_sheets [rounds]
+// end of the window's synchronous repaint (layout, painting into the back buffer). Prints the
+// median, 95th and worst frame over every round, the first frame of each run (the one right
+// after the change) apart, and the last frame (where the window beneath goes live again); the
+// target is every frame under 8 ms, and the program exits non-zero when one is over.
+//     QT_QPA_PLATFORM=offscreen build/r/bench/bench_sheets [rounds]
+#include "bench_support.h"
 #include "platform/platform.h"
 #include "platform/settings_preference_store.h"
 #include "shared/navigation/navigator.h"
@@ -31,18 +33,16 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+using SteadyClock = Bench::Clock;
 
 struct FrameTimes {
-    double medianMs = 0;
-    double worstMs = 0;   // of the frames while it moves
-    double lastMs = 0;    // the frame that shows it arrived
-    int frames = 0;
+    Bench::FrameRecorder moving;   // every frame of the run, its first one marked
+    Bench::Series last;            // the frame that shows it arrived
 };
 
 // Steps the running animations of `owner` together from their start to their end in 16 ms
-// frames; each frame: the step, then the repaint it causes.
-FrameTimes stepThrough(QObject *owner)
+// frames; each frame: the step, the events it posts, and the window's repaint.
+void stepThrough(QObject *owner, QWidget *window, FrameTimes *times = nullptr)
 {
     std::vector<QVariantAnimation *> animations;
     int duration = 0;
@@ -55,20 +55,13 @@ FrameTimes stepThrough(QObject *owner)
     }
     std::vector<double> frames;
     for (int t = 0; t <= duration + 15; t += 16) {
-        const auto start = SteadyClock::now();
-        for (auto *animation : animations) {
-            if (animation->state() == QAbstractAnimation::Paused)
-                animation->setCurrentTime(std::min(t, animation->duration()));
-        }
-        const auto stepped = SteadyClock::now();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        if (qEnvironmentVariableIsSet("BENCH_SPLIT"))
-            std::printf("[step %.2f paint %.2f] ", std::chrono::duration<double, std::milli>(stepped - start).count(),
-                        std::chrono::duration<double, std::milli>(SteadyClock::now() - stepped).count());
-        frames.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+        frames.push_back(Bench::timeFrame(window, [&animations, t] {
+            for (auto *animation : animations) {
+                if (animation->state() == QAbstractAnimation::Paused)
+                    animation->setCurrentTime(std::min(t, animation->duration()));
+            }
+        }));
     }
-    if (qEnvironmentVariableIsSet("BENCH_SPLIT"))
-        std::printf("\n");
     for (auto *animation : owner->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly)) {
         if (animation->state() == QAbstractAnimation::Paused)
             animation->setCurrentTime(animation->duration());
@@ -79,10 +72,13 @@ FrameTimes stepThrough(QObject *owner)
             std::printf("%.2f ", f);
         std::printf("\n");
     }
-    const double last = frames.back();
+    if (!times || frames.empty())
+        return;
+    times->last.add(frames.back());
     frames.pop_back();
-    std::sort(frames.begin(), frames.end());
-    return {frames[frames.size() / 2], frames.back(), last, int(frames.size()) + 1};
+    times->moving.change();
+    for (double f : frames)
+        times->moving.add(f);
 }
 
 void settle()
@@ -127,22 +123,18 @@ QWidget *sheetContent()
     return content;
 }
 
-void report(const char *name, const FrameTimes &best)
+void report(const char *name, const FrameTimes &times)
 {
-    std::printf("%-28s %3d frames  median %6.3f ms  worst %6.3f ms  last %6.3f ms  %s\n", name, best.frames,
-                best.medianMs, best.worstMs, best.lastMs,
-                std::max(best.worstMs, best.lastMs) < 8.0 ? "ok (< 8 ms)" : "OVER 8 ms");
+    Bench::checkFrames(name, times.moving, 8);
+    Bench::checkWorst(qPrintable(QStringLiteral("%1, last frame").arg(QString::fromUtf8(name))), times.last, 8);
 }
 
-FrameTimes bestOf(int rounds, const std::function<FrameTimes()> &round)
+FrameTimes allOf(int rounds, const std::function<void(FrameTimes &)> &round)
 {
-    FrameTimes best{1e9, 1e9, 1e9, 0};
-    for (int r = 0; r < rounds; ++r) {
-        const FrameTimes t = round();
-        if (std::max(t.worstMs, t.lastMs) < std::max(best.worstMs, best.lastMs))
-            best = t;
-    }
-    return best;
+    FrameTimes times;
+    for (int r = 0; r < rounds; ++r)
+        round(times);
+    return times;
 }
 
 } // namespace
@@ -166,56 +158,52 @@ int main(int argc, char *argv[])
 
     // BENCH_ONLY=<part of a name> runs only the animations whose name holds it.
     const QByteArray only = qgetenv("BENCH_ONLY");
-    const auto run = [&](const char *name, const std::function<FrameTimes()> &round) {
+    const auto run = [&](const char *name, const std::function<void(FrameTimes &)> &round) {
         if (only.isEmpty() || QByteArray(name).contains(only))
-            report(name, bestOf(rounds, round));
+            report(name, allOf(rounds, round));
     };
 
     const QString message = QStringLiteral("Your product was saved. It is visible to buyers once the review has finished.");
-    const auto banner = [&](bool leaving) {
+    const auto banner = [&](bool leaving, FrameTimes &times) {
         TopNotification::show(page, message, NotificationType::success, std::chrono::hours(1));
         auto *widget = qobject_cast<TopNotificationWidget *>(TopNotification::currentBanner());
-        const FrameTimes in = stepThrough(widget);
+        stepThrough(widget, &window, leaving ? nullptr : &times);
         TopNotification::hide();   // as its timer does
-        const FrameTimes out = stepThrough(widget);   // the banner goes at its end
+        stepThrough(widget, &window, leaving ? &times : nullptr);   // the banner goes at its end
         settle();
-        return leaving ? out : in;
     };
-    run("banner slides in (600 ms)", [&] { return banner(false); });
-    run("banner slides out (400 ms)", [&] { return banner(true); });
+    run("banner slides in (600 ms)", [&](FrameTimes &times) { banner(false, times); });
+    run("banner slides out (400 ms)", [&](FrameTimes &times) { banner(true, times); });
 
     const auto closeSheet = [&] {
         const auto start = SteadyClock::now();
         navigator->pop();
         if (qEnvironmentVariableIsSet("BENCH_FRAMES"))
             std::printf("pop %.2f ms\n", std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
-        stepThrough(navigator);
+        stepThrough(navigator, &window);
         settle();
     };
-    run("sheet opens (300 ms)", [&] {
+    run("sheet opens (300 ms)", [&](FrameTimes &times) {
         auto future = VelkaroBottomSheet::show(page, sheetContent());
-        const FrameTimes t = stepThrough(navigator);
+        stepThrough(navigator, &window, &times);
         closeSheet();
-        return t;
     });
-    run("sheet closes (200 ms)", [&] {
+    run("sheet closes (200 ms)", [&](FrameTimes &times) {
         auto future = VelkaroBottomSheet::show(page, sheetContent());
-        stepThrough(navigator);
+        stepThrough(navigator, &window);
         navigator->pop();
-        const FrameTimes t = stepThrough(navigator);
+        stepThrough(navigator, &window, &times);
         settle();
-        return t;
     });
-    run("sheet maximizes (350 ms)", [&] {
+    run("sheet maximizes (350 ms)", [&](FrameTimes &times) {
         auto future = VelkaroBottomSheet::show(page, sheetContent());
-        stepThrough(navigator);
+        stepThrough(navigator, &window);
         auto *panel = window.findChild<DesktopSheetContent *>(QStringLiteral("sheetPanel"));
         click(panel->maximizeButton());
-        const FrameTimes t = stepThrough(panel);
+        stepThrough(panel, &window, &times);
         click(panel->maximizeButton());
-        stepThrough(panel);
+        stepThrough(panel, &window);
         closeSheet();
-        return t;
     });
-    return 0;
+    return Bench::exitCode();
 }

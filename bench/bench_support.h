@@ -1,5 +1,20 @@
-// What the page benchmarks share: timing helpers, a small HTTP answerer on 127.0.0.1 that
-// gives fixed JSON answers, and preference and secret stores that stay in memory.
+// What the page benchmarks share: timing helpers, a frame recorder and the targets they are
+// judged by, a small HTTP answerer on 127.0.0.1 that gives fixed JSON answers, and preference
+// and secret stores that stay in memory.
+//
+// How a benchmark reports (so no figure flatters):
+//   - every round counts: a Series keeps all of its values and reports median, 95th percentile
+//     and worst over them; no round is picked and none is dropped;
+//   - a frame is real work: the change (a tap, a scroll step, an animation step, an answer
+//     landing), the events it posts (QCoreApplication::processEvents: layout requests, deferred
+//     updates) and then a synchronous repaint() of the whole window, which paints every widget
+//     into the back buffer. Under QT_QPA_PLATFORM=offscreen a window is never exposed, so an
+//     update() alone paints nothing and a frame measured without the repaint costs ~0 ms;
+//   - the first frame after a change (the answer that lands, the layer that switches, the sheet
+//     that opens) is the one that costs most: FrameRecorder::change() marks it, it is counted with
+//     the others and also reported apart;
+//   - Bench::check() prints each figure beside its target and records a miss; main() returns
+//     Bench::exitCode(), non-zero when any target was missed.
 #pragma once
 
 #include "platform/platform.h"
@@ -15,6 +30,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QVariant>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -33,8 +49,144 @@ inline double msSince(Clock::time_point start)
 
 inline double percentile(QList<double> values, double p)
 {
+    if (values.isEmpty())
+        return 0;
     std::sort(values.begin(), values.end());
     return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size()))));
+}
+
+// Values of every round, reported together.
+class Series {
+public:
+    void add(double value) { m_values << value; }
+    void add(const Series &other) { m_values << other.m_values; }
+    qsizetype count() const { return m_values.size(); }
+    bool isEmpty() const { return m_values.isEmpty(); }
+    double median() const { return percentile(m_values, 0.5); }
+    double p95() const { return percentile(m_values, 0.95); }
+    double worst() const { return m_values.isEmpty() ? 0 : *std::max_element(m_values.cbegin(), m_values.cend()); }
+    const QList<double> &values() const { return m_values; }
+
+private:
+    QList<double> m_values;
+};
+
+// Times `work` once per round, every round kept.
+inline Series timeRounds(int rounds, const std::function<void()> &work)
+{
+    Series series;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = Clock::now();
+        work();
+        series.add(msSince(start));
+    }
+    return series;
+}
+
+// One frame of `window`: the change, the events it posts, and the synchronous repaint.
+inline double timeFrame(QWidget *window, const std::function<void()> &change)
+{
+    const auto start = Clock::now();
+    if (change)
+        change();
+    QCoreApplication::processEvents();
+    window->repaint();
+    return msSince(start);
+}
+
+// Frames of one kind (scrolling, an animation, ...) over all rounds; the first frame after
+// each change is kept apart as well.
+class FrameRecorder {
+public:
+    // The next frame is the first after a change.
+    void change() { m_nextIsFirst = true; }
+    void add(double ms)
+    {
+        m_frames.add(ms);
+        if (m_nextIsFirst)
+            m_first.add(ms);
+        m_nextIsFirst = false;
+    }
+    double frame(QWidget *window, const std::function<void()> &change = {})
+    {
+        const double ms = timeFrame(window, change);
+        add(ms);
+        return ms;
+    }
+    void add(const FrameRecorder &other)
+    {
+        m_frames.add(other.m_frames);
+        m_first.add(other.m_first);
+    }
+    const Series &frames() const { return m_frames; }
+    const Series &firstFrames() const { return m_first; }
+
+private:
+    Series m_frames;
+    Series m_first;
+    bool m_nextIsFirst = false;
+};
+
+inline int &missedTargets()
+{
+    static int missed = 0;
+    return missed;
+}
+
+inline int &judgedTargets()
+{
+    static int judged = 0;
+    return judged;
+}
+
+// Prints the figure beside its target (the figure must be under it) and records a miss.
+inline bool check(const char *name, double value, double target, const char *unit)
+{
+    const bool met = value < target;
+    ++judgedTargets();
+    if (!met)
+        ++missedTargets();
+    std::printf("  %-60s %9.2f %-3s target < %g %s  %s\n", name, value, unit, target, unit, met ? "ok" : "MISSED");
+    std::fflush(stdout);
+    return met;
+}
+
+// Prints median, 95th percentile and worst of the series and judges its worst.
+inline bool checkWorst(const char *name, const Series &series, double target, const char *unit = "ms")
+{
+    std::printf("%s: %lld rounds, median %.2f %s, 95th %.2f %s, worst %.2f %s\n", name, qlonglong(series.count()),
+                series.median(), unit, series.p95(), unit, series.worst(), unit);
+    return check(qPrintable(QStringLiteral("%1, worst").arg(QString::fromUtf8(name))), series.worst(), target, unit);
+}
+
+// The same for a median target (a cost whose single rounds the shared machine disturbs).
+inline bool checkMedian(const char *name, const Series &series, double target, const char *unit = "ms")
+{
+    std::printf("%s: %lld rounds, median %.2f %s, 95th %.2f %s, worst %.2f %s\n", name, qlonglong(series.count()),
+                series.median(), unit, series.p95(), unit, series.worst(), unit);
+    return check(qPrintable(QStringLiteral("%1, median").arg(QString::fromUtf8(name))), series.median(), target, unit);
+}
+
+// Frames: every frame, the first ones among them, judged by the worst (each frame under target).
+inline bool checkFrames(const char *name, const FrameRecorder &recorder, double targetMs = 8)
+{
+    const Series &all = recorder.frames();
+    const Series &first = recorder.firstFrames();
+    std::printf("%s: %lld frames, median %.2f ms, 95th %.2f ms, worst %.2f ms", name, qlonglong(all.count()), all.median(),
+                all.p95(), all.worst());
+    if (!first.isEmpty())
+        std::printf("; first after a change (%lld): median %.2f ms, worst %.2f ms", qlonglong(first.count()), first.median(),
+                    first.worst());
+    std::printf("\n");
+    return check(qPrintable(QStringLiteral("%1, worst frame").arg(QString::fromUtf8(name))), all.worst(), targetMs, "ms");
+}
+
+// What main() returns: 0 when every target was met.
+inline int exitCode()
+{
+    std::printf("%d of %d targets missed\n", missedTargets(), judgedTargets());
+    std::fflush(stdout);
+    return missedTargets() == 0 ? 0 : 1;
 }
 
 // Runs the event loop until `done` or `limitMs` have passed.

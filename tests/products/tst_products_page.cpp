@@ -12,6 +12,7 @@
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_card_list.h"
 #include "shared/widgets/velkaro_text.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
@@ -236,6 +237,70 @@ private slots:
         QCOMPARE(page->findChild<VelkaroText *>(u"totalProducts"_s)->text(), u"0"_s);
         QCOMPARE(page->findChild<VelkaroText *>(u"activeCount"_s)->text(), u"0 Active"_s);
         QVERIFY(!page->findChild<QWidget *>(u"selectionBar"_s)->isVisible());
+    }
+
+    void aFailedReloadKeepsTheRowsAndOffersRetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reason");   // empty: the server is down, the reason is the system's
+        QTest::newRow("server error") << 500 << QByteArray(R"({"products": []})") << u"Server error: 500"_s;
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << u"the reply holds no list of products"_s;
+        QTest::newRow("server down") << 0 << QByteArray() << QString();
+    }
+    void aFailedReloadKeepsTheRowsAndOffersRetry()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
+        openPage({parse(R"({"id": 1, "title": "A"})"), parse(R"({"id": 2, "title": "B"})")});
+        QCOMPARE(page->rows().size(), 2);
+        auto *error = page->findChild<VelkaroText *>(u"productsLoadError"_s);
+        QVERIFY(!error->isVisible());
+        if (status == 0)
+            ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:"_s + QString::number(FakeServer::closedPort()));
+        else
+            backend->on("GET", "/api/ravevidi/products").replyRaw(status, body);
+        page->state()->_loadProducts();
+        QVERIFY(waitUntil([&] { return !page->state()->_loadError.isEmpty(); }));
+        // What was shown stays, and the page says that loading failed.
+        QCOMPARE(page->rows().size(), 2);
+        QCOMPARE(page->findChild<VelkaroText *>(u"totalProducts"_s)->text(), u"2"_s);
+        QVERIFY(!page->findChild<QWidget *>(u"productsEmpty"_s)->isVisible());
+        QVERIFY(error->isVisible());
+        QVERIFY(error->text().startsWith(u"Failed to load: "_s));
+        if (!reason.isEmpty())
+            QCOMPARE(error->text(), u"Failed to load: "_s + reason);
+
+        ApiConfig::setBaseUrlForTesting(backend->origin());
+        backend->on("GET", "/api/ravevidi/products").reply(200, productsReply({parse(R"({"id": 1, "title": "A"})"),
+                                                                               parse(R"({"id": 2, "title": "B"})"),
+                                                                               parse(R"({"id": 3, "title": "C"})")}));
+        click(page->findChild<VelkaroButton *>(u"productsRetry"_s));
+        QVERIFY(waitUntil([&] { return page->state()->_loadError.isEmpty(); }));
+        QCOMPARE(page->rows().size(), 3);
+        QVERIFY(!error->isVisible());
+    }
+
+    void aLongListMakesRowsOnlyForWhatIsInView()
+    {
+        QJsonArray products;
+        for (int i = 0; i < 2000; ++i)
+            products.append(QJsonObject{{"id", i + 1}, {"title", u"Product %1"_s.arg(i + 1)}});
+        openPage(products);
+        QCOMPARE(page->findChild<VelkaroText *>(u"totalProducts"_s)->text(), u"2000"_s);
+        QVERIFY2(page->rows().size() < 40, qPrintable(QString::number(page->rows().size())));
+        QVERIFY(page->findChildren<ProductRow *>().size() < 40);
+        page->scrollArea()->scrollToRow(1999);
+        QVERIFY(rowTitled(u"Product 2000"_s));
+        // A row made for a product scrolled in opens that product.
+        ProductRow *last = rowTitled(u"Product 1999"_s);
+        QVERIFY(last);
+        QTest::mousePress(last, Qt::LeftButton, {}, last->rect().center());
+        QVERIFY(waitUntil([&] { return page->state()->isSelectionMode(); }));
+        QTest::mouseRelease(last, Qt::LeftButton, {}, last->rect().center());
+        QVERIFY(page->state()->_isProductSelected(*last->product()));
+        QCOMPARE(last->product()->title(), std::optional<QString>(u"Product 1999"_s));
     }
 
     void onlyTheFirstLoadShowsTheSpinner()

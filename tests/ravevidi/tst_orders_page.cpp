@@ -21,6 +21,7 @@
 #include "shared/widgets/desktop_sheet_navigator.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_card_list.h"
 #include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
@@ -184,6 +185,42 @@ private slots:
         click(page->findChild<FilterChip *>(u"filterChip_cancelled"_s));
         QVERIFY(page->cards().isEmpty());
         QVERIFY(page->findChild<QWidget *>(u"ordersEmpty"_s)->isVisible());
+    }
+
+    void aBusyMerchantsListMakesCardsOnlyForWhatIsInView()
+    {
+        QJsonArray many;
+        for (int i = 1; i <= 3000; ++i)
+            many.append(QJsonObject{{"id", i}, {"status", "pending"}, {"is_read", 0}, {"seller_info_completed", 1},
+                                    {"username", u"buyer%1"_s.arg(i)}});
+        backend->on("PATCH", "/api/ravevidi/orders/:id/read").reply(200, QJsonObject{{"success", true}});
+        openPage(many);
+        page->state()->selectFilter(u"all"_s);
+        QCOMPARE(page->shownOrders().size(), 3000);
+        QVERIFY2(page->findChildren<OrderCard *>().size() < 30, qPrintable(QString::number(page->findChildren<OrderCard *>().size())));
+
+        // Far down, a swipe pins the order it was made on, though its card showed others before.
+        page->scrollArea()->scrollToRow(2600);
+        const int row = int(page->shownOrders().indexOf(page->state()->_orders.at(2600)));
+        auto *swipe = qobject_cast<VelkaroSwipeAction *>(page->scrollArea()->rowWidgetAt(row));
+        QVERIFY(swipe);
+        QWidget *target = swipe->row();
+        const QPoint start = target->rect().center();
+        QTest::mousePress(target, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(target, start + QPoint(step * 15, 0), 20);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, start + QPoint(150, 0));
+        QVERIFY(page->state()->_pinnedOrderIds.contains(u"2601"_s));
+        QCOMPARE(page->shownOrders().first()->idText(), u"2601"_s);
+
+        // A tap opens the order under it.
+        page->scrollArea()->scrollToRow(2900);
+        OrderCard *card = cardNumbered(u"#2900"_s);
+        QVERIFY(card);
+        click(card, QPoint(60, 30));
+        QVERIFY(waitUntil([&] { return !backend->requests(QByteArrayView("PATCH"), u"/api/ravevidi/orders/2900/read"_s).isEmpty(); }));
+        auto *sheet = sheetOf<OrderDetailsSheet>();
+        QCOMPARE(sheet->findChild<VelkaroText *>(u"orderNumber"_s)->text(), u"#2900"_s);
     }
 
     void aFailedReloadKeepsTheCardsAndSaysSo()

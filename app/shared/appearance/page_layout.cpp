@@ -25,18 +25,21 @@ void centreInScroll(QScrollArea *scroll, QWidget *content)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-void applyPageColours(QWidget *page, QScrollArea *scroll, bool light)
+void applyPageColours(QWidget *page, QAbstractScrollArea *scroll, bool light)
 {
     QPalette palette = page->palette();
     palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
     palette.setColor(QPalette::WindowText, light ? Qt::black : Qt::white);
     page->setPalette(palette);
     const QString ink = light ? u"0,0,0"_s : u"255,255,255"_s;
-    scroll->verticalScrollBar()->setStyleSheet(
+    const QString sheet =
         u"QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
         " QScrollBar::handle:vertical { background: rgba(%1,0.25); border-radius: 3px; min-height: 32px; }"
         " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-        " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"_s.arg(ink));
+        " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"_s.arg(ink);
+    // Pages call this on every change of what they show; a style sheet set again restyles the bar.
+    if (scroll->verticalScrollBar()->styleSheet() != sheet)
+        scroll->verticalScrollBar()->setStyleSheet(sheet);
 }
 
 } // namespace PageLayout

@@ -2,6 +2,7 @@
 // the top of a vertical scroll area whose thin bar always shows, on a white or black page.
 #pragma once
 
+class QAbstractScrollArea;
 class QScrollArea;
 class QWidget;
 
@@ -10,6 +11,6 @@ namespace PageLayout {
 // Puts `content` (limited to 1080 wide) into `scroll`, centred at the top.
 void centreInScroll(QScrollArea *scroll, QWidget *content);
 // The page's background and text colour, and the scroll bar's thumb in the page's ink.
-void applyPageColours(QWidget *page, QScrollArea *scroll, bool light);
+void applyPageColours(QWidget *page, QAbstractScrollArea *scroll, bool light);
 
 } // namespace PageLayout

@@ -100,6 +100,23 @@ bool VelkaroSwipeAction::isReturning() const
     return m_return->isAnimating();
 }
 
+void VelkaroSwipeAction::setActions(std::optional<VelkaroSwipeSpec> leading, std::optional<VelkaroSwipeSpec> trailing)
+{
+    m_leading = std::move(leading);
+    m_trailing = std::move(trailing);
+    if (!m_row->hasTapAction())
+        m_row->setFocusPolicy(m_leading || m_trailing ? Qt::StrongFocus : Qt::NoFocus);
+    update();
+}
+
+void VelkaroSwipeAction::settle()
+{
+    m_return->stop();
+    m_armed = false;
+    if (m_offset != 0)
+        setOffset(0);
+}
+
 void VelkaroSwipeAction::dragStart()
 {
     // A row caught on its way back stays where it is.

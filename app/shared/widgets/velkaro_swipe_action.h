@@ -53,6 +53,10 @@ public:
     bool isReturning() const;
     VelkaroTap *row() const { return m_row; }
     qreal threshold() const { return m_threshold; }
+    // A recycled row takes the actions of the row it shows now.
+    void setActions(std::optional<VelkaroSwipeSpec> leading, std::optional<VelkaroSwipeSpec> trailing);
+    // Back in place at once, without the spring.
+    void settle();
 
     // --- rules ---
     enum class Outcome { None, Leading, Trailing };

@@ -20,6 +20,17 @@ constexpr int stripGap = 10;
 constexpr int padding = 16;
 const QColor payOrange(0xFF, 0x95, 0x00);
 
+// The merchant pays the platform driver of this order.
+bool showsPayDriverStrip(const MerchantOrderRecord &order)
+{
+    return order.roventoIsOne() && order.sellerPaysShipping();
+}
+
+int orderCardHeight(bool withStrip)
+{
+    return rowHeight + (withStrip ? stripGap + stripHeight + padding : 0);
+}
+
 QString elided(const QFont &font, const QString &text, int width)
 {
     return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
@@ -50,7 +61,7 @@ OrderCard::Look OrderCard::lookOf(const MerchantOrderRecord &order, bool pinned,
     look.pinned = pinned;
     look.isNew = isNew;
     look.needsInfo = !order.sellerInfoCompleted();
-    if (order.roventoIsOne() && order.sellerPaysShipping()) {
+    if (showsPayDriverStrip(order)) {
         const std::optional<double> cost = order.shippingCost();
         look.payDriver = cost ? u"Pay Driver · "_s + settings.formatCurrency(*cost) : u"Pay Driver"_s;
     }
@@ -71,9 +82,14 @@ void OrderCard::setOrder(OrderRef order, Look look)
     update();
 }
 
+int OrderCard::heightFor(const MerchantOrderRecord &order)
+{
+    return orderCardHeight(showsPayDriverStrip(order));
+}
+
 QSize OrderCard::sizeHint() const
 {
-    return {480, rowHeight + (m_look.payDriver ? stripGap + stripHeight + padding : 0)};
+    return {480, orderCardHeight(m_look.payDriver.has_value())};
 }
 
 QRect OrderCard::payDriverRect() const

@@ -31,6 +31,8 @@ public:
 
     // What the card shows for `order`.
     static Look lookOf(const MerchantOrderRecord &order, bool pinned, bool isNew);
+    // Its height for `order`, without making the look: a list asks it of every order.
+    static int heightFor(const MerchantOrderRecord &order);
 
     const OrderRef &order() const { return m_order; }
     // The order's revision when its look was made.

@@ -12,14 +12,43 @@
 #include "shared/services/app_settings.h"
 #include "shared/services/backend_api.h"
 
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QTimer>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The id as the JSON value it is: 2 and "2" are two orders for the acceptance check, as they
+// are for QJsonValue's equality; 2 and 2.0 are one.
+QString acceptanceIdKey(const QJsonValue &id)
+{
+    switch (id.type()) {
+    case QJsonValue::Double:
+        return u"n"_s + QString::number(id.toDouble(), 'g', 17);
+    case QJsonValue::String:
+        return u"s"_s + id.toString();
+    case QJsonValue::Bool:
+        return id.toBool() ? u"t"_s : u"f"_s;
+    case QJsonValue::Array:
+        return u"a"_s + QString::fromUtf8(QJsonDocument(id.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return u"o"_s + QString::fromUtf8(QJsonDocument(id.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+        return u"z"_s;
+    default:
+        return u"u"_s;
+    }
+}
+
 
 const QString readOrderIdsKey = u"read_order_ids"_s;
 
@@ -157,19 +186,25 @@ void OrdersPageState::_checkForNewOrders(const OrderList &orders)
 
 void OrdersPageState::_checkForNewRoventoAcceptedOrders(const OrderList &orders)
 {
+    // The old statuses by id, made once when the first accepted order needs them: a search of
+    // the old list per order made a busy merchant's reload quadratic.
+    QHash<QString, QString> before;
+    bool indexed = false;
     for (const OrderRef &order : orders) {
         const QString &status = order->statusLower();
         if (status != "rovento_accepted"_L1 && status != "driver_accepted"_L1)
             continue;
-        const QJsonValue id = order->idValue();
-        QString before;
-        for (const OrderRef &old : std::as_const(_orders)) {
-            if (old->idValue() == id) {
-                before = old->statusLower();
-                break;
+        if (!std::exchange(indexed, true)) {
+            before.reserve(_orders.size());
+            // The first of duplicate ids counts, as the search did.
+            for (const OrderRef &old : std::as_const(_orders)) {
+                const QString key = acceptanceIdKey(old->idValue());
+                if (!before.contains(key))
+                    before.insert(key, old->statusLower());
             }
         }
-        if (before.isEmpty() || before == status)
+        const QString was = before.value(acceptanceIdKey(order->idValue()));
+        if (was.isEmpty() || was == status)
             continue;
         Platform::haptics().lightImpact();
         announce(NotificationType::info, u"🚀 "_s

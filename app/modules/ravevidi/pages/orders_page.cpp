@@ -16,6 +16,7 @@
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_card_list.h"
 #include "shared/widgets/velkaro_card.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_swipe_action.h"
@@ -23,8 +24,6 @@
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -37,6 +36,11 @@ namespace {
 constexpr auto entranceDelay = 150ms;
 constexpr auto entranceDuration = 800ms;
 constexpr double entranceStagger = 0.15;
+// The cards follow the chips (the third section) in, a little apart from each other.
+constexpr auto cardsEntranceDelay = entranceDelay + std::chrono::duration_cast<std::chrono::milliseconds>(entranceDuration * 2 * entranceStagger);
+constexpr auto cardsEntranceDuration = 560ms;
+constexpr auto cardsEntranceStagger = 40ms;
+constexpr int cardSpacing = 16;
 
 // A column of widgets without margins or gaps.
 QWidget *stacked(std::initializer_list<QWidget *> parts)
@@ -51,7 +55,7 @@ QWidget *stacked(std::initializer_list<QWidget *> parts)
 }
 
 // An order without an id still gets a row of its own.
-QString rowKey(const OrderRef &order)
+QString orderRowKey(const OrderRef &order)
 {
     return order->idText().isEmpty() ? u"@"_s + QString::number(quintptr(order.get()), 16) : order->idText();
 }
@@ -59,15 +63,44 @@ QString rowKey(const OrderRef &order)
 } // namespace
 
 OrdersPage::OrdersPage(QWidget *parent)
-    : AppView(parent), m_state(new OrdersPageState(this)), m_scroll(new QScrollArea(this)),
+    : AppView(parent), m_state(new OrdersPageState(this)), m_list(nullptr),
       m_entrance(new PageEntrance(entranceDelay, entranceDuration, entranceStagger, this))
 {
     setObjectName(u"OrdersPage"_s);
     setAutoFillBackground(true);
+    VelkaroCardList::Cards cards;
+    cards.create = [this] { return makeCard(); };
+    cards.bind = [this](QWidget *card, int row) { bindCard(static_cast<OrderCard *>(card), row); };
+    cards.height = [this](int row, int) { return OrderCard::heightFor(*m_shown.at(row)); };
+    cards.key = [this](int row) { return orderRowKey(m_shown.at(row)); };
+    cards.leading = [this](int row) {
+        const QString key = m_shown.at(row)->idText();
+        const bool pinned = m_state->isPinned(*m_shown.at(row));
+        std::optional<VelkaroSwipeSpec> pin(std::in_place, VelkaroIcons::pushPin,
+                                            pinned ? localizedText(u"unpin", u"Unpin"_s) : u"Pin"_s,
+                                            [state = QPointer<OrdersPageState>(m_state), key] {
+                                                if (state)
+                                                    state->togglePin(key);
+                                            });
+        pin->iconRotation = -0.5;
+        return pin;
+    };
+    m_list = new VelkaroCardList(std::move(cards), this);
+    m_list->setObjectName(u"ordersList"_s);
+    m_list->setContentMargins(QMargins(32, 32, 32, 80));
+    m_list->setMaximumContentWidth(1080);
+    m_list->setSpacing(cardSpacing);
+    m_list->setEntrance(cardsEntranceDuration, cardsEntranceStagger, cardsEntranceDelay);
+    connect(m_list, &VelkaroCardList::rowClicked, this, [this](int row) {
+        // A copy: marking the order read shows the list anew, and m_shown with it.
+        if (row >= 0 && row < m_shown.size())
+            openOrder(OrderRef(m_shown.at(row)));
+    });
+
     auto *content = new QWidget;
     content->setObjectName(u"ordersContent"_s);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(32, 32, 32, 80);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     m_title = OrderSections::text(QString(), 40, 700);
@@ -82,7 +115,6 @@ OrdersPage::OrdersPage(QWidget *parent)
     column->addSpacing(24);
     m_chips = new FilterChips([this](const QString &key) { m_state->selectFilter(key); });
     column->addWidget(m_entrance->hold(m_chips, 1, false));
-    column->addSpacing(16);
 
     auto *errorBox = new QWidget;
     auto *errorRow = new QHBoxLayout(errorBox);
@@ -115,18 +147,21 @@ OrdersPage::OrdersPage(QWidget *parent)
     emptyColumn->addWidget(m_emptyTitle);
     emptyColumn->addWidget(m_emptyText);
 
-    m_list = new QWidget;
-    m_list->setObjectName(u"ordersList"_s);
-    m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(16);
-    column->addWidget(m_entrance->hold(stacked({m_error, m_empty, m_list}), 2, true));
-    column->addStretch();
+    // The error and the empty view stand where the cards begin; the cards enter on their own.
+    auto *notes = new QWidget;
+    auto *notesColumn = new QVBoxLayout(notes);
+    notesColumn->setContentsMargins(0, 16, 0, 0);
+    notesColumn->setSpacing(0);
+    notesColumn->addWidget(m_error);
+    notesColumn->addWidget(m_empty);
+    // The holder goes with its notes: an empty one would still be drawn aside while entering.
+    m_notes = m_entrance->hold(notes, 2, true);
+    column->addWidget(m_notes);
+    m_list->setHeader(content);
 
-    PageLayout::centreInScroll(m_scroll, content);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
+    layout->addWidget(m_list);
 
     // The desktop's refresh keys stand in for pulling the list down.
     auto *reload = new QShortcut(QKeySequence::Refresh, this);
@@ -136,18 +171,15 @@ OrdersPage::OrdersPage(QWidget *parent)
     connect(m_state, &OrdersPageState::notice, this, [this](NotificationType type, const QString &message) {
         TopNotification::show(this, message, type);
     });
-    connect(&AppSettings::instance(), &AppSettings::changed, this, [this] {
-        m_looksStale = true;
-        refresh();
-    });
+    connect(&AppSettings::instance(), &AppSettings::changed, this, &OrdersPage::refresh);
     retranslate();
 }
 
 QList<OrderCard *> OrdersPage::cards() const
 {
     QList<OrderCard *> list;
-    for (const QString &key : m_order)
-        list << m_rowsById.value(key).card;
+    for (QWidget *card : m_list->boundCards())
+        list << static_cast<OrderCard *>(card);
     return list;
 }
 
@@ -158,13 +190,11 @@ void OrdersPage::retranslate()
     m_emptyTitle->setText(localizedText(u"noOrdersYet", u"No Orders Yet"_s));
     m_emptyText->setText(localizedText(u"yourOrdersWillAppearHere", u"Your orders will appear here"_s));
     m_summary->retranslate();
-    m_looksStale = true;
     refresh();
 }
 
 void OrdersPage::appearanceChanged()
 {
-    m_looksStale = true;
     refresh();
 }
 
@@ -176,7 +206,7 @@ void OrdersPage::showEvent(QShowEvent *event)
 
 void OrdersPage::applyColours()
 {
-    PageLayout::applyPageColours(this, m_scroll, AppSettings::instance().isLightMode(this));
+    PageLayout::applyPageColours(this, m_list, AppSettings::instance().isLightMode(this));
 }
 
 void OrdersPage::refresh()
@@ -189,74 +219,36 @@ void OrdersPage::refresh()
     refreshList();
 }
 
-OrdersPage::Row OrdersPage::makeRow(const OrderRef &order, bool pinned)
+OrderCard *OrdersPage::makeCard()
 {
-    Row row;
-    row.pinned = pinned;
-    row.card = new OrderCard;
-    const QString key = order->idText();
-    VelkaroSwipeSpec pin(VelkaroIcons::pushPin, pinned ? localizedText(u"unpin", u"Unpin"_s) : u"Pin"_s,
-                         [this, key] { m_state->togglePin(key); });
-    pin.iconRotation = -0.5;
-    QPointer<OrderCard> card(row.card);
-    row.swipe = new VelkaroSwipeAction(row.card, pin, std::nullopt, [this, card] {
-        if (card)
-            openOrder(card->order());
-    });
-    row.swipe->setObjectName(u"orderRow"_s);
-    connect(row.card, &OrderCard::payDriverPressed, this, [this, card] {
-        if (!card)
+    auto *card = new OrderCard;
+    QPointer<OrderCard> guard(card);
+    connect(card, &OrderCard::payDriverPressed, this, [this, guard] {
+        if (!guard || !guard->order())
             return;
         Platform::haptics().mediumImpact();
-        _payDriverShipping(this, m_state, card->order());
+        // A copy: the pooled card may show another order by the time the sheet reads it.
+        const OrderRef order = guard->order();
+        _payDriverShipping(this, m_state, order);
     });
-    return row;
+    return card;
+}
+
+void OrdersPage::bindCard(OrderCard *card, int row)
+{
+    // Only the cards in view are bound, so each look is made afresh: a sheet's change to an
+    // order, a pin, a read mark or the settings show at the next bind.
+    const OrderRef &order = m_shown.at(row);
+    card->setOrder(order, OrderCard::lookOf(*order, m_state->isPinned(*order), m_state->isNew(*order)));
 }
 
 void OrdersPage::refreshList()
 {
-    const OrderList visible = m_state->visibleOrders();
-    m_empty->setVisible(visible.isEmpty());
-    m_list->setVisible(!visible.isEmpty());
-
-    // Rows are kept by order: a reload changes what they show, and moves, adds or drops rows.
-    QHash<QString, Row> kept;
-    QList<QString> order;
-    order.reserve(visible.size());
-    for (const OrderRef &entry : visible) {
-        const QString key = rowKey(entry);
-        const bool pinned = m_state->isPinned(*entry);
-        Row row = m_rowsById.take(key);
-        if (row.swipe && row.pinned != pinned) {
-            row.swipe->hide();
-            row.swipe->deleteLater();
-            row = {};
-        }
-        if (!row.swipe)
-            row = makeRow(entry, pinned);
-        // A reload brings new records; a card whose order reads the same keeps its look.
-        const bool isNew = m_state->isNew(*entry);
-        const OrderRef &shown = row.card->order();
-        const bool same = !m_looksStale && shown && row.card->look().isNew == isNew
-                       && row.card->drawnRevision() == shown->revision()
-                       && (shown == entry || shown->fields() == entry->fields());
-        row.card->setOrder(entry, same ? row.card->look() : OrderCard::lookOf(*entry, pinned, isNew));
-        kept.insert(key, row);
-        order << key;
-    }
-    for (const Row &gone : std::as_const(m_rowsById)) {
-        gone.swipe->hide();
-        gone.swipe->deleteLater();
-    }
-    m_rowsById = std::move(kept);
-    m_looksStale = false;
-    if (order != m_order) {
-        while (QLayoutItem *item = m_rows->takeAt(0))
-            delete item;
-        for (const QString &key : std::as_const(order))
-            m_rows->addWidget(m_rowsById.value(key).swipe);
-        m_order = std::move(order);
-    }
+    m_shown = m_state->visibleOrders();
+    m_empty->setVisible(m_shown.isEmpty());
+    // Without either note its gap goes too, so the first card sits below the chips.
+    m_notes->setVisible(m_shown.isEmpty() || !m_state->_loadError.isEmpty());
+    m_list->setCount(int(m_shown.size()));
 }
 
 void OrdersPage::openOrder(const OrderRef &order)

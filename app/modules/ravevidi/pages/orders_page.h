@@ -1,20 +1,17 @@
 // The merchant's Orders page: the header, the revenue summary, the filter chips and the order
 // cards (or the empty state), reloaded every 30 s by its state. A card is pinned by a swipe
-// (or its context menu); a tap marks the order read and opens its details sheet.
+// (or its context menu); a tap marks the order read and opens its details sheet. The cards are
+// a kit list: a busy merchant's ten thousand orders cost what the screenful in view costs.
 #pragma once
 
 #include "modules/ravevidi/orders/orders_page_state.h"
 #include "shared/appearance/app_view.h"
 
-#include <QHash>
-
 class FilterChips;
 class OrderCard;
-class QScrollArea;
-class QVBoxLayout;
 class RevenueSummary;
 class PageEntrance;
-class VelkaroSwipeAction;
+class VelkaroCardList;
 class VelkaroText;
 
 class OrdersPage final : public AppView {
@@ -24,9 +21,11 @@ public:
     explicit OrdersPage(QWidget *parent = nullptr);
 
     OrdersPageState *state() const { return m_state; }
-    QScrollArea *scrollArea() const { return m_scroll; }
-    // The cards on screen, in list order.
+    VelkaroCardList *scrollArea() const { return m_list; }
+    // The cards in view (and just beyond it), in list order.
     QList<OrderCard *> cards() const;
+    // What the list shows, in its order.
+    const OrderList &shownOrders() const { return m_shown; }
 
     void _showRevenueChart();
 
@@ -36,33 +35,25 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    struct Row {
-        VelkaroSwipeAction *swipe = nullptr;
-        OrderCard *card = nullptr;
-        bool pinned = false;
-    };
-
     void refresh();
     void refreshList();
-    Row makeRow(const OrderRef &order, bool pinned);
+    OrderCard *makeCard();
+    void bindCard(OrderCard *card, int row);
     void openOrder(const OrderRef &order);
     void applyColours();
 
     OrdersPageState *m_state;
-    QScrollArea *m_scroll;
+    VelkaroCardList *m_list;
     PageEntrance *m_entrance;
     VelkaroText *m_title;
     VelkaroText *m_subtitle;
     RevenueSummary *m_summary;
     FilterChips *m_chips;
+    QWidget *m_notes;   // the entering holder of the error and the empty view
     QWidget *m_error;
     VelkaroText *m_errorText;
     QWidget *m_empty;
     VelkaroText *m_emptyTitle;
     VelkaroText *m_emptyText;
-    QWidget *m_list;
-    QVBoxLayout *m_rows;
-    QHash<QString, Row> m_rowsById;
-    QList<QString> m_order;
-    bool m_looksStale = true;   // the settings or language changed: every card's look anew
+    OrderList m_shown;
 };

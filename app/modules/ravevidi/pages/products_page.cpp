@@ -11,12 +11,13 @@
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/penvira_refresh_control.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
-#include "shared/widgets/velkaro_divider.h"
+#include "shared/widgets/velkaro_card_list.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_surface.h"
 #include "shared/widgets/velkaro_text.h"
@@ -25,8 +26,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -53,11 +52,77 @@ private:
     QColor m_colour;
 };
 
+// The products stand in one tinted card, 4 inside its edge, with hairlines between them: each
+// cell paints its slice of that card around the row it holds.
+constexpr int productCardInset = 4;
+constexpr qreal productCardRadius = 20;
+
+class ProductListCell final : public QWidget {
+public:
+    ProductRow *row() const { return m_row; }
+    void setRow(ProductRow *row)
+    {
+        if (m_row == row)
+            return;
+        delete m_row;
+        m_row = row;
+        m_row->setParent(this);
+        m_row->show();
+        placeRow();
+    }
+    void setPosition(bool first, bool last)
+    {
+        if (first == m_first && last == m_last)
+            return;
+        m_first = first;
+        m_last = last;
+        placeRow();
+        update();
+    }
+    // The cell's height around a row of `rowHeight`.
+    static int heightFor(int rowHeight, bool first, bool last)
+    {
+        return rowHeight + (first ? productCardInset : 0) + (last ? productCardInset : 1);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { placeRow(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(VelkaroTheme::inkAt(this, 0.03));
+        // The rounded corners of the card fall on its first and last cells only.
+        const qreal top = m_first ? 0 : -productCardRadius;
+        const qreal bottom = m_last ? height() : height() + productCardRadius;
+        painter.setClipRect(rect());
+        painter.drawRoundedRect(QRectF(0, top, width(), bottom - top), productCardRadius, productCardRadius);
+        if (!m_last)
+            painter.fillRect(QRectF(productCardInset + 16, height() - 1, width() - 2 * (productCardInset + 16), 1),
+                             VelkaroTheme::inkAt(this, 0.06));
+    }
+
+private:
+    void placeRow()
+    {
+        if (!m_row)
+            return;
+        const int top = m_first ? productCardInset : 0;
+        m_row->setGeometry(productCardInset, top, width() - 2 * productCardInset,
+                           height() - top - (m_last ? productCardInset : 1));
+    }
+
+    ProductRow *m_row = nullptr;
+    bool m_first = false;
+    bool m_last = false;
+};
+
 } // namespace
 
 ProductsPage::ProductsPage(QWidget *parent)
     : AppView(parent), m_state(new ProductsPageState(this)), m_stack(new QStackedLayout(this)),
-      m_spinner(new QWidget), m_scroll(new QScrollArea)
+      m_spinner(new QWidget), m_list(nullptr)
 {
     setObjectName(u"ProductsPage"_s);
     setAutoFillBackground(true);
@@ -66,12 +131,26 @@ ProductsPage::ProductsPage(QWidget *parent)
     indicator->setObjectName(u"productsSpinner"_s);
     spinnerColumn->addWidget(indicator, 0, Qt::AlignCenter);
     m_stack->addWidget(m_spinner);
-    m_stack->addWidget(m_scroll);
+
+    VelkaroCardList::Cards cards;
+    cards.create = [] { return new ProductListCell; };
+    cards.bind = [this](QWidget *cell, int row) { bindRow(cell, row); };
+    cards.height = [this](int row, int width) { return rowHeight(row, width); };
+    cards.key = [this](int row) {
+        // Products sharing a selection key are still rows of their own.
+        return ProductsPageState::_productSelectionKey(*m_shown.at(row)) + u'#' + QString::number(row);
+    };
+    cards.tappable = false;   // the rows take their own taps and long presses
+    m_list = new VelkaroCardList(std::move(cards));
+    m_list->setObjectName(u"productsList"_s);
+    m_list->setContentMargins(QMargins(32, 32, 32, 100));
+    m_list->setMaximumContentWidth(1080);
+    m_stack->addWidget(m_list);
 
     auto *content = new QWidget;
     content->setObjectName(u"productsContent"_s);
     auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(32, 32, 32, 100);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_refresh = new PenviraSliverRefreshControl([this] { return m_state->_loadProducts(); }, content);
     m_refresh->setObjectName(u"productsRefresh"_s);
@@ -151,12 +230,33 @@ ProductsPage::ProductsPage(QWidget *parent)
     layout->addWidget(m_selectionBar);
     layout->addSpacing(16);
 
-    // The rows, or the empty state.
-    auto *rows = new QWidget;
-    m_rows = column(rows, 0);
-    m_listCard = box(rows, ink(0.03), 20, 4);
-    m_listCard->setObjectName(u"productsList"_s);
-    layout->addWidget(m_listCard);
+    // A failed load: what failed, and Retry.
+    auto *errorBox = new QWidget;
+    auto *errorRow = new QHBoxLayout(errorBox);
+    errorRow->setContentsMargins(0, 0, 0, 0);
+    errorRow->setSpacing(12);
+    auto *errorIcon = new VelkaroIconView(VelkaroIcons::error, 20);
+    errorIcon->setColor(AccentColors::systemRed);
+    errorRow->addWidget(errorIcon);
+    m_errorText = ProductViews::text(QString(), 13, 500);
+    m_errorText->setObjectName(u"productsLoadError"_s);
+    m_errorText->setWordWrap(true);
+    errorRow->addWidget(m_errorText, 1);
+    m_retry = new VelkaroButton(QString(), [this] { m_state->_loadProducts(); });
+    m_retry->setObjectName(u"productsRetry"_s);
+    m_retry->setSecondary(true);
+    m_retry->setButtonHeight(36);
+    errorRow->addWidget(m_retry);
+    m_error = new QWidget;
+    m_error->setObjectName(u"productsError"_s);
+    QVBoxLayout *errorColumn = column(m_error, 0);
+    errorColumn->setContentsMargins(0, 0, 0, 16);
+    errorColumn->addWidget(
+        box(errorBox, [](const QWidget *) { return VelkaroTheme::withAlpha(AccentColors::systemRed, 0.08); }, 16, 14));
+    m_error->setVisible(false);
+    layout->addWidget(m_error);
+
+    // The empty state; the rows follow the header.
     m_empty = new QWidget;
     m_empty->setObjectName(u"productsEmpty"_s);
     QVBoxLayout *emptyColumn = column(m_empty, 10);
@@ -165,10 +265,8 @@ ProductsPage::ProductsPage(QWidget *parent)
     cube->setColorRole([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.15); });
     emptyColumn->addWidget(cube, 0, Qt::AlignHCenter);
     layout->addWidget(m_empty);
-    layout->addStretch();
-
-    PageLayout::centreInScroll(m_scroll, content);
-    m_refresh->attach(m_scroll);
+    m_list->setHeader(content);
+    m_refresh->attach(m_list);
 
     connect(m_state, &ProductsPageState::changed, this, &ProductsPage::refresh);
     connect(m_state, &ProductsPageState::notice, this, &ProductsPage::showNotice);
@@ -195,6 +293,7 @@ void ProductsPage::retranslate()
     auto *remove = findChild<VelkaroButton *>(u"deleteSelection"_s);
     cancel->setLabel(localizedText(u"cancel", u"Cancel"_s));
     remove->setLabel(localizedText(u"delete", u"Delete"_s));
+    m_retry->setLabel(localizedText(u"retry", u"Retry"_s));
 
     // The empty state's texts and button are made again in the language on screen.
     QLayout *emptyColumn = m_empty->layout();
@@ -225,13 +324,13 @@ void ProductsPage::appearanceChanged()
 
 void ProductsPage::applyColours()
 {
-    PageLayout::applyPageColours(this, m_scroll, AppSettings::instance().isLightMode(this));
+    PageLayout::applyPageColours(this, m_list, AppSettings::instance().isLightMode(this));
 }
 
 void ProductsPage::refresh()
 {
     applyColours();
-    m_stack->setCurrentWidget(m_state->_isLoading ? m_spinner : static_cast<QWidget *>(m_scroll));
+    m_stack->setCurrentWidget(m_state->_isLoading ? m_spinner : static_cast<QWidget *>(m_list));
     m_total->setText(QString::number(m_state->_products.size()));
     m_activeText->setText(QString::number(m_state->activeCount()) + u' ' + localizedText(u"active", u"Active"_s));
     m_draftText->setText(QString::number(m_state->draftCount()) + u' ' + localizedText(u"draftLabel", u"Draft"_s));
@@ -239,29 +338,41 @@ void ProductsPage::refresh()
     m_selectionBar->setVisible(selecting);
     m_selectedText->setText(QString::number(m_state->_selectedKeys.size()) + u' '
                             + localizedText(u"selected", u"Selected"_s));
-    const bool any = !m_state->_products.isEmpty();
-    m_listCard->setVisible(any);
-    m_empty->setVisible(!any);
-    if (m_shown != m_state->_products)
-        rebuildRows();
-    for (ProductRow *row : std::as_const(m_rowViews))
-        row->setSelection(selecting, m_state->_isProductSelected(*row->product()));
+    m_error->setVisible(!m_state->_loadError.isEmpty());
+    m_errorText->setText(localizedText(u"failedToLoad", u"Failed to load"_s) + u": "_s + m_state->_loadError);
+    m_empty->setVisible(m_state->_products.isEmpty());
+    // The settings (text size) may have changed what a row measures.
+    m_measuredWidth = -1;
+    m_shown = m_state->_products;
+    m_list->setCount(int(m_shown.size()));
 }
 
-void ProductsPage::rebuildRows()
+QList<ProductRow *> ProductsPage::rows() const
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
+    QList<ProductRow *> list;
+    for (QWidget *cell : m_list->boundCards())
+        list << static_cast<ProductListCell *>(cell)->row();
+    return list;
+}
+
+int ProductsPage::rowHeight(int row, int width)
+{
+    if (m_measuredWidth != width) {
+        // Every row is laid out alike: one of them, measured off screen, tells the height.
+        ProductRow sample(m_shown.at(0), {}, {});
+        const int inner = width - 2 * productCardInset;
+        m_measuredHeight = sample.hasHeightForWidth() ? sample.heightForWidth(inner) : sample.sizeHint().height();
+        m_measuredWidth = width;
     }
-    m_rowViews.clear();
-    m_shown = m_state->_products;
-    for (qsizetype i = 0; i < m_shown.size(); ++i) {
-        const ProductRef product = m_shown.at(i);
-        auto *row = new ProductRow(product, [this, product] {
+    return ProductListCell::heightFor(m_measuredHeight, row == 0, row + 1 == m_shown.size());
+}
+
+void ProductsPage::bindRow(QWidget *widget, int row)
+{
+    auto *cell = static_cast<ProductListCell *>(widget);
+    const ProductRef product = m_shown.at(row);
+    if (!cell->row() || cell->row()->product() != product) {
+        cell->setRow(new ProductRow(product, [this, product] {
             if (m_state->isSelectionMode()) {
                 Platform::haptics().selectionClick();
                 m_state->_toggleProductSelection(*product);
@@ -271,12 +382,10 @@ void ProductsPage::rebuildRows()
         }, [this, product] {
             Platform::haptics().mediumImpact();
             m_state->_toggleProductSelection(*product);
-        });
-        m_rows->addWidget(row);
-        m_rowViews << row;
-        if (i + 1 < m_shown.size())
-            m_rows->addWidget(new VelkaroDivider(nullptr, QMarginsF(16, 0, 16, 0)));
+        }));
     }
+    cell->setPosition(row == 0, row + 1 == m_shown.size());
+    cell->row()->setSelection(m_state->isSelectionMode(), m_state->_isProductSelected(*product));
 }
 
 void ProductsPage::openEditor(MultiStepProductModal *editor)

@@ -2,6 +2,8 @@
 // selection bar while products are selected, and one row per product (or the empty state),
 // with pull-to-refresh (and F5) above the list. A tap on a row opens the product in the
 // editor; a long press starts selecting; the add buttons pass the verification gate first.
+// A failed load keeps the rows and says so with a Retry. The rows are a kit list: only those
+// in view exist.
 #pragma once
 
 #include "modules/ravevidi/products/products_page_state.h"
@@ -9,9 +11,9 @@
 
 class PenviraSliverRefreshControl;
 class ProductRow;
-class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
+class VelkaroButton;
+class VelkaroCardList;
 class VelkaroText;
 
 class ProductsPage final : public AppView {
@@ -21,8 +23,9 @@ public:
     explicit ProductsPage(QWidget *parent = nullptr);
 
     ProductsPageState *state() const { return m_state; }
-    QScrollArea *scrollArea() const { return m_scroll; }
-    QList<ProductRow *> rows() const { return m_rowViews; }
+    VelkaroCardList *scrollArea() const { return m_list; }
+    // The rows in view (and just beyond it), in list order.
+    QList<ProductRow *> rows() const;
     bool showsSpinner() const;
 
     // The gate of both add buttons.
@@ -37,7 +40,8 @@ protected:
 
 private:
     void refresh();
-    void rebuildRows();
+    void bindRow(QWidget *cell, int row);
+    int rowHeight(int row, int width);
     void applyColours();
     // Shows the editor in a sheet; on a save the list reloads and the banner shows.
     void openEditor(class MultiStepProductModal *editor);
@@ -46,7 +50,7 @@ private:
     ProductsPageState *m_state;
     QStackedLayout *m_stack;
     QWidget *m_spinner;
-    QScrollArea *m_scroll;
+    VelkaroCardList *m_list;
     PenviraSliverRefreshControl *m_refresh;
     VelkaroText *m_title;
     VelkaroText *m_subtitle;
@@ -56,10 +60,11 @@ private:
     VelkaroText *m_draftText;
     QWidget *m_selectionBar;
     VelkaroText *m_selectedText;
-    QWidget *m_listCard;
-    QVBoxLayout *m_rows;
+    QWidget *m_error;
+    VelkaroText *m_errorText;
+    VelkaroButton *m_retry;
     QWidget *m_empty;
-    QList<ProductRow *> m_rowViews;
     ProductList m_shown;
-    QList<QWidget *> m_dividers;
+    int m_measuredWidth = -1;   // a product row's height, measured once per width and refresh
+    int m_measuredHeight = 0;
 };

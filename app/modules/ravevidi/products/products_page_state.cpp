@@ -68,18 +68,30 @@ QCoro::Task<void> ProductsPageState::_loadProducts()
         co_return;
     consoleLine(u"📦 Products status: "_s + QString::number(response.status));
     std::optional<ProductList> products;
+    QString why;
     if (!response.errorText.isEmpty()) {
+        why = response.errorText;
         consoleLine(u"❌ Error loading products: "_s + response.errorText);
     } else {
         consoleLine(u"📦 Products body: "_s + BackendApi::bodyExcerpt(response.body));
         if (response.status == 200) {
             const std::optional<QJsonObject> body = response.jsonObject();
             products = body ? ProductRecord::listFromReply(*body) : std::nullopt;
-            if (!products)
-                consoleLine(u"❌ Error loading products: the reply holds no list of products"_s);
+            if (!products) {
+                why = u"the reply holds no list of products"_s;
+                consoleLine(u"❌ Error loading products: "_s + why);
+            }
+        } else {
+            why = u"Server error: "_s + QString::number(response.status);
         }
     }
-    _products = products.value_or(ProductList{});
+    // A failed load keeps what was shown: an empty list would read as a merchant without products.
+    if (products) {
+        _products = std::move(*products);
+        _loadError.clear();
+    } else {
+        _loadError = why;
+    }
     consoleLine(u"📦 Products loaded: "_s + QString::number(_products.size()));
     _isLoading = false;
     _isFirstLoad = false;

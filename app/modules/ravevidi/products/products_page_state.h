@@ -2,8 +2,9 @@
 // profile values that the editor gate needs, and the selection with its bulk deletion.
 //
 // Both loads start when the state is created. Only the first product load shows the spinner;
-// later ones (refresh) keep the list on screen until they answer. A failed product load leaves
-// an empty list; a failed profile load leaves empty user data, which the gate reads as not
+// later ones (refresh) keep the list on screen until they answer. A failed product load keeps
+// the list it had (empty before the first success) and sets `_loadError` until a load
+// succeeds; a failed profile load leaves empty user data, which the gate reads as not
 // verified. Deletions run one after another over copies taken when the deletion began.
 //
 // Banners go out as `notice`; the page shows them while it exists.
@@ -30,6 +31,7 @@ public:
     ProductList _products;
     bool _isLoading = true;          // only the spinner shows
     bool _isFirstLoad = true;        // no product load has ended yet
+    QString _loadError;              // the last product load's failure; empty after a success
     std::optional<QJsonObject> _userData;
     bool _isUserDataLoading = true;
     // What the verification rule says of `_userData` (and the saved payment methods).
