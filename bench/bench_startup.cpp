@@ -3,17 +3,25 @@
 //     bench_startup [rounds]              (run under a display: bench/run_startup.sh runs it in Xvfb)
 //     bench_startup [rounds] --signed-in
 //
+//     bench_startup [rounds] --host <program> --probe <bench_first_frame_probe library>
+//
 // Each round starts this program in its `--app` role and `bench_bare_window` as separate
 // processes, and times each from the process start until it reports that its first screen is
-// drawn; the process reads its own peak resident memory (VmHWM) at that moment. The backend is
-// whatever answers at the development address (the development server when it runs there).
-// Targets: the application's median no more than 1.5 times the bare window's, and under 50 MiB.
+// drawn; the process reads its own peak resident memory (VmHWM) at that moment. With `--host`
+// the program the user starts is timed in the same rounds too, interleaved with the others: the
+// probe library, preloaded into it, reports its first frame. The backend is whatever answers at
+// the development address (PENVIRA_LOCAL_BACKEND_URLS, as bench/run_startup.sh sets it for the
+// development server it starts on a free port). Targets, for the library's role and the
+// program alike: no more than 1.5 times the bare window (median of the interleaved pairs, and
+// the worst pair printed beside it), and under 50 MiB. Exits non-zero on a miss.
 //
 // With `--signed-in` the merchant `demo-merchant` first signs in once (`--store-session`: the
 // session is kept as the sign-in screen keeps it), and each round then times a start of the
 // `--signed-in-app` role until the merchant shell's dashboard is drawn with the development
 // server's answers: the automatic login and the dashboard's three loads included, against a
 // bare window started in the same round. Target: under one second.
+#include "bench_support.h"
+
 #include "auth/session_hand_over.h"
 #include "config/api_config.h"
 #include "core/net/http_client.h"
@@ -171,9 +179,14 @@ struct Sample {
     double cpuMs = -1;
 };
 
-Sample measure(const QString &program, const QStringList &arguments)
+Sample measure(const QString &program, const QStringList &arguments, const QString &preload = {})
 {
     QProcess process;
+    if (!preload.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), preload);
+        process.setProcessEnvironment(environment);
+    }
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
@@ -221,9 +234,31 @@ struct Series {
 
 void printRow(const char *name, const Series &series)
 {
-    std::printf("%-24s %10.1f %10.1f %10.1f %14.1f\n", name, median(series.ms),
+    std::printf("%-28s %10.1f %10.1f %10.1f %14.1f\n", name, median(series.ms),
                 *std::min_element(series.ms.begin(), series.ms.end()),
                 *std::max_element(series.ms.begin(), series.ms.end()), series.peakMiB());
+}
+
+QString optionValue(const QString &name)
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype at = arguments.indexOf(name);
+    return at >= 0 ? arguments.value(at + 1) : QString();
+}
+
+// The first screen's figures of one program against the bare window of the same rounds.
+void judgeFirstScreen(const char *name, const Series &program, const Series &bare, const std::vector<double> &ratios)
+{
+    Bench::Series pairs;
+    for (double ratio : ratios)
+        pairs.add(ratio);
+    std::printf("%s: %.2fx the bare window, median of the interleaved pairs (worst pair %.2fx; medians: %.2fx); "
+                "CPU to the first frame %.1f ms (bare %.1f ms)\n",
+                name, pairs.median(), pairs.worst(), median(program.ms) / median(bare.ms), median(program.cpuMs),
+                median(bare.cpuMs));
+    Bench::check(qPrintable(QStringLiteral("%1: time against the bare window").arg(QString::fromUtf8(name))), pairs.median(),
+                 1.5, "x");
+    Bench::check(qPrintable(QStringLiteral("%1: peak memory").arg(QString::fromUtf8(name))), program.peakMiB(), 50, "MiB");
 }
 
 int runBenchmark(int argc, char **argv)
@@ -234,6 +269,12 @@ int runBenchmark(int argc, char **argv)
     const QString self = QCoreApplication::applicationFilePath();
     const QString bare = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_bare_window"));
     const QString role = signedIn ? QStringLiteral("--signed-in-app") : QStringLiteral("--app");
+    const QString host = signedIn ? QString() : optionValue(QStringLiteral("--host"));
+    const QString probe = optionValue(QStringLiteral("--probe"));
+    if (!host.isEmpty() && probe.isEmpty()) {
+        std::fprintf(stderr, "--host needs --probe <bench_first_frame_probe library>\n");
+        return 2;
+    }
 
     if (signedIn && QProcess::execute(self, {QStringLiteral("--store-session")}) != 0) {
         std::fprintf(stderr, "no stored session: is penvira-devserver running?\n");
@@ -242,19 +283,26 @@ int runBenchmark(int argc, char **argv)
     // One unmeasured start of each warms the file cache, as a second start by a user would be.
     measure(bare, {});
     measure(self, {role});
+    if (!host.isEmpty())
+        measure(host, {}, probe);
 
-    Series bareSeries, appSeries;
-    std::vector<double> ratios;
+    Series bareSeries, appSeries, hostSeries;
+    std::vector<double> ratios, hostRatios;
     for (int round = 0; round < rounds; ++round) {
         const Sample b = measure(bare, {});
         const Sample a = measure(self, {role});
-        if (a.ms < 0 || b.ms < 0) {
+        const Sample h = host.isEmpty() ? Sample{0, 0, 0} : measure(host, {}, probe);
+        if (a.ms < 0 || b.ms < 0 || h.ms < 0) {
             std::fprintf(stderr, "round %d: a process did not report its first frame\n", round + 1);
             return 2;
         }
         bareSeries.add(b);
         appSeries.add(a);
         ratios.push_back(a.ms / b.ms);
+        if (!host.isEmpty()) {
+            hostSeries.add(h);
+            hostRatios.push_back(h.ms / b.ms);
+        }
     }
 
     std::printf("rounds: %d\n", rounds);
@@ -262,24 +310,20 @@ int runBenchmark(int argc, char **argv)
     printRow("bare Qt window", bareSeries);
     if (signedIn) {
         printRow("signed-in merchant shell", appSeries);
-        const double shell = median(appSeries.ms);
-        const bool shellOk = shell < 1000.0;
+        Bench::Series shell;
+        for (double ms : appSeries.ms)
+            shell.add(ms);
         std::printf("CPU to the drawn dashboard (median, all threads): %.1f ms\n", median(appSeries.cpuMs));
-        std::printf("signed-in shell: %.0f ms from the process start (target < 1000 ms)  %s\n", shell,
-                    shellOk ? "PASS" : "FAIL");
-        return shellOk ? 0 : 1;
+        Bench::checkMedian("signed-in shell from the process start", shell, 1000);
+        return Bench::exitCode();
     }
     printRow("application first screen", appSeries);
-    const double appTime = median(appSeries.ms), bareTime = median(bareSeries.ms);
-    std::printf("CPU to the first frame (median, all threads): bare %.1f ms, application %.1f ms (%.2fx)\n",
-                median(bareSeries.cpuMs), median(appSeries.cpuMs), median(appSeries.cpuMs) / median(bareSeries.cpuMs));
-    const double ratio = median(ratios);
-    const bool timeOk = ratio <= 1.5;
-    const bool memoryOk = appSeries.peakMiB() < 50.0;
-    std::printf("time:   %.2fx the bare window, median of the interleaved pairs (medians: %.2fx; target <= 1.5x)  %s\n",
-                ratio, appTime / bareTime, timeOk ? "PASS" : "FAIL");
-    std::printf("memory: %.1f MiB peak (target < 50 MiB)       %s\n", appSeries.peakMiB(), memoryOk ? "PASS" : "FAIL");
-    return timeOk && memoryOk ? 0 : 1;
+    if (!host.isEmpty())
+        printRow("program first screen", hostSeries);
+    judgeFirstScreen("library's application role", appSeries, bareSeries, ratios);
+    if (!host.isEmpty())
+        judgeFirstScreen("the program the user starts", hostSeries, bareSeries, hostRatios);
+    return Bench::exitCode();
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 //     and worst over them; no round is picked and none is dropped;
 //   - a frame is real work: the change (a tap, a scroll step, an animation step, an answer
 //     landing), the events it posts (QCoreApplication::processEvents: layout requests, deferred
-//     updates) and then a synchronous repaint() of the whole window, which paints every widget
-//     into the back buffer. Under QT_QPA_PLATFORM=offscreen a window is never exposed, so an
-//     update() alone paints nothing and a frame measured without the repaint costs ~0 ms;
+//     updates) and then the whole window painted synchronously (QWidget::render into an image
+//     kept between frames: every widget's paintEvent runs). Under QT_QPA_PLATFORM=offscreen an
+//     update() or even a repaint() often paints nothing (a scroll frame measured so costs
+//     0.01 ms), so a frame without the render flatters; with it a frame costs what painting the
+//     whole window costs, which is at least what the screen would need;
 //   - the first frame after a change (the answer that lands, the layer that switches, the sheet
 //     that opens) is the one that costs most: FrameRecorder::change() marks it, it is counted with
 //     the others and also reported apart;
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
+#include <QImage>
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -83,14 +86,22 @@ inline Series timeRounds(int rounds, const std::function<void()> &work)
     return series;
 }
 
-// One frame of `window`: the change, the events it posts, and the synchronous repaint.
+// One frame of `window`: the change, the events it posts, and the whole window painted
+// synchronously into an image kept from frame to frame (QWidget::render: every widget's
+// paintEvent runs, whether or not the platform has the window exposed).
 inline double timeFrame(QWidget *window, const std::function<void()> &change)
 {
+    static QImage frame;
+    const QSize size = window->size() * window->devicePixelRatioF();
+    if (frame.size() != size) {
+        frame = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(window->devicePixelRatioF());
+    }
     const auto start = Clock::now();
     if (change)
         change();
     QCoreApplication::processEvents();
-    window->repaint();
+    window->render(&frame);
     return msSince(start);
 }
 

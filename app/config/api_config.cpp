@@ -72,10 +72,33 @@ QStringList configuredCloud()
     return s.cloudOverride ? *s.cloudOverride : originsOf(deploy::cloudBackendUrls);
 }
 
+// A development build can be pointed at a development server on another port of this machine
+// (PENVIRA_LOCAL_BACKEND_URLS, origins separated by ';'): a benchmark or a second checkout takes
+// a free port instead of the built one. The plain-HTTP rule still keeps it to this machine, and
+// the health answer must still name the development server.
+QStringList localFromEnvironment()
+{
+    QStringList origins;
+    const QString listed = qEnvironmentVariable("PENVIRA_LOCAL_BACKEND_URLS");
+    for (const QString &entry : listed.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString origin = withoutTrailingSlash(entry);
+        if (!origin.isEmpty())
+            origins << origin;
+    }
+    return origins;
+}
+
 QStringList configuredLocal()
 {
     const State &s = state();
-    return s.localOverride ? *s.localOverride : originsOf(deploy::localBackendUrls);
+    if (s.localOverride)
+        return *s.localOverride;
+    if (s.developmentBuild) {
+        QStringList fromEnvironment = localFromEnvironment();
+        if (!fromEnvironment.isEmpty())
+            return fromEnvironment;
+    }
+    return originsOf(deploy::localBackendUrls);
 }
 
 QStringList allowedOnly(const QStringList &origins)

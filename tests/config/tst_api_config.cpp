@@ -309,6 +309,21 @@ private slots:
         QCOMPARE(ApiConfig::baseUrl(), QString("https://api.test"));
     }
 
+    // A development build can be pointed at a development server on a free port of this
+    // machine; the rule for plain HTTP holds for those origins too, and a deployment build reads
+    // none of it. (Nothing is probed here.)
+    void localOriginsFromTheEnvironment()
+    {
+        struct Unset {
+            ~Unset() { qunsetenv("PENVIRA_LOCAL_BACKEND_URLS"); }
+        } unset;
+        ApiConfig::resetForTesting();
+        qputenv("PENVIRA_LOCAL_BACKEND_URLS", " http://10.0.2.2:3006 ;http://127.0.0.1:41234/;;http://localhost:5/");
+        QCOMPARE(ApiConfig::localBackendUrls(), (QStringList{"http://127.0.0.1:41234", "http://localhost:5"}));
+        ApiConfig::setDevelopmentBuildForTesting(false);
+        QVERIFY(ApiConfig::localBackendUrls().isEmpty());
+    }
+
     void deploymentCandidatesFollowTheRules()
     {
         // Only the configured values are read here; nothing is probed.

@@ -21,6 +21,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTest>
 
@@ -241,6 +243,46 @@ private slots:
         QVERIFY(VelkaroBottomSheet::close(sheet));
         QVERIFY(waitUntil([] { return !DriverSignals::bottomSheetOpenNotifier().value(); }));
         QVERIFY(waitUntil([&] { return !page->state()->_isHeaderHidden; }));
+    }
+
+    // The list is measured at the width its scroll area gives it, once, not at every width a
+    // layout tries on the way; its minimum height (what the scroll area sizes it by) is the
+    // cards' real height there, so the last card can be scrolled to, also after a new width.
+    void reviewListIsLaidOutOnceAtItsFinalWidth()
+    {
+        QList<QJsonObject> reviews;
+        for (int i = 0; i < 60; ++i) {
+            reviews << QJsonObject{{"rating", 4},
+                                   {"comment", i % 2 ? QString() : u"Careful with the crates, and on time. "_s.repeated(1 + i % 5)},
+                                   {"customer_name", u"Customer %1"_s.arg(i)}};
+        }
+        QWidget window;
+        window.resize(400, 600);
+        auto *scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *list = new DriverReviewList(reviews, {});
+        (void)list->sizeHint();
+        scroll->setWidget(list);
+        scroll->setGeometry(0, 0, 400, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The queued fit and the scroll area's relayouts it causes.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(list->layoutPasses(), 1);
+        QCOMPARE(list->minimumHeight(), list->heightForWidth(list->width()));
+        QVERIFY(list->width() < scroll->width());   // the scroll bar took its share
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), list->minimumHeight() - scroll->viewport()->height());
+        QVERIFY(list->cardRect(list->count() - 1).bottom() <= list->height());
+
+        scroll->setGeometry(0, 0, 300, 600);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(list->minimumHeight(), list->heightForWidth(list->width()));
+        QVERIFY(list->width() < 300);
+        QVERIFY(list->cardRect(list->count() - 1).bottom() <= list->height());
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), list->minimumHeight() - scroll->viewport()->height());
     }
 
     void reviewDetail()

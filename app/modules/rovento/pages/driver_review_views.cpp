@@ -114,6 +114,13 @@ QFont reviewNameFont() { return VelkaroTheme::font(16, 700); }
 QFont reviewDateFont() { return VelkaroTheme::font(13, 400); }
 QFont reviewCommentFont() { return VelkaroTheme::font(15, 400); }
 
+// A card's height without its comment.
+qreal reviewBareCardHeight()
+{
+    return 2 * reviewCardPadding
+        + std::max(reviewHeaderHeight, QFontMetricsF(reviewNameFont()).height() + QFontMetricsF(reviewDateFont()).height() + 2);
+}
+
 } // namespace
 
 DriverReviewList::DriverReviewList(QList<QJsonObject> reviews, std::function<void(const QJsonObject &)> open,
@@ -150,13 +157,13 @@ void DriverReviewList::layoutFor(int width) const
         return;
     m_laidOutWidth = width;
     m_laidOutScale = scale;
+    ++m_layoutPasses;
     m_tops.resize(m_rows.size());
     m_heights.resize(m_rows.size());
     const qreal textWidth = std::max<qreal>(1, width - 2 * reviewCardPadding);
     // Equal comments wrap alike: each distinct text is measured once.
     QHash<QString, qreal> measured;
-    const qreal cardHeight = 2 * reviewCardPadding
-        + std::max(reviewHeaderHeight, QFontMetricsF(reviewNameFont()).height() + QFontMetricsF(reviewDateFont()).height() + 2);
+    const qreal cardHeight = reviewBareCardHeight();
     qreal y = 0;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         qreal height = cardHeight;
@@ -186,9 +193,19 @@ int DriverReviewList::heightForWidth(int width) const
     return int(std::ceil(m_total));
 }
 
+qreal DriverReviewList::lowerBoundHeight() const
+{
+    if (m_rows.isEmpty())
+        return 0;
+    return qreal(m_rows.size()) * (reviewBareCardHeight() + reviewCardGap) - reviewCardGap;
+}
+
 QSize DriverReviewList::sizeHint() const
 {
-    return QSize(400, heightForWidth(width() > 0 ? width() : 400));
+    // Laid out already at this width: the real height; else one that needs no text laid out (the
+    // scroll area around the list bounds its hint to a few lines anyway).
+    const bool current = m_laidOutWidth == width() && m_laidOutScale == VelkaroTheme::textScale();
+    return QSize(400, int(std::ceil(current ? m_total : lowerBoundHeight())));
 }
 
 QRectF DriverReviewList::cardRect(qsizetype row) const
@@ -213,6 +230,32 @@ void DriverReviewList::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // The scroll area sizes its content by the minimum height: the cards' height at this width.
+    // A width the cards are not laid out at yet gets the cheap lower bound first and the real
+    // height once the resizes of this layout pass are over: a sheet that opens tries a width
+    // without the scroll bar, then one with it, and only the last is measured.
+    if (m_laidOutWidth == width() && m_laidOutScale == VelkaroTheme::textScale()) {
+        fitMinimumHeight();
+        return;
+    }
+    const int bound = int(std::ceil(lowerBoundHeight()));
+    if (minimumHeight() < bound)
+        setMinimumHeight(bound);
+    scheduleFit();
+}
+
+void DriverReviewList::scheduleFit()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_fitPending = false;
+        fitMinimumHeight();
+    }, Qt::QueuedConnection);
+}
+
+void DriverReviewList::fitMinimumHeight()
+{
     const int needed = heightForWidth(width());
     if (minimumHeight() != needed)
         setMinimumHeight(needed);
@@ -222,6 +265,7 @@ void DriverReviewList::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
         m_laidOutWidth = -1;
+        scheduleFit();
         updateGeometry();
         update();
     }

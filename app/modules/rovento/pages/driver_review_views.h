@@ -53,7 +53,11 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // Without measuring a comment: the cards' heights are worked out at the width the list is
+    // given, not at the widths a layout tries on the way.
     QSize sizeHint() const override;
+    // How often the cards were laid out (a new width or text scale).
+    int layoutPasses() const { return m_layoutPasses; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -72,6 +76,11 @@ private:
     };
     // The cards' tops and heights at `width`, worked out once per width and text scale.
     void layoutFor(int width) const;
+    // The cards without their comments: no taller than the real ones, and costs no text layout.
+    qreal lowerBoundHeight() const;
+    // The minimum height the scroll area sizes the list by, at the current width.
+    void fitMinimumHeight();
+    void scheduleFit();
 
     QList<Row> m_rows;
     QDateTime m_now;   // the dates' labels are as of the list's making
@@ -81,6 +90,8 @@ private:
     mutable QList<qreal> m_tops;
     mutable QList<qreal> m_heights;
     mutable qreal m_total = 0;
+    mutable int m_layoutPasses = 0;
+    bool m_fitPending = false;
 };
 
 namespace DriverReviewViews {
