@@ -1,7 +1,8 @@
 // The merchant's messages page on screen against the fake backend: header, cards and badges,
 // opening and closing a chat (the list loads again), the chat view's reload, sends that
 // succeed and fail, image and PDF bubbles (allowed addresses only, checked bytes), avatars,
-// the sheets, and a chat or page closed while a request is still out.
+// the sheets, a chat or page closed while a request is still out, and long lists of which only
+// the rows near the view exist.
 #include "config/api_config.h"
 #include "modules/ravevidi/pages/chat_bubbles.h"
 #include "modules/ravevidi/pages/chat_view_page.h"
@@ -15,6 +16,7 @@
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
 #include "shared/widgets/velkaro_list_tile.h"
+#include "shared/widgets/velkaro_row_pool.h"
 #include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
@@ -25,9 +27,15 @@
 #include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -75,6 +83,40 @@ T *waitForChild(const QWidget *root, const QString &name = QString())
         return found != nullptr;
     });
     return found;
+}
+
+// Opens the context menu of a swipe row and chooses its `action`-th entry.
+void chooseInContextMenu(QWidget *row, int action)
+{
+    QTimer::singleShot(0, [action] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            QAction *chosen = menu->actions().value(action);
+            if (chosen)
+                chosen->trigger();
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), row->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(row, &event);
+}
+
+QString conversationIdOf(const VelkaroSwipeAction *row)
+{
+    return row->findChild<QWidget *>(u"conversationCard"_s)->property("conversationId").toString();
+}
+
+QString bubbleTextOf(const ChatBubbleRow *row)
+{
+    const QLabel *label = row->findChild<QLabel *>(u"bubbleText"_s);
+    return label ? label->text() : QString();
+}
+
+// Scrolls to `value` and lets the rows settle.
+void scrollTo(QScrollBar *bar, int value)
+{
+    bar->setValue(value);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -435,6 +477,147 @@ private slots:
         sheet->findChild<VelkaroButton *>(u"deleteButton"_s)->click();
         QVERIFY(waitUntil([&] { return rows(*page).size() == 1; }));
         QCOMPARE(bannerText(), u"Chat Deleted - Ben"_s);
+    }
+
+    void onlyTheCardsNearTheViewExist()
+    {
+        QJsonArray messages;
+        for (int i = 0; i < 200; ++i) {
+            const QString partner = u"Partner"_s + QString::number(i);
+            const QString at = QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC).addSecs(60LL * i).toString(Qt::ISODate);
+            messages.append(i % 3 == 0 ? aMessage(partner, user, u"note "_s + QString::number(i), {{"sentAt", at}})
+                                       : aMessage(user, partner, u"reply "_s + QString::number(i), {{"sentAt", at}}));
+        }
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", messages}});
+        auto page = shownPage();
+        QCOMPARE(page->findChild<VelkaroText *>(u"conversationCount"_s)->text(), u"200 Conversations"_s);
+        const auto shownIds = [&] {
+            QStringList ids;
+            for (VelkaroSwipeAction *row : rows(*page))
+                ids << conversationIdOf(row);
+            return ids;
+        };
+        QVERIFY(waitUntil([&] { return !rows(*page).isEmpty(); }));
+        QVERIFY2(rows(*page).size() < 40, qPrintable(QString::number(rows(*page).size())));
+        QCOMPARE(shownIds().first(), u"personal_partner199"_s);
+
+        // At the end the newest cards are gone and the oldest are there, badges and all.
+        QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
+        QVERIFY(waitUntil([&] {
+            scrollTo(bar, bar->maximum());
+            return shownIds().contains(u"personal_partner0"_s);
+        }));
+        QVERIFY(rows(*page).size() < 40);
+        QVERIFY(!shownIds().contains(u"personal_partner199"_s));
+        for (VelkaroSwipeAction *row : rows(*page)) {
+            const int i = conversationIdOf(row).mid(16).toInt();
+            const QWidget *badge = row->findChild<QWidget *>(u"unreadBadge"_s);
+            QCOMPARE(badge != nullptr, i % 3 == 0);
+            if (badge)
+                QCOMPARE(badge->property("text").toString(), u"1"_s);
+        }
+        QCOMPARE(page->state()->_unreadCount, 67);
+        QVERIFY(page->list()->conversationPool()->totalHeight() > 200 * 80);
+        // Every card stands where its place in the list says, and none overlaps the next.
+        const QList<VelkaroSwipeAction *> shown = rows(*page);
+        for (qsizetype n = 1; n < shown.size(); ++n)
+            QVERIFY(shown[n]->geometry().top() >= shown[n - 1]->geometry().bottom());
+    }
+
+    void aSwipeActionReachesItsOwnCardAfterScrolling()
+    {
+        QJsonArray messages;
+        for (int i = 0; i < 120; ++i) {
+            const QString at = QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC).addSecs(60LL * i).toString(Qt::ISODate);
+            messages.append(aMessage(u"Partner"_s + QString::number(i), user, u"hello"_s, {{"sentAt", at}, {"isRead", 1}}));
+        }
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", messages}});
+        auto page = shownPage();
+        QVERIFY(waitUntil([&] { return page->list()->entranceDone(); }));
+        QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
+        const auto rowOf = [&](const QString &id) -> VelkaroSwipeAction * {
+            for (VelkaroSwipeAction *row : rows(*page)) {
+                if (conversationIdOf(row) == id)
+                    return row;
+            }
+            return nullptr;
+        };
+        QVERIFY(waitUntil([&] {
+            scrollTo(bar, bar->maximum());
+            return rowOf(u"personal_partner3"_s) != nullptr;
+        }));
+        chooseInContextMenu(rowOf(u"personal_partner3"_s)->row(), 0);
+        QCOMPARE(page->state()->_pinnedChats, QStringList{u"personal_partner3"_s});
+        // The pinned card leads the list, with its pin.
+        QVERIFY(waitUntil([&] {
+            scrollTo(bar, 0);
+            return !rows(*page).isEmpty() && conversationIdOf(rows(*page).first()) == u"personal_partner3"_s;
+        }));
+        QVERIFY(rows(*page).first()->findChild<QWidget *>(u"pinBadge"_s));
+        QVERIFY(!rows(*page).at(1)->findChild<QWidget *>(u"pinBadge"_s));
+        // The card under it is the newest of the others.
+        QCOMPARE(conversationIdOf(rows(*page).at(1)), u"personal_partner119"_s);
+    }
+
+    void aLongChatBuildsTheBubblesInViewAndKeepsThePlace()
+    {
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        auto page = shownPage();
+        QList<MessageRecord> messages;
+        for (int i = 0; i < 2000; ++i) {
+            // Texts of one line to many, so the estimates are wrong both ways.
+            const QString text = u"message "_s + QString::number(i) + QString(u" and more"_s).repeated((i * 7) % 40);
+            messages.append(MessageRecord::fromJson(i % 2 ? aMessage(u"Ben"_s, user, text) : aMessage(user, u"Ben"_s, text)));
+        }
+        page->_openChatView(u"Ben"_s, messages);
+        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        QScrollBar *bar = chat->messageList()->verticalScrollBar();
+        QWidget *viewport = chat->messageList()->viewport();
+        // It opens at the newest message, with the bubbles near the view alone.
+        QVERIFY(waitUntil([&] {
+            return !chat->rows().isEmpty() && bar->maximum() > 0 && bar->value() == bar->maximum() && !chat->isScrollingToBottom();
+        }));
+        QVERIFY2(chat->rows().size() < 60, qPrintable(QString::number(chat->rows().size())));
+        QVERIFY(bubbleTextOf(chat->rows().last()).startsWith(u"message 1999"_s));
+        QVERIFY(chat->rows().last()->geometry().bottom() <= chat->messageRows()->height());
+
+        // The oldest message is reached at the top.
+        QVERIFY(waitUntil([&] {
+            scrollTo(bar, 0);
+            return bar->value() == 0 && bubbleTextOf(chat->rows().first()).startsWith(u"message 0"_s);
+        }));
+        QVERIFY(chat->rows().size() < 60);
+        const QList<ChatBubbleRow *> shown = chat->rows();
+        for (qsizetype n = 1; n < shown.size(); ++n)
+            QVERIFY(shown[n]->geometry().top() > shown[n - 1]->geometry().bottom());
+        // At the end, a new message comes into view.
+        QVERIFY(waitUntil([&] {
+            scrollTo(bar, bar->maximum());
+            return bar->value() == bar->maximum();
+        }));
+        chat->state()->messages.append({MessageRecord::fromJson(aMessage(u"Ben"_s, user, u"newest"_s))});
+        emit chat->state()->changed();
+        QVERIFY(waitUntil([&] { return bar->value() == bar->maximum() && bubbleTextOf(chat->rows().last()) == u"newest"_s; }));
+        QVERIFY(chat->rows().last()->mapTo(viewport, QPoint()).y() < viewport->height());
+        // From the end again, scrolling up through bubbles measured only now: a bubble in view
+        // moves by the scroll alone, however wrong the estimates above it were.
+        for (int step = 0; step < 40; ++step) {
+            ChatBubbleRow *seen = nullptr;
+            for (ChatBubbleRow *row : chat->rows()) {
+                const int y = row->mapTo(viewport, QPoint()).y();
+                if (y > 0 && y < viewport->height() - 100) {
+                    seen = row;
+                    break;
+                }
+            }
+            QVERIFY(seen);
+            const QPointer<ChatBubbleRow> seenGuard(seen);
+            const int seenAt = seen->mapTo(viewport, QPoint()).y();
+            scrollTo(bar, bar->value() - 90);
+            // Still one of the rows near the view (a row let go of leaves the list at once).
+            QVERIFY(seenGuard && seen->parentWidget() == chat->messageRows());
+            QCOMPARE(seen->mapTo(viewport, QPoint()).y(), seenAt + 90);
+        }
     }
 
     void theAssistantOpensOverTheList()

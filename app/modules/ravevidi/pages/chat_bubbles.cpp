@@ -241,6 +241,30 @@ ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::
     setDelivery(line.delivery);
 }
 
+ChatBubbleRow::Metrics ChatBubbleRow::Metrics::current()
+{
+    const QFontMetrics body(VelkaroTheme::font(15, 400));
+    return {body.lineSpacing(), std::max(1, body.averageCharWidth()), QFontMetrics(VelkaroTheme::font(11, 400)).height() + 4};
+}
+
+int ChatBubbleRow::estimatedHeight(const ChatViewPageState::Line &line, int width, const Metrics &metrics)
+{
+    // Row margins, the bubble's padding, and the time under it.
+    const int chrome = 8 + 18 + metrics.timeLine;
+    const int textWidth = std::max(80, std::min(bubbleWidth, width - 40) - 2 * bubblePadding);
+    const auto textHeight = [&metrics, textWidth](const QString &text) {
+        const qsizetype perLine = std::max(1, textWidth / metrics.averageCharWidth);
+        const qsizetype lines = std::max<qsizetype>(1, (text.size() + perLine - 1) / perLine);
+        return int(lines) * metrics.lineSpacing;
+    };
+    const MessageRecord &message = line.message;
+    if (message.messageType == "image"_L1 && !message.fileUrl.isEmpty())
+        return chrome + 200 + (ChatViewPageState::showsCaption(message) ? 8 + textHeight(message.text) : 0);
+    if (message.messageType == "pdf"_L1 && !message.fileUrl.isEmpty())
+        return chrome + 16 + std::max(28, metrics.lineSpacing);
+    return chrome + textHeight(message.text);
+}
+
 void ChatBubbleRow::setDelivery(ChatViewPageState::Delivery delivery)
 {
     if (m_status == nullptr)

@@ -64,6 +64,16 @@ public:
     // What the bubble holds: "text", "image" or "pdf".
     QString contentKind() const { return m_kind; }
     void setDelivery(ChatViewPageState::Delivery delivery);
+    // What a row's height is estimated from, read from the fonts once per layout.
+    struct Metrics {
+        int lineSpacing = 0;
+        int averageCharWidth = 1;
+        int timeLine = 0;
+        static Metrics current();
+    };
+    // About the height of the row of `line` at `width`, before one is built (a long chat is
+    // laid out by it until its bubbles come near the view).
+    static int estimatedHeight(const ChatViewPageState::Line &line, int width, const Metrics &metrics);
 
 private:
     quint64 m_localKey;

@@ -10,6 +10,7 @@
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_row_pool.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
 
@@ -83,17 +84,19 @@ ChatViewPage::ChatViewPage(QString otherPerson, const QList<MessageRecord> &mess
     m_stack->addWidget(loading);
     m_scroll = new QScrollArea(body);
     m_scroll->setObjectName(u"messageList"_s);
-    auto *list = new QWidget;
-    m_bubbles = new QVBoxLayout(list);
-    m_bubbles->setContentsMargins(0, 0, 8, 0);
-    m_bubbles->setSpacing(2);
-    m_bubbles->addStretch();
-    m_scroll->setWidget(list);
-    m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
+    // Only the bubbles near the view exist; the newest sit at the bottom of a short chat.
+    VelkaroRowPool::Rows bubbles;
+    bubbles.count = [this] { return int(m_state->messages.size()); };
+    bubbles.key = [this](int index) { return rowKey(index); };
+    bubbles.build = [this](int index, QWidget *parent) -> QWidget * {
+        return new ChatBubbleRow(m_state, m_state->messages.at(index), m_light, parent);
+    };
+    bubbles.estimate = [this](int index, int width) {
+        return ChatBubbleRow::estimatedHeight(m_state->messages.at(index), width, m_metrics);
+    };
     m_stack->addWidget(m_scroll);
     page->addWidget(centred(body, 980), 1);
 
@@ -120,16 +123,26 @@ ChatViewPage::ChatViewPage(QString otherPerson, const QList<MessageRecord> &mess
     m_scrollRun->setEasingCurve(VelkaroTheme::easeOut());
     connect(m_scrollRun, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_scroll->verticalScrollBar()->setValue(value.toInt()); });
+    // Bubbles measured on the way can move the end: the run ends there all the same.
+    connect(m_scrollRun, &QVariantAnimation::finished, this,
+            [this] { m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum()); });
 
     // The state starts an order chat's reload at once; `refresh` below shows its loading flag.
     m_state = new ChatViewPageState(std::move(otherPerson), messages, std::move(onSendMessage), orderId, this);
+    m_metrics = ChatBubbleRow::Metrics::current();
+    m_rows = new VelkaroRowPool(m_scroll, std::move(bubbles), VelkaroRowPool::Anchor::Bottom);
+    m_rows->setObjectName(u"messageRows"_s);
+    m_rows->setContentsMargins(0, 0, 8, 0);
+    m_rows->setSpacing(2);
+    m_rows->setAutoFillBackground(false);
+    m_rows->becomeHostWidget();
     connect(m_state, &ChatViewPageState::changed, this, &ChatViewPage::refresh);
     connect(m_state, &ChatViewPageState::reloaded, this, [this] {
         rebuildRows();
         QTimer::singleShot(Platform::clock().scaled(100ms), this, &ChatViewPage::_scrollToBottom);
     });
+    // `changed` came first and built the new bubble.
     connect(m_state, &ChatViewPageState::appended, this, [this] {
-        appendRow();
         QTimer::singleShot(Platform::clock().scaled(100ms), this, &ChatViewPage::_scrollToBottom);
     });
     connect(m_state, &ChatViewPageState::sendFailed, this, [this](const QString &text) {
@@ -138,7 +151,6 @@ ChatViewPage::ChatViewPage(QString otherPerson, const QList<MessageRecord> &mess
         TopNotification::error(this, localizedText(u"failedToSendMessage", u"Failed to send message"_s));
     });
     applyColours();
-    rebuildRows();
     refresh();
     inputChanged();
 }
@@ -172,41 +184,38 @@ void ChatViewPage::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, &ChatViewPage::_scrollToBottom);
 }
 
-void ChatViewPage::rebuildRows()
+QString ChatViewPage::rowKey(int index) const
 {
-    for (ChatBubbleRow *row : std::as_const(m_rows))
-        row->deleteLater();
-    m_rows.clear();
-    for (const ChatViewPageState::Line &line : std::as_const(m_state->messages)) {
-        auto *row = new ChatBubbleRow(m_state, line, m_light);
-        m_bubbles->insertWidget(m_bubbles->count() - 1, row);
-        m_rows << row;
-    }
+    // A bubble's look follows its delivery, so a change of it builds that bubble again.
+    const ChatViewPageState::Line &line = m_state->messages.at(index);
+    QString key = QString::number(m_generation) + u':' + QString::number(index);
+    if (line.localKey != 0)
+        key += u':' + QString::number(line.localKey) + u':' + QString::number(int(line.delivery));
+    return key;
 }
 
-void ChatViewPage::appendRow()
+QList<ChatBubbleRow *> ChatViewPage::rows() const
 {
-    if (m_state->messages.size() != m_rows.size() + 1) {
-        rebuildRows();
-        return;
-    }
-    auto *row = new ChatBubbleRow(m_state, m_state->messages.last(), m_light);
-    m_bubbles->insertWidget(m_bubbles->count() - 1, row);
-    m_rows << row;
+    QList<ChatBubbleRow *> rows;
+    for (QWidget *row : m_rows->liveRows())
+        rows.append(static_cast<ChatBubbleRow *>(row));
+    return rows;
+}
+
+void ChatViewPage::rebuildRows()
+{
+    ++m_generation;
+    m_metrics = ChatBubbleRow::Metrics::current();
+    m_rows->reload();
 }
 
 void ChatViewPage::refresh()
 {
     m_stack->setCurrentIndex(m_state->isLoading ? 0 : 1);
     m_count->setText(QString::number(m_state->messages.size()) + u" messages"_s);
-    if (m_rows.size() != m_state->messages.size()) {
-        rebuildRows();
-        return;
-    }
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i]->localKey() != 0)
-            m_rows[i]->setDelivery(m_state->messages[i].delivery);
-    }
+    // Rows whose key stays keep their bubble: an appended message or a changed delivery
+    // builds one row.
+    m_rows->reload();
 }
 
 void ChatViewPage::inputChanged()
@@ -225,10 +234,17 @@ void ChatViewPage::sendTyped()
     m_state->send(text);
 }
 
+bool ChatViewPage::isScrollingToBottom() const
+{
+    return m_scrollRun->state() == QAbstractAnimation::Running;
+}
+
 void ChatViewPage::_scrollToBottom()
 {
     QScrollBar *bar = m_scroll->verticalScrollBar();
     if (!m_scroll->isVisible())
+        return;
+    if (bar->value() >= bar->maximum())
         return;
     m_scrollRun->stop();
     m_scrollRun->setDuration(VelkaroTheme::animationMs(300ms));

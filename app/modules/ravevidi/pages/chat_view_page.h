@@ -5,12 +5,13 @@
 #pragma once
 
 #include "modules/ravevidi/messenger/chat_view_state.h"
+#include "modules/ravevidi/pages/chat_bubbles.h"
 #include "shared/appearance/app_view.h"
 
 class ChatBubbleRow;
 class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
+class VelkaroRowPool;
 class QVariantAnimation;
 class VelkaroButton;
 class VelkaroText;
@@ -28,10 +29,13 @@ public:
     VelkaroTextField *input() const { return m_input; }
     VelkaroButton *sendButton() const { return m_send; }
     QScrollArea *messageList() const { return m_scroll; }
-    QList<ChatBubbleRow *> rows() const { return m_rows; }
+    VelkaroRowPool *messageRows() const { return m_rows; }
+    // The bubbles that exist now: those in view and a margin, oldest first.
+    QList<ChatBubbleRow *> rows() const;
 
     // Animates the list to its end (300 ms, ease-out) once it is laid out.
     void _scrollToBottom();
+    bool isScrollingToBottom() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -40,8 +44,8 @@ protected:
 private:
     void applyColours();
     void rebuildRows();
-    void appendRow();
     void refresh();
+    QString rowKey(int index) const;
     void inputChanged();
     void sendTyped();
 
@@ -51,8 +55,9 @@ private:
     VelkaroText *m_count;
     QStackedLayout *m_stack;
     QScrollArea *m_scroll;
-    QVBoxLayout *m_bubbles;
-    QList<ChatBubbleRow *> m_rows;
+    VelkaroRowPool *m_rows;
+    ChatBubbleRow::Metrics m_metrics;
+    quint64 m_generation = 0;    // a reload or a new look: every bubble is built anew
     VelkaroTextField *m_input;
     VelkaroButton *m_send;
     QVariantAnimation *m_scrollRun;

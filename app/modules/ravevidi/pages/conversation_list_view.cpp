@@ -13,6 +13,7 @@
 #include "shared/widgets/penvira_refresh_control.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_row_pool.h"
 #include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
@@ -134,6 +135,23 @@ ConversationListView::ConversationListView(MessengerPage *page, MessengerPageSta
     m_cards = new QVBoxLayout(m_listSection);
     m_cards->setContentsMargins(0, 0, 0, 20);
     m_cards->setSpacing(0);
+    VelkaroRowPool::Rows rows;
+    rows.count = [this] { return int(m_shown.size()); };
+    rows.key = [this](int index) { return m_shownKey.at(index); };
+    rows.build = [this](int index, QWidget *parent) { return buildRow(index, parent); };
+    // Cards are alike in height: one built card stands for those not built yet.
+    rows.estimate = [this](int, int) { return m_measuredRow > 0 ? m_measuredRow : 96; };
+    m_pool = new VelkaroRowPool(m_scroll, std::move(rows), VelkaroRowPool::Anchor::Top, m_listSection);
+    m_pool->setObjectName(u"conversationPool"_s);
+    connect(m_pool, &VelkaroRowPool::rowBuilt, this, [this](int index, QWidget *row) {
+        m_measuredRow = row->heightForWidth(m_pool->width());
+        if (m_entranceDone)
+            return;
+        giveEffect(row);
+        if (TransformEffect *effect = effectOf(row))
+            effect->setEntrance(staggeredEntrance(m_contentRun->currentValue().toDouble(), index + 1, false));
+    });
+    m_cards->addWidget(m_pool);
     column->addWidget(m_listSection);
     column->addStretch();
 
@@ -192,10 +210,10 @@ void ConversationListView::applyContentRun(double value)
         effect->setEntrance(staggeredEntrance(value, 0, false));
     if (TransformEffect *effect = effectOf(m_listSection))
         effect->setEntrance(staggeredEntrance(value, 1, true));
-    // Row 0 is the AI card, which enters with the list; card n (from 0) is section n + 1.
-    for (int n = 1; n < m_cardRows.size(); ++n) {
-        if (TransformEffect *effect = effectOf(m_cardRows[n]))
-            effect->setEntrance(staggeredEntrance(value, n, false));
+    // The AI card enters with the list; card n (from 0) is section n + 1.
+    for (int index : m_pool->liveIndexes()) {
+        if (TransformEffect *effect = effectOf(m_pool->liveRow(index)))
+            effect->setEntrance(staggeredEntrance(value, index + 1, false));
     }
 }
 
@@ -208,8 +226,7 @@ void ConversationListView::finishEntrance()
     // At rest for good: the sections draw directly again.
     for (QWidget *section : {m_headerSection, m_titleBlock, m_listSection})
         section->setGraphicsEffect(nullptr);
-    for (QWidget *row : std::as_const(m_cardRows)) {
-        // The AI card's own press effect stays.
+    for (QWidget *row : m_pool->liveRows()) {
         if (effectOf(row))
             row->setGraphicsEffect(nullptr);
     }
@@ -218,7 +235,7 @@ void ConversationListView::finishEntrance()
 QList<VelkaroSwipeAction *> ConversationListView::conversationRows() const
 {
     QList<VelkaroSwipeAction *> rows;
-    for (QWidget *row : m_cardRows) {
+    for (QWidget *row : m_pool->liveRows()) {
         if (auto *swipe = qobject_cast<VelkaroSwipeAction *>(row))
             rows << swipe;
     }
@@ -249,47 +266,47 @@ void ConversationListView::rebuildCards(bool light)
 {
     const QList<ConversationRecord> &conversations = m_state->_getUniqueConversations();
     QStringList key;
+    key.reserve(conversations.size());
     for (const ConversationRecord &c : conversations) {
         key << c.id + u'\x1f' + c.otherPerson + u'\x1f' + c.lastMessage + u'\x1f' + c.lastMessageTime + u'\x1f'
-                   + QString::number(c.unreadCount) + (m_state->isPinned(c.id) ? u"\x1fp"_s : QString());
+                   + QString::number(c.unreadCount) + (m_state->isPinned(c.id) ? u"\x1fp"_s : QString())
+                   + (light ? u"\x1fl"_s : QString());
     }
-    if (!m_cardRows.isEmpty() && key == m_shownKey && light == m_shownLight)
+    if (m_aiCard && key == m_shownKey && light == m_shownLight)
         return;
-    m_shownKey = key;
+    if (!m_aiCard) {
+        m_aiCard = new PembyAiCard(light, [this, light] { m_page->_openPembyAiChat(light); }, m_listSection);
+        m_cards->insertWidget(0, m_aiCard);
+        m_cards->insertSpacing(1, 8);
+    } else if (light != m_shownLight) {
+        auto *card = new PembyAiCard(light, [this, light] { m_page->_openPembyAiChat(light); }, m_listSection);
+        delete m_cards->replaceWidget(m_aiCard, card);
+        m_aiCard->hide();
+        m_aiCard->setParent(nullptr);
+        m_aiCard->deleteLater();
+        m_aiCard = card;
+    }
+    m_shownKey = std::move(key);
     m_shownLight = light;
-    for (QWidget *row : std::as_const(m_cardRows))
-        row->deleteLater();
-    m_cardRows.clear();
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->hide();
-        delete item;
-    }
+    m_shown = conversations;
+    // Cards whose text, badge and pin stayed keep their widget.
+    m_pool->reload();
+}
 
-    auto *ai = new PembyAiCard(light, [this, light] { m_page->_openPembyAiChat(light); }, m_listSection);
-    m_cards->addWidget(ai);
-    m_cards->addSpacing(8);
-    m_cardRows << ai;
-    for (const ConversationRecord &conversation : conversations) {
-        const QString name = conversation.otherPerson;
-        const QString id = conversation.id.isEmpty() ? name : conversation.id;
-        const QList<MessageRecord> messages = conversation.messages;
-        ConversationRowActions actions;
-        actions.open = [this, name, messages] { m_page->_openChatView(name, messages); };
-        actions.togglePin = [state = m_state, id] {
-            if (state)
-                state->_togglePinChat(id);
-        };
-        actions.remove = [this, name] { _showDeleteChatConfirmation(name); };
-        VelkaroSwipeAction *row =
-            buildConversationRow(m_state, conversation, m_state->isPinned(id), light, std::move(actions), m_listSection);
-        if (!m_entranceDone)
-            giveEffect(row);
-        m_cards->addWidget(row);
-        m_cardRows << row;
-    }
-    if (!m_entranceDone)
-        applyContentRun(m_contentRun->currentValue().toDouble());
+QWidget *ConversationListView::buildRow(int index, QWidget *parent)
+{
+    const ConversationRecord &conversation = m_shown.at(index);
+    const QString name = conversation.otherPerson;
+    const QString id = conversation.id.isEmpty() ? name : conversation.id;
+    ConversationRowActions actions;
+    // The row's actions hold its own conversation: a card kept while others move reaches it.
+    actions.open = [this, name, messages = conversation.messages] { m_page->_openChatView(name, messages); };
+    actions.togglePin = [state = m_state, id] {
+        if (state)
+            state->_togglePinChat(id);
+    };
+    actions.remove = [this, name] { _showDeleteChatConfirmation(name); };
+    return buildConversationRow(m_state, conversation, m_state->isPinned(id), m_shownLight, std::move(actions), parent);
 }
 
 void ConversationListView::_showDeleteChatConfirmation(const QString &name)

@@ -1,6 +1,10 @@
 // The list of the merchant's messages page: header, PembyAI card and conversation cards in
-// one scrolling column (at most 1080 wide), each section entering in turn once per page.
+// one scrolling column (at most 1080 wide), each section entering in turn once per page. Only
+// the cards near the view exist (a pool of rows); a card is built again only when what it
+// shows changed.
 #pragma once
+
+#include "modules/ravevidi/messenger/message_store.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -10,11 +14,13 @@ class MessengerPageState;
 class PenviraSliverRefreshControl;
 class QScrollArea;
 class QStackedLayout;
+class PembyAiCard;
 class QVBoxLayout;
 class QVariantAnimation;
 class TransformEffect;
 class VelkaroButton;
 class VelkaroSwipeAction;
+class VelkaroRowPool;
 class VelkaroText;
 
 class ConversationListView final : public QWidget {
@@ -27,8 +33,10 @@ public:
     PenviraSliverRefreshControl *refreshControl() const { return m_refresh; }
     // Both entrance runs have ended (or were never needed).
     bool entranceDone() const { return m_entranceDone; }
-    // The conversation cards in their order (the PembyAI card not among them).
+    // The conversation cards that exist now (those near the view), in their order; the
+    // PembyAI card not among them.
     QList<VelkaroSwipeAction *> conversationRows() const;
+    VelkaroRowPool *conversationPool() const { return m_pool; }
     // The delete swipe: asks first, then deletes the chats with `name`.
     void _showDeleteChatConfirmation(const QString &name);
 
@@ -39,6 +47,7 @@ private:
     void refresh();
     void rebuildHeader(bool light);
     void rebuildCards(bool light);
+    QWidget *buildRow(int index, QWidget *parent);
     void applyHeaderRun(double value);
     void applyContentRun(double value);
     void finishEntrance();
@@ -58,9 +67,12 @@ private:
     VelkaroButton *m_settingsButton;
     QWidget *m_listSection;
     QVBoxLayout *m_cards;
-    QList<QWidget *> m_cardRows;
-    QStringList m_shownKey;            // what the cards show, to rebuild only when it changes
+    PembyAiCard *m_aiCard = nullptr;
+    VelkaroRowPool *m_pool;
+    QList<ConversationRecord> m_shown; // what the cards show
+    QStringList m_shownKey;            // per card: what it shows, to rebuild only what changed
     bool m_shownLight = true;
+    int m_measuredRow = 0;             // a built card's height, the estimate of the others
     QVariantAnimation *m_headerRun;
     QVariantAnimation *m_contentRun;
     bool m_contentStarted = false;

@@ -1,0 +1,394 @@
+#include "shared/widgets/velkaro_row_pool.h"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Widths kept in the height cache: the current one and a few the window was resized through.
+constexpr int rowPoolWidthsKept = 4;
+
+} // namespace
+
+VelkaroRowPool::VelkaroRowPool(QScrollArea *host, Rows rows, Anchor anchor, QWidget *parent)
+    : QWidget(parent), m_host(host), m_rows(std::move(rows)), m_anchor(anchor)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_measured = &m_measuredByWidth[-1];
+    QScrollBar *bar = host->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar] {
+        // Where the reader went, not where a change of the range pushed the view.
+        if (!m_settling && !m_keepingEnd)
+            m_atEnd = bar->value() >= bar->maximum();
+        settle();
+    });
+    // A chat at its end stays there when rows are added or measured below. Queued: the range
+    // changes while the host is sizing its bars, which must not be entered again.
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
+        if (m_anchor == Anchor::Bottom && m_isHostWidget && m_atEnd && bar->value() != bar->maximum()) {
+            m_keepingEnd = true;
+            bar->setValue(bar->maximum());
+            m_keepingEnd = false;
+        }
+    }, Qt::QueuedConnection);
+    host->viewport()->installEventFilter(this);
+    reload();
+}
+
+VelkaroRowPool::~VelkaroRowPool()
+{
+    // Rows let go of but not deleted yet would outlive the list.
+    for (const QPointer<QWidget> &row : std::as_const(m_released))
+        delete row.data();
+}
+
+void VelkaroRowPool::becomeHostWidget()
+{
+    m_isHostWidget = true;
+    m_host->setWidgetResizable(false);
+    m_host->setWidget(this);
+    resizeToHost();
+}
+
+void VelkaroRowPool::setSpacing(int spacing)
+{
+    m_spacing = spacing;
+    reload();
+}
+
+int VelkaroRowPool::heightAt(int index, int width) const
+{
+    const auto found = m_measured->constFind(m_keys.at(index));
+    if (found != m_measured->constEnd())
+        return found.value() + m_spacing;
+    return (m_rows.estimate ? m_rows.estimate(index, width) : 0) + m_spacing;
+}
+
+int VelkaroRowPool::measure(QWidget *row) const
+{
+    return row->hasHeightForWidth() ? row->heightForWidth(m_width) : row->sizeHint().height();
+}
+
+void VelkaroRowPool::reload()
+{
+    const int count = m_rows.count ? std::max(0, m_rows.count()) : 0;
+    m_keys.clear();
+    m_keys.reserve(count);
+    QHash<QString, int> indexOf;
+    indexOf.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QString key = m_rows.key(i);
+        // Two rows never share a widget, whatever keys the owner gives.
+        if (indexOf.contains(key))
+            key += u'\x1e' + QString::number(i);
+        indexOf.insert(key, i);
+        m_keys.append(std::move(key));
+    }
+    for (auto it = m_live.begin(); it != m_live.end();) {
+        const auto found = indexOf.constFind(it.key());
+        if (found == indexOf.constEnd() || !it->widget) {
+            release(it->widget);
+            it = m_live.erase(it);
+        } else {
+            it->index = found.value();
+            ++it;
+        }
+    }
+    m_heights.assign(size_t(count), 0);
+    for (int i = 0; i < count; ++i)
+        m_heights[size_t(i)] = heightAt(i, std::max(m_width, 0));
+    recomputeOffsets();
+    settle();
+}
+
+void VelkaroRowPool::forgetHeights()
+{
+    m_measuredByWidth.clear();
+    m_measured = &m_measuredByWidth[m_width];
+    for (Live &live : m_live)
+        release(live.widget);
+    m_live.clear();
+    reload();
+}
+
+void VelkaroRowPool::recomputeOffsets()
+{
+    m_offsets.resize(m_heights.size() + 1);
+    int sum = 0;
+    for (size_t i = 0; i < m_heights.size(); ++i) {
+        m_offsets[i] = sum;
+        sum += m_heights[i];
+    }
+    m_offsets[m_heights.size()] = sum;
+    const bool grew = sum != m_total;
+    m_total = sum;
+    if (!grew)
+        return;
+    if (m_isHostWidget)
+        resizeToHost();
+    else
+        updateGeometry();
+}
+
+int VelkaroRowPool::offsetOf(int index) const
+{
+    if (index < 0 || size_t(index) >= m_heights.size())
+        return m_total;
+    return bottomGap() + m_offsets[size_t(index)];
+}
+
+int VelkaroRowPool::bottomGap() const
+{
+    if (m_anchor != Anchor::Bottom || !m_isHostWidget || !m_host)
+        return 0;
+    return std::max(0, m_host->viewport()->height() - m_total);
+}
+
+void VelkaroRowPool::resizeToHost()
+{
+    if (!m_host)
+        return;
+    const QSize viewport = m_host->viewport()->size();
+    const QSize wanted(viewport.width(), std::max(viewport.height(), m_total));
+    if (size() != wanted)
+        resize(wanted);
+    // A resize within the host's own sizing of its bars leaves their range behind.
+    QScrollBar *bar = m_host->verticalScrollBar();
+    const int maximum = wanted.height() - viewport.height();
+    if (bar->maximum() != maximum)
+        bar->setRange(0, maximum);
+}
+
+QSize VelkaroRowPool::sizeHint() const
+{
+    return QSize(std::max(width(), 0), m_total);
+}
+
+int VelkaroRowPool::heightForWidth(int) const
+{
+    // Estimates at another width would only be guesses: the column reports what it holds.
+    return m_total;
+}
+
+void VelkaroRowPool::release(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->removeEventFilter(this);
+    widget->hide();
+    // Gone from the tree at once (a search of the children no longer finds it); deleted once
+    // whatever event it is handling has returned.
+    widget->setParent(nullptr);
+    widget->deleteLater();
+    if (m_released.size() > 64)
+        m_released.removeIf([](const QPointer<QWidget> &row) { return row.isNull(); });
+    m_released.append(widget);
+}
+
+void VelkaroRowPool::queueSettle()
+{
+    if (m_settleQueued)
+        return;
+    m_settleQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_settleQueued = false;
+        settle();
+    });
+}
+
+bool VelkaroRowPool::realizeWindow()
+{
+    const int count = int(m_keys.size());
+    if (!m_host || count == 0 || m_width <= 0) {
+        for (Live &live : m_live)
+            release(live.widget);
+        m_live.clear();
+        return false;
+    }
+    const QWidget *viewport = m_host->viewport();
+    const int top = mapFrom(viewport, QPoint(0, 0)).y() - m_overscan - bottomGap();
+    const int bottom = top + viewport->height() + 2 * m_overscan;
+    // The first row whose end is below the window's top.
+    const auto first = std::upper_bound(m_offsets.begin() + 1, m_offsets.end(), top);
+    int index = int(first - m_offsets.begin()) - 1;
+    bool changed = false;
+    QHash<QString, Live> kept;
+    for (; index < count && m_offsets[size_t(index)] < bottom; ++index) {
+        const QString &key = m_keys.at(index);
+        Live live = m_live.take(key);
+        if (!live.widget) {
+            QWidget *row = m_rows.build(index, this);
+            // Measured in the fonts and style it will be drawn in.
+            row->ensurePolished();
+            row->installEventFilter(this);
+            live.widget = row;
+            m_measured->insert(key, measure(row));
+            emit rowBuilt(index, row);
+            if (live.widget)
+                live.widget->show();
+        }
+        live.index = index;
+        const int height = m_measured->value(key) + m_spacing;
+        if (m_heights[size_t(index)] != height) {
+            m_heights[size_t(index)] = height;
+            changed = true;
+        }
+        kept.insert(key, live);
+    }
+    for (Live &live : m_live)
+        release(live.widget);
+    m_live = std::move(kept);
+    return changed;
+}
+
+void VelkaroRowPool::placeRows()
+{
+    const int gap = bottomGap();
+    for (const Live &live : std::as_const(m_live)) {
+        if (!live.widget)
+            continue;
+        const size_t i = size_t(live.index);
+        const QRect place(contentsRect().left(), gap + m_offsets[i], m_width, m_heights[i] - m_spacing);
+        if (live.widget->geometry() != place)
+            live.widget->setGeometry(place);
+    }
+}
+
+void VelkaroRowPool::settle()
+{
+    if (m_settling || !m_host)
+        return;
+    m_settling = true;
+    QScrollBar *bar = m_host->verticalScrollBar();
+    for (int pass = 0; pass < 4; ++pass) {
+        // What is on screen stays where it is when heights above it become known: the first
+        // row in view keeps its place, or the end stays in view when the list is at its end.
+        const bool atEnd = m_anchor == Anchor::Bottom && m_atEnd;
+        int anchorIndex = -1;
+        int anchorScreenY = 0;
+        if (m_isHostWidget) {
+            const int viewTop = bar->value();
+            for (const Live &live : std::as_const(m_live)) {
+                const int y = offsetOf(live.index);
+                if (y + m_heights[size_t(live.index)] > viewTop && (anchorIndex < 0 || live.index < anchorIndex)) {
+                    anchorIndex = live.index;
+                    anchorScreenY = y - viewTop;
+                }
+            }
+        }
+        const bool changed = realizeWindow();
+        if (changed) {
+            recomputeOffsets();
+            if (m_isHostWidget) {
+                if (atEnd) {
+                    m_keepingEnd = true;
+                    bar->setValue(bar->maximum());
+                    m_keepingEnd = false;
+                }
+                else if (anchorIndex >= 0)
+                    bar->setValue(offsetOf(anchorIndex) - anchorScreenY);
+            }
+        }
+        placeRows();
+        if (!changed)
+            break;
+    }
+    m_settling = false;
+}
+
+QList<QWidget *> VelkaroRowPool::liveRows() const
+{
+    QList<QWidget *> rows;
+    for (int index : liveIndexes())
+        rows.append(liveRow(index));
+    return rows;
+}
+
+QList<int> VelkaroRowPool::liveIndexes() const
+{
+    QList<int> indexes;
+    for (const Live &live : m_live) {
+        if (live.widget)
+            indexes.append(live.index);
+    }
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+QWidget *VelkaroRowPool::liveRow(int index) const
+{
+    if (index < 0 || index >= m_keys.size())
+        return nullptr;
+    const auto found = m_live.constFind(m_keys.at(index));
+    return found == m_live.constEnd() ? nullptr : found->widget.data();
+}
+
+void VelkaroRowPool::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (contentsRect().width() != m_width) {
+        m_width = contentsRect().width();
+        if (m_measuredByWidth.size() > rowPoolWidthsKept)
+            m_measuredByWidth.clear();
+        m_measured = &m_measuredByWidth[m_width];
+        // Rows built at another width are measured again here.
+        for (auto it = m_live.cbegin(); it != m_live.cend(); ++it) {
+            if (it->widget && !m_measured->contains(it.key()))
+                m_measured->insert(it.key(), measure(it->widget));
+        }
+        for (size_t i = 0; i < m_heights.size(); ++i)
+            m_heights[i] = heightAt(int(i), m_width);
+        recomputeOffsets();
+    }
+    // As the host's widget the column is resized by this class alone, at once. Within a larger
+    // column the layout may be running under a paint: rows are built once it has returned.
+    if (m_isHostWidget)
+        settle();
+    else
+        queueSettle();
+}
+
+void VelkaroRowPool::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // As part of a larger column the view's window into the rows moves with the column.
+    if (!m_isHostWidget)
+        queueSettle();
+}
+
+void VelkaroRowPool::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    queueSettle();
+}
+
+bool VelkaroRowPool::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_host && watched == m_host->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            if (m_isHostWidget)
+                resizeToHost();
+            queueSettle();
+        }
+        return false;
+    }
+    // A row whose content changed its size is measured again.
+    if (event->type() == QEvent::LayoutRequest) {
+        for (auto it = m_live.cbegin(); it != m_live.cend(); ++it) {
+            if (it->widget.data() == watched) {
+                // The next settle moves the rows, keeping the one in view in its place.
+                const int height = measure(it->widget);
+                if (m_measured->value(it.key()) != height) {
+                    m_measured->insert(it.key(), height);
+                    queueSettle();
+                }
+                break;
+            }
+        }
+    }
+    return false;
+}

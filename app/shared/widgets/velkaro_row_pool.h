@@ -1,0 +1,114 @@
+// A long column of widget rows of which only those in view (and a margin) exist: rows are
+// built when they scroll near, and let go when they scroll away. For lists whose rows are
+// small widget trees (selectable text, pictures through the media loader, swipe actions).
+//
+// A row's height is measured once it is built (its height for the column's width) and kept
+// by its key and width; a row not built yet counts with the owner's estimate. A row keeps its
+// widget while its key stays the same, so a change to one record rebuilds one row.
+//
+// The column sits in a scroll area `host`, either as part of its content (the column tells
+// the layout its whole height) or as the host's own widget: then it sizes itself to the
+// host's width, and with `Anchor::Bottom` the rows sit at the bottom of a short list and the
+// view keeps its distance from the end when heights above it become known, so what is on
+// screen never moves because an estimate was wrong.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QScrollArea;
+
+class VelkaroRowPool final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Rows {
+        std::function<int()> count;
+        // The identity of what row `index` shows: the same key keeps the same widget.
+        std::function<QString(int index)> key;
+        std::function<QWidget *(int index, QWidget *parent)> build;
+        // The height of a row not built yet.
+        std::function<int(int index, int width)> estimate;
+    };
+    enum class Anchor { Top, Bottom };
+
+    VelkaroRowPool(QScrollArea *host, Rows rows, Anchor anchor = Anchor::Top, QWidget *parent = nullptr);
+    ~VelkaroRowPool() override;
+
+    // Makes the column the host's own widget (not resized by the host's layout).
+    void becomeHostWidget();
+
+    // The rows changed (count or keys): rows whose key remains keep their widget and height.
+    void reload();
+    // Forgets every measured height (a new look or text size).
+    void forgetHeights();
+
+    // The rows that exist now, in the order of the list, and their indexes.
+    QList<QWidget *> liveRows() const;
+    QList<int> liveIndexes() const;
+    QWidget *liveRow(int index) const;
+    // Spacing below every row.
+    void setSpacing(int spacing);
+    // How far beyond the view rows are built.
+    void setOverscan(int pixels) { m_overscan = pixels; }
+
+    int totalHeight() const { return m_total; }
+    // Where row `index` begins in the column (0 at the column's top edge).
+    int offsetOf(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+signals:
+    // A row was built for `index` (entrances give it its look here).
+    void rowBuilt(int index, QWidget *row);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Live {
+        QPointer<QWidget> widget;
+        int index = -1;
+    };
+    int heightAt(int index, int width) const;
+    void recomputeOffsets();
+    void settle();
+    bool realizeWindow();
+    void placeRows();
+    int bottomGap() const;
+    void resizeToHost();
+    void release(QWidget *widget);
+    void queueSettle();
+    int measure(QWidget *row) const;
+
+    QPointer<QScrollArea> m_host;
+    Rows m_rows;
+    Anchor m_anchor;
+    bool m_isHostWidget = false;
+    int m_spacing = 0;
+    int m_overscan = 300;
+    int m_width = -1;
+    QStringList m_keys;
+    std::vector<int> m_heights;      // per index at m_width, spacing included
+    std::vector<int> m_offsets;      // per index, and the total at the end
+    int m_total = 0;
+    QHash<QString, int> *m_measured = nullptr;   // key → measured height at m_width (spacing excluded)
+    QHash<int, QHash<QString, int>> m_measuredByWidth;
+    QHash<QString, Live> m_live;
+    QList<QPointer<QWidget>> m_released;
+    bool m_settling = false;
+    bool m_settleQueued = false;
+    bool m_atEnd = true;             // bottom anchor: the reader is at the end
+    bool m_keepingEnd = false;
+};
