@@ -2,6 +2,7 @@
 
 #include "modules/rovento/pages/driver_order_icons.h"
 #include "modules/rovento/pages/driver_orders_list.h"
+#include "modules/rovento/pages/orders_tools_hooks.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/appearance/transform_effect.h"
@@ -204,6 +205,7 @@ RoventoOrdersPage::RoventoOrdersPage(QWidget *parent)
     });
     connect(&AppSettings::instance(), &AppSettings::changed, this, &RoventoOrdersPage::refresh);
     installDriverOrdersNavigationHooks(*this);
+    installDriverOrderToolsHooks(*this);
     retranslate();
 }
 
