@@ -97,10 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool isUpload = made.route->pattern.endsWith(QStringLiteral("/upload"));
     if (isUpload) {
         const QByteArray boundary = "fuzzboundary";
-        request.headers.append({"Content-Type", "multipart/form-data; boundary=" + boundary});
+        request.headers.append(qMakePair(QByteArray("Content-Type"), "multipart/form-data; boundary=" + boundary));
         request.body = multipartBody(input, boundary, &picture);
     } else {
-        request.headers.append({"Content-Type", "application/json"});
+        request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         request.body = input.rest();
     }
     const QByteArray betaBefore = betaState(seed);

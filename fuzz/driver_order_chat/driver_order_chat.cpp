@@ -15,7 +15,7 @@ namespace {
 
 const QDateTime &chatFuzzNow()
 {
-    static const QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::UTC);
+    static const QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC);
     return now;
 }
 

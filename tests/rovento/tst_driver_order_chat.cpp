@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // 16 December 2026, 12:00 in New York (17:00 UTC).
-const QDateTime chatNow = QDateTime(QDate(2026, 12, 16), QTime(17, 0), QTimeZone::UTC);
+const QDateTime chatNow = QDateTime(QDate(2026, 12, 16), QTime(17, 0), Qt::UTC);
 
 QJsonObject chatAnswer(const QJsonArray &messages)
 {

@@ -74,7 +74,8 @@ QCoro::Task<void> RoventoOrdersPageState::_handleIssueReport(DriverOrderRef orde
     QPointer<RoventoOrdersPageState> self(this);
     const RunningLoad running;
     const QString driver = _getDriverIdForSettings();
-    const QString failedText = localizedText(u"failedToReportIssue", u"Failed To Report Issue"_s);
+    // No banner text of its own: "Error: " and the kind, in the driver's language.
+    const QString failedText = localizedText(u"errorPrefix", u"Error"_s) + u": "_s + OrderDetailsRules::issueTitle(kind);
     if (driver.isEmpty()) {
         consoleLine(u"❌ Error reporting issue: no driver is signed in"_s);
         emit notice(NotificationType::error, failedText);

@@ -246,11 +246,12 @@ QWidget *detailsCertificateSection(const DriverOrderRecord &order, bool isLight,
 // The QR plate: the code 200 × 200 on white, or the "not available" placeholder.
 QWidget *detailsQrPlate(const QString &qrText)
 {
-    auto *plate = new VelkaroCard;
+    auto *plateContent = new QWidget;
+    auto *plate = new VelkaroCard(plateContent);
     plate->setObjectName(u"qrPlate"_s);
     plate->setColor(Qt::white);
     plate->setBorderRadius(16);
-    auto *column = new QVBoxLayout(plate);
+    auto *column = new QVBoxLayout(plateContent);
     column->setContentsMargins(16, 16, 16, 16);
     auto *view = new QrCodeView;
     view->setObjectName(u"qrCodeView"_s);
@@ -283,11 +284,12 @@ QWidget *detailsQrPlate(const QString &qrText)
 
 QWidget *detailsCodeCard(const OrderDetailsRules::CodeCard &code)
 {
-    auto *card = new VelkaroCard;
+    auto *content = new QWidget;
+    auto *card = new VelkaroCard(content);
     card->setObjectName(u"codeCard"_s);
     card->setColor(AccentColors::blue600);
     card->setBorderRadius(VelkaroTheme::borderRadiusLarge);
-    auto *column = new QVBoxLayout(card);
+    auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
     const auto onBlue = [](qreal size, int weight, qreal opacity = 1, qreal spacing = 0) {
