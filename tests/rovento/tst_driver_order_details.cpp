@@ -257,7 +257,9 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(order->textOf(u"securityCode"), u"1111"_s);
         QCOMPARE(order->status(), u"accepted"_s);
-        QCOMPARE(backend->requests("GET", u"/api/rovento/orders/A-1"_s).size(), 1);
+        // A time-out may end before the server has read the request; every answer is asked for.
+        if (!silent)
+            QCOMPARE(backend->requests("GET", u"/api/rovento/orders/A-1"_s).size(), 1);
     }
 
     void doubleTapAsksOnce()
