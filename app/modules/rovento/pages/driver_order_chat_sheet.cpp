@@ -32,14 +32,40 @@ constexpr qreal chatBadgeSide = 28;
 constexpr qreal chatBubblePadding = 12;
 constexpr qreal chatRowGap = 12;
 
+// The two faces of a bubble, made again only when the text size changes: a scroll paints
+// many rows with them.
+const QFont &chatCachedFont(qreal size, const QWidget *context)
+{
+    struct CachedFace {
+        qreal scale = -1;
+        QFont font;
+    };
+    static CachedFace text;
+    static CachedFace time;
+    CachedFace &face = size > 12 ? text : time;
+    const qreal scale = VelkaroTheme::textScale();
+    if (face.scale != scale) {
+        face.font = VelkaroText::inkStyle(size, 400)(context).font();
+        face.scale = scale;
+    }
+    return face.font;
+}
+
 QFont chatTextFont(const QWidget *context)
 {
-    return VelkaroText::inkStyle(15, 400)(context).font();
+    return chatCachedFont(15, context);
 }
 
 QFont chatTimeFont(const QWidget *context)
 {
-    return VelkaroText::inkStyle(11, 400)(context).font();
+    return chatCachedFont(11, context);
+}
+
+// The width rows are laid out for: the same for measuring and painting, so each row is laid
+// out once.
+int chatRowWidth(const QStyleOptionViewItem &option)
+{
+    return option.widget ? option.widget->width() - 8 : option.rect.width();
 }
 
 QString chatTimeOf(const MessageRecord &message)
@@ -55,6 +81,10 @@ void OrderChatModel::setMessages(QList<MessageRecord> messages)
 {
     beginResetModel();
     m_messages = std::move(messages);
+    m_times.clear();
+    m_times.reserve(m_messages.size());
+    for (const MessageRecord &message : std::as_const(m_messages))
+        m_times << chatTimeOf(message);
     endResetModel();
 }
 
@@ -76,14 +106,27 @@ QVariant OrderChatModel::data(const QModelIndex &index, int role) const
 
 OrderChatDelegate::OrderChatDelegate(bool isLight, QObject *parent) : QStyledItemDelegate(parent), m_isLight(isLight) {}
 
-OrderChatDelegate::Geometry OrderChatDelegate::geometryOf(const MessageRecord &message, int width, const QWidget *context) const
+const OrderChatDelegate::Geometry &OrderChatDelegate::cachedGeometry(const OrderChatModel &model, int row, int width,
+                                                                      const QWidget *context) const
+{
+    if (width != m_geometryWidth) {
+        m_geometry.clear();
+        m_geometryWidth = width;
+    }
+    auto found = m_geometry.find(row);
+    if (found == m_geometry.end())
+        found = m_geometry.insert(row, geometryOf(model.messageAt(row), model.timeAt(row), width, context));
+    return *found;
+}
+
+OrderChatDelegate::Geometry OrderChatDelegate::geometryOf(const MessageRecord &message, const QString &time, int width,
+                                                          const QWidget *context) const
 {
     const bool own = OrderDetailsRules::isOwnMessage(message);
     const qreal maxBubble = qMax<qreal>(80, (width - chatBadgeSide - 8) * 0.75);
     const QFontMetricsF textMetrics(chatTextFont(context));
     const QRectF textBox = textMetrics.boundingRect(QRectF(0, 0, maxBubble - 2 * chatBubblePadding, 1e6),
                                                     Qt::TextWordWrap, message.text.isEmpty() ? u" "_s : message.text);
-    const QString time = chatTimeOf(message);
     QSizeF timeSize;
     if (!time.isEmpty()) {
         const QFontMetricsF timeMetrics(chatTimeFont(context));
@@ -111,8 +154,8 @@ QSize OrderChatDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     const auto *model = qobject_cast<const OrderChatModel *>(index.model());
     if (!model)
         return {};
-    const int width = option.widget ? option.widget->width() - 8 : option.rect.width();
-    const Geometry geometry = geometryOf(model->messageAt(index.row()), width, option.widget);
+    const int width = chatRowWidth(option);
+    const Geometry &geometry = cachedGeometry(*model, index.row(), width, option.widget);
     return QSize(width, int(std::ceil(geometry.bubble.height() + chatRowGap)));
 }
 
@@ -123,7 +166,7 @@ void OrderChatDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         return;
     const MessageRecord &message = model->messageAt(index.row());
     const bool own = OrderDetailsRules::isOwnMessage(message);
-    const Geometry geometry = geometryOf(message, option.rect.width(), option.widget);
+    const Geometry &geometry = cachedGeometry(*model, index.row(), chatRowWidth(option), option.widget);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(option.rect.topLeft());
@@ -143,14 +186,15 @@ void OrderChatDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (!geometry.time.isEmpty()) {
         painter->setFont(chatTimeFont(option.widget));
         painter->setPen(VelkaroTheme::withAlpha(textColour, 0.6));
-        painter->drawText(geometry.time, Qt::AlignLeft | Qt::AlignVCenter, chatTimeOf(message));
+        painter->drawText(geometry.time, Qt::AlignLeft | Qt::AlignVCenter, model->timeAt(index.row()));
     }
     const QColor badgeColour = own ? VelkaroTheme::withAlpha(AccentColors::blue, 0.15)
                                    : VelkaroTheme::withAlpha(VelkaroTheme::ink(m_isLight), 0.08);
     painter->setPen(Qt::NoPen);
     painter->setBrush(badgeColour);
     painter->drawEllipse(geometry.badge);
-    painter->setFont(VelkaroTheme::iconFont(16));
+    static const QFont badgeGlyphs = VelkaroTheme::iconFont(16);
+    painter->setFont(badgeGlyphs);
     painter->setPen(own ? AccentColors::blue : VelkaroTheme::withAlpha(VelkaroTheme::ink(m_isLight), 0.6));
     painter->drawText(geometry.badge, Qt::AlignCenter, (own ? VelkaroIcons::check : VelkaroIcons::person).text());
     painter->restore();
@@ -177,7 +221,9 @@ DriverOrderChatSheet::DriverOrderChatSheet(OrderChatState *state, bool isLight, 
     m_list = new QListView;
     m_list->setObjectName(u"chatMessages"_s);
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new OrderChatDelegate(isLight, m_list));
+    auto *delegate = new OrderChatDelegate(isLight, m_list);
+    m_list->setItemDelegate(delegate);
+    connect(m_model, &QAbstractItemModel::modelReset, delegate, &OrderChatDelegate::forget);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -7,6 +7,7 @@
 #include "shared/messages/message_record.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -21,13 +22,16 @@ class OrderChatModel final : public QAbstractListModel {
 
 public:
     using QAbstractListModel::QAbstractListModel;
+    // The times are written once here, against the clock of the fetch that brought them.
     void setMessages(QList<MessageRecord> messages);
     const MessageRecord &messageAt(int row) const { return m_messages.at(row); }
+    const QString &timeAt(int row) const { return m_times.at(row); }
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
     QList<MessageRecord> m_messages;
+    QStringList m_times;
 };
 
 // Paints one message: the driver's own on the right in blue with the check badge, the
@@ -47,10 +51,16 @@ public:
         QRectF badge;
     };
     // Where the parts of a message go in a row `width` wide.
-    Geometry geometryOf(const MessageRecord &message, int width, const QWidget *context) const;
+    Geometry geometryOf(const MessageRecord &message, const QString &time, int width, const QWidget *context) const;
+    // The same, laid out once per row and width (a scroll only paints).
+    const Geometry &cachedGeometry(const OrderChatModel &model, int row, int width, const QWidget *context) const;
+    // The rows changed: lay them out anew.
+    void forget() { m_geometry.clear(); }
 
 private:
     bool m_isLight;
+    mutable QHash<int, Geometry> m_geometry;
+    mutable int m_geometryWidth = -1;
 };
 
 class DriverOrderChatSheet final : public QWidget {
