@@ -147,7 +147,14 @@ FakeResponse driverOrder(const FakeRequest &request, DevSeed &seed)
         driverRowWithId(seed, Dev::accountIdText(*driver.account), request.params.value(u"id"_s));
     if (!row)
         return Dev::failure(404, u"Order not found"_s);
-    return Dev::success({{u"order"_s, *row}});
+    // The order as the details sheet reads it: with its code, and the code as the QR's text.
+    QJsonObject order = *row;
+    const QJsonValue code = seed.object(u"driverOrderCodes"_s).value(request.params.value(u"id"_s));
+    if (!code.isUndefined() && !order.contains("securityCode"_L1)) {
+        order.insert(u"securityCode"_s, code);
+        order.insert(u"qrCode"_s, Dev::idText(code));
+    }
+    return Dev::success({{u"order"_s, order}});
 }
 
 FakeResponse driverOrderSecurityCode(const FakeRequest &request, DevSeed &seed)

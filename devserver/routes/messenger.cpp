@@ -1,7 +1,9 @@
 // The messenger: the caller's order chats and direct chats, sending to either, the users the
 // caller has blocked and unblocking them, the driver look-up by name, the files attached to
 // messages, and the PembyAI assistant answering from a short canned list. The caller is always
-// the one the bearer token names; a `sender` in a body is never read. A message belongs to the
+// the one the bearer token names; a `sender` in a body is never read, and a driver's `sender_id`
+// must be the token's own (403 otherwise). A driver reads and writes the chats of their own
+// orders only (`/api/messages/order/:orderId`, `/api/messages/send` with an `order_id`). A message belongs to the
 // accounts of its two parties by id (`sender_account`, `receiver_account`; a party that is no
 // account, such as a buyer, has none): names are only shown, as the name of the account (its user
 // name when it has none), which is how the messenger recognises its signed-in user. A name
@@ -259,12 +261,82 @@ FakeResponse sendToOrderChat(const FakeRequest &request, DevSeed &seed)
                  orderId.toLongLong(), u"user"_s);
 }
 
+// The order of the driver `caller` with the id `orderId`: a merchant order or a driver-only one
+// whose `driver_id` is the caller's.
+std::optional<QJsonObject> driverOrderOf(const DevSeed &seed, const QJsonObject &caller, const QString &orderId)
+{
+    const QString me = Dev::accountIdText(caller);
+    for (const QString &name : {u"merchantOrders"_s, u"driverOrders"_s}) {
+        for (const QJsonValue &entry : seed.collection(name)) {
+            const QJsonObject order = entry.toObject();
+            if (Dev::idText(order.value("id"_L1)) == orderId && Dev::idText(order.value("driver_id"_L1)) == me)
+                return order;
+        }
+    }
+    return std::nullopt;
+}
+
+// The chat of one of the driver's orders: the messages of that order the driver is a party to
+// (the same conversation the merchant sees), each with the time under `created_at` too.
+FakeResponse driverOrderChat(const FakeRequest &request, DevSeed &seed)
+{
+    const Dev::Caller caller = Dev::caller(request, seed);
+    if (!caller)
+        return caller.refusal;
+    if (roleOf(*caller.account) != "driver"_L1)
+        return Dev::failure(403, u"Only drivers use this"_s);
+    const QString orderId = request.params.value(u"orderId"_s);
+    if (!driverOrderOf(seed, *caller.account, orderId))
+        return Dev::failure(404, u"Order not found"_s);
+    QJsonArray shown;
+    for (const QJsonValue &entry : messagesFor(seed, *caller.account, orderId)) {
+        QJsonObject message = entry.toObject();
+        message.insert(u"created_at"_s, message.value("sentAt"_L1));
+        shown.append(message);
+    }
+    return Dev::success({{u"messages"_s, shown}});
+}
+
+// A driver writing in an order's chat: to the order's merchant ("seller") or to its buyer
+// ("customer", by the order's user name). The sender must be the token's driver.
+FakeResponse sendDriverOrderMessage(DevSeed &seed, const QJsonObject &caller, const QJsonObject &body)
+{
+    const QString sender = Dev::idText(body.value("sender_id"_L1));
+    if (sender != Dev::accountIdText(caller) && sender.compare(caller.value("username"_L1).toString(), Qt::CaseInsensitive) != 0)
+        return Dev::failure(403, u"Forbidden"_s);
+    const QString orderId = Dev::idText(body.value("order_id"_L1));
+    const std::optional<QJsonObject> order = driverOrderOf(seed, caller, orderId);
+    if (!order)
+        return Dev::failure(404, u"Order not found"_s);
+    const QString partner = body.value("recipient_type"_L1).toString();
+    QString receiver;
+    if (partner == "seller"_L1) {
+        const std::optional<QJsonObject> merchant = merchantOfOrder(seed, orderId);
+        receiver = merchant ? chatNameOf(*merchant) : order->value("ravevidi_name"_L1).toString();
+    } else if (partner == "customer"_L1) {
+        receiver = order->value("username"_L1).toString();
+    } else {
+        return Dev::failure(400, u"recipient_type must be seller or customer"_s);
+    }
+    if (receiver.trimmed().isEmpty())
+        return Dev::failure(404, u"This order has nobody to write to"_s);
+    const QJsonValue id = body.value("order_id"_L1);
+    return store(seed, caller, receiver, body.value("message"_L1).toString(), id.isString() ? QJsonValue(id.toString().toLongLong()) : id,
+                 partner == "seller"_L1 ? u"ravevidi"_s : u"user"_s);
+}
+
 FakeResponse sendDirect(const FakeRequest &request, DevSeed &seed)
 {
     const Dev::Caller caller = Dev::caller(request, seed);
     if (!caller)
         return caller.refusal;
     const QJsonObject body = request.jsonObject();
+    if (body.value("sender_type"_L1).toString() == "driver"_L1 && Dev::idText(body.value("order_id"_L1)) != "0"_L1
+        && !Dev::idText(body.value("order_id"_L1)).isEmpty()) {
+        if (roleOf(*caller.account) != "driver"_L1)
+            return Dev::failure(403, u"Forbidden"_s);
+        return sendDriverOrderMessage(seed, *caller.account, body);
+    }
     const QString type = body.value("recipient_type"_L1).toString();
     if (type != "driver"_L1 && type != "ravevidi"_L1 && type != "user"_L1)
         return Dev::failure(400, u"recipient_type must be driver, ravevidi or user"_s);
@@ -436,6 +508,7 @@ const DevRouteGroup messenger(u"messenger"_s, [] {
         {"GET", u"/api/messages/orders/:id"_s, orderChat},
         {"POST", u"/api/messages/orders/:id/messages"_s, sendToOrderChat},
         {"POST", u"/api/messages/send"_s, sendDirect},
+        {"GET", u"/api/messages/order/:orderId"_s, driverOrderChat},
         {"GET", u"/api/messages/blocked-users"_s, blockedUsers},
         {"DELETE", u"/api/messages/unblock-user"_s, unblockUser},
         {"GET", u"/api/driver/user-data/:name"_s, driverData},

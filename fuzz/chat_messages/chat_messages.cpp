@@ -1,5 +1,5 @@
 // The messenger's readers of outside input: any JSON array reads as messages without a crash,
-// the normalised form keeps its 18 keys and reads back as the same message, the local cache
+// the normalised form keeps its 19 keys (the order chats' `timestamp` among them) and reads back as the same message, the local cache
 // reads back what it wrote, grouping gives consistent conversations and counts, and the
 // stored assistant history and the hidden-chats record read back what they wrote and stay
 // within their bounds.
@@ -18,7 +18,9 @@ void checkMessages(const QList<MessageRecord> &messages, const QString &user, co
 {
     for (const MessageRecord &message : messages) {
         const QJsonObject normal = message.toJson();
-        FUZZ_CHECK(normal.size() == 18);
+        FUZZ_CHECK(normal.size() == 19);
+        // The order chats' time: null, a text or a number, never an object or a list.
+        FUZZ_CHECK(message.timestamp.isNull() || message.timestamp.isString() || message.timestamp.isDouble());
         for (const QString &key : MessageRecord::normalizedKeys())
             FUZZ_CHECK(normal.contains(key));
         FUZZ_CHECK(normal.value(QStringLiteral("message_text")) == normal.value(QStringLiteral("message")));

@@ -40,6 +40,9 @@ MessageRecord MessageRecord::fromJson(const QJsonObject &object)
         record.receiverType = *role;
     record.orderId = present(object, {u"order_id"});
     record.sentAt = Json::text(object, {u"sentAt", u"created_at"}).value_or(QString());
+    // Only a text or a number can be a time; anything else is no time at all.
+    const QJsonValue written = present(object, {u"created_at", u"timestamp"});
+    record.timestamp = written.isString() || written.isDouble() ? written : QJsonValue(QJsonValue::Null);
     const QJsonValue read = object.value("isRead"_L1);
     record.isRead = read == QJsonValue(true) || (read.isDouble() && read.toDouble() == 1.0);
     record.fileUrl = Json::text(object, {u"fileUrl", u"file_url"}).value_or(QString()).trimmed();
@@ -68,7 +71,7 @@ const QStringList &MessageRecord::normalizedKeys()
                                   u"message_text"_s, u"sentAt"_s,        u"isRead"_s,        u"message_type"_s,
                                   u"type"_s,         u"sender_type"_s,   u"receiver_type"_s, u"order_id"_s,
                                   u"fileUrl"_s,      u"file_url"_s,      u"file_name"_s,     u"file_type"_s,
-                                  u"file_size"_s,    u"file_mimetype"_s};
+                                  u"file_size"_s,    u"file_mimetype"_s, u"timestamp"_s};
     return keys;
 }
 
@@ -94,6 +97,7 @@ QJsonObject MessageRecord::toJson() const
     object.insert(u"file_type"_s, textOrNull(fileType, !fileType.isEmpty()));
     object.insert(u"file_size"_s, fileSize.isUndefined() ? QJsonValue(QJsonValue::Null) : fileSize);
     object.insert(u"file_mimetype"_s, textOrNull(fileMimetype, !fileMimetype.isEmpty()));
+    object.insert(u"timestamp"_s, timestamp.isUndefined() ? QJsonValue(QJsonValue::Null) : timestamp);
     return object;
 }
 

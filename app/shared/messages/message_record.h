@@ -1,6 +1,6 @@
 // One chat message as every chat of the application exchanges it with the backend: the
 // merchant messenger and its chat view, and the driver's chats. Read once from the JSON the
-// backend sends (with the aliases it uses), written back in one normalised form of 18 keys
+// backend sends (with the aliases it uses), written back in one normalised form of 19 keys
 // for the merchant's local cache.
 #pragma once
 
@@ -21,6 +21,9 @@ struct MessageRecord {
     QString receiverType = QStringLiteral("user");
     QJsonValue orderId;               // as sent (42, "42", 0, "0"); null when absent
     QString sentAt;                   // ISO 8601 as sent: `sentAt`, else `created_at`
+    // When it was written as the order chats read it: `created_at`, else `timestamp`, as sent
+    // (ISO 8601 text or epoch milliseconds); null when absent.
+    QJsonValue timestamp;
     bool isRead = false;              // true or 1; anything else (also "true") is unread
     QString fileUrl;                  // `fileUrl`, else `file_url`, trimmed
     QString fileName;
@@ -35,7 +38,8 @@ struct MessageRecord {
 
     // The normalised form, exactly these keys: id, sender, receiver, message,
     // message_text, sentAt, isRead, message_type, type, sender_type, receiver_type, order_id,
-    // fileUrl, file_url, file_name, file_type, file_size, file_mimetype. Absent values are null.
+    // fileUrl, file_url, file_name, file_type, file_size, file_mimetype, timestamp. Absent
+    // values are null.
     QJsonObject toJson() const;
     static const QStringList &normalizedKeys();
 

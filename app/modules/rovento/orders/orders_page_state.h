@@ -17,6 +17,7 @@
 // so tests answer them without a window.
 #pragma once
 
+#include "modules/rovento/orders/order_details_rules.h"
 #include "modules/rovento/records/driver_order_record.h"
 #include "platform/geo.h"
 #include "shared/widgets/top_notification_state.h"
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -53,6 +55,27 @@ struct RoventoOrdersPageHooks {
     std::function<void(DriverOrderRef order, bool isLight)> openOrderDetails;
     std::function<void(bool isLight)> showJoinOrderDialog;
     std::function<void(bool isLight)> showRequestPricingSettingsSheet;
+
+    // --- order details and its tools ------------------------------------------------------------
+    // The details sheet of `order`, already refreshed.
+    std::function<void(DriverOrderRef order, bool isLight)> showOrderDetailsSheet;
+    // What was cleaned: `chosen` runs with the scope value ("full_truck" or the section's name)
+    // after the sheet closed on a choice; not at all when it was dismissed.
+    std::function<void(DriverOrderRef order, bool isLight, QString sectionName, std::function<void(QString scope)> chosen)>
+        showCleaningScopeDialog;
+    // Camera or photo library: `chosen` runs with true for the camera once the sheet closed.
+    std::function<void(DriverOrderRef order, bool isLight, std::function<void(bool fromCamera)> chosen)>
+        showCertificateImagePicker;
+    // The stored certificate picture, to look at and zoom.
+    std::function<void(QString storedUrl, bool isLight)> viewCleaningCertificate;
+    // The issue kinds to report for `order`; `chosen` runs with the tapped one after the sheet closed.
+    std::function<void(DriverOrderRef order, bool isLight, QList<OrderDetailsRules::IssueKind> kinds,
+                       std::function<void(OrderDetailsRules::IssueKind kind)> chosen)>
+        showReportIssueSheet;
+    // What an accident report sets off; `confirm` runs after the sheet closed on "Confirm Accident".
+    std::function<void(DriverOrderRef order, bool isLight, Callback confirm)> showTruckAccidentSheet;
+    // The order's chat with the seller or the customer (`partnerType` "seller" or "customer").
+    std::function<void(DriverOrderRef order, bool isLight, QString partnerName, QString partnerType)> showMessageSheet;
 };
 
 class RoventoOrdersPageState final : public QObject {
@@ -188,6 +211,36 @@ public:
     void _showJoinOrderDialog(bool isLight = true);
     QCoro::Task<void> _joinOrderBySecurityCode(QPointer<JoinOrderSheetState> sheet, QString code);
 
+    // --- order details and its tools -------------------------------------------------------------
+    // Refreshes status, code, QR and certificate keys of `order` from the backend (only the keys
+    // the answer holds), then shows the details sheet. A second tap while the refresh runs
+    // opens nothing more.
+    QCoro::Task<void> _openOrderDetailsModal(DriverOrderRef order, bool isLight = true);
+    // Asks what was cleaned when the order names a section, then camera or library.
+    void _uploadCleaningCertificate(DriverOrderRef order, bool isLight = true);
+    void _showCertificateImagePicker(DriverOrderRef order, bool isLight, QString scope);
+    // Picks the picture and uploads it; only an accepted upload writes the certificate keys.
+    QCoro::Task<void> _pickAndUploadCertificate(DriverOrderRef order, QString scope, bool fromCamera);
+    void _viewCleaningCertificate(const QString &storedUrl, bool isLight = true);
+    void _showReportIssueBottomSheet(DriverOrderRef order, bool isLight = true);
+    // "Issue reported" once the backend accepted the report, an error banner otherwise.
+    QCoro::Task<void> _handleIssueReport(DriverOrderRef order, OrderDetailsRules::IssueKind kind);
+    void _showTruckAccidentModal(DriverOrderRef order, bool isLight = true);
+    // With the position when one can be had, without it otherwise; reloads on success.
+    QCoro::Task<void> _processTruckAccident(DriverOrderRef order);
+    // `partnerName` "@" + the buyer or the business; `partnerType` "customer" or "seller".
+    void _showMessageBottomSheet(DriverOrderRef order, bool isLight, QString partnerName, QString partnerType);
+    // The order's messages, oldest first; empty on any failure. Both chats of an order show
+    // the same messages: `partnerType` is not sent.
+    QCoro::Task<QList<MessageRecord>> _fetchOrderMessages(QJsonValue orderId, QString partnerType);
+    // Whether the backend stored the message (status 200 or 201 and `success` true).
+    QCoro::Task<bool> _sendMessage(QString text, QJsonValue orderId, QString partnerType);
+    // The details refresh, uploads and reports wait this long at most.
+    static constexpr std::chrono::seconds detailsRefreshTimeout{15};
+    static constexpr std::chrono::seconds reportTimeout{30};
+    static constexpr std::chrono::seconds certificateUploadTimeout{60};
+    static constexpr std::chrono::seconds positionTimeLimit{15};
+
 signals:
     void changed();
     // A banner over the page.
@@ -222,4 +275,5 @@ private:
     int m_lastCheckStarted = 0;      // the same for the navigation checks
     int m_lastCheckApplied = 0;
     static inline int s_loadsInFlight = 0;
+    QSet<QString> m_detailsOpening;  // canonical ids whose details refresh runs
 };

@@ -2,6 +2,7 @@
 
 #include "modules/rovento/pages/driver_order_icons.h"
 #include "modules/rovento/pages/driver_orders_list.h"
+#include "modules/rovento/pages/orders_tools_hooks.h"
 #include "modules/rovento/pages/request_sheet_hooks.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
@@ -206,6 +207,7 @@ RoventoOrdersPage::RoventoOrdersPage(QWidget *parent)
     connect(&AppSettings::instance(), &AppSettings::changed, this, &RoventoOrdersPage::refresh);
     installDriverOrdersNavigationHooks(*this);
     installDriverRequestSheetHooks(*this);
+    installDriverOrderToolsHooks(*this);
     retranslate();
 }
 

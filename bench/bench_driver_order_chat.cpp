@@ -1,0 +1,108 @@
+// The driver's order chat under load: an order chat of 1,000 messages (both sides, times as
+// ISO texts and epoch milliseconds, short and long texts) fetched, laid out and scrolled from
+// the newest message to the oldest and back (budget 8 ms per frame, 95th percentile). Prints
+// the median, the 95th percentile and the worst frame, each with the budget beside it, and
+// exits non-zero when the 95th percentile misses.
+//
+//     QT_QPA_PLATFORM=offscreen build/r/bench/bench_driver_order_chat
+//
+// The messages come from a small HTTP answerer inside the benchmark on 127.0.0.1
+// (bench_support.h); preferences and secrets stay in memory.
+#include "bench_support.h"
+#include "config/api_config.h"
+#include "modules/rovento/orders/order_chat_state.h"
+#include "modules/rovento/orders/orders_page_state.h"
+#include "modules/rovento/pages/driver_order_chat_sheet.h"
+#include "platform/platform.h"
+#include "platform/preference_store.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScrollBar>
+#include <cstdio>
+
+namespace {
+
+using Bench::msSince;
+using Bench::percentile;
+using Bench::waitFor;
+
+constexpr double frameBudgetMs = 8;
+
+QByteArray orderChatAnswer(int count)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QJsonArray messages;
+    for (int i = 0; i < count; ++i) {
+        const bool own = i % 3 == 0;
+        QString text = QStringLiteral("Message %1 about the delivery").arg(i);
+        if (i % 7 == 0)
+            text += QStringLiteral(": the pallets are at the back entrance, please ring twice and wait for the forklift to come out");
+        QJsonObject message{{"id", i + 1}, {"message", text}, {"sender_type", own ? "driver" : "ravevidi"}, {"order_id", 77}};
+        const QDateTime at = now.addSecs(-60LL * (count - i) * 17);
+        if (i % 2 == 0)
+            message.insert(QStringLiteral("created_at"), at.toString(Qt::ISODateWithMs));
+        else
+            message.insert(QStringLiteral("timestamp"), double(at.toMSecsSinceEpoch()));
+        messages.append(message);
+    }
+    return QJsonDocument(QJsonObject{{"success", true}, {"messages", messages}}).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Bench::quietConsole();
+    QApplication application(argc, argv);
+    Bench::useMemoryStores();
+    Platform::preferences().setString(QStringLiteral("driver_id"), QStringLiteral("42"));
+    Bench::Answerer backend({{"GET /api/messages/order/77", orderChatAnswer(1000)}});
+    ApiConfig::setBaseUrlForTesting(backend.origin());
+
+    RoventoOrdersPageState page;
+    auto order = std::make_shared<DriverOrderRecord>(QJsonObject{{"order_id", 77}});
+    auto *chat = new OrderChatState(&page, order, QStringLiteral("@buyer"), QStringLiteral("customer"));
+    QWidget window;
+    window.resize(460, 900);
+    auto *sheet = new DriverOrderChatSheet(chat, true, &window);
+    sheet->setGeometry(0, 0, 460, 900);
+    window.show();
+    const auto loadStart = Bench::Clock::now();
+    waitFor([&] { return sheet->shownPage() == 1; });
+    QScrollBar *bar = sheet->messageList()->verticalScrollBar();
+    waitFor([&] { return bar->maximum() > 0; });
+    window.repaint();
+    const double loadMs = msSince(loadStart);
+    if (sheet->messageModel()->rowCount() != 1000) {
+        std::printf("the chat shows %d messages, not 1,000\n", sheet->messageModel()->rowCount());
+        return 1;
+    }
+
+    QList<double> times;
+    const int step = 30;
+    // From the newest (the view starts there) up to the oldest, then down again.
+    for (int value = bar->maximum(); value >= 0; value -= step) {
+        const auto start = Bench::Clock::now();
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+        window.repaint();
+        times << msSince(start);
+    }
+    for (int value = 0; value <= bar->maximum(); value += step) {
+        const auto start = Bench::Clock::now();
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+        window.repaint();
+        times << msSince(start);
+    }
+    const double median = percentile(times, 0.5);
+    const double p95 = percentile(times, 0.95);
+    const double worst = percentile(times, 1.0);
+    std::printf("order chat of 1,000 messages: fetched, laid out and first painted in %.1f ms\n", loadMs);
+    std::printf("scrolling it, %lld frames: median %.2f ms (budget %.0f ms), 95th %.2f ms (budget %.0f ms), worst %.2f ms (budget %.0f ms)\n",
+                qlonglong(times.size()), median, frameBudgetMs, p95, frameBudgetMs, worst, frameBudgetMs);
+    return p95 < frameBudgetMs ? 0 : 1;
+}
