@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     entries.cvc = body.value(QStringLiteral("cvc")).toString();
     const auto checked = PaymentMethodSave::check(entries, usa);
     if (const PaymentRequest *request = std::get_if<PaymentRequest>(&checked)) {
-        const QJsonObject sent = PaymentMethodSave::paymentDataOf(*request);
+        const QJsonObject sent = PaymentMethodSave::paymentDataOf(*request).toObject();
         if (request->isCard()) {
             const int month = sent.value(QStringLiteral("exp_month")).toInt();
             FUZZ_CHECK(month >= 1 && month <= 12);

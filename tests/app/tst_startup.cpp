@@ -152,6 +152,48 @@ private slots:
         QVERIFY(!AppSettings::instance().onboardingCompleted);   // only the stored flag
     }
 
+    // New preferences beside a keyring that still holds a driver's session: the start takes the
+    // user type from the session, so the driver side opens; a stored type is never overruled.
+    void storedSessionNamesTheUserType_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("storedType");
+        QTest::addColumn<QString>("userType");
+        const QString driverToken = QStringLiteral("h.eyJ1c2VybmFtZSI6ImthaSIsInVzZXJUeXBlIjoiRHJpdmVyIn0.sig");
+        QTest::newRow("driver session") << driverToken << QString() << "Driver";
+        QTest::newRow("driver in user") << "h.eyJ1c2VyIjp7InVzZXJuYW1lIjoia2FpIiwidXNlcl90eXBlIjoiRHJpdmVyIn19.sig"
+                                        << QString() << "Driver";
+        QTest::newRow("merchant session") << "h.eyJ1c2VybmFtZSI6Im1hcmEiLCJ1c2VyVHlwZSI6IlJhdmV2aWRpIn0.sig" << QString()
+                                          << "Ravevidi";
+        QTest::newRow("unknown type") << "h.eyJ1c2VybmFtZSI6ImthaSIsInVzZXJUeXBlIjoiQWRtaW4ifQ.sig" << QString()
+                                      << "Ravevidi";
+        QTest::newRow("no type in token") << "header.eyJ1c2VybmFtZSI6ImFuYSJ9.sig" << QString() << "Ravevidi";
+        QTest::newRow("stored type wins") << driverToken << "Ravevidi" << "Ravevidi";
+    }
+    void storedSessionNamesTheUserType()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, storedType);
+        QFETCH(QString, userType);
+        fakes.secureStore->secrets.insert(QStringLiteral("auth_token"), token);
+        if (!storedType.isNull())
+            fakes.preferences->setString(QStringLiteral("user_type"), storedType);
+        MyApp *app = start();
+        QVERIFY(app);
+        QCOMPARE(firstScreen(app), QStringLiteral("AutoLoginPage"));
+        QCOMPARE(AppSettings::instance().userType, userType);
+        if (storedType.isNull() && userType == QLatin1String("Driver"))
+            QCOMPARE(fakes.preferences->values.value(QStringLiteral("user_type")), QVariant(userType));
+        // The main route then opens the side of that type.
+        auto route = MyApp::generateRoute({QStringLiteral("/main"), {}}, InitialScreen::Login);
+        QVERIFY(route);
+        std::unique_ptr<QWidget> owner(route->page());
+        auto *router = qobject_cast<AppRouter *>(route->page());
+        QVERIFY(router);
+        QCOMPARE(router->page()->objectName(),
+                 userType == QLatin1String("Driver") ? QStringLiteral("RoventoHomePage") : QStringLiteral("MainNavigationPage"));
+    }
+
     void pushStartOutcomeIsPrinted_data()
     {
         QTest::addColumn<QString>("failure");

@@ -118,6 +118,15 @@ private slots:
         QCOMPARE(backend->requests("POST", "/api/auth/login").first().jsonObject().value("password"), QJsonValue("secret pw"));
     }
 
+    void theLoginPageTakesTheKeyboardInItsFirstField()
+    {
+        open(QStringLiteral("/login"));
+        window->activateWindow();
+        auto *identifier = find<VelkaroTextField>(QStringLiteral("identifierField"));
+        QVERIFY(identifier);
+        QTRY_COMPARE(window->focusWidget(), identifier->lineEdit());
+    }
+
     void failedSignInShowsABannerAndStays()
     {
         backend->on("POST", "/api/auth/login").reply(401, QJsonObject{{"message", "Invalid credentials"}});

@@ -314,6 +314,11 @@ private slots:
                               {"ravevidiAddress", "Main St 5, 62701 Springfield, United States"},
                               {"ravevidiCountry", "United States"}, {"ravevidiSize", "1-10 employees"},
                               {"phone", "(+1)"}, {"website", "shop.test"}, {"ein", QJsonValue::Null}}));
+        // The backend reads the form's fields in the order of the form.
+        QCOMPARE(sent.first().jsonKeys(),
+                 (QStringList{"username", "firstname", "lastname", "email", "password", "birthdate", "companyName",
+                              "ravevidiDescription", "ravevidiAddress", "ravevidiCountry", "ravevidiSize", "phone",
+                              "website", "ein"}));
         QCOMPARE(state->_currentPage, int(RegisterPageState::VerificationPage));
         QCOMPARE(state->_registeredUsername, QStringLiteral("new.shop"));
         QCOMPARE(state->_registeredEmail, QStringLiteral("reply@shop.test"));
@@ -372,6 +377,7 @@ private slots:
         QCoro::waitFor(state->_verifyCode());
         QCOMPARE(backend->requests("POST", "/api/auth/verify-email").first().jsonObject(),
                  (QJsonObject{{"username", "new.shop"}, {"code", "12345678"}}));
+        QCOMPARE(backend->requests("POST", "/api/auth/verify-email").first().jsonKeys(), (QStringList{"username", "code"}));
         QCOMPARE(main.size(), 1);
         const AppSettings &settings = AppSettings::instance();
         QVERIFY(settings.isLoggedIn);

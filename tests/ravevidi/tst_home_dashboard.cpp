@@ -4,8 +4,11 @@
 #include "modules/ravevidi/home/dashboard_periods.h"
 #include "modules/ravevidi/home/metric_chart_state.h"
 #include "modules/ravevidi/home/ravevidi_home_state.h"
+#include "modules/ravevidi/pages/ravevidi_home_page.h"
 #include "modules/ravevidi/records/ravevidi_stats_record.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_text.h"
 #include "support/console_capture.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
@@ -231,7 +234,7 @@ private slots:
         QTEST(int(state->_topProducts.size()), "topCount");
     }
 
-    void failedLoadsResetTheFiguresAndKeepTheProducts_data()
+    void failedLoadsKeepTheFiguresAndTheProducts_data()
     {
         QTest::addColumn<QByteArray>("route");
         QTest::addColumn<QByteArray>("body");
@@ -242,7 +245,9 @@ private slots:
         QTest::newRow("data not a list") << QByteArray("/api/ravevidi/products/top") << QByteArray(R"({"data":{}})");
         QTest::newRow("entry not an object") << QByteArray("/api/ravevidi/products/top") << QByteArray(R"({"data":[1]})");
     }
-    void failedLoadsResetTheFiguresAndKeepTheProducts()
+    // Zeros after a failure would read as real, empty figures: the last ones stay and the
+    // failure is kept until a load succeeds.
+    void failedLoadsKeepTheFiguresAndTheProducts()
     {
         QFETCH(QByteArray, route);
         QFETCH(QByteArray, body);
@@ -250,22 +255,73 @@ private slots:
         auto state = loadedDashboard();
         backend->on("GET", QString::fromLatin1(route)).replyRaw(200, body);
         ConsoleCapture console;
+        const RavevidiStatsRecord shown = state->_stats;
+        QVERIFY(state->_loadError.isEmpty());
         QVERIFY(reload(*state));
-        QCOMPARE(state->_stats, RavevidiStatsRecord{});
+        QCOMPARE(state->_stats, shown);
         QCOMPARE(state->_topProducts.size(), 1);
+        QVERIFY(!state->_loadError.isEmpty());
         QVERIFY(console.all().contains(u"❌ Error loading dashboard data"_s));
+        serveDefaults();
+        QVERIFY(reload(*state));
+        QVERIFY(state->_loadError.isEmpty());
     }
 
-    void networkFailureResetsTheFigures()
+    void networkFailureKeepsTheFigures()
     {
         serveDefaults();
         auto state = loadedDashboard();
+        const RavevidiStatsRecord shown = state->_stats;
         ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:"_s + QString::number(FakeServer::closedPort()));
         QSignalSpy expired(state.get(), &RavevidiHomePageState::sessionExpired);
         QVERIFY(reload(*state));
-        QCOMPARE(state->_stats, RavevidiStatsRecord{});
+        QCOMPARE(state->_stats, shown);
         QCOMPARE(state->_topProducts.size(), 1);
+        QVERIFY(!state->_loadError.isEmpty());
         QCOMPARE(expired.size(), 0);
+    }
+
+    // The page says that loading failed, keeps the figures it showed, and Retry loads again.
+    void theFailedLoadOffersRetry()
+    {
+        serveDefaults();
+        RavevidiHomePage page;
+        page.resize(900, 800);
+        page.show();
+        QVERIFY(waitUntil([&] { return !page.state()->_isLoading; }));
+        auto *failure = page.findChild<QWidget *>(u"loadFailure"_s);
+        QVERIFY(failure);
+        QVERIFY(!failure->isVisible());
+        auto *revenue = page.findChild<VelkaroText *>(u"totalRevenue"_s);
+        const QString revenueShown = revenue->text();
+        QVERIFY(revenueShown.contains(u"1,234.50"_s));
+
+        const RavevidiStatsRecord before = page.state()->_stats;
+        ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:"_s + QString::number(FakeServer::closedPort()));
+        QVERIFY(reload(*page.state()));
+        QVERIFY(failure->isVisible());
+        QCOMPARE(page.findChild<VelkaroText *>(u"loadError"_s)->text(), u"Failed to load"_s);
+        QCOMPARE(revenue->text(), revenueShown);
+        QCOMPARE(page.state()->_stats, before);
+
+        ApiConfig::setBaseUrlForTesting(backend->origin());
+        const qsizetype sent = backend->requests("GET", u"/api/ravevidi/stats"_s).size();
+        auto *retry = page.findChild<VelkaroButton *>(u"retryLoad"_s);
+        QVERIFY(retry && retry->isVisible());
+        QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+        QVERIFY(waitUntil([&] { return page.state()->_loadError.isEmpty(); }));
+        QCOMPARE(backend->requests("GET", u"/api/ravevidi/stats"_s).size(), sent + 1);
+        QVERIFY(!failure->isVisible());
+    }
+
+    void countsAreGroupedLikeTheMoney()
+    {
+        useGermanNumberFormat = false;
+        QCOMPARE(RavevidiHomePage::figureText(1234567), u"1,234,567"_s);
+        QCOMPARE(RavevidiHomePage::figureText(12), u"12"_s);
+        useGermanNumberFormat = true;
+        QCOMPARE(RavevidiHomePage::figureText(1234), u"1.234"_s);
+        useGermanNumberFormat = false;
     }
 
     void refusedRequestEndsTheSession_data()

@@ -498,7 +498,7 @@ private slots:
         QCOMPARE(sheet.shippingCost, 14.5);
         QCOMPARE(sheet.methods.size(), 1);
         QCOMPARE(sheet.selection, u"wallet"_s);
-        QCOMPARE(sheet.paymentBody(), parse(R"({"seller_username": "demo-merchant", "payment_type": "wallet"})"));
+        QCOMPARE(sheet.paymentBody().toObject(), parse(R"({"seller_username": "demo-merchant", "payment_type": "wallet"})"));
         sheet.select(PayDriverState::selectionFor(sheet.methods.first()));
         QSignalSpy paid(&sheet, &PayDriverState::paid);
         await(sheet.pay());
@@ -532,7 +532,7 @@ private slots:
         QVERIFY(waitUntil([&] { return sheet.loaded; }));
         QCOMPARE(sheet.shippingCost, 9.9);
         QVERIFY(sheet.methods.isEmpty());
-        QCOMPARE(sheet.paymentBody(), parse(R"({"seller_username": "", "payment_type": "wallet"})"));
+        QCOMPARE(sheet.paymentBody().toObject(), parse(R"({"seller_username": "", "payment_type": "wallet"})"));
         QSignalSpy paid(&sheet, &PayDriverState::paid);
         await(sheet.pay());
         QTEST(paid.count() == 1, "paid");

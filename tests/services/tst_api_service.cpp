@@ -65,6 +65,7 @@ private slots:
         QVERIFY(!sent.hasHeader("Authorization"));
         QCOMPARE(sent.jsonObject(), (QJsonObject{{"email", "mara@example.com"}, {"password", secretPassword},
                                                  {"isRoventoMode", true}}));
+        QCOMPARE(sent.jsonKeys(), (QStringList{"email", "password", "isRoventoMode"}));
         for (const char *line : {"🌐 API SERVICE LOGIN CALL", "🔑 Has 2FA Code: false", "🚗 Rovento Mode: true",
                                  "📡 Sending HTTP POST request...", "📥 Status code: 200", "✅ Login successful"})
             QVERIFY2(console.contains(QString::fromUtf8(line)), line);
@@ -79,6 +80,8 @@ private slots:
         QCoro::waitFor(ApiService::login(QStringLiteral("mara"), false, secretPassword, secretCode));
         QCOMPARE(backend->requests().first().jsonObject().value("twoFACode"), QJsonValue(secretCode));
         QCOMPARE(backend->requests().first().jsonObject().value("isRoventoMode"), QJsonValue(false));
+        // The code follows the mode flag.
+        QCOMPARE(backend->requests().first().jsonKeys(), (QStringList{"email", "password", "isRoventoMode", "twoFACode"}));
         QVERIFY(console.contains(QStringLiteral("🔑 Has 2FA Code: true")));
         verifyNoSecret(console);
     }
@@ -226,6 +229,7 @@ private slots:
         QCOMPARE(sent.header("Accept"), QByteArray("application/json"));
         QVERIFY(!sent.hasHeader("Authorization"));
         QCOMPARE(sent.jsonObject(), (QJsonObject{{"userId", 12}, {"twoFACode", secretCode}, {"isRoventoMode", true}}));
+        QCOMPARE(sent.jsonKeys(), (QStringList{"userId", "twoFACode", "isRoventoMode"}));
         QVERIFY(console.contains(QStringLiteral("🔐 Verifying 2FA code")));
         QVERIFY(!console.contains(QStringLiteral(": 12")));
         QVERIFY(console.contains(QStringLiteral("📥 2FA Response status: 200")));

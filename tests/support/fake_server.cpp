@@ -124,6 +124,37 @@ QJsonObject FakeRequest::jsonObject() const
     return json().toObject();
 }
 
+QStringList FakeRequest::jsonKeys() const
+{
+    // QJsonObject sorts its keys: the order they were sent in is read off the bytes.
+    QStringList keys;
+    if (!json().isObject())
+        return keys;
+    int depth = 0;
+    bool keyNext = false;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char c = body.at(i);
+        if (c == '"') {
+            qsizetype end = i + 1;
+            while (end < body.size() && body.at(end) != '"')
+                end += body.at(end) == '\\' ? 2 : 1;
+            if (depth == 1 && keyNext) {
+                const QByteArray literal = body.mid(i, end - i + 1);
+                keys.append(QJsonDocument::fromJson('[' + literal + ']').array().at(0).toString());
+                keyNext = false;
+            }
+            i = end;
+        } else if (c == '{' || c == '[') {
+            keyNext = ++depth == 1;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            keyNext = true;
+        }
+    }
+    return keys;
+}
+
 QList<FakePart> FakeRequest::parts() const
 {
     QList<FakePart> parts;

@@ -23,6 +23,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QStringList>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
@@ -56,6 +57,7 @@ struct FakeRequest {
     QList<QByteArray> headerNames() const;         // lower-case, in the order sent
     QJsonValue json() const;                       // undefined when the body is not JSON
     QJsonObject jsonObject() const;                // empty when the body is not a JSON object
+    QStringList jsonKeys() const;                  // the body object's own keys in the order sent
     QList<FakePart> parts() const;                 // the parts of a multipart/form-data body
 };
 

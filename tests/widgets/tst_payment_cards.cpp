@@ -80,6 +80,25 @@ private slots:
         QCOMPARE(CreditCardWidget::_expiry(month, year), shown);
     }
 
+    void expiryIsShownOnlyWhenThereIsOne_data()
+    {
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("both") << "3" << "2027" << true;
+        QTest::newRow("year only") << "" << "2027" << true;
+        QTest::newRow("month only") << "3" << "" << true;
+        QTest::newRow("empty") << "" << "" << false;
+        QTest::newRow("zeros") << "0" << "00" << false;
+        QTest::newRow("not numbers") << "x" << " " << false;
+    }
+    void expiryIsShownOnlyWhenThereIsOne()
+    {
+        QFETCH(QString, month);
+        QFETCH(QString, year);
+        QTEST(CreditCardWidget::_showsExpiry(month, year), "shown");
+    }
+
     void bankAccountLabels_data()
     {
         QTest::addColumn<QString>("type");

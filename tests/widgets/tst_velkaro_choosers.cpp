@@ -1,7 +1,8 @@
 // Segmented sliders, the continuous and the value slider, swipe rows, the bar chart and the
-// period control.
+// period control; the date pickers' calendar.
 #include "shared/appearance/appearance_controller.h"
 #include "shared/widgets/velkaro_bar_chart.h"
+#include "shared/widgets/velkaro_calendar.h"
 #include "shared/widgets/velkaro_slider.h"
 #include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_tap.h"
@@ -11,6 +12,7 @@
 #include "support/fake_platform.h"
 #include "support/kit_window.h"
 
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -47,6 +49,56 @@ private:
     FakePlatform fakes;
 
 private slots:
+    // Built under one locale and shown under another (a picker's calendar moved into its
+    // sheet): the highlighted cell is the day returned, and a click returns the day clicked.
+    void calendarReturnsTheDayItHighlights_data()
+    {
+        QTest::addColumn<QLocale>("builtUnder");
+        QTest::addColumn<QLocale>("shownUnder");
+        QTest::newRow("Sunday first, then Monday") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                                   << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("Monday first, then Sunday") << QLocale(QLocale::German, QLocale::Germany)
+                                                   << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("same locale") << QLocale(QLocale::German, QLocale::Germany) << QLocale(QLocale::German, QLocale::Germany);
+    }
+    void calendarReturnsTheDayItHighlights()
+    {
+        QFETCH(QLocale, builtUnder);
+        QFETCH(QLocale, shownUnder);
+        QWidget builder;
+        builder.setLocale(builtUnder);
+        auto *calendar = new VelkaroCalendar(&builder);
+        calendar->setSelectedDate(QDate(2024, 5, 15));
+        builder.resize(400, 320);
+        builder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&builder));
+
+        QWidget sheet;
+        sheet.setLocale(shownUnder);
+        auto *layout = new QVBoxLayout(&sheet);
+        layout->addWidget(calendar);
+        sheet.resize(400, 320);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QCOMPARE(calendar->firstDayOfWeek(), shownUnder.firstDayOfWeek());
+        QCOMPARE(calendar->highlightedDate(), QDate(2024, 5, 15));
+
+        auto *view = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(view);
+        QModelIndex tenth;
+        for (int row = 0; row < view->model()->rowCount() && !tenth.isValid(); ++row) {
+            for (int column = 0; column < view->model()->columnCount(); ++column) {
+                const QModelIndex cell = view->model()->index(row, column);
+                if (row >= 1 && row <= 3 && cell.data().toInt() == 10)
+                    tenth = cell;
+            }
+        }
+        QVERIFY(tenth.isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(tenth).center());
+        QCOMPARE(calendar->selectedDate(), QDate(2024, 5, 10));
+        QCOMPARE(calendar->highlightedDate(), QDate(2024, 5, 10));
+    }
+
     void init()
     {
         fakes = FakePlatform::install();

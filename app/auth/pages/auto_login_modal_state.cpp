@@ -241,7 +241,7 @@ QCoro::Task<void> AutoLoginModalState::_verify2FAOnly()
     request.method = "POST";
     request.url = QUrl(ApiConfig::baseUrl() + QStringLiteral("/api/auth/check-2fa"));
     request.bearerToken = token;
-    request.json = QJsonObject{{QStringLiteral("email"), storedIdentity()},
+    request.json = Json::Ordered{{QStringLiteral("email"), storedIdentity()},
                                {QStringLiteral("code"), _code},
                                {QStringLiteral("isRoventoMode"), isDriver()}};
     const HttpResponse response = co_await Http::send(std::move(request));

@@ -28,7 +28,7 @@ QCoro::Task<bool> AutoLoginPageState::secondFactorRequired(QString token, QStrin
     request.method = "POST";
     request.url = QUrl(ApiConfig::baseUrl() + QStringLiteral("/api/auth/check-2fa"));
     request.bearerToken = std::move(token);
-    request.json = QJsonObject{{QStringLiteral("email"), identity}, {QStringLiteral("isRoventoMode"), driver}};
+    request.json = Json::Ordered{{QStringLiteral("email"), identity}, {QStringLiteral("isRoventoMode"), driver}};
     request.timeout = Platform::clock().scaled(5s);
     const HttpResponse response = co_await Http::send(std::move(request));
     // The check never blocks the start: whatever goes wrong counts as no second factor.

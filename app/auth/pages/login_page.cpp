@@ -229,6 +229,10 @@ void LoginPage::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [this] {
         if (Navigator *navigator = Navigator::of(this); navigator && navigator->currentPage() == this)
             m_state->readRouteArguments(navigator->currentRoute()->settings().arguments);
+        // Typing can start at once: the first field takes the keyboard unless something on the
+        // page already has it.
+        if (QWidget *focus = window()->focusWidget(); focus == nullptr || !isAncestorOf(focus))
+            m_identifier->lineEdit()->setFocus(Qt::OtherFocusReason);
     });
 }
 

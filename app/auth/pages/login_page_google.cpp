@@ -66,7 +66,7 @@ QCoro::Task<std::variant<Exchanged, Failure>> authorize(QPointer<QObject> page, 
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl(ApiConfig::baseUrl() + QStringLiteral("/api/auth/google-oauth-desktop"));
-    request.json = QJsonObject{{QStringLiteral("code"), *callback.code},
+    request.json = Json::Ordered{{QStringLiteral("code"), *callback.code},
                                {QStringLiteral("redirectUri"), SignInConfig::oauthRedirectUri()},
                                {QStringLiteral("isRoventoMode"), roventoMode}};
     const HttpResponse response = co_await Http::send(std::move(request));

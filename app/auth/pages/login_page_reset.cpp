@@ -29,7 +29,7 @@ void LoginPageState::_showForgotPasswordModal()
     openSheet(Sheet::ForgotPassword);
 }
 
-QCoro::Task<std::optional<LoginPageState::ResetAnswer>> LoginPageState::sendResetRequest(QString path, QJsonObject body)
+QCoro::Task<std::optional<LoginPageState::ResetAnswer>> LoginPageState::sendResetRequest(QString path, Json::Ordered body)
 {
     QPointer<LoginPageState> self(this);
     setSheetBusy(true);
@@ -62,7 +62,7 @@ QCoro::Task<void> LoginPageState::_sendResetCode(QString email)
     QPointer<LoginPageState> self(this);
     // (Literals stay out of co_await expressions: GCC 12 cannot keep them in the frame.)
     QString path = QStringLiteral("/api/auth/forgot-password");
-    QJsonObject body{{QStringLiteral("email"), email}};
+    Json::Ordered body{{QStringLiteral("email"), email}};
     const auto answer = co_await sendResetRequest(std::move(path), std::move(body));
     if (!self || !answer)
         co_return;
@@ -85,7 +85,7 @@ QCoro::Task<void> LoginPageState::_verifyResetCode(QString code)
     }
     QPointer<LoginPageState> self(this);
     QString path = QStringLiteral("/api/auth/verify-reset-code");
-    QJsonObject body{{QStringLiteral("email"), _resetEmail}, {QStringLiteral("code"), code}};
+    Json::Ordered body{{QStringLiteral("email"), _resetEmail}, {QStringLiteral("code"), code}};
     const auto answer = co_await sendResetRequest(std::move(path), std::move(body));
     if (!self || !answer)
         co_return;
@@ -120,9 +120,9 @@ QCoro::Task<void> LoginPageState::_resetPassword(QString newPassword, QString co
     }
     QPointer<LoginPageState> self(this);
     QString path = QStringLiteral("/api/auth/reset-password");
-    QJsonObject body{{QStringLiteral("email"), _resetEmail},
-                     {QStringLiteral("code"), _resetCode},
-                     {QStringLiteral("newPassword"), newPassword}};
+    Json::Ordered body{{QStringLiteral("email"), _resetEmail},
+                       {QStringLiteral("code"), _resetCode},
+                       {QStringLiteral("newPassword"), newPassword}};
     const auto answer = co_await sendResetRequest(std::move(path), std::move(body));
     if (!self || !answer)
         co_return;

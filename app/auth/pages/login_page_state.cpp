@@ -277,7 +277,7 @@ QCoro::Task<void> LoginPageState::_resendSecondFactorEmail()
     request.method = "POST";
     request.url = QUrl(ApiService::baseUrl() + QStringLiteral("/auth/resend-2fa-email"));
     request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
-    request.json = QJsonObject{{QStringLiteral("username"), Json::asText(_twoFactorUserId).value_or(QString())}};
+    request.json = Json::Ordered{{QStringLiteral("username"), Json::asText(_twoFactorUserId).value_or(QString())}};
     request.timeout = Platform::clock().scaled(15s);
     const HttpResponse response = co_await Http::send(std::move(request));
     if (!self)
@@ -302,7 +302,7 @@ QCoro::Task<bool> LoginPageState::driverNeedsSecondFactor(QString identifier)
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl(ApiConfig::baseUrl() + QStringLiteral("/api/auth/check-2fa"));
-    request.json = QJsonObject{{QStringLiteral("email"), identifier}, {QStringLiteral("isRoventoMode"), true}};
+    request.json = Json::Ordered{{QStringLiteral("email"), identifier}, {QStringLiteral("isRoventoMode"), true}};
     request.timeout = Platform::clock().scaled(10s);
     const HttpResponse response = co_await Http::send(std::move(request));
     // Anything but a clear "yes" lets the sign-in go on as if nothing had been asked.

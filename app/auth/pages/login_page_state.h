@@ -4,6 +4,8 @@
 // actions to the members below.
 #pragma once
 
+#include "core/json/ordered_json.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -109,5 +111,5 @@ private:
     QCoro::Task<void> handOverPasswordSession(ApiResult result);
     QCoro::Task<bool> handOverSecondFactorSession(ApiResult result);
     // POST of a reset sheet; nothing after a transport failure, which it has reported.
-    QCoro::Task<std::optional<ResetAnswer>> sendResetRequest(QString path, QJsonObject body);
+    QCoro::Task<std::optional<ResetAnswer>> sendResetRequest(QString path, Json::Ordered body);
 };

@@ -40,7 +40,7 @@ bool hasWrongType(const QJsonObject &object, std::initializer_list<const char *>
     return false;
 }
 
-QCoro::Task<HttpResponse> postJson(QString path, QJsonObject body)
+QCoro::Task<HttpResponse> postJson(QString path, Json::Ordered body)
 {
     HttpRequest request;
     request.method = "POST";
@@ -340,7 +340,7 @@ QCoro::Task<void> RegisterPageState::_submit()
 
     const QString username = _username.trimmed().toLower();
     const QString email = _email.trimmed();
-    QJsonObject body{
+    Json::Ordered body{
         {QStringLiteral("username"), username},
         {QStringLiteral("firstname"), _firstName.trimmed()},
         {QStringLiteral("lastname"), _lastName.trimmed()},
@@ -393,7 +393,7 @@ QCoro::Task<void> RegisterPageState::_verifyCode()
     _isVerifying = true;
     emit changed();
     QString path = QStringLiteral("/api/auth/verify-email");
-    QJsonObject body{{QStringLiteral("username"), _registeredUsername}, {QStringLiteral("code"), code}};
+    Json::Ordered body{{QStringLiteral("username"), _registeredUsername}, {QStringLiteral("code"), code}};
     const HttpResponse response = co_await postJson(std::move(path), std::move(body));
     if (!self)
         co_return;
@@ -450,7 +450,7 @@ QCoro::Task<void> RegisterPageState::_resendCode()
     _isResending = true;
     emit changed();
     QString path = QStringLiteral("/api/auth/resend-verification");
-    QJsonObject body{{QStringLiteral("username"), _registeredUsername}};
+    Json::Ordered body{{QStringLiteral("username"), _registeredUsername}};
     const HttpResponse response = co_await postJson(std::move(path), std::move(body));
     if (!self)
         co_return;

@@ -10,8 +10,8 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_calendar.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -321,11 +321,10 @@ QWidget *birthdatePickerSheet(const QDate &initial, const QDate &minimum, const 
     column->setContentsMargins(0, 0, 0, 0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(8, 0, 8, 0);
-    auto *calendar = new QCalendarWidget(sheet);
+    auto *calendar = new VelkaroCalendar(sheet);
     calendar->setObjectName(QStringLiteral("calendar"));
     calendar->setDateRange(minimum, maximum);
     calendar->setSelectedDate(initial);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     auto *cancel = new VelkaroButton(localizedText(u"cancel", QStringLiteral("Cancel")), [sheet] { VelkaroBottomSheet::close(sheet); }, sheet);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setSecondary(true);

@@ -48,17 +48,6 @@ int effectivePort(const QUrl &url)
     return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
 }
 
-QByteArray compactJson(const QJsonValue &value)
-{
-    if (value.isObject())
-        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    if (value.isArray())
-        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    // QJsonDocument holds only containers: write a one-element array and drop its brackets.
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
-}
-
 // Header names compare without regard to case.
 const QByteArray *findHeader(const HttpHeaders &headers, QByteArrayView name)
 {
@@ -295,7 +284,7 @@ QCoro::Task<HttpResponse> send(HttpRequest request)
 
     QByteArray body = request.body;
     if (request.json) {
-        body = compactJson(*request.json);
+        body = request.json->json();
         if (!findHeader(request.headers, "Content-Type"))
             networkRequest.setRawHeader("Content-Type", "application/json");
     }
@@ -411,7 +400,7 @@ QCoro::Task<HttpResponse> get(QUrl url, QString bearerToken, std::optional<std::
     co_return co_await send(std::move(request));
 }
 
-QCoro::Task<HttpResponse> sendJson(QByteArray method, QUrl url, QJsonValue json, QString bearerToken,
+QCoro::Task<HttpResponse> sendJson(QByteArray method, QUrl url, Json::OrderedValue json, QString bearerToken,
                                    std::optional<std::chrono::milliseconds> timeout)
 {
     HttpRequest request;

@@ -1,6 +1,7 @@
 // The one HTTP layer every request of the application goes through.
 //
-// - JSON bodies in and out; multipart uploads.
+// - JSON bodies in and out (bodies go out with their members in the order the caller gave
+//   them, `Json::Ordered`); multipart uploads.
 // - A total time-out per request where the caller states one: when it passes, the reply is
 //   aborted whatever the transfer is doing (Qt's transfer time-out only measures silence).
 //   The time-out is taken as given; a caller whose waits follow the clock's time scale passes
@@ -27,6 +28,8 @@
 //
 // All calls run on the UI thread; one process-wide QNetworkAccessManager serves them.
 #pragma once
+
+#include "core/json/ordered_json.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -60,7 +63,8 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;
     QByteArray body;                                   // sent as is
-    std::optional<QJsonValue> json;                    // when set: body = compact JSON, Content-Type application/json
+    std::optional<Json::OrderedValue> json;            // when set: body = this JSON (members in the order given),
+                                                       // Content-Type application/json
     QList<HttpPart> parts;                             // when not empty: multipart/form-data body
     std::optional<std::chrono::milliseconds> timeout;  // total time-out; none when unset
     QString bearerToken;                               // sent only to trusted origins (see above)
@@ -96,7 +100,7 @@ QCoro::Task<HttpResponse> send(HttpRequest request);
 
 QCoro::Task<HttpResponse> get(QUrl url, QString bearerToken = {},
                               std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-QCoro::Task<HttpResponse> sendJson(QByteArray method, QUrl url, QJsonValue json, QString bearerToken = {},
+QCoro::Task<HttpResponse> sendJson(QByteArray method, QUrl url, Json::OrderedValue json, QString bearerToken = {},
                                    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // One path segment, percent-encoded so an id can never change the path it is put in

@@ -166,7 +166,7 @@ QCoro::Task<void> PembyAiChatState::_sendMessage(QString input)
     if (variant == PembyAiVariant::Merchant)
         store();
 
-    const QJsonObject body{
+    const Json::Ordered body{
         {u"message"_s, question},
         {u"username"_s, variant == PembyAiVariant::Merchant ? _normalizeUsername(_username) : _username},
         {u"history"_s, historyFor(_messages.mid(0, _messages.size() - 1))},
@@ -182,7 +182,7 @@ QCoro::Task<void> PembyAiChatState::_sendMessage(QString input)
     request.method = QByteArrayLiteral("POST");
     request.url = QUrl(ApiConfig::baseUrl() + u"/api/rovento/pemby-ai/chat"_s);
     request.headers = {{"Content-Type", "application/json"}};
-    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.body = body.toJson();
     request.bearerToken = token.ok ? token.value.value_or(QString()) : QString();
     request.timeout = Platform::clock().scaled(30s);
     const HttpResponse response = co_await Http::send(std::move(request));

@@ -44,7 +44,7 @@ Exchange readAnswer(const HttpResponse &response)
     return {LoginResponseRecord::fromJson(*body), std::nullopt};
 }
 
-HttpRequest signInRequest(const QString &path, QJsonObject body, std::chrono::milliseconds timeout)
+HttpRequest signInRequest(const QString &path, Json::Ordered body, std::chrono::milliseconds timeout)
 {
     HttpRequest request;
     request.method = "POST";
@@ -120,9 +120,9 @@ QCoro::Task<ApiResult> ApiService::login(QString email, bool isRoventoMode, QStr
     consoleLine(QStringLiteral("🚗 Rovento Mode: ") + consoleFlag(isRoventoMode));
     consoleLine(QStringLiteral("📡 Sending HTTP POST request..."));
 
-    QJsonObject body{{QStringLiteral("email"), email},
-                     {QStringLiteral("password"), password},
-                     {QStringLiteral("isRoventoMode"), isRoventoMode}};
+    Json::Ordered body{{QStringLiteral("email"), email},
+                       {QStringLiteral("password"), password},
+                       {QStringLiteral("isRoventoMode"), isRoventoMode}};
     if (twoFACode)
         body.insert(QStringLiteral("twoFACode"), *twoFACode);
     const HttpResponse response = co_await Http::send(signInRequest(QStringLiteral("/auth/login"), body, loginTimeout));
@@ -182,9 +182,9 @@ QCoro::Task<ApiResult> ApiService::verify2FA(QString code, bool isRoventoMode, Q
     // The id the sign-in answer handed over may be a one-time ticket of the pending sign-in:
     // it is not printed.
     consoleLine(QStringLiteral("🔐 Verifying 2FA code"));
-    const QJsonObject body{{QStringLiteral("userId"), userId},
-                           {QStringLiteral("twoFACode"), code},
-                           {QStringLiteral("isRoventoMode"), isRoventoMode}};
+    const Json::Ordered body{{QStringLiteral("userId"), userId},
+                             {QStringLiteral("twoFACode"), code},
+                             {QStringLiteral("isRoventoMode"), isRoventoMode}};
     const HttpResponse response
         = co_await Http::send(signInRequest(QStringLiteral("/auth/verify-2fa"), body, verifyTimeout));
 

@@ -199,6 +199,16 @@ QCoro::Task<SessionResult> AppSettings::loadUserData()
     if (!token.ok)
         consoleLine(QStringLiteral("⚠️ AppSettings.loadUserData() - Secure store unavailable: ") + token.error);
     authToken = token.ok ? token.value : std::nullopt;
+    // Preferences written afresh (a new profile, a cleared store) next to a keyring that still
+    // holds a session: the session says which side it belongs to, so a driver is not taken to
+    // the merchant side.
+    if (!store().string(Key::userType)) {
+        if (const std::optional<QString> type = extractUserTypeFromToken(authToken)) {
+            userType = *type;
+            store().setString(Key::userType, *type);
+            consoleLine(QStringLiteral("✅ AppSettings.loadUserData() - User type taken from the stored session: ") + *type);
+        }
+    }
     authMethod = store().string(Key::authMethod);
     lastApp = store().string(Key::lastApp);
 
@@ -356,7 +366,10 @@ std::optional<QString> AppSettings::sanitizeUsername(const std::optional<QString
     return trimmed;
 }
 
-std::optional<QString> AppSettings::extractUsernameFromToken(const std::optional<QString> &token)
+namespace {
+
+// The payload of a JWT-shaped token, unchecked; nothing when it is not a JSON object.
+std::optional<QJsonObject> tokenPayloadOf(const std::optional<QString> &token)
 {
     if (!token || token->isEmpty())
         return std::nullopt;
@@ -373,8 +386,30 @@ std::optional<QString> AppSettings::extractUsernameFromToken(const std::optional
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
     if (!document.isObject())
         return std::nullopt;
+    return document.object();
+}
 
-    const QJsonObject object = document.object();
+} // namespace
+
+std::optional<QString> AppSettings::extractUserTypeFromToken(const std::optional<QString> &token)
+{
+    const std::optional<QJsonObject> payload = tokenPayloadOf(token);
+    if (!payload)
+        return std::nullopt;
+    std::optional<QString> type = Json::string(*payload, {u"userType", u"user_type"});
+    if (!type)
+        type = Json::string(Json::object(*payload, {u"user"}).value_or(QJsonObject()), {u"userType", u"user_type"});
+    if (type == QLatin1String("Driver") || type == QLatin1String("Ravevidi"))
+        return type;
+    return std::nullopt;
+}
+
+std::optional<QString> AppSettings::extractUsernameFromToken(const std::optional<QString> &token)
+{
+    const std::optional<QJsonObject> payload = tokenPayloadOf(token);
+    if (!payload)
+        return std::nullopt;
+    const QJsonObject &object = *payload;
     QJsonValue username = object.value(u"username");
     if (username.isUndefined() || username.isNull()) {
         const QJsonValue user = object.value(u"user");

@@ -101,6 +101,10 @@ public:
     // The `username` of the token's payload (or of its `user`), sanitised; the signature is
     // not checked, the name only serves as the user's handle.
     static std::optional<QString> extractUsernameFromToken(const std::optional<QString> &token);
+    // The user type ("Driver" or "Ravevidi") the token's payload names (`userType` or
+    // `user_type`, or the same in its `user`); nothing for any other value. Unchecked like the
+    // name: it only chooses which side opens, every request is still judged by the backend.
+    static std::optional<QString> extractUserTypeFromToken(const std::optional<QString> &token);
     // Trimmed; nothing when empty or when it contains a space.
     static std::optional<QString> sanitizeUsername(const std::optional<QString> &name);
 

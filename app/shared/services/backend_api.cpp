@@ -30,9 +30,9 @@ QCoro::Task<HttpResponse> get(QString pathAndQuery, std::optional<QString> token
 }
 
 QCoro::Task<HttpResponse> send(QByteArray method, QString path, std::optional<QString> token,
-                               std::optional<QJsonObject> json, std::optional<std::chrono::milliseconds> timeout)
+                               std::optional<Json::Ordered> json, std::optional<std::chrono::milliseconds> timeout)
 {
-    const QByteArray body = json ? QJsonDocument(*json).toJson(QJsonDocument::Compact) : QByteArray();
+    const QByteArray body = json ? json->toJson() : QByteArray();
     co_return co_await sendJsonText(std::move(method), std::move(path), std::move(token), body, timeout);
 }
 

@@ -2,6 +2,7 @@
 // requests with the JSON content type and that token, and how an action's reply reads.
 #pragma once
 
+#include "core/json/ordered_json.h"
 #include "core/net/http_client.h"
 
 #include <QCoroTask>
@@ -22,9 +23,10 @@ QCoro::Task<HttpResponse> get(QString pathAndQuery, std::optional<QString> token
                               std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // `method` base URL + `path` with `Content-Type` "application/json", the token as for `get`
-// and, when given, `json` as the body; within `timeout` when one is given.
+// and, when given, `json` as the body, its members in the order given; within `timeout` when
+// one is given.
 QCoro::Task<HttpResponse> send(QByteArray method, QString path, std::optional<QString> token,
-                               std::optional<QJsonObject> json = std::nullopt,
+                               std::optional<Json::Ordered> json = std::nullopt,
                                std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 // The same with a body already written as JSON text, and a total time-out when given.
 QCoro::Task<HttpResponse> sendJsonText(QByteArray method, QString path, std::optional<QString> token, QByteArray body,

@@ -70,7 +70,7 @@ QCoro::Task<void> sendPing()
     HttpRequest request;
     request.method = "PATCH";
     request.url = QUrl(origin + QStringLiteral("/api/driver/location"));
-    request.json = QJsonObject{{QStringLiteral("lat"), position.fix->latitude},
+    request.json = Json::Ordered{{QStringLiteral("lat"), position.fix->latitude},
                                {QStringLiteral("lng"), position.fix->longitude}};
     request.bearerToken = *token.value;
     request.trustedOrigin = origin;

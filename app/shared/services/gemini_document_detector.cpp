@@ -155,15 +155,15 @@ QCoro::Task<bool> GeminiDocumentDetector::detect(CameraFrames *camera, const Kin
     request.url = QUrl(origin + QStringLiteral("/v1beta/models/") + QLatin1String(model)
                        + QStringLiteral(":generateContent"));
     request.headers = {{"x-goog-api-key", key.toUtf8()}};
-    const QJsonObject image{{QStringLiteral("mime_type"), QStringLiteral("image/jpeg")},
-                            {QStringLiteral("data"), QString::fromLatin1(prepared.toBase64())}};
-    const QJsonArray parts{QJsonObject{{QStringLiteral("text"), question}},
-                           QJsonObject{{QStringLiteral("inline_data"), image}}};
-    request.json = QJsonObject{
-        {QStringLiteral("contents"), QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
-                                                            {QStringLiteral("parts"), parts}}}},
+    const Json::Ordered image{{QStringLiteral("mime_type"), QStringLiteral("image/jpeg")},
+                              {QStringLiteral("data"), QString::fromLatin1(prepared.toBase64())}};
+    const Json::OrderedArray parts{Json::Ordered{{QStringLiteral("text"), question}},
+                                   Json::Ordered{{QStringLiteral("inline_data"), image}}};
+    request.json = Json::Ordered{
+        {QStringLiteral("contents"), Json::OrderedArray{Json::Ordered{{QStringLiteral("role"), QStringLiteral("user")},
+                                                                      {QStringLiteral("parts"), parts}}}},
         {QStringLiteral("generationConfig"),
-         QJsonObject{{QStringLiteral("maxOutputTokens"), 10}, {QStringLiteral("temperature"), 0}}}};
+         Json::Ordered{{QStringLiteral("maxOutputTokens"), 10}, {QStringLiteral("temperature"), 0}}}};
     request.timeout = Platform::clock().scaled(answerTimeLimit);
     const HttpResponse response = co_await Http::send(std::move(request));
 

@@ -77,7 +77,7 @@ QCoro::Task<void> PushNotificationService::_sendTokenToServer(QString token)
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl(ApiConfig::baseUrl() + QStringLiteral("/api/auth/fcm-token"));
-    request.json = QJsonObject{{QStringLiteral("fcmToken"), token}};
+    request.json = Json::Ordered{{QStringLiteral("fcmToken"), token}};
     request.bearerToken = *authToken.value;
     const HttpResponse response = co_await Http::send(std::move(request));
     if (!response.errorText.isEmpty())

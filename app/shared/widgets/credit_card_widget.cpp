@@ -356,6 +356,11 @@ QString CreditCardWidget::_expiry(const QString &expMonth, const QString &expYea
     return expMonth.rightJustified(2, u'0') + u'/' + year;
 }
 
+bool CreditCardWidget::_showsExpiry(const QString &expMonth, const QString &expYear)
+{
+    return expMonth.trimmed().toInt() != 0 || expYear.trimmed().toInt() != 0;
+}
+
 void CreditCardWidget::paintContent(QPainter &painter, const QRectF &content)
 {
     paintChip(painter, content.topLeft());
@@ -375,15 +380,20 @@ void CreditCardWidget::paintContent(QPainter &painter, const QRectF &content)
              brandFont, VelkaroTheme::withAlpha(Qt::white, 0.6), brandText);
 
     const LabeledValue expires{QStringLiteral("EXPIRES"), _expiry(expMonth, expYear)};
-    const qreal expiresWidth = expires.naturalWidth(this);
     const qreal free = row.width() - brandWidth - 16;
+    const LabeledValue holder{QStringLiteral("CARDHOLDER"), cardholderName.toUpper()};
+    if (!_showsExpiry(expMonth, expYear)) {
+        if (!cardholderName.isEmpty())
+            holder.paint(painter, this, QRectF(row.left(), row.top(), std::max<qreal>(0, free), rowHeight));
+        return;
+    }
+    const qreal expiresWidth = expires.naturalWidth(this);
     if (cardholderName.isEmpty()) {
         expires.paint(painter, this, QRectF(row.left(), row.top(), std::min(expiresWidth, free), rowHeight));
         return;
     }
     const qreal expiresLeft = row.left() + std::max<qreal>(0, free - expiresWidth);
     expires.paint(painter, this, QRectF(expiresLeft, row.top(), std::min(expiresWidth, free), rowHeight));
-    const LabeledValue holder{QStringLiteral("CARDHOLDER"), cardholderName.toUpper()};
     holder.paint(painter, this, QRectF(row.left(), row.top(), std::max<qreal>(0, expiresLeft - 16 - row.left()), rowHeight));
 }
 

@@ -48,6 +48,9 @@ public:
     static QString _brandLabel(const QString &brand);
     // Month and year as MM/YY: 3 and 2027 give 03/27, 11 and 5 give 11/05.
     static QString _expiry(const QString &expMonth, const QString &expYear);
+    // Whether the face shows an expiry at all: a record without one (month and year empty or
+    // zero) shows none rather than "00/00".
+    static bool _showsExpiry(const QString &expMonth, const QString &expYear);
 
 protected:
     void paintContent(QPainter &painter, const QRectF &content) override;

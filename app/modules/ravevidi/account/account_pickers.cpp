@@ -14,8 +14,8 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_calendar.h"
 
-#include <QCalendarWidget>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -173,13 +173,11 @@ void showBirthdatePicker(QWidget *context, const QString &field, OnPicked onPick
 {
     QVBoxLayout *column = nullptr;
     QWidget *content = AccountRows::sheetColumn(u"birthdatePicker"_s, &column);
-    auto *calendar = new QCalendarWidget(content);
+    auto *calendar = new VelkaroCalendar(content);
     calendar->setObjectName(u"birthdateCalendar"_s);
     const QDate today = Platform::clock().now().date();
     calendar->setDateRange(PersonalInfo::earliestBirthdate(), today);
     calendar->setSelectedDate(PersonalInfo::birthdatePickerStart(field, today));
-    calendar->setGridVisible(false);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
 
     auto *bar = new QHBoxLayout;
     auto *cancel = new VelkaroButton(localizedText(u"cancel", u"Cancel"_s), [content] { VelkaroBottomSheet::close(content); },

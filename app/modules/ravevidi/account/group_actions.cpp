@@ -241,7 +241,7 @@ QCoro::Task<bool> RavevidiGroupActions::_transferOwnership(QString targetUserId)
     if (!self)
         co_return false;
     HttpRequest request = groupRequest("POST", groupsPath + Http::segment(*id) + u"/transfer-admin"_s, token);
-    request.json = QJsonObject{{u"targetUserId"_s, targetUserId}};
+    request.json = Json::Ordered{{u"targetUserId"_s, targetUserId}};
     const HttpResponse response = co_await Http::send(std::move(request));
     if (!self)
         co_return false;
@@ -350,7 +350,7 @@ QCoro::Task<bool> RavevidiGroupActions::_joinGroup(QString code, LeaveFirstConfi
         co_return false;
     // The code travels in the body only: it is an invitation and never part of a path or a log.
     HttpRequest request = groupRequest("POST", groupsPath + u"join"_s, token);
-    request.json = QJsonObject{{u"code"_s, code}, {u"forceLeave"_s, false}};
+    request.json = Json::Ordered{{u"code"_s, code}, {u"forceLeave"_s, false}};
     const HttpResponse response = co_await Http::send(std::move(request));
     if (!self)
         co_return false;

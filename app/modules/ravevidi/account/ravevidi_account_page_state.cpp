@@ -187,8 +187,8 @@ QCoro::Task<std::optional<QString>> RavevidiAccountPageState::_refreshToken()
     }
     // Only the session's own token may ask for a new one; the backend names the merchant by it.
     const std::optional<QString> current = nonBlank(co_await BackendApi::storedAuthToken());
-    const QJsonObject body{{u"userId"_s, userId ? QJsonValue(*userId) : QJsonValue(QJsonValue::Null)},
-                           {u"email"_s, email ? QJsonValue(*email) : QJsonValue(QJsonValue::Null)}};
+    const Json::Ordered body{{u"userId"_s, userId ? QJsonValue(*userId) : QJsonValue(QJsonValue::Null)},
+                             {u"email"_s, email ? QJsonValue(*email) : QJsonValue(QJsonValue::Null)}};
     const HttpResponse response = co_await BackendApi::send("POST", u"/api/auth/refresh-token"_s, current, body);
     const std::optional<QJsonObject> reply = response.status == 200 ? response.jsonObject() : std::nullopt;
     const QJsonValue token = reply ? reply->value("token"_L1) : QJsonValue();

@@ -192,10 +192,11 @@ QCoro::Task<void> RavevidiHomePageState::_loadDashboardData()
     _isFirstLoad = false;
     if (!failure.reason.isEmpty()) {
         consoleLine(u"❌ Error loading dashboard data: "_s + failure.reason);
-        _stats = RavevidiStatsRecord{};
+        _loadError = failure.reason;
         emit changed();
         co_return;
     }
+    _loadError.clear();
     if (replies.stats)
         _stats = *replies.stats;
     if (replies.followersAnswered) {

@@ -1,6 +1,8 @@
 // The state of the merchant's home dashboard: the figures of the chosen period, the top
 // products, and the three requests that load them together. No timer: it loads when created,
-// on refresh and when the period changes.
+// on refresh, on Retry and when the period changes. A failed load keeps the figures and
+// products on screen (zeros would read as real, empty data) and sets `_loadError` until a
+// load succeeds.
 #pragma once
 
 #include "modules/ravevidi/records/ravevidi_stats_record.h"
@@ -32,10 +34,11 @@ public:
     QList<TopProductEntry> _topProducts;
     QString _selectedPeriod;
     bool _isFirstLoad = true;
+    QString _loadError;   // why the last load failed; empty after a success
     // The label the next metric chart sheet opens on; empty until the first frame is drawn.
     QString _chartPeriodLabel;
 
-    // Loads the stats, followers and top products of the selected period. Never fails; a later
+    // Loads the stats, followers and top products of the selected period. Never throws; a later
     // load supersedes the replies of one still running.
     QCoro::Task<void> _loadDashboardData();
     // The period sheet's choice: selects it (the same one too) and loads again.

@@ -258,7 +258,7 @@ QCoro::Task<bool> MessengerPageState::_sendDirectMessage(QString otherPerson, QJ
     const QString sender = senderName();
     const bool toOrderChat = MessageRecord::sendsToOrderChat(orderId);
     QString path;
-    QJsonObject body;
+    Json::Ordered body;
     if (toOrderChat) {
         path = u"/api/messages/orders/"_s + Http::segment(Json::asText(orderId).value_or(QString())) + u"/messages"_s;
         body = {{u"message_text"_s, text},    {u"sender"_s, sender},          {u"receiver"_s, otherPerson},
@@ -382,7 +382,7 @@ QCoro::Task<bool> MessengerPageState::_unblockUser(QString name)
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const QString path = u"/api/messages/unblock-user"_s;
     const QByteArray method = QByteArrayLiteral("DELETE");
-    const QJsonObject body{{u"blocked_username"_s, name}};
+    const Json::Ordered body{{u"blocked_username"_s, name}};
     const HttpResponse response = co_await BackendApi::send(method, path, token, body);
     if (!self)
         co_return response.errorText.isEmpty() && response.status == 200;

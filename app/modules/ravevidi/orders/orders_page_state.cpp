@@ -331,10 +331,10 @@ void OrdersPageState::loadLiveLocationOnce(QString orderId)
 
 // --- actions ----------------------------------------------------------------------------------
 
-QJsonObject OrdersPageState::sellerInfoBody(const MerchantOrderRecord &order, const SellerForm &form)
+Json::Ordered OrdersPageState::sellerInfoBody(const MerchantOrderRecord &order, const SellerForm &form)
 {
     const QString format = AppSettings::instance().effectiveDateFormat();
-    return QJsonObject{
+    return Json::Ordered{
         {u"best_before_date"_s, OrderRules::sellerDateToIso(form.bestBefore, format)},
         {u"production_date"_s, OrderRules::sellerDateToIso(form.productionDate, format)},
         {u"batch_number"_s, form.batchNumber},
@@ -387,7 +387,7 @@ QCoro::Task<bool> OrdersPageState::_toggleRoventoShipping(QString orderId, bool 
     QPointer<OrdersPageState> self(this);
     consoleLine(u"🚚 Rovento delivery of order "_s + orderId + (enabled ? u": enabled"_s : u": disabled"_s));
     const QString path = orderPath(orderId, u"/rovento");
-    const QJsonObject body{{u"rovento_enabled"_s, enabled}};
+    const Json::Ordered body{{u"rovento_enabled"_s, enabled}};
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const HttpResponse response = co_await BackendApi::send(QByteArrayLiteral("PATCH"), path, token, body);
     if (!self)
@@ -415,7 +415,7 @@ QCoro::Task<bool> OrdersPageState::_sendMessage(QString recipientName, QString r
 {
     QPointer<OrdersPageState> self(this);
     const QString idText = Json::asText(orderId).value_or(QString());
-    const QJsonObject body{
+    const Json::Ordered body{
         {u"recipient_name"_s, recipientName},
         {u"recipient_type"_s, roleLabel.toLower()},
         {u"order_id"_s, orderId},

@@ -9,6 +9,7 @@
 
 #include "modules/ravevidi/records/order_driver_record.h"
 #include "modules/ravevidi/records/merchant_order_record.h"
+#include "core/json/ordered_json.h"
 #include "shared/services/single_flight.h"
 #include "shared/widgets/top_notification_state.h"
 
@@ -99,7 +100,7 @@ public:
     void announce(NotificationType type, const QString &message);
 
     // The seller data to send: ISO dates, the status the order moves to.
-    static QJsonObject sellerInfoBody(const MerchantOrderRecord &order, const SellerForm &form);
+    static Json::Ordered sellerInfoBody(const MerchantOrderRecord &order, const SellerForm &form);
 
 signals:
     void changed();

@@ -60,13 +60,13 @@ void PayDriverState::select(const QString &choice)
     emit changed();
 }
 
-QJsonObject PayDriverState::paymentBody() const
+Json::Ordered PayDriverState::paymentBody() const
 {
     const PreferenceStore &preferences = Platform::preferences();
     const QString seller = preferences.string(u"username"_s)
                                .value_or(preferences.string(u"seller_username"_s).value_or(QString()));
-    QJsonObject body{{u"seller_username"_s, seller},
-                     {u"payment_type"_s, selection == walletSelection ? u"wallet"_s : u"card"_s}};
+    Json::Ordered body{{u"seller_username"_s, seller},
+                       {u"payment_type"_s, selection == walletSelection ? u"wallet"_s : u"card"_s}};
     if (selection != walletSelection) {
         QString method = selection;
         if (method.startsWith(u"saved_"_s))
@@ -88,11 +88,11 @@ QCoro::Task<void> PayDriverState::pay()
     busy = true;
     message.reset();
     emit changed();
-    const QJsonObject body = paymentBody();
+    const Json::Ordered body = paymentBody();
     const QPointer<OrdersPageState> page = m_page;
     const QString path = u"/api/rovento/orders/"_s + Http::segment(m_order->idText()) + u"/pay-shipping"_s;
     consoleLine(u"💳 Paying the driver's shipping of order "_s + m_order->idText() + u" by "_s
-                + body.value("payment_type"_L1).toString());
+                + (selection == walletSelection ? u"wallet"_s : u"card"_s));
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const HttpResponse response = co_await BackendApi::send(QByteArrayLiteral("POST"), path, token, body);
     // The page and its list learn of a payment even when this sheet was closed meanwhile.

@@ -30,7 +30,7 @@ public:
     void select(const QString &selection);
     static QString selectionFor(const PaymentMethodRecord &method) { return QStringLiteral("saved_") + method.id; }
     // The body of the payment: seller name, payment type and, for a saved method, its id.
-    QJsonObject paymentBody() const;
+    Json::Ordered paymentBody() const;
     // Pays; the sheet closes on `paid`.
     QCoro::Task<void> pay();
 

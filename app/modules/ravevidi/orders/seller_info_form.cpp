@@ -18,8 +18,8 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text_field.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_calendar.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -74,12 +74,10 @@ void pickDate(QWidget *context, const QString &label, QDate start, std::function
     head->addWidget(new VelkaroIconView(VelkaroIcons::calendarToday, 22));
     head->addWidget(text(label, 22, 700, std::nullopt, 1, -0.4), 1);
     column->addLayout(head);
-    auto *calendar = new QCalendarWidget;
+    auto *calendar = new VelkaroCalendar;
     calendar->setObjectName(u"calendar"_s);
     calendar->setDateRange(QDate(2020, 1, 1), QDate(2030, 12, 31));
     calendar->setSelectedDate(start);
-    calendar->setGridVisible(false);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     column->addWidget(calendar);
     auto *confirm = new VelkaroButton(localizedText(u"confirm", u"Confirm"_s));
     confirm->setObjectName(u"confirmDate"_s);

@@ -8,10 +8,12 @@
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/accent_colors.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/penvira_refresh_control.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/top_notification.h"
+#include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_card.h"
 #include "shared/widgets/velkaro_divider.h"
@@ -68,7 +70,13 @@ VelkaroIcon periodIcon(QLatin1StringView key)
 
 } // namespace
 
-RavevidiHomePage::StatRow RavevidiHomePage::_buildStatRow(QWidget *parent, const QString &name, VelkaroIcon glyph)
+QString RavevidiHomePage::figureText(qint64 value)
+{
+    return formatGroupedNumber(double(value), 0, useGermanNumberFormat);
+}
+
+RavevidiHomePage::StatRow RavevidiHomePage::_buildStatRow(QWidget *parent, const QString &name, VelkaroIcon glyph,
+                                                          qint64 RavevidiStatsRecord::*count)
 {
     auto *tile = new VelkaroListTile(QString(), parent);
     tile->setObjectName(name);
@@ -81,7 +89,7 @@ RavevidiHomePage::StatRow RavevidiHomePage::_buildStatRow(QWidget *parent, const
     row->addWidget(figure);
     row->addWidget(icon(trailing, VelkaroIcons::barChart, 16, 0.3));
     tile->setTrailing(trailing);
-    tile->setOnTap([this, tile, figure] { _showChartModal(tile->titleView()->text(), figure->text().toLongLong()); });
+    tile->setOnTap([this, tile, count] { _showChartModal(tile->titleView()->text(), m_state->_stats.*count); });
     return {tile, figure};
 }
 
@@ -105,6 +113,28 @@ RavevidiHomePage::RavevidiHomePage(QWidget *parent)
     m_refresh = new PenviraSliverRefreshControl([state = m_state] { return state->_loadDashboardData(); }, content);
     column->addWidget(m_refresh);
     column->addSpacing(28);
+
+    // A failed load leaves the last figures in place and says so above them.
+    auto *failureRow = new QWidget;
+    auto *failureLayout = new QHBoxLayout(failureRow);
+    failureLayout->setContentsMargins(16, 8, 8, 8);
+    auto *failureIcon = new VelkaroIconView(VelkaroIcons::error, 20, failureRow);
+    failureIcon->setColorRole([](const QWidget *) { return AccentColors::systemRed; });
+    failureLayout->addWidget(failureIcon);
+    m_loadErrorText = text(failureRow, u"loadError"_s, 14, 500, 1.0);
+    failureLayout->addWidget(m_loadErrorText, 1);
+    m_retry = new VelkaroButton(QString(), [state = m_state] { state->_loadDashboardData(); }, failureRow);
+    m_retry->setObjectName(u"retryLoad"_s);
+    m_retry->setSecondary(true);
+    m_retry->setButtonHeight(36);
+    failureLayout->addWidget(m_retry);
+    m_loadFailure = new VelkaroCard(failureRow);
+    m_loadFailure->setObjectName(u"loadFailure"_s);
+    m_loadFailure->setColor(QColor(AccentColors::systemRed.red(), AccentColors::systemRed.green(),
+                                   AccentColors::systemRed.blue(), 0x14));
+    m_loadFailure->setVisible(false);
+    column->addWidget(m_loadFailure);
+    column->addSpacing(12);
 
     m_welcome = text(content, u"welcome"_s, 15, 400, 0.5);
     m_handle = text(content, u"merchantHandle"_s, 30, 700, 1.0);
@@ -136,9 +166,9 @@ RavevidiHomePage::RavevidiHomePage(QWidget *parent)
     auto *stats = new QVBoxLayout(statsRows);
     stats->setContentsMargins(0, 0, 0, 0);
     stats->setSpacing(0);
-    m_orders = _buildStatRow(statsRows, u"ordersRow"_s, VelkaroIcons::shoppingBag);
-    m_followers = _buildStatRow(statsRows, u"followersRow"_s, DashboardIcons::people);
-    m_views = _buildStatRow(statsRows, u"viewsRow"_s, VelkaroIcons::visibility);
+    m_orders = _buildStatRow(statsRows, u"ordersRow"_s, VelkaroIcons::shoppingBag, &RavevidiStatsRecord::totalOrders);
+    m_followers = _buildStatRow(statsRows, u"followersRow"_s, DashboardIcons::people, &RavevidiStatsRecord::followersCount);
+    m_views = _buildStatRow(statsRows, u"viewsRow"_s, VelkaroIcons::visibility, &RavevidiStatsRecord::totalViews);
     stats->addWidget(m_orders.tile);
     stats->addWidget(new VelkaroDivider(statsRows));
     stats->addWidget(m_followers.tile);
@@ -194,6 +224,9 @@ void RavevidiHomePage::refresh()
 {
     applyColours(AppSettings::instance().isLightMode(this));
     m_stack->setCurrentWidget(m_state->_isLoading ? m_loading : static_cast<QWidget *>(m_scroll));
+    m_loadFailure->setVisible(!m_state->_loadError.isEmpty());
+    m_loadErrorText->setText(translated(u"failedToLoad", u"Failed to load"_s));
+    m_retry->setLabel(translated(u"retry", u"Retry"_s));
     m_handle->setText(RavevidiHomePageState::merchantHandle());
     m_revenue->setText(AppSettings::instance().formatCurrency(m_state->_stats.totalRevenue));
     m_periodLabel->setText(periodLabel(m_state->_selectedPeriod));

@@ -10,6 +10,7 @@ class PenviraSliverRefreshControl;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+class VelkaroButton;
 class VelkaroCard;
 class VelkaroListTile;
 class VelkaroSectionHeader;
@@ -25,7 +26,8 @@ public:
     PenviraSliverRefreshControl *refreshControl() const { return m_refresh; }
 
     // The figure of a stats row as shown: plain digits.
-    static QString figureText(qint64 value) { return QString::number(value); }
+    // Digit groups as the money beside it has them ("1,234", German "1.234").
+    static QString figureText(qint64 value);
     // The label of a top product's title: the title, else "Unknown Product".
     static QString productTitle(const TopProductEntry &entry);
 
@@ -46,7 +48,7 @@ private:
         VelkaroListTile *tile;
         VelkaroText *figure;
     };
-    StatRow _buildStatRow(QWidget *parent, const QString &name, VelkaroIcon icon);
+    StatRow _buildStatRow(QWidget *parent, const QString &name, VelkaroIcon icon, qint64 RavevidiStatsRecord::*count);
 
     RavevidiHomePageState *m_state;
     QStackedLayout *m_stack;
@@ -57,6 +59,9 @@ private:
     VelkaroText *m_handle;
     VelkaroText *m_revenue;
     VelkaroText *m_revenueLabel;
+    VelkaroCard *m_loadFailure;
+    VelkaroText *m_loadErrorText;
+    VelkaroButton *m_retry;
     VelkaroCard *m_period;
     VelkaroText *m_periodLabel;
     StatRow m_orders;

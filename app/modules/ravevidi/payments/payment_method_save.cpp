@@ -130,14 +130,14 @@ std::variant<PaymentRequest, QString> check(const PaymentEntries &entries, bool 
     return checkBank(entries, usa);
 }
 
-QJsonObject paymentDataOf(const PaymentRequest &request)
+Json::Ordered paymentDataOf(const PaymentRequest &request)
 {
     const QJsonObject &fields = request.fields;
-    QJsonObject data{{u"account_holder_name"_s, fields.value("account_holder_name"_L1).isString()
-                                                    ? fields.value("account_holder_name"_L1)
-                                                    : QJsonValue(QJsonValue::Null)},
-                     {u"payment_system"_s, fields.value("payment_system"_L1).isString() ? fields.value("payment_system"_L1)
-                                                                                        : QJsonValue(QJsonValue::Null)}};
+    Json::Ordered data{{u"account_holder_name"_s, fields.value("account_holder_name"_L1).isString()
+                                                      ? fields.value("account_holder_name"_L1)
+                                                      : QJsonValue(QJsonValue::Null)},
+                       {u"payment_system"_s, fields.value("payment_system"_L1).isString() ? fields.value("payment_system"_L1)
+                                                                                          : QJsonValue(QJsonValue::Null)}};
     QList<QLatin1StringView> keys;
     if (request.isCard())
         keys = {"type"_L1, "card_number"_L1, "exp_month"_L1, "exp_year"_L1, "cvc"_L1, "cardholder_name"_L1};
@@ -146,7 +146,7 @@ QJsonObject paymentDataOf(const PaymentRequest &request)
     else
         keys = {"iban"_L1, "bic"_L1, "bank_name"_L1};
     for (QLatin1StringView key : keys)
-        data.insert(key, fields.value(key));
+        data.insert(QString(key), fields.value(key));
     return data;
 }
 
@@ -182,10 +182,10 @@ QCoro::Task<StripeResult> createStripeCustomerAndPaymentMethod(RavevidiAccountPa
     if (businessName.isEmpty())
         businessName = identity;
 
-    const QJsonObject data = paymentDataOf(request);
+    const Json::Ordered data = paymentDataOf(request);
     request = {};
-    const QJsonObject body{{u"customerEmail"_s, email},  {u"ravevidiName"_s, businessName}, {u"paymentData"_s, data},
-                           {u"customer_email"_s, email}, {u"ravevidi_name"_s, businessName}, {u"payment_data"_s, data}};
+    const Json::Ordered body{{u"customerEmail"_s, email},  {u"ravevidiName"_s, businessName}, {u"paymentData"_s, data},
+                             {u"customer_email"_s, email}, {u"ravevidi_name"_s, businessName}, {u"payment_data"_s, data}};
     const QByteArray method = "POST";
     const QString path = u"/api/stripe/create-customer-payment-method"_s;
     const HttpResponse reply = co_await BackendApi::send(method, path, token, body);
@@ -228,7 +228,7 @@ QCoro::Task<void> updateVerificationStatus(RavevidiAccountPageState &page, QStri
     if (!self || !token)
         co_return;
     consoleLine(u"🔗 Updating the verification: "_s + verificationType);
-    const QJsonObject body{{u"verificationType"_s, verificationType}, {u"verificationData"_s, verificationData}};
+    const Json::Ordered body{{u"verificationType"_s, verificationType}, {u"verificationData"_s, verificationData}};
     const QByteArray method = "POST";
     const QString path = u"/api/ravevidi-groups/update-verification"_s;
     const HttpResponse reply = co_await BackendApi::send(method, path, token, body);

@@ -6,6 +6,8 @@
 // (plain HTTP to this machine in a development build), and nothing of it is ever printed.
 #pragma once
 
+#include "core/json/ordered_json.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
@@ -47,7 +49,7 @@ namespace PaymentMethodSave {
 std::variant<PaymentRequest, QString> check(const PaymentEntries &entries, bool usa);
 
 // The `payment_data` object sent for `request`.
-QJsonObject paymentDataOf(const PaymentRequest &request);
+Json::Ordered paymentDataOf(const PaymentRequest &request);
 
 struct StripeResult {
     bool success = false;

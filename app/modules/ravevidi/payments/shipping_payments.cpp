@@ -210,7 +210,7 @@ QCoro::Task<std::optional<QString>> ShippingPaymentsPart::saveDefault(QString va
     } else {
         const QByteArray put = "PUT";
         const QString path = u"/api/wallet/defaults"_s;
-        const QJsonObject change{{u"default_payment_shipping"_s, value}};
+        const Json::Ordered change{{u"default_payment_shipping"_s, value}};
         const HttpResponse reply = co_await BackendApi::send(put, path, token, change);
         if (!self)
             co_return std::nullopt;

@@ -136,7 +136,7 @@ QCoro::Task<std::optional<WalletTopUpState::Result>> WalletTopUpState::payNow()
     const std::optional<QString> token = co_await page->_getStoredToken();
     if (!self || !page)
         co_return std::nullopt;
-    QJsonObject body{{u"amount"_s, *value}};
+    Json::Ordered body{{u"amount"_s, *value}};
     // The method sent is the one the sheet shows as selected.
     const std::optional<QString> method = effectiveMethodId();
     if (method && !method->isEmpty())

@@ -152,7 +152,7 @@ QCoro::Task<void> ProductEditorState::_saveProduct()
                                                u"You need to be logged in to save products. Please log out and log in again."_s));
         co_return;
     }
-    const QByteArray encoded = QJsonDocument(saveBody()).toJson(QJsonDocument::Compact);
+    const QByteArray encoded = Json::Ordered(saveBody()).toJson();
     const QString path = u"/api/ravevidi/products"_s;
     consoleLine(u"💾 Saving product: status "_s + _publishStatus + u", "_s + QString::number(_variants.size())
                 + u" variants"_s);

@@ -103,10 +103,10 @@ QCoro::Task<bool> AccountManagementState::_changePassword(QString currentPasswor
     }
     // The backend judges all three: the current password, whether the two new ones agree and
     // its rules for a new one.
-    QJsonObject body{{u"userId"_s, *identity},
-                     {u"currentPassword"_s, currentPassword},
-                     {u"newPassword"_s, newPassword},
-                     {u"confirmPassword"_s, confirmation}};
+    Json::Ordered body{{u"userId"_s, *identity},
+                       {u"currentPassword"_s, currentPassword},
+                       {u"newPassword"_s, newPassword},
+                       {u"confirmPassword"_s, confirmation}};
     QString path = u"/api/auth/change-password"_s;
     QByteArray method = "PUT";
     const HttpResponse response = co_await BackendApi::send(std::move(method), std::move(path), token,
@@ -143,7 +143,7 @@ QCoro::Task<AccountManagementState::Deletion> AccountManagementState::_deleteAcc
         sending();
     emit m_page.notice(NotificationType::info,
                        localizedText(u"verifyingPassword", u"Verifying password and deleting account..."_s));
-    QJsonObject body{{u"password"_s, password}};
+    Json::Ordered body{{u"password"_s, password}};
     QString path = u"/api/auth/account-delete"_s;
     QByteArray method = "POST";
     const HttpResponse response = co_await BackendApi::send(std::move(method), std::move(path), token,

@@ -208,7 +208,7 @@ QCoro::Task<bool> SecuritySettingsState::_enable2FA(QString code, QString passwo
         announceError(failedPrefix + localizedText(u"authenticationRequired", u"Authentication required"_s));
         co_return false;
     }
-    QJsonObject confirmation{{u"password"_s, password}};
+    Json::Ordered confirmation{{u"password"_s, password}};
     QString path = u"/api/auth/verify-password"_s;
     QByteArray method = "POST";
     const HttpResponse confirmed = co_await BackendApi::send(std::move(method), std::move(path), token,

@@ -43,16 +43,16 @@ std::optional<QJsonValue> ProfileEditSaving::identityOf(const QJsonObject &data)
     return std::nullopt;
 }
 
-QJsonObject ProfileEditSaving::requestBody(const QJsonValue &userId, const QJsonObject &result)
+Json::Ordered ProfileEditSaving::requestBody(const QJsonValue &userId, const QJsonObject &result)
 {
-    QJsonObject body{{u"userId"_s, userId}};
+    Json::Ordered body{{u"userId"_s, userId}};
     for (QStringView key : savedPersonalKeys)
-        body.insert(key, Json::asText(result.value(key)).value_or(QString()));
+        body.insert(key.toString(), Json::asText(result.value(key)).value_or(QString()));
     body.insert(u"address"_s, result.value("address"_L1).toObject());
     for (QStringView key : savedDocumentKeys) {
         const std::optional<QString> url = Json::string(result, {key});
         if (url && !url->isEmpty())
-            body.insert(key, *url);
+            body.insert(key.toString(), *url);
     }
     return body;
 }
@@ -68,7 +68,7 @@ QCoro::Task<ProfileSaveOutcome> ProfileEditSaving::save(QJsonObject result, QPoi
         emit page->notice(NotificationType::error, message);
         co_return {false, message};
     }
-    const QJsonObject body = requestBody(*identity, result);
+    const Json::Ordered body = requestBody(*identity, result);
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!page || !requester)
         co_return {};

@@ -12,6 +12,8 @@
 //   is dropped: nothing is written and nothing is shown.
 #pragma once
 
+#include "core/json/ordered_json.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -36,7 +38,7 @@ public:
     // The `userId` the request names the driver by; none when the data has no identity.
     static std::optional<QJsonValue> identityOf(const QJsonObject &data);
     // The request's body for `result`.
-    static QJsonObject requestBody(const QJsonValue &userId, const QJsonObject &result);
+    static Json::Ordered requestBody(const QJsonValue &userId, const QJsonObject &result);
 
     // Sends `result`; `requester` is who waits for the answer (the editor, or the page).
     QCoro::Task<ProfileSaveOutcome> save(QJsonObject result, QPointer<QObject> requester);

@@ -106,9 +106,9 @@ HttpRequest ProfileImageUploadModalState::photoUploadRequest(const QString &user
     return request;
 }
 
-QJsonObject ProfileImageUploadModalState::removalBody(const QJsonValue &id)
+Json::Ordered ProfileImageUploadModalState::removalBody(const QJsonValue &id)
 {
-    return QJsonObject{{u"userId"_s, id}};
+    return Json::Ordered{{u"userId"_s, id}};
 }
 
 void ProfileImageUploadModalState::setUploading(bool uploading)
@@ -197,7 +197,7 @@ QCoro::Task<void> ProfileImageUploadModalState::_removeProfileImage()
     } else if (!token || token->isEmpty()) {
         failure = photoException(u"Authentication token not found"_s);
     } else {
-        const QJsonObject body = removalBody(*id);
+        const Json::Ordered body = removalBody(*id);
         const HttpResponse response = co_await BackendApi::send("DELETE", u"/api/rovento/profile-image"_s, token, body,
                                                                Platform::clock().scaled(requestTimeout));
         consoleLine(u"🖼️ [DriverAccount] Profile photo removal: "_s + response.statusText());

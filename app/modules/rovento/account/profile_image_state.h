@@ -51,7 +51,7 @@ public:
     static QString uploadFileName(const QString &username, qint64 millis, const QString &extension);
     // The upload's request and the removal's body.
     static HttpRequest photoUploadRequest(const QString &username, const QByteArray &picture, const QString &token);
-    static QJsonObject removalBody(const QJsonValue &id);
+    static Json::Ordered removalBody(const QJsonValue &id);
 
     void _pickImageFromCamera();
     QCoro::Task<void> _pickImageFromGallery();

@@ -2,9 +2,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-QJsonObject BidRequestRecord::toJson() const
+Json::Ordered BidRequestRecord::toJson() const
 {
-    return QJsonObject{{u"driver_id"_s, driverId},     {u"driver_username"_s, driverUsername},
+    return Json::Ordered{{u"driver_id"_s, driverId},     {u"driver_username"_s, driverUsername},
                        {u"bid_amount"_s, bidAmount},   {u"price_mode"_s, priceMode},
                        {u"vehicle_type"_s, vehicleType}, {u"message"_s, message}};
 }

@@ -2,6 +2,8 @@
 // Amounts are US dollars.
 #pragma once
 
+#include "core/json/ordered_json.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -14,5 +16,5 @@ struct BidRequestRecord {
     QString message;
 
     // `driver_id`, `driver_username`, `bid_amount`, `price_mode`, `vehicle_type`, `message`.
-    QJsonObject toJson() const;
+    Json::Ordered toJson() const;
 };

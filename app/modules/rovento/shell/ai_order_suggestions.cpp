@@ -368,9 +368,9 @@ QCoro::Task<void> AiOrderSuggestions::_submitAiBid(LastMileOpportunityRecord bes
     }
 
     // 4: no auction: the order is accepted at the typed price.
-    const QJsonObject acceptance{{u"driver_id"_s, driverId},
-                                 {u"accepted_via"_s, u"ai_suggestion_background"_s},
-                                 {u"bid_amount"_s, bidDollars}};
+    const Json::Ordered acceptance{{u"driver_id"_s, driverId},
+                                   {u"accepted_via"_s, u"ai_suggestion_background"_s},
+                                   {u"bid_amount"_s, bidDollars}};
     const HttpResponse accepted = co_await BackendApi::send(
         "POST", u"/api/rovento/accept-order/"_s + Http::segment(orderId), token, acceptance);
     if (shellClosed())
