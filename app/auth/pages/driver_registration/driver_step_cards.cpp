@@ -18,6 +18,27 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+QVBoxLayout *driverStepScrollColumn(QWidget *view)
+{
+    auto *outer = new QVBoxLayout(view);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(view);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto *holder = new QWidget;
+    auto *centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(24, 20, 24, 24);
+    auto *content = new QWidget(holder);
+    content->setMaximumWidth(600);
+    centre->addWidget(content);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    scroll->setWidget(holder);
+    return column;
+}
+
 DriverStepCard::DriverStepCard(QWidget *parent) : QWidget(parent), m_content(new QVBoxLayout(this))
 {
     m_content->setContentsMargins(16, 16, 16, 16);

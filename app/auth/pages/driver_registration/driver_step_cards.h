@@ -15,6 +15,11 @@
 
 class QVBoxLayout;
 
+// The page of the company and verification steps: a frameless scroll area filling `view`, its
+// content at most 600 wide inside margins of 24 (20 on top). Returns the content's column
+// (spacing 16); the content is its parent widget.
+QVBoxLayout *driverStepScrollColumn(QWidget *view);
+
 namespace DriverStepIcons {
 inline constexpr VelkaroIcon briefcase{0xe8f9};
 inline constexpr VelkaroIcon box{0xe1a1};
