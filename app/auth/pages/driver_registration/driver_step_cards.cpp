@@ -39,6 +39,28 @@ QVBoxLayout *driverStepScrollColumn(QWidget *view)
     return column;
 }
 
+QVBoxLayout *driverStepCentredColumn(QWidget *view, QMargins margins, int spacing)
+{
+    auto *outer = new QVBoxLayout(view);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(view);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *canvas = new QWidget;
+    auto *centre = new QHBoxLayout(canvas);
+    auto *column = new QWidget(canvas);
+    column->setMaximumWidth(600);
+    centre->addStretch();
+    centre->addWidget(column, 1);
+    centre->addStretch();
+    scroll->setWidget(canvas);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 DriverStepCard::DriverStepCard(QWidget *parent) : QWidget(parent), m_content(new QVBoxLayout(this))
 {
     m_content->setContentsMargins(16, 16, 16, 16);
