@@ -77,6 +77,26 @@ void writeToolsFields(DevSeed &seed, const ToolsOrderPlace &place, const QString
     orders.replace(place.index, order);
 }
 
+// The caller's order `orderId` when the caller is the driver `claimed` names and the order is
+// theirs; else the refusal.
+struct ToolsTarget {
+    std::optional<QJsonObject> account;
+    ToolsOrderPlace place;
+    FakeResponse refusal;
+};
+
+ToolsTarget toolsTarget(const FakeRequest &request, const DevSeed &seed, const QString &claimed,
+                        const QString &orderId)
+{
+    const ToolsDriver driver = toolsDriver(request, seed, claimed);
+    if (!driver.account)
+        return {std::nullopt, {}, driver.refusal};
+    const std::optional<ToolsOrderPlace> place = toolsOrderOf(seed, *driver.account, orderId);
+    if (!place)
+        return {std::nullopt, {}, Dev::failure(404, u"Order not found"_s)};
+    return {driver.account, *place, {}};
+}
+
 std::optional<FakePart> toolsFormPart(const QList<FakePart> &parts, QLatin1StringView name)
 {
     for (const FakePart &part : parts) {
@@ -95,13 +115,10 @@ QString toolsFormText(const QList<FakePart> &parts, QLatin1StringView name)
 FakeResponse uploadCleaningCertificate(const FakeRequest &request, DevSeed &seed)
 {
     const QList<FakePart> parts = request.parts();
-    const ToolsDriver driver = toolsDriver(request, seed, toolsFormText(parts, "driverId"_L1));
-    if (!driver.account)
-        return driver.refusal;
     const QString orderId = toolsFormText(parts, "orderId"_L1).trimmed();
-    const std::optional<ToolsOrderPlace> place = toolsOrderOf(seed, *driver.account, orderId);
-    if (!place)
-        return Dev::failure(404, u"Order not found"_s);
+    const ToolsTarget target = toolsTarget(request, seed, toolsFormText(parts, "driverId"_L1), orderId);
+    if (!target.account)
+        return target.refusal;
     const std::optional<FakePart> picture = toolsFormPart(parts, "certificate"_L1);
     if (!picture || picture->fileName.isEmpty() || picture->data.isEmpty())
         return Dev::failure(400, u"No certificate file"_s);
@@ -115,31 +132,28 @@ FakeResponse uploadCleaningCertificate(const FakeRequest &request, DevSeed &seed
         scope = u"full_truck"_s;
     if (scope.size() > 80)
         return Dev::failure(400, u"Unknown cleaning scope"_s);
-    const QString url = DriverAccountStore::storeFile(seed, *driver.account, u"cleaning-cert"_s, picture->data, kind);
-    writeToolsFields(seed, *place, orderId, {{u"cleaning_certificate_url"_s, url}, {u"cleaning_scope"_s, scope}});
+    const QString url = DriverAccountStore::storeFile(seed, *target.account, u"cleaning-cert"_s, picture->data, kind);
+    writeToolsFields(seed, target.place, orderId, {{u"cleaning_certificate_url"_s, url}, {u"cleaning_scope"_s, scope}});
     return Dev::success({{u"message"_s, u"Certificate uploaded"_s}, {u"certificateUrl"_s, url}, {u"cleaningScope"_s, scope}});
 }
 
 FakeResponse reportIssue(const FakeRequest &request, DevSeed &seed)
 {
     const QJsonObject body = request.jsonObject();
-    const ToolsDriver driver = toolsDriver(request, seed, Dev::idText(body.value("driverId"_L1)));
-    if (!driver.account)
-        return driver.refusal;
     const QString orderId = Dev::idText(body.value("orderId"_L1));
-    const std::optional<ToolsOrderPlace> place = toolsOrderOf(seed, *driver.account, orderId);
-    if (!place)
-        return Dev::failure(404, u"Order not found"_s);
+    const ToolsTarget target = toolsTarget(request, seed, Dev::idText(body.value("driverId"_L1)), orderId);
+    if (!target.account)
+        return target.refusal;
     const QString type = body.value("issueType"_L1).toString().trimmed();
     if (type.isEmpty() || type.size() > 120)
         return Dev::failure(400, u"issueType is required"_s);
     seed.collection(u"driverIssueReports"_s)
         .append(QJsonObject{{u"orderId"_s, orderId},
-                            {u"driverId"_s, Dev::accountIdText(*driver.account)},
+                            {u"driverId"_s, Dev::accountIdText(*target.account)},
                             {u"issueType"_s, type},
                             {u"issueDescription"_s, body.value("issueDescription"_L1).toString().left(500)},
                             {u"reportedAt"_s, Dev::isoUtc(QDateTime::currentDateTimeUtc())}});
-    writeToolsFields(seed, *place, orderId, {{u"has_issue"_s, 1}});
+    writeToolsFields(seed, target.place, orderId, {{u"has_issue"_s, 1}});
     return Dev::success({{u"message"_s, u"Issue reported"_s}});
 }
 
@@ -156,20 +170,17 @@ std::optional<QJsonValue> toolsCoordinate(const QJsonValue &value, double limit)
 FakeResponse truckAccident(const FakeRequest &request, DevSeed &seed)
 {
     const QJsonObject body = request.jsonObject();
-    const ToolsDriver driver = toolsDriver(request, seed, Dev::idText(body.value("driverId"_L1)));
-    if (!driver.account)
-        return driver.refusal;
     const QString orderId = Dev::idText(body.value("orderId"_L1));
-    const std::optional<ToolsOrderPlace> place = toolsOrderOf(seed, *driver.account, orderId);
-    if (!place)
-        return Dev::failure(404, u"Order not found"_s);
+    const ToolsTarget target = toolsTarget(request, seed, Dev::idText(body.value("driverId"_L1)), orderId);
+    if (!target.account)
+        return target.refusal;
     const std::optional<QJsonValue> latitude = toolsCoordinate(body.value("latitude"_L1), 90);
     const std::optional<QJsonValue> longitude = toolsCoordinate(body.value("longitude"_L1), 180);
     if (!latitude || !longitude || latitude->isNull() != longitude->isNull())
         return Dev::failure(400, u"latitude and longitude must be numbers or both null"_s);
     seed.collection(u"driverAccidentReports"_s)
         .append(QJsonObject{{u"orderId"_s, orderId},
-                            {u"driverId"_s, Dev::accountIdText(*driver.account)},
+                            {u"driverId"_s, Dev::accountIdText(*target.account)},
                             {u"latitude"_s, *latitude},
                             {u"longitude"_s, *longitude},
                             {u"reportedAt"_s, Dev::isoUtc(QDateTime::currentDateTimeUtc())}});
@@ -179,11 +190,11 @@ FakeResponse truckAccident(const FakeRequest &request, DevSeed &seed)
         released.insert(u"pickup_lat"_s, *latitude);
         released.insert(u"pickup_lng"_s, *longitude);
     }
-    writeToolsFields(seed, *place, orderId, released);
-    QJsonArray &orders = seed.collection(place->collection);
-    QJsonObject order = orders.at(place->index).toObject();
+    writeToolsFields(seed, target.place, orderId, released);
+    QJsonArray &orders = seed.collection(target.place.collection);
+    QJsonObject order = orders.at(target.place.index).toObject();
     order.insert(u"driver_id"_s, QJsonValue(QJsonValue::Null));
-    orders.replace(place->index, order);
+    orders.replace(target.place.index, order);
     return Dev::success({{u"message"_s, u"Accident reported"_s}}, 201);
 }
 

@@ -3,6 +3,7 @@
 #include "auth/auth_widgets.h"
 #include "auth/pages/driver_registration/driver_registration_answers.h"
 #include "auth/pages/driver_registration/driver_registration_icons.h"
+#include "auth/pages/driver_registration/driver_step_cards.h"
 #include "auth/pages/register_views.h"
 #include "platform/clock.h"
 #include "platform/haptics.h"
@@ -120,23 +121,8 @@ DriverStep1PersonalInfo::DriverStep1PersonalInfo(DriverRegistrationRecord initia
 {
     setObjectName(QStringLiteral("DriverStep1PersonalInfo"));
     setAutoFillBackground(true);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *canvas = new QWidget;
-    auto *centre = new QHBoxLayout(canvas);
-    auto *column = new QWidget(canvas);
-    column->setMaximumWidth(600);
-    centre->addStretch();
-    centre->addWidget(column, 1);
-    centre->addStretch();
-    scroll->setWidget(canvas);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(24, 16, 24, 32);
-    layout->setSpacing(12);
+    QVBoxLayout *layout = driverStepCentredColumn(this, QMargins(24, 16, 24, 32), 12);
+    QWidget *column = layout->parentWidget();
 
     auto *back = VelkaroButton::icon(AuthIcons::chevronLeft, [this] {
         // Out of the wizard: the record goes with its route.

@@ -108,82 +108,80 @@ void DriverStep1PersonalInfoState::setText(Field field, const QString &value)
     emit changed();
 }
 
+DriverStep1PersonalInfoState::LiveCheck DriverStep1PersonalInfoState::liveCheckOf(Field field)
+{
+    if (field == PersonalField::Email)
+        return {_emailCheckTimer, _isCheckingEmail, _isEmailAvailable, _lastCheckedEmail,
+                DriverPersonalRules::EmailMark, QStringLiteral("/api/auth/check-email"), QStringLiteral("email"),
+                "🔍 Checking e-mail availability...", "📥 E-mail check status:"};
+    return {_usernameCheckTimer, _isCheckingUsername, _isUsernameAvailable, _lastCheckedUsername,
+            DriverPersonalRules::UsernameMark, QStringLiteral("/api/auth/check-username"), QStringLiteral("username"),
+            "🔍 Checking username availability...", "📥 Username check status:"};
+}
+
+void DriverStep1PersonalInfoState::restartLiveCheck(Field field, bool worthChecking)
+{
+    const LiveCheck check = liveCheckOf(field);
+    check.timer->stop();
+    if (worthChecking) {
+        if (text(field) == check.lastChecked && check.available.has_value())
+            return;
+        check.checking = true;
+        check.available.reset();
+        check.timer->start(Platform::clock().scaled(personalCheckDebounce));
+    } else {
+        check.available.reset();
+        check.checking = false;
+    }
+}
+
 void DriverStep1PersonalInfoState::onEmailChanged()
 {
-    _emailCheckTimer->stop();
-    const QString email = text(PersonalField::Email);
-    if (DriverRegistration::isValidEmail(email)) {
-        if (email == _lastCheckedEmail && _isEmailAvailable.has_value())
-            return;
-        _isCheckingEmail = true;
-        _isEmailAvailable.reset();
-        _emailCheckTimer->start(Platform::clock().scaled(personalCheckDebounce));
-    } else {
-        _isEmailAvailable.reset();
-        _isCheckingEmail = false;
-    }
+    restartLiveCheck(PersonalField::Email, DriverRegistration::isValidEmail(text(PersonalField::Email)));
 }
 
 void DriverStep1PersonalInfoState::onUsernameChanged()
 {
-    _usernameCheckTimer->stop();
-    const QString username = text(PersonalField::Username);
-    if (username.size() >= DriverPersonalRules::minimumUsernameLength) {
-        if (username == _lastCheckedUsername && _isUsernameAvailable.has_value())
-            return;
-        _isCheckingUsername = true;
-        _isUsernameAvailable.reset();
-        _usernameCheckTimer->start(Platform::clock().scaled(personalCheckDebounce));
+    restartLiveCheck(PersonalField::Username,
+                     text(PersonalField::Username).size() >= DriverPersonalRules::minimumUsernameLength);
+}
+
+QCoro::Task<void> DriverStep1PersonalInfoState::checkLive(Field field, QString value)
+{
+    QPointer<DriverStep1PersonalInfoState> self(this);
+    const LiveCheck request = liveCheckOf(field);
+    qInfo().noquote() << request.checkingLine;
+    const HttpResponse response = co_await sendAvailabilityCheck(request.path, request.key, value);
+    if (!self || text(field) != value)
+        co_return;
+    const LiveCheck check = liveCheckOf(field);
+    qInfo().noquote() << check.statusLine << response.status;
+    const DriverAnswer answer = DriverRegistration::readAnswer(response);
+    if (answer.ok()) {
+        check.lastChecked = value;
+        // The e-mail check answers whether the address `exists`, the user-name check whether
+        // the name is `available`.
+        const bool available = field == PersonalField::Email
+                                   ? answer.body->value(QLatin1String("exists")) != QJsonValue(true)
+                                   : answer.body->value(QLatin1String("available")) == QJsonValue(true);
+        check.available = available;
+        check.checking = false;
+        _errors[check.mark] = !available;
     } else {
-        _isUsernameAvailable.reset();
-        _isCheckingUsername = false;
+        check.checking = false;
+        check.available.reset();
     }
+    emit changed();
 }
 
 QCoro::Task<void> DriverStep1PersonalInfoState::_checkEmailLive(QString email)
 {
-    QPointer<DriverStep1PersonalInfoState> self(this);
-    qInfo().noquote() << "🔍 Checking e-mail availability...";
-    const HttpResponse response = co_await sendAvailabilityCheck(QStringLiteral("/api/auth/check-email"),
-                                                                 QStringLiteral("email"), email);
-    if (!self || text(PersonalField::Email) != email)
-        co_return;
-    qInfo().noquote() << "📥 E-mail check status:" << response.status;
-    const DriverAnswer answer = DriverRegistration::readAnswer(response);
-    if (answer.ok()) {
-        _lastCheckedEmail = email;
-        const bool taken = answer.body->value(QLatin1String("exists")) == QJsonValue(true);
-        _isEmailAvailable = !taken;
-        _isCheckingEmail = false;
-        _errors[DriverPersonalRules::EmailMark] = taken;
-    } else {
-        _isCheckingEmail = false;
-        _isEmailAvailable.reset();
-    }
-    emit changed();
+    return checkLive(PersonalField::Email, std::move(email));
 }
 
 QCoro::Task<void> DriverStep1PersonalInfoState::_checkUsernameLive(QString username)
 {
-    QPointer<DriverStep1PersonalInfoState> self(this);
-    qInfo().noquote() << "🔍 Checking username availability...";
-    const HttpResponse response = co_await sendAvailabilityCheck(QStringLiteral("/api/auth/check-username"),
-                                                                 QStringLiteral("username"), username);
-    if (!self || text(PersonalField::Username) != username)
-        co_return;
-    qInfo().noquote() << "📥 Username check status:" << response.status;
-    const DriverAnswer answer = DriverRegistration::readAnswer(response);
-    if (answer.ok()) {
-        _lastCheckedUsername = username;
-        const bool available = answer.body->value(QLatin1String("available")) == QJsonValue(true);
-        _isUsernameAvailable = available;
-        _isCheckingUsername = false;
-        _errors[DriverPersonalRules::UsernameMark] = !available;
-    } else {
-        _isCheckingUsername = false;
-        _isUsernameAvailable.reset();
-    }
-    emit changed();
+    return checkLive(PersonalField::Username, std::move(username));
 }
 
 QCoro::Task<bool> DriverStep1PersonalInfoState::_checkUsernameAvailability(QString username)

@@ -77,6 +77,25 @@ private:
     void onUsernameChanged();
     void onEmailChanged();
 
+    // The e-mail and the user name are checked live alike: each with its debounce timer, its
+    // three fields, its mark, its request and its log lines.
+    struct LiveCheck {
+        QTimer *timer;
+        bool &checking;
+        std::optional<bool> &available;
+        QString &lastChecked;
+        DriverPersonalRules::Mark mark;
+        QString path;
+        QString key;
+        const char *checkingLine;
+        const char *statusLine;
+    };
+    LiveCheck liveCheckOf(Field field);
+    // The field changed: its check waits for the debounce when `worthChecking` (and it was not
+    // already answered for this text), else it is forgotten.
+    void restartLiveCheck(Field field, bool worthChecking);
+    QCoro::Task<void> checkLive(Field field, QString value);
+
     std::array<QString, 12> m_texts;
     QTimer *_usernameCheckTimer;
     QTimer *_emailCheckTimer;

@@ -1,6 +1,7 @@
 #include "auth/pages/driver_registration/driver_step7_consent.h"
 
 #include "auth/pages/driver_registration/driver_registration_icons.h"
+#include "auth/pages/driver_registration/driver_step_cards.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/top_notification.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using Banner = DriverStep7ConsentState::Banner;
@@ -74,23 +74,8 @@ DriverStep7Consent::DriverStep7Consent(std::function<void()> onNext, std::functi
 {
     setObjectName(QStringLiteral("DriverStep7Consent"));
     setAutoFillBackground(true);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *canvas = new QWidget;
-    auto *centre = new QHBoxLayout(canvas);
-    auto *column = new QWidget(canvas);
-    column->setMaximumWidth(600);
-    centre->addStretch();
-    centre->addWidget(column, 1);
-    centre->addStretch();
-    scroll->setWidget(canvas);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(24, 24, 24, 32);
-    layout->setSpacing(16);
+    QVBoxLayout *layout = driverStepCentredColumn(this, QMargins(24, 24, 24, 32), 16);
+    QWidget *column = layout->parentWidget();
 
     auto *iconBox = new VelkaroSurface(column);
     iconBox->setFixedSize(72, 72);

@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using Field = DriverStep8CompanyState::Field;
@@ -66,22 +65,8 @@ DriverStep8Company::DriverStep8Company(DriverRegistrationRecord record, std::fun
       }, this))
 {
     setObjectName(QStringLiteral("step_8_company"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
-    auto *holder = new QWidget;
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(24, 20, 24, 24);
-    auto *content = new QWidget(holder);
-    content->setMaximumWidth(600);
-    centre->addWidget(content);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    scroll->setWidget(holder);
+    QVBoxLayout *column = driverStepScrollColumn(this);
+    QWidget *content = column->parentWidget();
 
     // 1. Header.
     auto *badge = new VelkaroIconView(DriverStepIcons::briefcase, 40, content);

@@ -23,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,22 +42,8 @@ DriverStep9Verification::DriverStep9Verification(DriverRegistrationRecord record
       m_state(new DriverStep9VerificationState(std::move(record), this))
 {
     setObjectName(QStringLiteral("step_9_verification"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
-    auto *holder = new QWidget;
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(24, 20, 24, 24);
-    auto *content = new QWidget(holder);
-    content->setMaximumWidth(600);
-    centre->addWidget(content);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    scroll->setWidget(holder);
+    QVBoxLayout *column = driverStepScrollColumn(this);
+    QWidget *content = column->parentWidget();
 
     auto *badge = new VelkaroIconView(DriverStepIcons::checkCircle, 56, content);
     badge->setFixedSize(80, 80);

@@ -18,6 +18,49 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+QVBoxLayout *driverStepScrollColumn(QWidget *view)
+{
+    auto *outer = new QVBoxLayout(view);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(view);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto *holder = new QWidget;
+    auto *centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(24, 20, 24, 24);
+    auto *content = new QWidget(holder);
+    content->setMaximumWidth(600);
+    centre->addWidget(content);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    scroll->setWidget(holder);
+    return column;
+}
+
+QVBoxLayout *driverStepCentredColumn(QWidget *view, QMargins margins, int spacing)
+{
+    auto *outer = new QVBoxLayout(view);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(view);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *canvas = new QWidget;
+    auto *centre = new QHBoxLayout(canvas);
+    auto *column = new QWidget(canvas);
+    column->setMaximumWidth(600);
+    centre->addStretch();
+    centre->addWidget(column, 1);
+    centre->addStretch();
+    scroll->setWidget(canvas);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 DriverStepCard::DriverStepCard(QWidget *parent) : QWidget(parent), m_content(new QVBoxLayout(this))
 {
     m_content->setContentsMargins(16, 16, 16, 16);

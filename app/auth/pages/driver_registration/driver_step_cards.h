@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +15,15 @@
 #include <optional>
 
 class QVBoxLayout;
+
+// The page of the company and verification steps: a frameless scroll area filling `view`, its
+// content at most 600 wide inside margins of 24 (20 on top). Returns the content's column
+// (spacing 16); the content is its parent widget.
+QVBoxLayout *driverStepScrollColumn(QWidget *view);
+// The page of the personal and consent steps: a frameless scroll area filling `view`, its column
+// at most 600 wide centred between two stretches. Returns the column's layout with `margins`
+// and `spacing`; the column is its parent widget.
+QVBoxLayout *driverStepCentredColumn(QWidget *view, QMargins margins, int spacing);
 
 namespace DriverStepIcons {
 inline constexpr VelkaroIcon briefcase{0xe8f9};

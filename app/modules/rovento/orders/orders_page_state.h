@@ -23,6 +23,7 @@
 #include "shared/widgets/top_notification_state.h"
 
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
@@ -262,6 +263,10 @@ private:
 
     void startLoads();
     void refreshTick();
+    // The request accept and reject share: `body` with the row's `orderId` and the driver's
+    // `driverId` POSTed to `path` under the row's ticket; a refusal (`failedText` when the answer
+    // names none) in the error banner. True when it went through and the state is still there.
+    QCoro::Task<bool> _sendRequestAction(DriverOrderRef row, QString path, QJsonObject body, QString failedText);
     // The first row of `list` with the id of `id` (canonical text); null when none.
     static DriverOrderRef rowWithId(const DriverOrderList &list, const QString &idText);
     // Pushes the navigation screen for `order` with the page's callbacks (the launch paths).

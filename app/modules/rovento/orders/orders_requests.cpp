@@ -240,37 +240,47 @@ bool RoventoOrdersPageState::isRequestActionRunning(const DriverOrderRecord &row
     return m_requestActions && m_requestActions->isInFlight(requestActionKey(row));
 }
 
-QCoro::Task<void> RoventoOrdersPageState::_acceptRequestOrder(DriverOrderRef row)
+QCoro::Task<bool> RoventoOrdersPageState::_sendRequestAction(DriverOrderRef row, QString path, QJsonObject body,
+                                                             QString failedText)
 {
     if (!row || row->idText().isEmpty())
-        co_return;
+        co_return false;
     SingleFlight::Ticket ticket = requestActionsOf(*this).begin(requestActionKey(*row));
     if (!ticket)
-        co_return;
+        co_return false;
     QPointer<RoventoOrdersPageState> self(this);
-    const RunningLoad running;
-    const QString idText = row->idText();
     QString failure;
     if (const QString driver = _getDriverIdForSettings(); driver.isEmpty()) {
         failure = u"no driver id is stored"_s;
     } else {
         const std::optional<QString> token = co_await BackendApi::storedAuthToken();
         if (!self)
-            co_return;
-        const QJsonObject body{{u"orderId"_s, row->idValue()}, {u"driverId"_s, driver}};
-        const HttpResponse response = co_await BackendApi::send("POST", u"/api/rovento/accept-order"_s, token, body,
-                                                                Platform::clock().scaled(requestActionTimeout));
+            co_return false;
+        body.insert(u"orderId"_s, row->idValue());
+        body.insert(u"driverId"_s, driver);
+        const HttpResponse response =
+            co_await BackendApi::send("POST", path, token, body, Platform::clock().scaled(requestActionTimeout));
         if (!self)
-            co_return;
-        failure = requestActionFailure(response, u"Accept failed"_s);
+            co_return false;
+        failure = requestActionFailure(response, failedText);
     }
     if (!failure.isEmpty()) {
         ticket.release();
         emit notice(NotificationType::error,
                     localizedText(u"errorPrefix", u"Error"_s) + u' ' + withoutExceptionPrefix(failure));
-        co_return;
+        co_return false;
     }
     ticket.succeeded();
+    co_return true;
+}
+
+QCoro::Task<void> RoventoOrdersPageState::_acceptRequestOrder(DriverOrderRef row)
+{
+    QPointer<RoventoOrdersPageState> self(this);
+    const RunningLoad running;
+    const QString idText = row ? row->idText() : QString();
+    if (!co_await _sendRequestAction(row, u"/api/rovento/accept-order"_s, QJsonObject(), u"Accept failed"_s))
+        co_return;
     emit notice(NotificationType::success, localizedText(u"orderAccepted", u"Order Accepted"_s) + u" #"_s + idText);
     _handledRequestIds.insert(idText);
     co_await _loadDriverRequests();
@@ -281,37 +291,11 @@ QCoro::Task<void> RoventoOrdersPageState::_acceptRequestOrder(DriverOrderRef row
 
 QCoro::Task<void> RoventoOrdersPageState::_rejectRequestOrder(DriverOrderRef row)
 {
-    if (!row || row->idText().isEmpty())
-        co_return;
-    SingleFlight::Ticket ticket = requestActionsOf(*this).begin(requestActionKey(*row));
-    if (!ticket)
-        co_return;
-    QPointer<RoventoOrdersPageState> self(this);
     const RunningLoad running;
-    const QString idText = row->idText();
-    QString failure;
-    if (const QString driver = _getDriverIdForSettings(); driver.isEmpty()) {
-        failure = u"no driver id is stored"_s;
-    } else {
-        const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-        if (!self)
-            co_return;
-        const QJsonObject body{{u"orderId"_s, row->idValue()},
-                               {u"driverId"_s, driver},
-                               {u"reason"_s, u"rejected_in_orders_requests_tab"_s}};
-        const HttpResponse response = co_await BackendApi::send("POST", u"/api/rovento/reject-order"_s, token, body,
-                                                                Platform::clock().scaled(requestActionTimeout));
-        if (!self)
-            co_return;
-        failure = requestActionFailure(response, u"Reject failed"_s);
-    }
-    if (!failure.isEmpty()) {
-        ticket.release();
-        emit notice(NotificationType::error,
-                    localizedText(u"errorPrefix", u"Error"_s) + u' ' + withoutExceptionPrefix(failure));
+    const QString idText = row ? row->idText() : QString();
+    const QJsonObject reason{{u"reason"_s, u"rejected_in_orders_requests_tab"_s}};
+    if (!co_await _sendRequestAction(row, u"/api/rovento/reject-order"_s, reason, u"Reject failed"_s))
         co_return;
-    }
-    ticket.succeeded();
     _handledRequestIds.insert(idText);
     emit notice(NotificationType::info, u"Order #"_s + idText + u" rejected"_s);
     co_await _loadDriverRequests();

@@ -1,5 +1,6 @@
 #include "modules/rovento/pages/navigation_trip_sheets.h"
 
+#include "modules/rovento/pages/order_sheet_parts.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/drag_handle.h"
@@ -23,13 +24,6 @@ namespace {
 constexpr VelkaroIcon tripMapGlyph{0xe55b};
 constexpr VelkaroIcon tripLocationGlyph{0xe0c8};
 
-VelkaroText *tripSheetText(const QString &content, qreal size, int weight, qreal opacity = 1)
-{
-    auto *label = new VelkaroText(content, VelkaroText::inkStyle(size, weight, opacity));
-    label->setWordWrap(true);
-    return label;
-}
-
 // The round tile of an icon the page's cards and sheets share: the glyph centred in a rounded
 // square of `side`, on `ground`.
 QWidget *tripIconTile(VelkaroIcon icon, QColor ground, QColor glyph, qreal side = 40, qreal glyphSize = 20)
@@ -39,20 +33,6 @@ QWidget *tripIconTile(VelkaroIcon icon, QColor ground, QColor glyph, qreal side 
     tile->setBox(side, side / 2, [ground](const QWidget *) { return ground; });
     tile->setFixedSize(int(side), int(side));
     return tile;
-}
-
-QColor tripCardGround(bool isLightMode)
-{
-    return VelkaroTheme::withAlpha(VelkaroTheme::ink(isLightMode), isLightMode ? 0.04 : 0.08);
-}
-
-VelkaroCard *tripCard(QWidget *content, bool isLightMode, const QString &name)
-{
-    auto *card = new VelkaroCard(content);
-    card->setObjectName(name);
-    card->setColor(tripCardGround(isLightMode));
-    card->setBorderRadius(VelkaroTheme::borderRadiusLarge);
-    return card;
 }
 
 // A card's row: a leading tile, then the texts, then an optional trailing widget.
@@ -75,11 +55,11 @@ QWidget *tripHeader(VelkaroIcon icon, const QString &title, const QString &subti
     auto *column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    VelkaroText *titleText = tripSheetText(title, 20, 700);
+    VelkaroText *titleText = OrderSheetParts::text(title, 20, 700);
     titleText->setObjectName(u"tripSheetTitle"_s);
     column->addWidget(titleText);
     if (!subtitle.isEmpty()) {
-        VelkaroText *line = tripSheetText(subtitle, 13, 500, 0.6);
+        VelkaroText *line = OrderSheetParts::text(subtitle, 13, 500, 0.6);
         line->setObjectName(u"tripSheetSubtitle"_s);
         column->addWidget(line);
     }
@@ -137,19 +117,19 @@ AddToRouteSheet::AddToRouteSheet(int ordersInRoute, const QString &orderLabel, b
     auto *addingTexts = new QVBoxLayout(adding);
     addingTexts->setContentsMargins(0, 0, 0, 0);
     addingTexts->setSpacing(2);
-    addingTexts->addWidget(tripSheetText(localizedText(u"addingToRoute", u"Adding to Route"_s), 12, 500, 0.6));
-    VelkaroText *label = tripSheetText(orderLabel, 16, 700);
+    addingTexts->addWidget(OrderSheetParts::text(localizedText(u"addingToRoute", u"Adding to Route"_s), 12, 500, 0.6));
+    VelkaroText *label = OrderSheetParts::text(orderLabel, 16, 700);
     label->setObjectName(u"addedOrderLabel"_s);
     addingTexts->addWidget(label);
-    column->addWidget(tripCard(tripRow(tripIconTile(VelkaroIcons::add, AccentColors::systemGreen, QColor(Qt::white)),
+    column->addWidget(OrderSheetParts::card(tripRow(tripIconTile(VelkaroIcons::add, AccentColors::systemGreen, QColor(Qt::white)),
                                        adding),
                                isLightMode, u"addingCard"_s));
 
-    VelkaroText *optimized = tripSheetText(localizedText(u"routeOptimized", u"Route will be optimized"_s) + u" ("_s
+    VelkaroText *optimized = OrderSheetParts::text(localizedText(u"routeOptimized", u"Route will be optimized"_s) + u" ("_s
                                                + QString::number(ordersInRoute + 1) + u")"_s,
                                            14, 600);
     optimized->setObjectName(u"routeOptimizedText"_s);
-    column->addWidget(tripCard(tripRow(tripIconTile(tripMapGlyph, AccentColors::systemBlue, QColor(Qt::white)), optimized),
+    column->addWidget(OrderSheetParts::card(tripRow(tripIconTile(tripMapGlyph, AccentColors::systemBlue, QColor(Qt::white)), optimized),
                                isLightMode, u"optimizedCard"_s));
     column->addLayout(tripButtons(this, addLabel, confirmResult, {}, &m_cancel, &m_confirm));
 }
@@ -174,18 +154,18 @@ MultiOrderConfirmationSheet::MultiOrderConfirmationSheet(const QStringList &stop
         badgeBox->setColor(VelkaroTheme::ink(isLightMode));
         badgeBox->setBorderRadius(16);
         badgeBox->setPadding(QMarginsF());
-        VelkaroText *label = tripSheetText(stopLabels.at(i), 15, 600);
+        VelkaroText *label = OrderSheetParts::text(stopLabels.at(i), 15, 600);
         label->setObjectName(u"stopLabel"_s);
         label->setMaxLines(1);
         auto *check = new VelkaroIconView(VelkaroIcons::checkCircle, 22);
         check->setColor(AccentColors::systemGreen);
-        column->addWidget(tripCard(tripRow(badgeBox, label, check), isLightMode, u"stopCard"_s));
+        column->addWidget(OrderSheetParts::card(tripRow(badgeBox, label, check), isLightMode, u"stopCard"_s));
     }
 
     VelkaroText *optimized =
-        tripSheetText(localizedText(u"routeWillBeOptimized", u"Route will be optimized for fastest delivery"_s), 14, 600);
+        OrderSheetParts::text(localizedText(u"routeWillBeOptimized", u"Route will be optimized for fastest delivery"_s), 14, 600);
     optimized->setObjectName(u"routeOptimizedText"_s);
-    column->addWidget(tripCard(tripRow(tripIconTile(tripMapGlyph, AccentColors::systemBlue, QColor(Qt::white)), optimized),
+    column->addWidget(OrderSheetParts::card(tripRow(tripIconTile(tripMapGlyph, AccentColors::systemBlue, QColor(Qt::white)), optimized),
                                isLightMode, u"optimizedCard"_s));
     column->addLayout(tripButtons(this, localizedText(u"startNavigation", u"Start Navigation"_s), confirmResult,
                                   tripLocationGlyph, &m_cancel, &m_confirm));
