@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QScrollBar>
 #include <cstdio>
 
@@ -170,24 +169,5 @@ int frames()
 
 int main(int argc, char **argv)
 {
-    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    Bench::quietConsole();
-    if (mode.isEmpty()) {
-        QCoreApplication parent(argc, argv);
-        int failed = 0;
-        for (const char *part : {"decode", "paint", "frames"}) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(part)});
-            child.waitForFinished(-1);
-            failed += child.exitCode() != 0;
-        }
-        return failed;
-    }
-    QApplication application(argc, argv);
-    if (mode == QLatin1String("decode"))
-        return decode();
-    if (mode == QLatin1String("paint"))
-        return paint();
-    return frames();
+    return Bench::runParts(argc, argv, {{"decode", decode}, {"paint", paint}, {"frames", frames}});
 }

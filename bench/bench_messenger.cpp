@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cstdio>
@@ -247,22 +246,5 @@ int chat()
 
 int main(int argc, char **argv)
 {
-    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    Bench::quietConsole();
-    if (mode.isEmpty()) {
-        QCoreApplication parent(argc, argv);
-        int failed = 0;
-        for (const char *part : {"list", "chat"}) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(part)});
-            child.waitForFinished(-1);
-            failed += child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0;
-        }
-        return failed;
-    }
-    QApplication application(argc, argv);
-    if (mode == QLatin1String("list"))
-        return list();
-    return chat();
+    return Bench::runParts(argc, argv, {{"list", list}, {"chat", chat}});
 }

@@ -32,7 +32,6 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QScrollBar>
 
 #include <sys/resource.h>
@@ -282,29 +281,5 @@ int shell()
 
 int main(int argc, char **argv)
 {
-    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    Bench::quietConsole();
-    if (mode.isEmpty()) {
-        QCoreApplication parent(argc, argv);
-        // Each part in a process of its own, so the peak belongs to the window alone.
-        int failed = 0;
-        for (const char *part : {"decode", "reload", "cards", "scroll", "shell"}) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(part)});
-            child.waitForFinished(-1);
-            failed += child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0;
-        }
-        return failed;
-    }
-    QApplication application(argc, argv);
-    if (mode == QLatin1String("decode"))
-        return decode();
-    if (mode == QLatin1String("reload"))
-        return reload();
-    if (mode == QLatin1String("cards"))
-        return cards();
-    if (mode == QLatin1String("scroll"))
-        return scroll();
-    return shell();
+    return Bench::runParts(argc, argv, {{"decode", decode}, {"reload", reload}, {"cards", cards}, {"scroll", scroll}, {"shell", shell}});
 }

@@ -24,12 +24,14 @@
 #include "platform/secure_store.h"
 #include "shared/services/app_settings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QImage>
 #include <QList>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QVariant>
@@ -39,6 +41,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
 
 namespace Bench {
@@ -305,6 +309,40 @@ inline void quietConsole()
         if (type != QtInfoMsg && type != QtDebugMsg)
             std::fprintf(stderr, "%s\n", qPrintable(message));
     });
+}
+
+// One measured part of a benchmark program, run by its name.
+struct Part {
+    const char *name;
+    int (*run)();
+};
+
+// A benchmark program's main: without an argument it runs itself once per part, each in a
+// process of its own (so a part's timings and peak memory are its alone), and answers how many
+// parts failed, a crash counting as a failure; with a part's name it runs that part (the last
+// part for a name it does not know).
+inline int runParts(int &argc, char **argv, std::initializer_list<Part> parts)
+{
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    quietConsole();
+    if (mode.isEmpty()) {
+        QCoreApplication parent(argc, argv);
+        int failed = 0;
+        for (const Part &part : parts) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(part.name)});
+            child.waitForFinished(-1);
+            failed += child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0;
+        }
+        return failed;
+    }
+    QApplication application(argc, argv);
+    for (const Part &part : parts) {
+        if (mode == QLatin1String(part.name))
+            return part.run();
+    }
+    return std::prev(parts.end())->run();
 }
 
 // Preferences and secrets in memory, the light look.

@@ -9,8 +9,12 @@
 #include "dev_seed.h"
 #include "dev_session.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QStringList>
+
+#include <initializer_list>
 
 struct DevRouteRequest {
     int who = 0;                 // 0: no token; 1 to 3: the seed's accounts in their order
@@ -30,4 +34,47 @@ inline DevRouteRequest devRouteRequest(FuzzInput &input, DevSeed &seed, const QL
     made.request.method = made.route->method;
     made.request.path = made.route->pattern;
     return made;
+}
+
+// As above, then one text from the input under every one of `params` (a route names its id
+// differently from its neighbour, and the target sends the same text to whichever it hit).
+inline DevRouteRequest devRouteRequest(FuzzInput &input, DevSeed &seed, const QList<DevRoute> &routes,
+                                       std::initializer_list<QString> params)
+{
+    DevRouteRequest made = devRouteRequest(input, seed, routes);
+    const QString param = input.text();
+    for (const QString &name : params)
+        made.request.params.insert(name, param);
+    return made;
+}
+
+// The server's routes under these patterns (one entry per method), in the server's order.
+inline QList<DevRoute> devRoutesMatching(const QStringList &patterns)
+{
+    QList<DevRoute> found;
+    for (const DevRoute &route : devRoutes()) {
+        if (patterns.contains(route.pattern))
+            found.append(route);
+    }
+    return found;
+}
+
+// What every JSON route answers: one of `statuses`, a JSON object, and 401 to a caller without a token.
+inline void checkDevRouteAnswer(const FakeResponse &answer, std::initializer_list<int> statuses, int who)
+{
+    FUZZ_CHECK(QList<int>(statuses).contains(answer.status));
+    FUZZ_CHECK(QJsonDocument::fromJson(answer.body).isObject());
+    if (who == 0)
+        FUZZ_CHECK(answer.status == 401);
+}
+
+// What one driver is answered names nothing of the other, and the merchant is answered neither.
+inline void checkServedToCallerOnly(const FakeResponse &answer, int who)
+{
+    if (who == 1)
+        FUZZ_CHECK(!answer.body.contains("beta"));
+    if (who == 2)
+        FUZZ_CHECK(!answer.body.contains("alpha"));
+    if (who == 3)
+        FUZZ_CHECK(!answer.body.contains("alpha") && !answer.body.contains("beta"));
 }

@@ -34,16 +34,9 @@ DevSeed profileEditSeed()
 
 const QList<DevRoute> &profileEditRoutes()
 {
-    static const QList<DevRoute> routes = [] {
-        static const QStringList patterns{QStringLiteral("/api/driver/update-profile"), QStringLiteral("/api/documents/upload-document"),
-                                          QStringLiteral("/api/rovento/profile-image"), QStringLiteral("/uploads/driver-files/:file")};
-        QList<DevRoute> found;
-        for (const DevRoute &route : devRoutes()) {
-            if (patterns.contains(route.pattern))
-                found.append(route);
-        }
-        return found;
-    }();
+    static const QList<DevRoute> routes = devRoutesMatching({
+        QStringLiteral("/api/driver/update-profile"), QStringLiteral("/api/documents/upload-document"),
+        QStringLiteral("/api/rovento/profile-image"), QStringLiteral("/uploads/driver-files/:file")});
     return routes;
 }
 
@@ -106,11 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(routes.size() == 5);
 
     // The caller: nobody, alpha, beta or the merchant.
-    DevRouteRequest made = devRouteRequest(input, seed, routes);
+    DevRouteRequest made = devRouteRequest(input, seed, routes, {QStringLiteral("file")});
     const int who = made.who;
     const DevRoute &route = *made.route;
     FakeRequest &request = made.request;
-    request.params.insert(QStringLiteral("file"), input.text());
     if (input.flag()) {
         const QByteArray boundary = "b" + input.bytes().toHex();
         request.headers.append({QByteArray("Content-Type"), "multipart/form-data; boundary=" + boundary});

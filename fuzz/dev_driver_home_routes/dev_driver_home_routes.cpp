@@ -48,19 +48,11 @@ DevSeed driverSeed()
 
 const QList<DevRoute> &driverHomeRoutes()
 {
-    static const QList<DevRoute> routes = [] {
-        static const QStringList patterns{
-            QStringLiteral("/api/rovento/profile/:username"), QStringLiteral("/api/driver/all-users"),
-            QStringLiteral("/api/rovento/vehicles/:id"), QStringLiteral("/api/rovento/vehicle/:id/set-primary"),
-            QStringLiteral("/api/rovento/vehicles/:id/occupied-sections"), QStringLiteral("/api/delivery-stats"),
-            QStringLiteral("/api/delivery-stats/monthly")};
-        QList<DevRoute> found;
-        for (const DevRoute &route : devRoutes()) {
-            if (patterns.contains(route.pattern))
-                found.append(route);
-        }
-        return found;
-    }();
+    static const QList<DevRoute> routes = devRoutesMatching({
+        QStringLiteral("/api/rovento/profile/:username"), QStringLiteral("/api/driver/all-users"),
+        QStringLiteral("/api/rovento/vehicles/:id"), QStringLiteral("/api/rovento/vehicle/:id/set-primary"),
+        QStringLiteral("/api/rovento/vehicles/:id/occupied-sections"), QStringLiteral("/api/delivery-stats"),
+        QStringLiteral("/api/delivery-stats/monthly")});
     return routes;
 }
 
@@ -79,30 +71,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(routes.size() == 7);
 
     // The caller: nobody, alpha, beta or the merchant.
-    DevRouteRequest made = devRouteRequest(input, seed, routes);
+    DevRouteRequest made = devRouteRequest(input, seed, routes, {QStringLiteral("username"), QStringLiteral("id")});
     const int who = made.who;
     const DevRoute &route = *made.route;
     FakeRequest &request = made.request;
-    const QString param = input.text();
-    request.params.insert(QStringLiteral("username"), param);
-    request.params.insert(QStringLiteral("id"), param);
     request.query = QUrlQuery(input.text());
 
     const QJsonArray alphaBefore = vehiclesIn(seed, "2");
     const QJsonArray betaBefore = vehiclesIn(seed, "6");
     const FakeResponse answer = route.handler(request, seed);
-    FUZZ_CHECK(QList<int>({200, 400, 401, 403, 404}).contains(answer.status));
-    FUZZ_CHECK(QJsonDocument::fromJson(answer.body).isObject());
+    checkDevRouteAnswer(answer, {200, 400, 401, 403, 404}, who);
     FUZZ_CHECK(!answer.body.contains("-hash"));
-    if (who == 0)
-        FUZZ_CHECK(answer.status == 401);
-    // What one driver is answered holds nothing of the other.
+    // What one driver is answered holds nothing of the other, nor the other's figures.
+    checkServedToCallerOnly(answer, who);
     if (who == 1)
-        FUZZ_CHECK(!answer.body.contains("beta") && !answer.body.contains("9876.5"));
+        FUZZ_CHECK(!answer.body.contains("9876.5"));
     if (who == 2)
-        FUZZ_CHECK(!answer.body.contains("alpha") && !answer.body.contains("1234.5"));
-    if (who == 3)
-        FUZZ_CHECK(!answer.body.contains("alpha") && !answer.body.contains("beta"));
+        FUZZ_CHECK(!answer.body.contains("1234.5"));
     // A change reaches the caller's own vehicles only.
     if (who != 1)
         FUZZ_CHECK(vehiclesIn(seed, "2") == alphaBefore);

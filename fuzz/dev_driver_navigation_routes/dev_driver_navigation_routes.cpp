@@ -37,16 +37,9 @@ DevSeed navigationSeed()
 
 const QList<DevRoute> &navigationRoutes()
 {
-    static const QList<DevRoute> routes = [] {
-        static const QStringList patterns{QStringLiteral("/api/navigation/active/:driverId"),
-                                          QStringLiteral("/api/navigation/clear/:sessionId")};
-        QList<DevRoute> found;
-        for (const DevRoute &route : devRoutes()) {
-            if (patterns.contains(route.pattern))
-                found.append(route);
-        }
-        return found;
-    }();
+    static const QList<DevRoute> routes = devRoutesMatching({
+        QStringLiteral("/api/navigation/active/:driverId"),
+        QStringLiteral("/api/navigation/clear/:sessionId")});
     return routes;
 }
 
@@ -68,30 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(routes.size() == 2);
 
     // The caller: nobody, alpha, beta or the merchant.
-    DevRouteRequest made = devRouteRequest(input, seed, routes);
+    DevRouteRequest made = devRouteRequest(input, seed, routes, {QStringLiteral("driverId"), QStringLiteral("sessionId")});
     const int who = made.who;
     const DevRoute &route = *made.route;
     FakeRequest &request = made.request;
-    const QString param = input.text();
-    request.params.insert(QStringLiteral("driverId"), param);
-    request.params.insert(QStringLiteral("sessionId"), param);
     request.query = QUrlQuery(input.text());
 
     const int alphaBefore = sessionsOf(seed, 2);
     const int betaBefore = sessionsOf(seed, 6);
     const FakeResponse answer = route.handler(request, seed);
-    FUZZ_CHECK(QList<int>({200, 400, 401, 403, 404}).contains(answer.status));
-    FUZZ_CHECK(QJsonDocument::fromJson(answer.body).isObject());
+    checkDevRouteAnswer(answer, {200, 400, 401, 403, 404}, who);
     FUZZ_CHECK(!answer.body.contains("driver_id"));
-    if (who == 0)
-        FUZZ_CHECK(answer.status == 401);
     // What one driver is answered holds nothing of the other; the merchant reads no session.
-    if (who == 1)
-        FUZZ_CHECK(!answer.body.contains("beta"));
-    if (who == 2)
-        FUZZ_CHECK(!answer.body.contains("alpha"));
-    if (who == 3)
-        FUZZ_CHECK(!answer.body.contains("alpha") && !answer.body.contains("beta"));
+    checkServedToCallerOnly(answer, who);
     // A deletion reaches the caller's own sessions only.
     if (who != 1)
         FUZZ_CHECK(sessionsOf(seed, 2) == alphaBefore);

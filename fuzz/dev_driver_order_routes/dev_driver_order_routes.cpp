@@ -38,18 +38,10 @@ DevSeed driverOrdersSeed()
 
 const QList<DevRoute> &driverOrderRoutes()
 {
-    static const QList<DevRoute> routes = [] {
-        static const QStringList patterns{
-            QStringLiteral("/api/rovento/driver-acceptances/:driverId"), QStringLiteral("/api/rovento/orders/:id"),
-            QStringLiteral("/api/rovento/orders/:id/security-code"),
-            QStringLiteral("/api/rovento/driver/:driverId/active-orders")};
-        QList<DevRoute> found;
-        for (const DevRoute &route : devRoutes()) {
-            if (patterns.contains(route.pattern))
-                found.append(route);
-        }
-        return found;
-    }();
+    static const QList<DevRoute> routes = devRoutesMatching({
+        QStringLiteral("/api/rovento/driver-acceptances/:driverId"), QStringLiteral("/api/rovento/orders/:id"),
+        QStringLiteral("/api/rovento/orders/:id/security-code"),
+        QStringLiteral("/api/rovento/driver/:driverId/active-orders")});
     return routes;
 }
 
@@ -85,26 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(routes.size() == 4);
 
     // The caller: nobody, alpha, beta or the merchant.
-    DevRouteRequest made = devRouteRequest(input, seed, routes);
-    const int who = made.who;
-    const DevRoute &route = *made.route;
-    FakeRequest &request = made.request;
-    const QString param = input.text();
-    request.params.insert(QStringLiteral("driverId"), param);
-    request.params.insert(QStringLiteral("id"), param);
+    DevRouteRequest made = devRouteRequest(input, seed, routes, {QStringLiteral("driverId"), QStringLiteral("id")});
 
-    const FakeResponse answer = route.handler(request, seed);
-    FUZZ_CHECK(QList<int>({200, 400, 401, 403, 404}).contains(answer.status));
-    const QJsonDocument body = QJsonDocument::fromJson(answer.body);
-    FUZZ_CHECK(body.isObject());
-    checkStatuses(body.object());
-    if (who == 0)
-        FUZZ_CHECK(answer.status == 401);
-    if (who == 1)
-        FUZZ_CHECK(!answer.body.contains("beta"));
-    if (who == 2)
-        FUZZ_CHECK(!answer.body.contains("alpha"));
-    if (who == 3)
-        FUZZ_CHECK(!answer.body.contains("alpha") && !answer.body.contains("beta"));
+    const FakeResponse answer = made.route->handler(made.request, seed);
+    checkDevRouteAnswer(answer, {200, 400, 401, 403, 404}, made.who);
+    checkStatuses(QJsonDocument::fromJson(answer.body).object());
+    checkServedToCallerOnly(answer, made.who);
     return 0;
 }

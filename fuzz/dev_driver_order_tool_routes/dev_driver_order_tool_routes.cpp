@@ -31,17 +31,10 @@ DevSeed orderToolsSeed()
 
 const QList<DevRoute> &orderToolRoutes()
 {
-    static const QList<DevRoute> routes = [] {
-        static const QStringList patterns{QStringLiteral("/api/rovento/cleaning-certificate/upload"),
-                                          QStringLiteral("/api/rovento/report-issue"), QStringLiteral("/api/rovento/truck-accident"),
-                                          QStringLiteral("/api/messages/order/:orderId"), QStringLiteral("/api/messages/send")};
-        QList<DevRoute> found;
-        for (const DevRoute &route : devRoutes()) {
-            if (patterns.contains(route.pattern))
-                found.append(route);
-        }
-        return found;
-    }();
+    static const QList<DevRoute> routes = devRoutesMatching({
+        QStringLiteral("/api/rovento/cleaning-certificate/upload"),
+        QStringLiteral("/api/rovento/report-issue"), QStringLiteral("/api/rovento/truck-accident"),
+        QStringLiteral("/api/messages/order/:orderId"), QStringLiteral("/api/messages/send")});
     return routes;
 }
 
@@ -89,10 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QList<DevRoute> &routes = orderToolRoutes();
     FUZZ_CHECK(routes.size() == 5);
 
-    DevRouteRequest made = devRouteRequest(input, seed, routes);
+    DevRouteRequest made = devRouteRequest(input, seed, routes, {QStringLiteral("orderId")});
     const int who = made.who;
     FakeRequest &request = made.request;
-    request.params.insert(QStringLiteral("orderId"), input.text());
     QByteArray picture;
     const bool isUpload = made.route->pattern.endsWith(QStringLiteral("/upload"));
     if (isUpload) {
@@ -106,11 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray betaBefore = betaState(seed);
 
     const FakeResponse answer = made.route->handler(request, seed);
-    FUZZ_CHECK(QList<int>({200, 201, 400, 401, 403, 404, 409, 413, 415}).contains(answer.status));
-    const QJsonDocument body = QJsonDocument::fromJson(answer.body);
-    FUZZ_CHECK(body.isObject());
-    if (who == 0)
-        FUZZ_CHECK(answer.status == 401);
+    checkDevRouteAnswer(answer, {200, 201, 400, 401, 403, 404, 409, 413, 415}, who);
     // Uploads are judged by their bytes.
     if (isUpload && answer.status == 200)
         FUZZ_CHECK(picture.startsWith("\xFF\xD8\xFF") || picture.startsWith("\x89PNG\r\n\x1A\n"));

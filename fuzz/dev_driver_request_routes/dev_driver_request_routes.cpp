@@ -34,18 +34,10 @@ DevSeed driverRequestsSeed()
 
 const QList<DevRoute> &driverRequestRoutes()
 {
-    static const QList<DevRoute> routes = [] {
-        static const QStringList patterns{
-            QStringLiteral("/api/rovento/driver-requests/:idOrUserName"), QStringLiteral("/api/rovento/accept-order"),
-            QStringLiteral("/api/rovento/reject-order"), QStringLiteral("/api/rovento/driver/:driverId/pricing-settings"),
-            QStringLiteral("/api/rovento/orders/join")};
-        QList<DevRoute> found;
-        for (const DevRoute &route : devRoutes()) {
-            if (patterns.contains(route.pattern))
-                found.append(route);
-        }
-        return found;
-    }();
+    static const QList<DevRoute> routes = devRoutesMatching({
+        QStringLiteral("/api/rovento/driver-requests/:idOrUserName"), QStringLiteral("/api/rovento/accept-order"),
+        QStringLiteral("/api/rovento/reject-order"), QStringLiteral("/api/rovento/driver/:driverId/pricing-settings"),
+        QStringLiteral("/api/rovento/orders/join")});
     return routes;
 }
 
@@ -78,25 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QList<DevRoute> &routes = driverRequestRoutes();
     FUZZ_CHECK(routes.size() == 6);
 
-    DevRouteRequest made = devRouteRequest(input, seed, routes);
+    DevRouteRequest made = devRouteRequest(input, seed, routes, {QStringLiteral("idOrUserName"), QStringLiteral("driverId")});
     const int who = made.who;
     const DevRoute &route = *made.route;
     FakeRequest &request = made.request;
-    const QString param = input.text();
-    request.params.insert(QStringLiteral("idOrUserName"), param);
-    request.params.insert(QStringLiteral("driverId"), param);
     request.body = input.rest();
     request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
 
     const QByteArray alphaBefore = holdingsOf(seed, 2);
     const QByteArray betaBefore = holdingsOf(seed, 6);
     const FakeResponse answer = route.handler(request, seed);
-    FUZZ_CHECK(QList<int>({200, 400, 401, 403, 404, 409, 429}).contains(answer.status));
-    FUZZ_CHECK(QJsonDocument::fromJson(answer.body).isObject());
+    checkDevRouteAnswer(answer, {200, 400, 401, 403, 404, 409, 429}, who);
     for (const QJsonValue &entry : seed.collection(QStringLiteral("driverRequests")))
         FUZZ_CHECK(knownRequestStatus(entry.toObject().value(QStringLiteral("status"))));
-    if (who == 0)
-        FUZZ_CHECK(answer.status == 401);
     // Only the caller's own holdings may change, and only the caller's are served.
     if (who != 1)
         FUZZ_CHECK(holdingsOf(seed, 2) == alphaBefore);

@@ -31,16 +31,9 @@ DevSeed taxSeed()
 
 const QList<DevRoute> &taxRoutes()
 {
-    static const QList<DevRoute> routes = [] {
-        static const QStringList patterns{QStringLiteral("/api/stripe/create-tax-session"), QStringLiteral("/api/stripe/verify-tax-completion"),
-                                          QStringLiteral("/dev/stripe/tax-form/:accountId")};
-        QList<DevRoute> found;
-        for (const DevRoute &route : devRoutes()) {
-            if (patterns.contains(route.pattern))
-                found.append(route);
-        }
-        return found;
-    }();
+    static const QList<DevRoute> routes = devRoutesMatching({
+        QStringLiteral("/api/stripe/create-tax-session"), QStringLiteral("/api/stripe/verify-tax-completion"),
+        QStringLiteral("/dev/stripe/tax-form/:accountId")});
     return routes;
 }
 

@@ -2,6 +2,8 @@
 // trimmed and in capitals, the driver), a blank code that only warns, success (the sheet
 // closes, the accepted orders reload, then the banner), the failures and their banners per
 // language, a time-out, the busy sheet, and a sheet closed while its request runs.
+#include "driver_orders_fixture.h"
+
 #include "config/api_config.h"
 #include "modules/rovento/orders/orders_page_state.h"
 #include "modules/rovento/orders/request_sheets_state.h"
@@ -21,34 +23,15 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
-class TestDriverJoin : public QObject {
+class TestDriverJoin : public QObject, private DriverOrdersFixture {
     Q_OBJECT
 
 private:
-    FakePlatform fakes;
-    std::unique_ptr<FakeServer> backend;
-
     std::unique_ptr<RoventoOrdersPageState> started()
     {
-        auto state = std::make_unique<RoventoOrdersPageState>();
-        [&] {
-            QVERIFY(waitUntil([&] { return !backend->requests().isEmpty(); }));
-            QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
-        }();
+        auto state = startedWhen([this](const RoventoOrdersPageState &) { return !backend->requests().isEmpty(); });
         backend->clearRequests();
         return state;
-    }
-
-    struct Banner {
-        NotificationType type;
-        QString text;
-    };
-    static QList<Banner> bannersOf(QSignalSpy &spy)
-    {
-        QList<Banner> banners;
-        for (const QList<QVariant> &args : std::as_const(spy))
-            banners << Banner{args.at(0).value<NotificationType>(), args.at(1).toString()};
-        return banners;
     }
 
 private slots:
@@ -56,23 +39,11 @@ private slots:
 
     void init()
     {
-        fakes = FakePlatform::install();
-        fakes.clock->scale = 1.0;
-        AppSettings::instance().resetForTesting();
-        AppLocalizationsDelegate::load(QLocale(QLocale::English));
-        backend = std::make_unique<FakeServer>();
-        ApiConfig::resetForTesting();
-        ApiConfig::setBaseUrlForTesting(backend->origin());
-        fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-drv"_s);
-        fakes.preferences->setString(u"user_id"_s, u"42"_s);
-        backend->on("GET", "/api/rovento/driver-acceptances/:id").reply(200, QJsonObject{{"success", true}, {"acceptances", QJsonArray{}}});
-        backend->on("GET", "/api/rovento/driver-requests/:id").reply(200, QJsonObject{{"success", true}, {"requests", QJsonArray{}}});
-        backend->on("GET", "/api/rovento/driver/:id/pricing-settings").reply(200, QJsonObject{{"success", true}});
+        startBackend();
     }
     void cleanup()
     {
-        backend.reset();
-        QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
+        stopBackend();
         AppLocalizationsDelegate::load(QLocale(QLocale::English));
     }
 

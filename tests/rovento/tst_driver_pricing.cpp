@@ -3,6 +3,8 @@
 // message, time-out), and the "Request Settings" sheet: its texts per distance unit, money
 // typed from the right in the real field, the checks before saving, an untouched field that
 // saves the stored value, and a sheet closed while its save runs.
+#include "driver_orders_fixture.h"
+
 #include "config/api_config.h"
 #include "modules/rovento/orders/orders_page_state.h"
 #include "modules/rovento/orders/request_sheets_state.h"
@@ -29,21 +31,13 @@ const QString pricingPath = u"/api/rovento/driver/42/pricing-settings"_s;
 
 } // namespace
 
-class TestDriverPricing : public QObject {
+class TestDriverPricing : public QObject, private DriverOrdersFixture {
     Q_OBJECT
 
 private:
-    FakePlatform fakes;
-    std::unique_ptr<FakeServer> backend;
-
     std::unique_ptr<RoventoOrdersPageState> started()
     {
-        auto state = std::make_unique<RoventoOrdersPageState>();
-        [&] {
-            QVERIFY(waitUntil([&] { return !backend->requests("GET", pricingPath).isEmpty(); }));
-            QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
-        }();
-        return state;
+        return startedWhen([this](const RoventoOrdersPageState &) { return !backend->requests("GET", pricingPath).isEmpty(); });
     }
 
     static QStringList textsOf(QSignalSpy &spy)
@@ -59,26 +53,15 @@ private slots:
 
     void init()
     {
-        fakes = FakePlatform::install();
-        fakes.clock->scale = 1.0;
-        AppSettings::instance().resetForTesting();
+        startBackend();
         AppSettings::instance().setRoventoDistanceUnit(u"Kilometers"_s);
-        AppLocalizationsDelegate::load(QLocale(QLocale::English));
-        backend = std::make_unique<FakeServer>();
-        ApiConfig::resetForTesting();
-        ApiConfig::setBaseUrlForTesting(backend->origin());
-        fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-drv"_s);
-        fakes.preferences->setString(u"user_id"_s, u"42"_s);
-        backend->on("GET", "/api/rovento/driver-acceptances/:id").reply(200, QJsonObject{{"success", true}, {"acceptances", QJsonArray{}}});
-        backend->on("GET", "/api/rovento/driver-requests/:id").reply(200, QJsonObject{{"success", true}, {"requests", QJsonArray{}}});
         backend->on("GET", "/api/rovento/driver/:id/pricing-settings")
             .reply(200, QJsonObject{{"success", true}, {"price_per_km", 1.2}, {"cleaning_certificate_price", 25.0}});
         backend->on("PUT", "/api/rovento/driver/:id/pricing-settings").reply(200, QJsonObject{{"success", true}});
     }
     void cleanup()
     {
-        backend.reset();
-        QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
+        stopBackend();
     }
 
     // --- loading ---

@@ -3,6 +3,8 @@
 // malformed JSON, success false, a time-out), new-request notifications and their ids, the
 // handled ids, accept and reject (bodies, busy, banners, what is reloaded), the position for
 // the chips, and a state that goes away while a load runs.
+#include "driver_orders_fixture.h"
+
 #include "config/api_config.h"
 #include "modules/rovento/orders/orders_page_state.h"
 #include "shared/services/app_localizations.h"
@@ -42,39 +44,21 @@ QStringList idsOf(const DriverOrderList &rows)
     return ids;
 }
 
-struct Banner {
-    NotificationType type;
-    QString text;
-};
-
 } // namespace
 
-class TestDriverRequests : public QObject {
+class TestDriverRequests : public QObject, private DriverOrdersFixture {
     Q_OBJECT
 
 private:
-    FakePlatform fakes;
     FakeNotifications *notifications = nullptr;
-    std::unique_ptr<FakeServer> backend;
     QJsonArray served = threeRequests;
 
     // A state whose start-up loads have ended.
     std::unique_ptr<RoventoOrdersPageState> started()
     {
-        auto state = std::make_unique<RoventoOrdersPageState>();
-        [&] {
-            QVERIFY(waitUntil([&] { return state->_requestsLoadedOnce || !backend->requests().isEmpty(); }));
-            QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
-        }();
-        return state;
-    }
-
-    static QList<Banner> bannersOf(QSignalSpy &spy)
-    {
-        QList<Banner> banners;
-        for (const QList<QVariant> &args : std::as_const(spy))
-            banners << Banner{args.at(0).value<NotificationType>(), args.at(1).toString()};
-        return banners;
+        return startedWhen([this](const RoventoOrdersPageState &state) {
+            return state._requestsLoadedOnce || !backend->requests().isEmpty();
+        });
     }
 
 private slots:
@@ -82,27 +66,16 @@ private slots:
 
     void init()
     {
-        fakes = FakePlatform::install();
-        fakes.clock->scale = 1.0;
+        startBackend();
         notifications = FakeNotifications::install();
-        AppSettings::instance().resetForTesting();
-        AppLocalizationsDelegate::load(QLocale(QLocale::English));
-        backend = std::make_unique<FakeServer>();
-        ApiConfig::resetForTesting();
-        ApiConfig::setBaseUrlForTesting(backend->origin());
-        fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-drv"_s);
-        fakes.preferences->setString(u"user_id"_s, u"42"_s);
         served = threeRequests;
-        backend->on("GET", "/api/rovento/driver-acceptances/:id").reply(200, QJsonObject{{"success", true}, {"acceptances", QJsonArray{}}});
         backend->on("GET", "/api/rovento/driver-requests/:id").handle([this](const FakeRequest &) {
             return FakeResponse::json(200, requestsAnswer(served));
         });
-        backend->on("GET", "/api/rovento/driver/:id/pricing-settings").reply(200, QJsonObject{{"success", true}});
     }
     void cleanup()
     {
-        backend.reset();
-        QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
+        stopBackend();
     }
 
     // --- loading ---

@@ -1,0 +1,72 @@
+// What the suites of the driver's orders page share: the platform fakes, a fake backend the
+// client is pointed at, driver 42 signed in, and the page's start-up loads answered (no
+// acceptances, no requests, no prices) so a suite only answers what it tests.
+#pragma once
+
+#include "config/api_config.h"
+#include "modules/rovento/orders/orders_page_state.h"
+#include "shared/services/app_localizations.h"
+#include "shared/services/app_settings.h"
+#include "support/fake_platform.h"
+#include "support/fake_server.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+class DriverOrdersFixture {
+protected:
+    FakePlatform fakes;
+    std::unique_ptr<FakeServer> backend;
+
+    struct Banner {
+        NotificationType type;
+        QString text;
+    };
+    static QList<Banner> bannersOf(QSignalSpy &spy)
+    {
+        QList<Banner> banners;
+        for (const QList<QVariant> &args : std::as_const(spy))
+            banners << Banner{args.at(0).value<NotificationType>(), args.at(1).toString()};
+        return banners;
+    }
+
+    // For each test's init(); a suite's own answers come after (the last route registered wins).
+    void startBackend()
+    {
+        fakes = FakePlatform::install();
+        fakes.clock->scale = 1.0;
+        AppSettings::instance().resetForTesting();
+        AppLocalizationsDelegate::load(QLocale(QLocale::English));
+        backend = std::make_unique<FakeServer>();
+        ApiConfig::resetForTesting();
+        ApiConfig::setBaseUrlForTesting(backend->origin());
+        fakes.secureStore->secrets.insert(QStringLiteral("auth_token"), QStringLiteral("tok-drv"));
+        fakes.preferences->setString(QStringLiteral("user_id"), QStringLiteral("42"));
+        backend->on("GET", "/api/rovento/driver-acceptances/:id").reply(200, QJsonObject{{"success", true}, {"acceptances", QJsonArray{}}});
+        backend->on("GET", "/api/rovento/driver-requests/:id").reply(200, QJsonObject{{"success", true}, {"requests", QJsonArray{}}});
+        backend->on("GET", "/api/rovento/driver/:id/pricing-settings").reply(200, QJsonObject{{"success", true}});
+    }
+
+    // For each test's cleanup(): no load of a page outlives its backend.
+    void stopBackend()
+    {
+        backend.reset();
+        QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
+    }
+
+    // A page state whose start-up loads have ended, `begun` telling when they began.
+    std::unique_ptr<RoventoOrdersPageState> startedWhen(const std::function<bool(const RoventoOrdersPageState &)> &begun)
+    {
+        auto state = std::make_unique<RoventoOrdersPageState>();
+        [&] {
+            QVERIFY(waitUntil([&] { return begun(*state); }));
+            QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
+        }();
+        return state;
+    }
+};
