@@ -97,14 +97,15 @@ private slots:
     {
         QTest::addColumn<QString>("address");   // BASE: the backend, ELSEWHERE: another origin
         QTest::addColumn<bool>("drawn");
-        QTest::addColumn<int>("backendRequests");
-        QTest::newRow("on the backend") << "BASE/uploads/a.png" << true << 1;
-        QTest::newRow("on another origin") << "ELSEWHERE/a.png" << false << 0;
-        QTest::newRow("on another host name of this machine") << "http://localhost:PORT/a.png" << false << 0;
-        QTest::newRow("a file of this machine") << "file:///etc/hostname" << false << 0;
-        QTest::newRow("another scheme") << "ftp://127.0.0.1/a.png" << false << 0;
-        QTest::newRow("behind a redirect to another origin") << "BASE/go/elsewhere" << false << 1;
-        QTest::newRow("behind a redirect within the backend") << "BASE/go/home" << true << 2;
+        QTest::addColumn<QStringList>("backendPaths");   // what the backend was asked, in order
+        QTest::newRow("on the backend") << "BASE/uploads/a.png" << true << QStringList{"/uploads/a.png"};
+        QTest::newRow("on another origin") << "ELSEWHERE/a.png" << false << QStringList{};
+        QTest::newRow("on another host name of this machine") << "http://localhost:PORT/a.png" << false << QStringList{};
+        QTest::newRow("a file of this machine") << "file:///etc/hostname" << false << QStringList{};
+        QTest::newRow("another scheme") << "ftp://127.0.0.1/a.png" << false << QStringList{};
+        QTest::newRow("behind a redirect to another origin") << "BASE/go/elsewhere" << false << QStringList{"/go/elsewhere"};
+        QTest::newRow("behind a redirect within the backend") << "BASE/go/home" << true
+                                                               << QStringList{"/go/home", "/uploads/a.png"};
     }
     void picturesComeOnlyFromTheBackendAndItsStorage()
     {
@@ -118,7 +119,10 @@ private slots:
         const QImage image = fetched({address});
 
         QTEST(!image.isNull(), "drawn");
-        QTEST(int(backend->requests().size()), "backendRequests");
+        QStringList asked;
+        for (const FakeRequest &request : backend->requests())
+            asked << request.path;
+        QTEST(asked, "backendPaths");
         QVERIFY(foreign->requests().isEmpty());
         for (const FakeRequest &request : backend->requests())
             QVERIFY(!request.hasHeader("Authorization"));
