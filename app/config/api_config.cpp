@@ -273,33 +273,30 @@ QCoro::Task<void> probeCandidate(QPointer<ProbeRound> round, qsizetype index, QS
     // A hosted name is looked up before the HTTP layer sets up a connection for it, which for
     // HTTPS loads the TLS library: a start without a network (or with a name that does not
     // resolve) never loads it for a candidate that cannot answer. The look-up is kept by Qt, so
-    // the request that follows does not repeat it.
+    // the request that follows does not repeat it. A failed look-up is reported as the request's
+    // own failure would be.
+    HttpResponse response;
     if (!loopback) {
         const QString host = request.url.host();
         const std::optional<bool> resolved = co_await nameResolves(host, timeout);
         if (!round || round->ended())
             co_return;
         if (!resolved) {
-            consoleLine(QStringLiteral("⏱️ Connection to ") + candidate + QStringLiteral(" timed out after ")
-                        + seconds(timeout) + QStringLiteral(" seconds"));
-            consoleLine(QStringLiteral("❌ Failed to connect to ") + candidate + QStringLiteral(": Timeout"));
-            co_return settle(ProbeVerdict::Failed);
-        }
-        if (!*resolved) {
-            consoleLine(QStringLiteral("❌ Failed to connect to ") + candidate + QStringLiteral(": Host ") + host
-                        + QStringLiteral(" not found"));
-            co_return settle(ProbeVerdict::Failed);
-        }
-        if (request.url.scheme() == QLatin1String("https")) {
+            response.timedOut = true;
+            response.errorText = QStringLiteral("Timeout");
+        } else if (!*resolved) {
+            response.errorText = QStringLiteral("Host ") + host + QStringLiteral(" not found");
+        } else if (request.url.scheme() == QLatin1String("https")) {
             co_await tlsLoadedAside();
             if (!round || round->ended())
                 co_return;
         }
     }
-
-    const HttpResponse response = co_await Http::send(std::move(request));
-    if (!round || round->ended())
-        co_return;
+    if (response.errorText.isEmpty()) {
+        response = co_await Http::send(std::move(request));
+        if (!round || round->ended())
+            co_return;
+    }
     if (response.timedOut) {
         consoleLine(QStringLiteral("⏱️ Connection to ") + candidate + QStringLiteral(" timed out after ")
                     + seconds(timeout) + QStringLiteral(" seconds"));
