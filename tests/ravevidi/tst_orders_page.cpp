@@ -4,6 +4,7 @@
 // sections and the seller form's save; the driver payment sheet; the revenue chart sheet and
 // the live-location map sheet.
 #include "config/api_config.h"
+#include "shared/appearance/appearance_controller.h"
 #include "modules/ravevidi/orders/driver_sections.h"
 #include "modules/ravevidi/orders/filter_chips.h"
 #include "modules/ravevidi/orders/live_location_state.h"
@@ -185,6 +186,24 @@ private slots:
         click(page->findChild<FilterChip *>(u"filterChip_cancelled"_s));
         QVERIFY(page->cards().isEmpty());
         QVERIFY(page->findChild<QWidget *>(u"ordersEmpty"_s)->isVisible());
+    }
+
+    // At the largest text size every chip keeps its whole label: the row scrolls sideways
+    // instead of squeezing them ("eeds Info").
+    void filterChipsKeepTheirLabelsAtTheLargestTextSize()
+    {
+        openPage(someOrders);
+        AppSettings::instance().setRoventoTextSize(u"Extra Large"_s);
+        AppearanceController::instance().apply();
+        const auto chips = page->findChildren<FilterChip *>();
+        QCOMPARE(chips.size(), 6);
+        QVERIFY(waitUntil([&] {
+            return std::all_of(chips.cbegin(), chips.cend(), [](const FilterChip *chip) {
+                return chip->width() >= chip->sizeHint().width() && chip->height() > 34;
+            });
+        }));
+        AppSettings::instance().setRoventoTextSize(u"Medium"_s);
+        AppearanceController::instance().apply();
     }
 
     void aBusyMerchantsListMakesCardsOnlyForWhatIsInView()

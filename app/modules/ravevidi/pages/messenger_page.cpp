@@ -8,6 +8,7 @@
 #include "shared/widgets/top_notification.h"
 
 #include <QPalette>
+#include <QShortcut>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,6 +32,13 @@ MessengerPage::MessengerPage(QWidget *parent)
     setObjectName(u"MessengerPage"_s);
     m_list = new ConversationListView(this, m_state);
     m_navigator->push(std::make_unique<Route>(m_list, RouteSettings{u"messenger"_s, {}}));
+    // Esc leaves an open chat (or the assistant) for the list, as its back button does.
+    auto *leave = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    leave->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(leave, &QShortcut::activated, m_navigator, [navigator = m_navigator] {
+        if (navigator->canPop() && !navigator->isAnimating())
+            navigator->pop();
+    });
     connect(m_state, &MessengerPageState::notice, this,
             [this](NotificationType type, const QString &message) { TopNotification::show(this, message, type); });
 }
