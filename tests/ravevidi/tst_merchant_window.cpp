@@ -15,6 +15,7 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "modules/ravevidi/pages/main_navigation.h"
+#include "modules/ravevidi/pages/orders_page.h"
 #include "modules/ravevidi/pages/ravevidi_home_page.h"
 #include "modules/ravevidi/shell/desktop_page_area.h"
 #include "modules/ravevidi/shell/desktop_tab_bar.h"
@@ -200,6 +201,47 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!qobject_cast<VelkaroTap *>(QApplication::focusWidget()));
         QCOMPARE(QApplication::focusWidget(), page->pageArea()->singlePage());
+    }
+
+    // Theme, language and text size change what is drawn, not where the merchant is: the page,
+    // its filter and the open sheet stay.
+    void settingsChangesKeepThePageAndItsSheets_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("theme") << u"theme"_s;
+        QTest::newRow("language") << u"language"_s;
+        QTest::newRow("text size") << u"text size"_s;
+    }
+    void settingsChangesKeepThePageAndItsSheets()
+    {
+        QFETCH(QString, change);
+        backend->on("GET", "/api/ravevidi/orders").reply(200, QJsonObject{{"success", true}, {"orders", QJsonArray()}});
+        MainNavigationPage *page = openWindow();
+        page->state()->_onBottomNavTapped(2);
+        auto *orders = qobject_cast<OrdersPage *>(page->pageArea()->singlePage());
+        QVERIFY(orders);
+        orders->state()->selectFilter(u"cancelled"_s);
+        QTest::mouseDClick(page->tabBar()->chips()[0], Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !optionTitles(page->sidePanel()).isEmpty(); }));
+        const QPointer<QWidget> sheet = option(page->sidePanel(), u"Open Tab"_s);
+
+        AppSettings &settings = AppSettings::instance();
+        if (change == "theme"_L1)
+            settings.setSelectedTheme(u"Dark"_s);
+        else if (change == "language"_L1)
+            settings.setSelectedLanguage(u"de_DE"_s);
+        else
+            settings.setRoventoTextSize(u"Extra Large"_s);
+        AppearanceController::instance().apply();
+        QTest::qWait(100);
+
+        QCOMPARE(page->pageArea()->singlePage(), orders);
+        QCOMPARE(orders->state()->_selectedFilter, u"cancelled"_s);
+        QCOMPARE(PenviraDesktopSheetStackController::instance().count(), 1);
+        QVERIFY(sheet && sheet->isVisible());
+        settings.setSelectedTheme(u"Light"_s);
+        settings.setSelectedLanguage(u"en_US"_s);
+        AppearanceController::instance().apply();
     }
 
     void handleTapCollapsesTheSidebar()
