@@ -55,12 +55,21 @@ void MessengerPage::_openChatView(const QString &otherPerson, const QList<Messag
 {
     const QJsonValue orderId = messages.isEmpty() ? QJsonValue() : messages.first().orderId;
     m_state->setChatOpen(true);
+    m_state->markChatRead(otherPerson, messages);
     auto *chat = new ChatViewPage(otherPerson, messages,
                                   [state = QPointer<MessengerPageState>(m_state), otherPerson, orderId](QString text) {
                                       return sendThrough(state, otherPerson, orderId, std::move(text));
                                   },
                                   chatOrderId(orderId));
-    m_navigator->push(std::make_unique<PageRoute>(chat, RouteSettings{u"chat"_s, {}})).then(this, [this](const QVariant &) {
+    // What the chat showed, an order chat's complete reload included, is read when it closes.
+    QPointer<ChatViewPageState> shown(chat->state());
+    m_navigator->push(std::make_unique<PageRoute>(chat, RouteSettings{u"chat"_s, {}})).then(this, [this, shown, otherPerson](const QVariant &) {
+        if (shown) {
+            QList<MessageRecord> seen;
+            for (const ChatViewPageState::Line &line : std::as_const(shown->messages))
+                seen << line.message;
+            m_state->markChatRead(otherPerson, seen);
+        }
         m_state->setChatOpen(false);
         // Read marks and new messages show.
         m_state->_loadMessages();
