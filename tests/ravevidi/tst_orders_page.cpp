@@ -306,6 +306,11 @@ private slots:
         QCOMPARE(sheet->findChild<VelkaroText *>(u"securityCodeText"_s)->text(), u"PK-2"_s);
         QVERIFY(sheet->findChild<QWidget *>(u"pickupSection"_s));
         QVERIFY(sheet->findChild<QWidget *>(u"itemsSection"_s));
+        // The pill under the code shows its whole caption.
+        for (VelkaroText *caption : sheet->findChild<VelkaroTap *>(u"enlargeQr"_s)->findChildren<VelkaroText *>()) {
+            QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(caption->text()));
+            QVERIFY2(caption->height() >= caption->sizeHint().height(), qPrintable(caption->text()));
+        }
         // Opening the enlarged code adds a tab of its own.
         click(sheet->findChild<VelkaroTap *>(u"enlargeQr"_s));
         QVERIFY(waitUntil([] { return Controller::instance().count() == 2; }));
