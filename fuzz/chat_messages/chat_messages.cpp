@@ -75,5 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const HiddenChats hidden = HiddenChats::forUser(text, user);
     const HiddenChats back = HiddenChats::forUser(HiddenChats::withUser(text, user, hidden), user);
     FUZZ_CHECK(back.clearedAt == hidden.clearedAt && back.deleted == hidden.deleted);
+
+    // Read marks only take badges away, and survive their own round trip.
+    const ReadMarks read = ReadMarks::forUser(text, user);
+    FUZZ_CHECK(ReadMarks::forUser(ReadMarks::withUser(text, user, read), user).readUpTo == read.readUpTo);
+    const QList<ConversationRecord> unmarked = MessageStore::groupConversations(messages, user, pinned);
+    const QList<ConversationRecord> marked = MessageStore::groupConversations(messages, user, pinned, {}, read);
+    FUZZ_CHECK(marked.size() == unmarked.size());
+    FUZZ_CHECK(MessageStore::unreadTotal(marked) <= MessageStore::unreadTotal(unmarked));
     return 0;
 }

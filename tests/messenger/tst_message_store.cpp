@@ -187,6 +187,54 @@ private slots:
         QCOMPARE(MessageStore::unreadTotal(conversations), 3);
     }
 
+    // A badge counts what the merchant has neither seen in the open chat nor answered since.
+    void readOrAnsweredChatsLoseTheirBadge_data()
+    {
+        QTest::addColumn<QString>("answeredAt");   // empty: no answer; "-": an answer without a time
+        QTest::addColumn<QString>("readUpTo");     // empty: never opened
+        QTest::addColumn<int>("unread");
+        QTest::newRow("neither") << QString() << QString() << 2;
+        QTest::newRow("answered in between") << u"2024-05-01T11:00:00Z"_s << QString() << 1;
+        QTest::newRow("answered after both") << u"2024-05-01T12:30:00Z"_s << QString() << 0;
+        QTest::newRow("an answer without a time") << u"-"_s << QString() << 2;
+        QTest::newRow("read up to the first") << QString() << u"2024-05-01T10:00:00Z"_s << 1;
+        QTest::newRow("read up to the last") << QString() << u"2024-05-01T12:00:00Z"_s << 0;
+    }
+    void readOrAnsweredChatsLoseTheirBadge()
+    {
+        QFETCH(QString, answeredAt);
+        QFETCH(QString, readUpTo);
+        QFETCH(int, unread);
+        QList<MessageRecord> messages{message(u"Ben"_s, user, {}, u"2024-05-01T10:00:00Z"_s),
+                                      message(u"Ben"_s, user, {}, u"2024-05-01T12:00:00Z"_s),
+                                      message(u"Cleo"_s, user, {}, u"2024-05-01T09:00:00Z"_s)};
+        if (!answeredAt.isEmpty())
+            messages << message(user, u"Ben"_s, {}, answeredAt == "-"_L1 ? QString() : answeredAt);
+        ReadMarks read;
+        if (!readUpTo.isEmpty())
+            read.markRead(u"personal_ben"_s, {message(u"Ben"_s, user, {}, readUpTo)});
+        const QList<ConversationRecord> conversations = MessageStore::groupConversations(messages, user, {}, {}, read);
+        QCOMPARE(conversations.size(), 2);
+        QCOMPARE(conversations.first().id, u"personal_ben"_s);
+        QCOMPARE(conversations.first().unreadCount, unread);
+        QCOMPARE(conversations.last().unreadCount, 1);   // another chat keeps its own badge
+    }
+
+    void readMarksAreKeptPerUserAndNeverMoveBack()
+    {
+        ReadMarks anna;
+        anna.markRead(u"personal_ben"_s, {message(u"Ben"_s, user, {}, u"2024-05-01T12:00:00Z"_s),
+                                          message(u"Ben"_s, user, {}, u"2024-05-01T10:00:00Z"_s)});
+        anna.markRead(u"personal_ben"_s, {message(u"Ben"_s, user, {}, u"2024-05-01T11:00:00Z"_s)});
+        anna.markRead(u"personal_cleo"_s, {message(u"Cleo"_s, user)});   // nothing timed: no mark
+        const QDateTime noon(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
+        QCOMPARE(anna.readUpTo, (QHash<QString, QDateTime>{{u"personal_ben"_s, noon}}));
+        const QString stored = ReadMarks::withUser(HiddenChats::withUser(QString(), u"carl"_s, {}), user, anna);
+        QCOMPARE(ReadMarks::forUser(stored, u"anna berg"_s).readUpTo, anna.readUpTo);
+        QVERIFY(ReadMarks::forUser(stored, u"carl"_s).readUpTo.isEmpty());
+        QVERIFY(ReadMarks::forUser(u"[1"_s, user).readUpTo.isEmpty());
+    }
+
     void orderPinsFirstThenNewest()
     {
         const QList<MessageRecord> messages{

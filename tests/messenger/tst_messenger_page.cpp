@@ -221,7 +221,13 @@ private slots:
         for (const FakeRequest &request : backend->requests())
             QVERIFY(!request.path.startsWith("/api/messages/orders"_L1));
         QCOMPARE(chat->findChild<VelkaroText *>(u"messageCount"_s)->text(), u"1 messages"_s);
-        page->navigator()->pop();
+        // Esc leaves the chat, as its back button does.
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QVERIFY(waitUntil([&] { return !page->navigator()->isAnimating(); }));
+        chat->setFocus();
+        QTest::keyClick(chat, Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return page->navigator()->depth() == 1; }));
         QVERIFY(waitUntil([&] { return loadsOfMessages() == loads + 1; }));
         QVERIFY(waitUntil([&] { return page->findChild<VelkaroButton *>(u"blockedUsersButton"_s)->isVisibleTo(page.get()); }));
     }

@@ -158,6 +158,28 @@ private slots:
         QVERIFY(!backend->requests().first().hasHeader("Authorization"));
     }
 
+    // The backend keeps calling the messages unread: a chat the merchant opened stays read on
+    // this machine across reloads and a new page, until a newer message arrives.
+    void anOpenedChatStaysReadAcrossReloads()
+    {
+        const QJsonArray first{aMessage(u"Ben"_s, user, u"hello"_s), aMessage(u"Cleo"_s, user, u"hi"_s)};
+        serveMessages(first);
+        {
+            MessengerPageState state;
+            QVERIFY(waitUntil([&] { return !state._isInitialLoad; }));
+            QCOMPARE(state._unreadCount, 2);
+            const ConversationRecord ben = state._getUniqueConversations().first();
+            state.markChatRead(ben.otherPerson, ben.messages);
+            QCOMPARE(state._unreadCount, 1);
+        }
+        QJsonArray later = first;
+        later.append(aMessage(u"Ben"_s, user, u"again"_s, {{"sentAt", "2024-05-01T11:00:00Z"}}));
+        serveMessages(later);
+        MessengerPageState state;
+        QVERIFY(waitUntil([&] { return !state._isInitialLoad; }));
+        QCOMPARE(state._unreadCount, 2);   // Cleo's, and Ben's newer one
+    }
+
     void anUnreadableKeyringEmptiesTheList()
     {
         fakes.preferences->setString(u"cached_messages"_s,

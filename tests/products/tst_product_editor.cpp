@@ -7,6 +7,7 @@
 #include "modules/ravevidi/products/product_image_view.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/desktop_sheet_navigator.h"
+#include "shared/widgets/penvira_desktop_layout.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
@@ -189,6 +190,66 @@ private slots:
         click(editor->mainButton());
         QCOMPARE(editor->state()->_currentStep, 6);
         QVERIFY(editor->state()->_invalidFields.isEmpty());
+    }
+
+    // Esc or the tab's close throw nothing away unasked: an untouched editor closes at once, an
+    // edited one asks, keeps everything on "Keep Editing" and closes without a save on "Discard".
+    void dismissingAnEditedProductAsksFirst_data()
+    {
+        QTest::addColumn<bool>("byTabClose");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("the tab's close") << true;
+    }
+    void dismissingAnEditedProductAsksFirst()
+    {
+        QFETCH(bool, byTabClose);
+        // The panel shows tabs from two sheets on: a second sheet gives the editor its tab.
+        const int sheets = byTabClose ? 2 : 1;
+        const auto openEditor = [&] {
+            open();
+            if (byTabClose)
+                VelkaroBottomSheet::show(host, new QWidget);
+            QVERIFY(waitUntil([&] { return Controller::instance().count() == sheets; }));
+            Controller::instance().select(0);
+            QVERIFY(waitUntil([&] { return editor->isVisible(); }));
+        };
+        const auto dismiss = [&] {
+            if (byTabClose)
+                emit window->findChild<DesktopSheetTabChip *>(u"desktopSheetTab_0"_s)->closeClicked();
+            else
+                QTest::keyClick(editor, Qt::Key_Escape);
+        };
+        openEditor();
+        dismiss();
+        QVERIFY(waitUntil([&] { return result.completions == 1; }));
+        QVERIFY(!result.value->isValid());
+
+        openEditor();
+        QTest::keyClicks(named<VelkaroTextField>(step(), u"productTitle"_s).first()->lineEdit(), u"Rye"_s);
+        dismiss();
+        QWidget *question = sheetNamed(u"discardEditsSheet"_s);
+        QCOMPARE(result.completions, 0);
+        dismiss();   // a second dismissal while asking opens no second question
+        QCOMPARE(window->findChildren<QWidget *>(u"discardEditsSheet"_s).size(), 1);
+        const auto choose = [&](const QString &title) {
+            for (QWidget *row : editor->discardQuestion()->findChildren<QWidget *>(u"choiceRow"_s)) {
+                if (row->findChild<VelkaroText *>(u"choiceTitle"_s)->text() == title)
+                    click(row);
+            }
+        };
+        choose(u"Keep Editing"_s);
+        QVERIFY(waitUntil([&] { return !question->isVisible() && Controller::instance().count() == sheets; }));
+        QTest::qWait(50);
+        QCOMPARE(result.completions, 0);
+        QCOMPARE(variant().value("title"_L1).toString(), u"Rye"_s);
+
+        dismiss();
+        sheetNamed(u"discardEditsSheet"_s);
+        choose(u"Discard"_s);
+        QVERIFY(waitUntil([&] { return result.completions == 1; }));
+        QVERIFY(!result.value->isValid());
+        QCOMPARE(Controller::instance().count(), sheets - 1);
+        QVERIFY(saves().isEmpty());
     }
 
     void variantsStep()

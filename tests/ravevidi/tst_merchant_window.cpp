@@ -15,6 +15,7 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "modules/ravevidi/pages/main_navigation.h"
+#include "modules/ravevidi/pages/orders_page.h"
 #include "modules/ravevidi/pages/ravevidi_home_page.h"
 #include "modules/ravevidi/shell/desktop_page_area.h"
 #include "modules/ravevidi/shell/desktop_tab_bar.h"
@@ -25,6 +26,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QTest>
 
@@ -93,6 +95,43 @@ private slots:
         QCOMPARE(page->sidePanel()->width(), 600);
     }
 
+    // Where the panel beside the page would leave the page too narrow to draw, an empty panel
+    // takes no space and an open one lies over the page, which keeps its width.
+    void aNarrowWindowLaysTheSidePanelOverThePage_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<bool>("overlays");
+        QTest::addColumn<int>("pageWidth");
+        QTest::newRow("1024") << 1024 << true << 1024 - 266;
+        QTest::newRow("1400") << 1400 << true << 1400 - 266;
+        QTest::newRow("1920") << 1920 << false << 1920 - 266 - 680;
+    }
+    void aNarrowWindowLaysTheSidePanelOverThePage()
+    {
+        QFETCH(int, window);
+        QFETCH(bool, overlays);
+        QFETCH(int, pageWidth);
+        MainNavigationPage *page = openWindow(window);
+        QVERIFY(QTest::qWaitForWindowExposed(this->window.get()));
+        QCOMPARE(page->sidePanelOverlays(), overlays);
+        QCOMPARE(page->pageArea()->width(), pageWidth);
+        QCOMPARE(page->sidePanel()->isVisible(), !overlays);
+        QVERIFY(page->resizeHandle()->isVisible());
+
+        QTest::mouseDClick(page->tabBar()->chips()[0], Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !optionTitles(page->sidePanel()).isEmpty(); }));
+        QVERIFY(page->sidePanel()->isVisible());
+        QCOMPARE(page->sidePanel()->mapTo(page, QPoint(0, 0)).x(), window - page->sidePanel()->width());
+        QCOMPARE(page->pageArea()->width(), pageWidth);
+
+        // Collapsing the sidebar makes room: at 1400 the panel then fits beside the page.
+        if (window == 1400) {
+            page->state()->tapResizeHandle();
+            QVERIFY(waitUntil([&] { return !page->sidePanelOverlays(); }));
+            QVERIFY(waitUntil([&] { return page->pageArea()->width() == 1400 - 72 - 6 - 560; }));
+        }
+    }
+
     void userCardShowsTheLoadedProfile()
     {
         MainNavigationPage *page = openWindow();
@@ -119,6 +158,8 @@ private slots:
         for (int i = 0; i < before.size(); ++i)
             QVERIFY2(after[i] > before[i] * 1.2, qPrintable(QString::number(i)));
         QVERIFY(page->tabBar()->chips()[0]->sizeHint().width() > chipBefore);
+        // The chip on screen makes that room too, not only its hint.
+        QVERIFY(waitUntil([&] { return page->tabBar()->chips()[0]->width() >= page->tabBar()->chips()[0]->sizeHint().width(); }));
     }
 
     void sidebarItemChangesThePageOfTheActiveTab()
@@ -132,6 +173,75 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(home.isNull());   // the page that is left is disposed
         QCOMPARE(page->tabBar()->chips().size(), 1);
+    }
+
+    // The page shown holds the focus after a sidebar tap and after a sheet closed: F5 reloads it
+    // at once, and no sidebar item draws a keyboard ring it was never given.
+    void theShownPageHoldsTheFocus()
+    {
+        MainNavigationPage *page = openWindow();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::mouseClick(page->sidebar()->itemTap(2), Qt::LeftButton);
+        QTest::mouseClick(page->sidebar()->itemTap(0), Qt::LeftButton);
+        QWidget *home = page->pageArea()->singlePage();
+        QCOMPARE(pageName(home), u"RavevidiHomePage"_s);
+        QVERIFY(waitUntil([&] { return QApplication::focusWidget() == home; }));
+        const auto statsAsked = [&] { return backend->requests(QByteArrayView("GET"), u"/api/ravevidi/stats"_s).size(); };
+        QVERIFY(waitUntil([&] { return statsAsked() >= 1; }));
+        const qsizetype before = statsAsked();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        QVERIFY(waitUntil([&] { return statsAsked() > before; }));
+
+        QTest::mouseDClick(page->tabBar()->chips()[0], Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !optionTitles(page->sidePanel()).isEmpty(); }));
+        option(page->sidePanel(), u"Open Tab"_s)->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(option(page->sidePanel(), u"Open Tab"_s), Qt::LeftButton);
+        QVERIFY(waitUntil([] { return PenviraDesktopSheetStackController::instance().count() == 0; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!qobject_cast<VelkaroTap *>(QApplication::focusWidget()));
+        QCOMPARE(QApplication::focusWidget(), page->pageArea()->singlePage());
+    }
+
+    // Theme, language and text size change what is drawn, not where the merchant is: the page,
+    // its filter and the open sheet stay.
+    void settingsChangesKeepThePageAndItsSheets_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("theme") << u"theme"_s;
+        QTest::newRow("language") << u"language"_s;
+        QTest::newRow("text size") << u"text size"_s;
+    }
+    void settingsChangesKeepThePageAndItsSheets()
+    {
+        QFETCH(QString, change);
+        backend->on("GET", "/api/ravevidi/orders").reply(200, QJsonObject{{"success", true}, {"orders", QJsonArray()}});
+        MainNavigationPage *page = openWindow();
+        page->state()->_onBottomNavTapped(2);
+        auto *orders = qobject_cast<OrdersPage *>(page->pageArea()->singlePage());
+        QVERIFY(orders);
+        orders->state()->selectFilter(u"cancelled"_s);
+        QTest::mouseDClick(page->tabBar()->chips()[0], Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !optionTitles(page->sidePanel()).isEmpty(); }));
+        const QPointer<QWidget> sheet = option(page->sidePanel(), u"Open Tab"_s);
+
+        AppSettings &settings = AppSettings::instance();
+        if (change == "theme"_L1)
+            settings.setSelectedTheme(u"Dark"_s);
+        else if (change == "language"_L1)
+            settings.setSelectedLanguage(u"de_DE"_s);
+        else
+            settings.setRoventoTextSize(u"Extra Large"_s);
+        AppearanceController::instance().apply();
+        QTest::qWait(100);
+
+        QCOMPARE(page->pageArea()->singlePage(), orders);
+        QCOMPARE(orders->state()->_selectedFilter, u"cancelled"_s);
+        QCOMPARE(PenviraDesktopSheetStackController::instance().count(), 1);
+        QVERIFY(sheet && sheet->isVisible());
+        settings.setSelectedTheme(u"Light"_s);
+        settings.setSelectedLanguage(u"en_US"_s);
+        AppearanceController::instance().apply();
     }
 
     void handleTapCollapsesTheSidebar()

@@ -4,6 +4,7 @@
 // sections and the seller form's save; the driver payment sheet; the revenue chart sheet and
 // the live-location map sheet.
 #include "config/api_config.h"
+#include "shared/appearance/appearance_controller.h"
 #include "modules/ravevidi/orders/driver_sections.h"
 #include "modules/ravevidi/orders/filter_chips.h"
 #include "modules/ravevidi/orders/live_location_state.h"
@@ -187,6 +188,24 @@ private slots:
         QVERIFY(page->findChild<QWidget *>(u"ordersEmpty"_s)->isVisible());
     }
 
+    // At the largest text size every chip keeps its whole label: the row scrolls sideways
+    // instead of squeezing them ("eeds Info").
+    void filterChipsKeepTheirLabelsAtTheLargestTextSize()
+    {
+        openPage(someOrders);
+        AppSettings::instance().setRoventoTextSize(u"Extra Large"_s);
+        AppearanceController::instance().apply();
+        const auto chips = page->findChildren<FilterChip *>();
+        QCOMPARE(chips.size(), 6);
+        QVERIFY(waitUntil([&] {
+            return std::all_of(chips.cbegin(), chips.cend(), [](const FilterChip *chip) {
+                return chip->width() >= chip->sizeHint().width() && chip->height() > 34;
+            });
+        }));
+        AppSettings::instance().setRoventoTextSize(u"Medium"_s);
+        AppearanceController::instance().apply();
+    }
+
     void aBusyMerchantsListMakesCardsOnlyForWhatIsInView()
     {
         QJsonArray many;
@@ -287,6 +306,11 @@ private slots:
         QCOMPARE(sheet->findChild<VelkaroText *>(u"securityCodeText"_s)->text(), u"PK-2"_s);
         QVERIFY(sheet->findChild<QWidget *>(u"pickupSection"_s));
         QVERIFY(sheet->findChild<QWidget *>(u"itemsSection"_s));
+        // The pill under the code shows its whole caption.
+        for (VelkaroText *caption : sheet->findChild<VelkaroTap *>(u"enlargeQr"_s)->findChildren<VelkaroText *>()) {
+            QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(caption->text()));
+            QVERIFY2(caption->height() >= caption->sizeHint().height(), qPrintable(caption->text()));
+        }
         // Opening the enlarged code adds a tab of its own.
         click(sheet->findChild<VelkaroTap *>(u"enlargeQr"_s));
         QVERIFY(waitUntil([] { return Controller::instance().count() == 2; }));

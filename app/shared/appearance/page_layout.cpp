@@ -31,6 +31,11 @@ void applyPageColours(QWidget *page, QAbstractScrollArea *scroll, bool light)
     palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
     palette.setColor(QPalette::WindowText, light ? Qt::black : Qt::white);
     page->setPalette(palette);
+    applyScrollBarColours(scroll, light);
+}
+
+void applyScrollBarColours(QAbstractScrollArea *scroll, bool light)
+{
     const QString ink = light ? u"0,0,0"_s : u"255,255,255"_s;
     const QString sheet =
         u"QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"

@@ -12,5 +12,7 @@ namespace PageLayout {
 void centreInScroll(QScrollArea *scroll, QWidget *content);
 // The page's background and text colour, and the scroll bar's thumb in the page's ink.
 void applyPageColours(QWidget *page, QAbstractScrollArea *scroll, bool light);
+// Only the scroll bar: thin, its thumb in the ink of a light or dark surface (sheets, panels).
+void applyScrollBarColours(QAbstractScrollArea *scroll, bool light);
 
 } // namespace PageLayout

@@ -6,6 +6,7 @@
 #include "shared/widgets/box_shadow.h"
 #include "shared/widgets/desktop_sheet_content.h"
 #include "shared/widgets/sheet_rules.h"
+#include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QApplication>
@@ -103,7 +104,8 @@ protected:
     {
         m_outsidePress = event->button() == Qt::LeftButton;
         // The mouse's back button pops a dismissible sheet (the navigator does it) and nothing else.
-        if (event->button() == Qt::BackButton && m_panel->config().isDismissible)
+        if (event->button() == Qt::BackButton && m_panel->config().isDismissible
+            && VelkaroBottomSheet::mayDismiss(m_panel->child()))
             event->ignore();
         else
             event->accept();
@@ -113,7 +115,7 @@ protected:
         const QPoint at = event->position().toPoint();
         const bool click = std::exchange(m_outsidePress, false) && event->button() == Qt::LeftButton
                            && rect().contains(at) && !m_panelRect.contains(at);
-        if (click && m_panel->config().isDismissible) {
+        if (click && m_panel->config().isDismissible && VelkaroBottomSheet::mayDismiss(m_panel->child())) {
             if (Navigator *navigator = Navigator::of(this))
                 navigator->pop();
         }
@@ -122,7 +124,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         // Alt+Left would go back past a sheet that must not be dismissed.
-        if (!m_panel->config().isDismissible && event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)
+        const bool back = event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier;
+        if (back && (!m_panel->config().isDismissible || !VelkaroBottomSheet::mayDismiss(m_panel->child())))
             event->accept();
         else
             event->ignore();

@@ -2,9 +2,11 @@
 
 #include "platform/platform.h"
 #include "platform/preference_store.h"
+#include "shared/appearance/page_layout.h"
 #include "shared/navigation/navigator.h"
 #include "shared/widgets/sheet_rules.h"
 #include "shared/widgets/sheet_window_buttons.h"
+#include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QEvent>
@@ -102,6 +104,10 @@ DesktopSheetContent::DesktopSheetContent(QWidget *child, Config config, bool isD
       m_close(new MacOSCloseButton(this))
 {
     setObjectName(m_config.embedded ? QStringLiteral("embeddedSheet") : QStringLiteral("sheetPanel"));
+    // The stock scroll bar is light whatever the sheet: the thin one takes the sheet's ink.
+    PageLayout::applyScrollBarColours(m_scroll, !isDark);
+    connect(this, &VelkaroBottomSheetScope::darkChanged, this,
+            [this](bool dark) { PageLayout::applyScrollBarColours(m_scroll, !dark); });
     setFocusPolicy(Qt::ClickFocus);
     m_close->setOnPressed([this] {
         if (m_config.isDismissible)
@@ -291,6 +297,8 @@ bool DesktopSheetContent::focusNextPrevChild(bool next)
 
 void DesktopSheetContent::closeSheet()
 {
+    if (!VelkaroBottomSheet::mayDismiss(m_child))
+        return;
     if (Navigator *navigator = Navigator::of(this))
         navigator->pop();
 }

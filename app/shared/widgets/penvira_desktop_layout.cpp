@@ -4,6 +4,7 @@
 #include "shared/widgets/desktop_sheet_content.h"
 #include "shared/widgets/desktop_sheet_navigator.h"
 #include "shared/widgets/sheet_rules.h"
+#include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_focus.h"
 #include "shared/widgets/velkaro_icons.h"
 #include "shared/widgets/velkaro_theme.h"
@@ -258,7 +259,7 @@ void PenviraDesktopSheetPanelHost::sync()
             connect(chip, &DesktopSheetTabChip::closeClicked, this, [index] {
                 Controller &c = Controller::instance();
                 const auto now = c.entries();
-                if (index < int(now.size()))
+                if (index < int(now.size()) && VelkaroBottomSheet::mayDismiss(now[size_t(index)]->child))
                     c.closeEntry(now[size_t(index)].get());
             });
         }

@@ -20,6 +20,11 @@ double desktopRightPanelWidth(double windowWidth)
     return std::clamp(windowWidth * 0.4, 520.0, 680.0);
 }
 
+bool sidePanelOverlaysPage(double besidePanel, double panelWidth)
+{
+    return besidePanel - panelWidth < minimumShellPageWidth;
+}
+
 double sheetHeightLimit(std::optional<double> maxHeight, double windowHeight)
 {
     return std::min(maxHeight.value_or(std::numeric_limits<double>::infinity()), 0.85 * windowHeight);

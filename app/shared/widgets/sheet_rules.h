@@ -12,6 +12,12 @@ double maximizedSheetWidth(double viewportWidth);
 // The merchant shell's side panel, in which every sheet opens as a tab: window width x 0.4,
 // kept within 520..680.
 double desktopRightPanelWidth(double windowWidth);
+// The narrowest a page of the shell is drawn at without cutting amounts and chips.
+inline constexpr double minimumShellPageWidth = 720;
+// Whether the side panel lies over the page instead of beside it: when beside it, the page
+// would be narrower than it can be drawn. `besidePanel` is what the window gives the page and
+// the panel together (the window less the sidebar and its handle).
+bool sidePanelOverlaysPage(double besidePanel, double panelWidth);
 // The tallest a panel may grow: the caller's limit, never more than 85 % of the window.
 double sheetHeightLimit(std::optional<double> maxHeight, double windowHeight);
 // A maximized panel is exactly this high, whatever the caller's limit.

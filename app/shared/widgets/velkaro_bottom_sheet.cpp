@@ -8,9 +8,16 @@
 #include "shared/widgets/sheet_rules.h"
 #include "shared/widgets/velkaro_theme.h"
 
+#include <QHash>
 #include <QPainter>
 
 namespace {
+
+QHash<const QObject *, std::function<bool()>> &dismissGuards()
+{
+    static QHash<const QObject *, std::function<bool()>> guards;
+    return guards;
+}
 
 Navigator *nearestNavigator(const QWidget *context)
 {
@@ -58,6 +65,29 @@ private:
 } // namespace
 
 // --- VelkaroBottomSheet -------------------------------------------------------------------
+
+void VelkaroBottomSheet::setDismissGuard(QWidget *content, std::function<bool()> guard)
+{
+    if (content == nullptr)
+        return;
+    auto &guards = dismissGuards();
+    if (!guards.contains(content))
+        QObject::connect(content, &QObject::destroyed, [content] { dismissGuards().remove(content); });
+    if (guard)
+        guards.insert(content, std::move(guard));
+    else
+        guards.remove(content);
+}
+
+bool VelkaroBottomSheet::mayDismiss(const QWidget *content)
+{
+    const auto it = dismissGuards().constFind(content);
+    if (it == dismissGuards().constEnd())
+        return true;
+    // A copy: the guard may clear itself while it runs.
+    const std::function<bool()> guard = it.value();
+    return guard();
+}
 
 RouteFuture VelkaroBottomSheet::show(const QWidget *context, QWidget *child, const SheetOptions &options)
 {

@@ -28,6 +28,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 struct SheetOptions {
@@ -50,6 +51,14 @@ public:
     // Brings the sheet that holds `content` forward (its tab in the side panel) and gives it
     // the focus; false when no such sheet is open.
     static bool focus(const QWidget *content);
+
+    // Content holding what the user typed answers a dismissal itself. The guard runs when the
+    // user dismisses the sheet (Esc, a click outside, the close button, the back button, the
+    // tab's close): true lets it close; false keeps it open, and the content may ask and then
+    // close itself with `close`. Closing with `close` never asks. The guard goes with `content`.
+    static void setDismissGuard(QWidget *content, std::function<bool()> guard);
+    // Whether the user's dismissal of the sheet holding `content` may go ahead now.
+    static bool mayDismiss(const QWidget *content);
 
     // The merchant shell's side panel: a box exactly `width` wide, black when `isDark` and
     // white otherwise, holding a `PenviraDesktopSheetPanelHost`. While it exists, sheets open

@@ -67,11 +67,30 @@ QStringList HiddenChats::deletedNames() const
     return names;
 }
 
+namespace {
+
+// Both local marks are kept as one JSON object with a part per user (lower case).
+QJsonObject partOfUser(const QString &storedJson, const QString &user)
+{
+    return QJsonDocument::fromJson(storedJson.toUtf8()).object().value(user.toLower()).toObject();
+}
+
+QString withPartOfUser(const QString &storedJson, const QString &user, const std::optional<QJsonObject> &part)
+{
+    QJsonObject all = QJsonDocument::fromJson(storedJson.toUtf8()).object();
+    if (part)
+        all.insert(user.toLower(), *part);
+    else
+        all.remove(user.toLower());
+    return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
 HiddenChats HiddenChats::forUser(const QString &storedJson, const QString &user)
 {
     HiddenChats chats;
-    const QJsonObject all = QJsonDocument::fromJson(storedJson.toUtf8()).object();
-    const QJsonObject mine = all.value(user.toLower()).toObject();
+    const QJsonObject mine = partOfUser(storedJson, user);
     chats.clearedAt = readMoment(mine.value("clearedAt"_L1));
     const QJsonObject deleted = mine.value("deleted"_L1).toObject();
     for (auto it = deleted.begin(); it != deleted.end(); ++it) {
@@ -83,20 +102,64 @@ HiddenChats HiddenChats::forUser(const QString &storedJson, const QString &user)
 
 QString HiddenChats::withUser(const QString &storedJson, const QString &user, const HiddenChats &chats)
 {
-    QJsonObject all = QJsonDocument::fromJson(storedJson.toUtf8()).object();
-    if (chats.isEmpty()) {
-        all.remove(user.toLower());
-    } else {
-        QJsonObject mine;
-        if (chats.clearedAt)
-            mine.insert(u"clearedAt"_s, storedMoment(*chats.clearedAt));
-        QJsonObject deleted;
-        for (auto it = chats.deleted.begin(); it != chats.deleted.end(); ++it)
-            deleted.insert(it.key(), storedMoment(it.value()));
-        mine.insert(u"deleted"_s, deleted);
-        all.insert(user.toLower(), mine);
+    if (chats.isEmpty())
+        return withPartOfUser(storedJson, user, std::nullopt);
+    QJsonObject mine;
+    if (chats.clearedAt)
+        mine.insert(u"clearedAt"_s, storedMoment(*chats.clearedAt));
+    QJsonObject deleted;
+    for (auto it = chats.deleted.begin(); it != chats.deleted.end(); ++it)
+        deleted.insert(it.key(), storedMoment(it.value()));
+    mine.insert(u"deleted"_s, deleted);
+    return withPartOfUser(storedJson, user, mine);
+}
+
+// --- ReadMarks -----------------------------------------------------------------------------
+
+bool ReadMarks::covers(const QString &conversationId, const MessageRecord &message) const
+{
+    const auto found = readUpTo.constFind(conversationId);
+    if (found == readUpTo.constEnd())
+        return false;
+    const std::optional<QDateTime> sent = momentOf(message.sentAt);
+    return sent && *sent <= found.value();
+}
+
+void ReadMarks::markRead(const QString &conversationId, const QList<MessageRecord> &messages)
+{
+    std::optional<QDateTime> newest;
+    for (const MessageRecord &message : messages) {
+        if (const std::optional<QDateTime> sent = momentOf(message.sentAt); sent && (!newest || *sent > *newest))
+            newest = sent;
     }
-    return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+    if (!newest)
+        return;
+    auto found = readUpTo.find(conversationId);
+    if (found == readUpTo.end())
+        readUpTo.insert(conversationId, *newest);
+    else if (*newest > found.value())
+        found.value() = *newest;
+}
+
+ReadMarks ReadMarks::forUser(const QString &storedJson, const QString &user)
+{
+    ReadMarks marks;
+    const QJsonObject mine = partOfUser(storedJson, user);
+    for (auto it = mine.begin(); it != mine.end(); ++it) {
+        if (const std::optional<QDateTime> at = readMoment(it.value()))
+            marks.readUpTo.insert(it.key(), *at);
+    }
+    return marks;
+}
+
+QString ReadMarks::withUser(const QString &storedJson, const QString &user, const ReadMarks &marks)
+{
+    if (marks.readUpTo.isEmpty())
+        return withPartOfUser(storedJson, user, std::nullopt);
+    QJsonObject mine;
+    for (auto it = marks.readUpTo.begin(); it != marks.readUpTo.end(); ++it)
+        mine.insert(it.key(), storedMoment(it.value()));
+    return withPartOfUser(storedJson, user, mine);
 }
 
 // --- MessageStore --------------------------------------------------------------------------
@@ -160,11 +223,17 @@ bool isNewerThan(const QString &a, const QString &b)
 }
 
 QList<ConversationRecord> groupConversations(const QList<MessageRecord> &messages, const QString &user,
-                                             const QStringList &pinned, const HiddenChats &hidden)
+                                             const QStringList &pinned, const HiddenChats &hidden, const ReadMarks &read)
 {
     const QStringList variations = currentUserVariations(user);
     QList<ConversationRecord> conversations;
     QHash<QString, qsizetype> byId;
+    // Per conversation: the times of its unread messages and of the user's latest answer.
+    struct Unread {
+        QList<std::optional<QDateTime>> sent;
+        std::optional<QDateTime> answeredAt;
+    };
+    QList<Unread> unread;
     for (const MessageRecord &message : messages) {
         const std::optional<QString> other = otherPersonOf(message, variations);
         if (!other || hidden.hides(message))
@@ -179,6 +248,7 @@ QList<ConversationRecord> groupConversations(const QList<MessageRecord> &message
             opened.lastMessageTime = message.sentAt;
             found = byId.insert(id, conversations.size());
             conversations.append(std::move(opened));
+            unread.append(Unread{});
         }
         ConversationRecord &conversation = conversations[found.value()];
         conversation.messages.append(message);
@@ -192,8 +262,20 @@ QList<ConversationRecord> groupConversations(const QList<MessageRecord> &message
                 conversation.lastMessageTime = sent;
             }
         }
-        if (isUnreadFor(message, variations))
-            ++conversation.unreadCount;
+        Unread &open = unread[found.value()];
+        if (isUnreadFor(message, variations) && !read.covers(id, message)) {
+            open.sent.append(momentOf(sent));
+        } else if (isUserName(message.sender, variations)) {
+            if (const std::optional<QDateTime> at = momentOf(sent); at && (!open.answeredAt || *at > *open.answeredAt))
+                open.answeredAt = at;
+        }
+    }
+    for (qsizetype i = 0; i < conversations.size(); ++i) {
+        const Unread &open = unread[i];
+        // A message without a time cannot be told to come before the answer: it stays unread.
+        conversations[i].unreadCount = int(std::count_if(open.sent.cbegin(), open.sent.cend(), [&open](const auto &at) {
+            return !open.answeredAt || !at || *at > *open.answeredAt;
+        }));
     }
     std::stable_sort(conversations.begin(), conversations.end(),
                      [&pinned](const ConversationRecord &a, const ConversationRecord &b) {

@@ -44,12 +44,30 @@ struct HiddenChats {
     static QString withUser(const QString &storedJson, const QString &user, const HiddenChats &chats);
 };
 
+// How far the merchant has read each conversation on this machine (the backend's `isRead`
+// only changes when the backend learns of it): a message addressed to the merchant counts as
+// read when it was sent at or before the newest message the chat showed when it was opened
+// or closed. Kept per signed-in user, by conversation id.
+struct ReadMarks {
+    QHash<QString, QDateTime> readUpTo;
+
+    bool covers(const QString &conversationId, const MessageRecord &message) const;
+    // Moves the conversation's mark up to the newest time among `messages` (never back).
+    void markRead(const QString &conversationId, const QList<MessageRecord> &messages);
+
+    // The JSON text kept under `readMarksKey`: an object of users (lower case), each an object
+    // of conversation ids and times. Unreadable text reads as nothing read.
+    static ReadMarks forUser(const QString &storedJson, const QString &user);
+    static QString withUser(const QString &storedJson, const QString &user, const ReadMarks &marks);
+};
+
 namespace MessageStore {
 
 inline constexpr QLatin1StringView cachedMessagesKey{"cached_messages"};
 inline constexpr QLatin1StringView cacheTimeKey{"messages_cache_time"};
 inline constexpr QLatin1StringView pinnedChatsKey{"pinned_chats"};
 inline constexpr QLatin1StringView hiddenChatsKey{"messenger_hidden_chats"};
+inline constexpr QLatin1StringView readMarksKey{"messenger_read_marks"};
 // The cache keeps the newest messages of the user's own conversations, at most this many.
 inline constexpr int cacheLimit = 500;
 
@@ -69,9 +87,11 @@ QString conversationId(const MessageRecord &message, const QString &otherPerson)
 bool isUnreadFor(const MessageRecord &message, const QStringList &variations);
 
 // The conversations of `messages` for `user`, ordered: pinned first, then by their latest
-// message, newest first (conversations without a time last).
+// message, newest first (conversations without a time last). An unread message counts in its
+// badge unless the chat was read past it (`read`) or the user answered after it.
 QList<ConversationRecord> groupConversations(const QList<MessageRecord> &messages, const QString &user,
-                                             const QStringList &pinned, const HiddenChats &hidden = {});
+                                             const QStringList &pinned, const HiddenChats &hidden = {},
+                                             const ReadMarks &read = {});
 // The header's figure: the sum of the conversations' badges.
 int unreadTotal(const QList<ConversationRecord> &conversations);
 

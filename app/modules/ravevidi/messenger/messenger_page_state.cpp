@@ -80,7 +80,7 @@ MessengerPageState::MessengerPageState(QObject *parent)
     : QObject(parent), m_avatars(new RemoteImageCache(ChatMedia::Use::Avatar, MediaLoader::devicePixels(QSizeF(44, 44)), this))
 {
     m_user = currentUser();
-    m_hidden = HiddenChats::forUser(Platform::preferences().string(MessageStore::hiddenChatsKey).value_or(QString()), m_user);
+    loadLocalMarks();
     connect(&AppSettings::instance(), &AppSettings::changed, this, &MessengerPageState::userMayHaveChanged);
     _loadPinnedChats();
     _loadMessages();
@@ -189,7 +189,7 @@ void MessengerPageState::_saveMessagesToLocal(const QList<MessageRecord> &messag
 
 void MessengerPageState::regroup()
 {
-    m_conversations = MessageStore::groupConversations(_messages, currentUser(), _pinnedChats, m_hidden);
+    m_conversations = MessageStore::groupConversations(_messages, currentUser(), _pinnedChats, m_hidden, m_read);
     _unreadCount = MessageStore::unreadTotal(m_conversations);
 }
 
@@ -199,7 +199,7 @@ void MessengerPageState::userMayHaveChanged()
     if (user == m_user)
         return;
     m_user = user;
-    m_hidden = HiddenChats::forUser(Platform::preferences().string(MessageStore::hiddenChatsKey).value_or(QString()), m_user);
+    loadLocalMarks();
     regroup();
     emit changed();
 }
@@ -412,6 +412,29 @@ void MessengerPageState::_clearAllChats()
     regroup();
     emit changed();
     emit notice(NotificationType::success, localizedText(u"chatDeleted", u"Chat Deleted"_s));
+}
+
+void MessengerPageState::loadLocalMarks()
+{
+    const PreferenceStore &preferences = Platform::preferences();
+    m_hidden = HiddenChats::forUser(preferences.string(MessageStore::hiddenChatsKey).value_or(QString()), m_user);
+    m_read = ReadMarks::forUser(preferences.string(MessageStore::readMarksKey).value_or(QString()), m_user);
+}
+
+void MessengerPageState::markChatRead(const QString &otherPerson, const QList<MessageRecord> &messages)
+{
+    if (messages.isEmpty())
+        return;
+    const QString id = MessageStore::conversationId(messages.first(), otherPerson);
+    const ReadMarks before = m_read;
+    m_read.markRead(id, messages);
+    if (m_read.readUpTo == before.readUpTo)
+        return;
+    PreferenceStore &preferences = Platform::preferences();
+    const QString stored = preferences.string(MessageStore::readMarksKey).value_or(QString());
+    preferences.setString(MessageStore::readMarksKey, ReadMarks::withUser(stored, m_user, m_read));
+    regroup();
+    emit changed();
 }
 
 void MessengerPageState::setChatOpen(bool open)

@@ -102,6 +102,9 @@ public:
     void _clearAllChats();
 
     void setChatOpen(bool open);
+    // The chat with `otherPerson` of `messages` was shown: its messages count as read on this
+    // machine from now on, whatever the backend still says.
+    void markChatRead(const QString &otherPerson, const QList<MessageRecord> &messages);
 
 signals:
     void changed();
@@ -115,10 +118,12 @@ private:
     void regroup();
     void userMayHaveChanged();
     void storeHidden();
+    void loadLocalMarks();
     QDateTime hideMoment(const QString *partner) const;
 
     QList<ConversationRecord> m_conversations;
     HiddenChats m_hidden;
+    ReadMarks m_read;
     QString m_user;
     QSet<QString> m_pendingLookups;
     RemoteImageCache *m_avatars;

@@ -6,8 +6,10 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,6 +20,12 @@ constexpr int chipHeight = 34;
 QFont labelFont(bool selected)
 {
     return VelkaroTheme::font(13, selected ? 600 : 400);
+}
+
+// 34 at the usual text size; a larger text size makes the chips as much taller as its label.
+int chipHeightForText()
+{
+    return std::max(chipHeight, QFontMetrics(labelFont(true)).height() + 16);
 }
 
 QFont badgeFont()
@@ -36,12 +44,25 @@ FilterChips::FilterChips(std::function<void(const QString &)> onSelected, QWidge
     : QWidget(parent)
 {
     setObjectName(u"filterChips"_s);
-    auto *row = new QHBoxLayout(this);
+    // The chips keep their width and the row scrolls sideways when they do not all fit.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(u"filterChipsScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *strip = new QWidget;
+    strip->setAutoFillBackground(false);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     for (const OrderRules::OrderFilter &filter : OrderRules::orderFilters()) {
         auto *chip = new FilterChip(QString(filter.key), QString(filter.label));
-        auto *tap = new VelkaroTap(chip, this);
+        auto *tap = new VelkaroTap(chip, strip);
         tap->setOnTap([onSelected, key = chip->key()] {
             Platform::haptics().selectionClick();
             onSelected(key);
@@ -50,6 +71,21 @@ FilterChips::FilterChips(std::function<void(const QString &)> onSelected, QWidge
         m_chips << chip;
     }
     row->addStretch();
+    scroll->setWidget(strip);
+    setFixedHeight(chipHeightForText());
+}
+
+void FilterChips::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The text size reaches the theme's fonts through a font change of the window.
+    if (event->type() == QEvent::FontChange) {
+        setFixedHeight(chipHeightForText());
+        for (FilterChip *chip : std::as_const(m_chips)) {
+            chip->setFixedHeight(chipHeightForText());
+            chip->updateGeometry();
+        }
+    }
 }
 
 void FilterChips::setSelection(const QString &key, int needsInfoCount)
@@ -73,7 +109,7 @@ FilterChip::FilterChip(QString key, QString label, QWidget *parent)
 {
     setObjectName(u"filterChip_"_s + m_key);
     setAccessibleName(m_label);
-    setFixedHeight(chipHeight);
+    setFixedHeight(chipHeightForText());
 }
 
 void FilterChip::setState(bool selected, int badge)
@@ -93,7 +129,12 @@ QSize FilterChip::sizeHint() const
     int width = QFontMetrics(labelFont(true)).horizontalAdvance(m_label) + 24;
     if (m_badge > 0)
         width += 4 + badgeWidth(m_badge);
-    return {width, chipHeight};
+    return {width, chipHeightForText()};
+}
+
+QSize FilterChip::minimumSizeHint() const
+{
+    return sizeHint();   // never squeezed: a cut label reads as another word
 }
 
 void FilterChip::paintEvent(QPaintEvent *)

@@ -20,6 +20,9 @@ public:
     // The chip of a filter key (tests).
     FilterChip *chip(const QString &key) const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QList<FilterChip *> m_chips;
 };
@@ -35,6 +38,7 @@ public:
     int badge() const { return m_badge; }
     void setState(bool selected, int badge);
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

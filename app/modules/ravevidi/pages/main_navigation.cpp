@@ -5,6 +5,7 @@
 #include "modules/ravevidi/shell/desktop_tab_bar.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/desktop_sheet_navigator.h"
 #include "shared/widgets/sheet_rules.h"
 #include "shared/widgets/shell_sidebar.h"
 #include "shared/widgets/sidebar_resize_handle.h"
@@ -12,6 +13,7 @@
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_list_tile.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTimer>
@@ -32,7 +34,8 @@ constexpr VelkaroIcon exitSplit{0xe3c6};   // a plain rectangle
 MainNavigationPage::MainNavigationPage(QWidget *parent)
     : AppView(parent), m_state(new MainNavigationPageState(this)), m_sidebar(new ShellSidebar(this)),
       m_handle(new SidebarResizeHandle(this)), m_tabBar(new DesktopTabBar(this)),
-      m_pageArea(new DesktopPageArea(&buildMerchantPage, this)), m_panelSlot(new QWidget(this))
+      m_pageArea(new DesktopPageArea(&buildMerchantPage, this)), m_panelSlot(new QWidget(this)),
+      m_panelSpace(new QWidget(this))
 {
     setObjectName(QStringLiteral("MainNavigationPage"));
     setAutoFillBackground(true);
@@ -50,10 +53,16 @@ MainNavigationPage::MainNavigationPage(QWidget *parent)
     column->addWidget(m_tabBar);
     column->addWidget(m_pageArea, 1);
     row->addWidget(content, 1);
+    // The panel is placed by hand (placeSidePanel): beside the page it keeps a space of its
+    // width in the row; over the page it shows only while a sheet is open.
     m_panelSlot->setObjectName(QStringLiteral("sidePanelSlot"));
     auto *panelLayout = new QVBoxLayout(m_panelSlot);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(m_panelSlot);
+    m_panelSpace->setObjectName(QStringLiteral("sidePanelSpace"));
+    row->addWidget(m_panelSpace);
+    // Connected before the panel is built, so a closing sheet's focus is moved before its tab goes.
+    connect(&PenviraDesktopSheetStackController::instance(), &PenviraDesktopSheetStackController::changed, this,
+            &MainNavigationPage::sheetsChanged);
 
     MainNavigationPageState *state = m_state;
     connect(m_sidebar, &ShellSidebar::itemTapped, state, &MainNavigationPageState::_onBottomNavTapped);
@@ -71,6 +80,12 @@ MainNavigationPage::MainNavigationPage(QWidget *parent)
 
     placeSidePanel();
     refresh();
+}
+
+MainNavigationPage::~MainNavigationPage()
+{
+    // The panel goes with the window's children and says so: not to this half-gone window.
+    disconnect(&PenviraDesktopSheetStackController::instance(), nullptr, this, nullptr);
 }
 
 bool MainNavigationPage::showPage(const QWidget *context, int index)
@@ -104,13 +119,44 @@ void MainNavigationPage::refresh()
     m_sidebar->setLook(look);
 
     m_sidebar->animateToWidth(qRound(m_state->sidebar._sidebarWidth));
+    placeSidePanel();   // the sidebar's width decides whether the panel fits beside the page
 
     m_handle->setLight(light);
     m_handle->setHovered(m_state->_isResizeHandleHovered);
     m_tabBar->sync(m_state->tabs, light);
     m_pageArea->sync(m_state->tabs, light);
-    if (m_panelDark == light)
-        placeSidePanel();
+    if (shownPage() != m_focusedPage)
+        focusShownPage();
+}
+
+QWidget *MainNavigationPage::shownPage() const
+{
+    return m_pageArea->singlePage() ? m_pageArea->singlePage() : m_pageArea->leftPage();
+}
+
+// The page shown holds the focus, so its keys (F5 reloads) work without a click into it first.
+void MainNavigationPage::focusShownPage()
+{
+    m_focusedPage = shownPage();
+    if (m_focusedPage && isVisible())
+        m_focusedPage->setFocus(Qt::OtherFocusReason);
+}
+
+void MainNavigationPage::sheetsChanged()
+{
+    const PenviraDesktopSheetStackController &stack = PenviraDesktopSheetStackController::instance();
+    const int count = stack.count();
+    // A sheet that closes with the focus would hand it on along the Tab chain, which draws a
+    // keyboard ring on whatever comes next (a sidebar item): the page takes it instead.
+    if (count < std::exchange(m_sheetCount, count)) {
+        const QWidget *focus = QApplication::focusWidget();
+        bool inOpenSheet = false;
+        for (const auto &entry : stack.entries())
+            inOpenSheet = inOpenSheet || (entry->child && (entry->child == focus || entry->child->isAncestorOf(focus)));
+        if (focus == nullptr || (m_panelSlot->isAncestorOf(focus) && !inOpenSheet))
+            focusShownPage();
+    }
+    placeSidePanel();
 }
 
 void MainNavigationPage::placeSidePanel()
@@ -118,15 +164,25 @@ void MainNavigationPage::placeSidePanel()
     // Always there: while it exists, every sheet of every page opens in it as a tab.
     const bool dark = !AppSettings::instance().isLightMode(this);
     const int width = qRound(desktopRightPanelWidth(window()->width()));
-    m_panelSlot->setFixedWidth(width);
-    m_panelDark = dark;
+    const double besidePanel = this->width() - m_state->sidebar._sidebarWidth - m_handle->width();
+    m_panelOverlays = sidePanelOverlaysPage(besidePanel, width);
+    m_panelSpace->setFixedWidth(m_panelOverlays ? 0 : width);
+    m_panelSlot->setGeometry(this->width() - width, 0, width, height());
+    // An empty panel over the page would only hide it.
+    m_panelSlot->setVisible(!m_panelOverlays || PenviraDesktopSheetStackController::instance().count() > 0);
+    m_panelSlot->raise();
     if (m_panel == nullptr) {
+        if (std::exchange(m_buildingPanel, true))
+            return;   // the new panel announces itself while it is being built
+        m_panelDark = dark;
         m_panel = VelkaroBottomSheet::buildDesktopPanelHost(dark, width, m_panelSlot);
+        m_buildingPanel = false;
         m_panel->setObjectName(QStringLiteral("desktopSidePanel"));
         m_panelSlot->layout()->addWidget(m_panel);
         return;
     }
-    VelkaroBottomSheet::updateDesktopPanelHost(m_panel, dark, width);
+    if (std::exchange(m_panelDark, dark) != dark || m_panel->width() != width)
+        VelkaroBottomSheet::updateDesktopPanelHost(m_panel, dark, width);
 }
 
 void MainNavigationPage::_showDesktopTabActions(int position)
@@ -181,6 +237,7 @@ void MainNavigationPage::showEvent(QShowEvent *event)
     AppView::showEvent(event);
     if (std::exchange(m_entryPlayed, true))
         return;
+    focusShownPage();
     // After the first frame, as the window appears.
     QTimer::singleShot(0, m_sidebar, &ShellSidebar::playEntry);
 }

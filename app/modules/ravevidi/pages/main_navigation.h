@@ -5,6 +5,8 @@
 #include "modules/ravevidi/shell/main_navigation_state.h"
 #include "shared/appearance/app_view.h"
 
+#include <QPointer>
+
 class DesktopPageArea;
 class DesktopTabBar;
 class ShellSidebar;
@@ -15,6 +17,7 @@ class MainNavigationPage final : public AppView {
 
 public:
     explicit MainNavigationPage(QWidget *parent = nullptr);
+    ~MainNavigationPage() override;
 
     MainNavigationPageState *state() const { return m_state; }
     ShellSidebar *sidebar() const { return m_sidebar; }
@@ -22,6 +25,8 @@ public:
     DesktopTabBar *tabBar() const { return m_tabBar; }
     DesktopPageArea *pageArea() const { return m_pageArea; }
     QWidget *sidePanel() const { return m_panel; }
+    // Whether the side panel lies over the page (a window too narrow for both side by side).
+    bool sidePanelOverlays() const { return m_panelOverlays; }
 
     // A page (or a sheet it opened) asks the window around it to show page `index`, as the
     // sidebar would. False when `context` is not inside a merchant window.
@@ -36,6 +41,9 @@ protected:
 private:
     void refresh();
     void placeSidePanel();
+    void sheetsChanged();
+    QWidget *shownPage() const;
+    void focusShownPage();
     void _showDesktopTabActions(int position);
 
     MainNavigationPageState *m_state;
@@ -45,6 +53,11 @@ private:
     DesktopPageArea *m_pageArea;
     QWidget *m_panel = nullptr;
     QWidget *m_panelSlot;
+    QWidget *m_panelSpace;   // the panel's place in the row while it lies beside the page
+    bool m_panelOverlays = false;
+    int m_sheetCount = 0;
+    bool m_buildingPanel = false;
+    QPointer<QWidget> m_focusedPage;   // the page last given the focus
     bool m_entryPlayed = false;
     bool m_panelDark = false;
 };

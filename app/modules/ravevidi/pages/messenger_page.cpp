@@ -8,6 +8,7 @@
 #include "shared/widgets/top_notification.h"
 
 #include <QPalette>
+#include <QShortcut>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,6 +32,13 @@ MessengerPage::MessengerPage(QWidget *parent)
     setObjectName(u"MessengerPage"_s);
     m_list = new ConversationListView(this, m_state);
     m_navigator->push(std::make_unique<Route>(m_list, RouteSettings{u"messenger"_s, {}}));
+    // Esc leaves an open chat (or the assistant) for the list, as its back button does.
+    auto *leave = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    leave->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(leave, &QShortcut::activated, m_navigator, [navigator = m_navigator] {
+        if (navigator->canPop() && !navigator->isAnimating())
+            navigator->pop();
+    });
     connect(m_state, &MessengerPageState::notice, this,
             [this](NotificationType type, const QString &message) { TopNotification::show(this, message, type); });
 }
@@ -47,12 +55,21 @@ void MessengerPage::_openChatView(const QString &otherPerson, const QList<Messag
 {
     const QJsonValue orderId = messages.isEmpty() ? QJsonValue() : messages.first().orderId;
     m_state->setChatOpen(true);
+    m_state->markChatRead(otherPerson, messages);
     auto *chat = new ChatViewPage(otherPerson, messages,
                                   [state = QPointer<MessengerPageState>(m_state), otherPerson, orderId](QString text) {
                                       return sendThrough(state, otherPerson, orderId, std::move(text));
                                   },
                                   chatOrderId(orderId));
-    m_navigator->push(std::make_unique<PageRoute>(chat, RouteSettings{u"chat"_s, {}})).then(this, [this](const QVariant &) {
+    // What the chat showed, an order chat's complete reload included, is read when it closes.
+    QPointer<ChatViewPageState> shown(chat->state());
+    m_navigator->push(std::make_unique<PageRoute>(chat, RouteSettings{u"chat"_s, {}})).then(this, [this, shown, otherPerson](const QVariant &) {
+        if (shown) {
+            QList<MessageRecord> seen;
+            for (const ChatViewPageState::Line &line : std::as_const(shown->messages))
+                seen << line.message;
+            m_state->markChatRead(otherPerson, seen);
+        }
         m_state->setChatOpen(false);
         // Read marks and new messages show.
         m_state->_loadMessages();

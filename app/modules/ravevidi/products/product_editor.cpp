@@ -81,6 +81,15 @@ MultiStepProductModal::MultiStepProductModal(bool lightMode, VariantDrafts::Vari
       m_scroll(new QScrollArea)
 {
     setObjectName(u"MultiStepProductModal"_s);
+    // Six steps of typing are not thrown away by a stray Esc or click beside the sheet.
+    VelkaroBottomSheet::setDismissGuard(this, [this] {
+        if (m_state->isSaving())
+            return false;
+        if (!m_state->hasEdits())
+            return true;
+        askBeforeDiscarding();
+        return false;
+    });
     // As tall as the sheet allows, whatever the step: the steps scroll inside, and the sheet
     // keeps one height while the merchant moves between them.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);

@@ -42,6 +42,9 @@ public:
     void _showServingSizeBottomSheet(qsizetype variant);
     void _showIncotermSheet();
     void _showTemperatureUnitBottomSheet();
+    // Asked when the merchant dismisses the editor with edits: discarding closes it.
+    void askBeforeDiscarding();
+    QWidget *discardQuestion() const { return m_discardQuestion; }
     // Closes the picker sheet, asks the platform's picker and appends the picture.
     QCoro::Task<void> _pickImage(qint64 variantHandle, ImageSource source, QPointer<QWidget> pickerSheet = {});
 
@@ -76,6 +79,7 @@ private:
     VelkaroButton *m_previous;
     VelkaroButton *m_main;
     QPointer<QWidget> m_progressSheet;
+    QPointer<QWidget> m_discardQuestion;
 };
 
 // The views of the six steps, each built afresh from the editor's variants.

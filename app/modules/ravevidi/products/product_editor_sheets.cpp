@@ -61,6 +61,38 @@ void MultiStepProductModal::showChoices(const QString &objectName, VelkaroIcon i
     VelkaroBottomSheet::show(this, content);
 }
 
+void MultiStepProductModal::askBeforeDiscarding()
+{
+    if (m_discardQuestion) {
+        VelkaroBottomSheet::focus(m_discardQuestion);
+        return;
+    }
+    QVBoxLayout *layout = nullptr;
+    QWidget *content = sheet(u"discardEditsSheet"_s, VelkaroIcons::warning,
+                             localizedText(u"discardChangesTitle", u"Discard changes?"_s), &layout);
+    QPointer<QWidget> question(content);
+    const auto answer = [question](bool discard) {
+        return [question, discard] {
+            if (question)
+                VelkaroBottomSheet::close(question, discard);
+        };
+    };
+    auto *rows = new QWidget;
+    QVBoxLayout *column = ProductViews::column(rows, 8);
+    column->addWidget(choiceRow(localizedText(u"discardChanges", u"Discard"_s),
+                                localizedText(u"discardChangesMessage", u"What you entered in this product is lost."_s),
+                                false, answer(true)));
+    column->addWidget(choiceRow(localizedText(u"keepEditing", u"Keep Editing"_s), std::nullopt, false, answer(false)));
+    layout->addWidget(rows);
+    m_discardQuestion = content;
+    QPointer<MultiStepProductModal> self(this);
+    // The question closes first; the editor goes on a later turn, so nothing pops the wrong sheet.
+    VelkaroBottomSheet::show(this, content).then(this, [self](const QVariant &result) {
+        if (self && result.toBool())
+            VelkaroBottomSheet::close(self);
+    });
+}
+
 void MultiStepProductModal::_showCategoryBottomSheet(qsizetype variant)
 {
     const QString current = m_state->variant(variant).value("category"_L1).toString(QString(ProductRules::defaultCategory));

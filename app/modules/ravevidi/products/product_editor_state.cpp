@@ -47,6 +47,8 @@ ProductEditorState::ProductEditorState(VariantDrafts::Variants variants, std::op
     }
     for (qsizetype i = 0; i < _variants.size(); ++i)
         m_handles << m_nextHandle++;
+    m_opened = _variants;
+    m_openedStatus = _publishStatus;
 }
 
 qint64 ProductEditorState::variantHandle(qsizetype index) const

@@ -61,6 +61,9 @@ public:
     // Removes "deliveryTime" from the invalid fields (with a redraw) when it is there.
     void _clearValidationError();
     void setPublishStatus(const QString &status);
+    // Whether the merchant changed anything since the editor opened (typing a text and
+    // deleting it again is no change).
+    bool hasEdits() const { return _variants != m_opened || _publishStatus != m_openedStatus; }
 
     // --- saving ---
     QCoro::Task<void> _saveProduct();
@@ -78,6 +81,8 @@ signals:
 
 private:
     VariantDrafts::Variants _variants;
+    VariantDrafts::Variants m_opened;
+    QString m_openedStatus;
     QList<qint64> m_handles;
     qint64 m_nextHandle = 0;
     bool m_saving = false;

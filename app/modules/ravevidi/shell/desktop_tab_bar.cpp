@@ -243,8 +243,14 @@ void DesktopTabBar::sync(const DesktopTabModel &model, bool isLight)
     QString shown = QString::number(isLight) + QString::number(model._activeDesktopTab);
     for (int i = 0; i < model.tabCount(); ++i)
         shown += u',' + QString::number(model.pageOf(i)) + (model.isInSplit(i) ? u's' : u'-');
-    if (shown == m_shown)
+    if (shown == m_shown) {
+        // The same tabs, perhaps in another language or text size: labels keep their room.
+        for (DesktopTabChip *chip : std::as_const(m_chipList)) {
+            chip->setMinimumWidth(chip->sizeHint().width());
+            chip->update();
+        }
         return;
+    }
     m_shown = shown;
 
     // Later: the chip may be the one whose tap led here.
