@@ -5,9 +5,16 @@
 #include "modules/rovento/map/map_panel_rules.h"
 #include "modules/rovento/map/map_pin_rules.h"
 #include "modules/rovento/pages/accepted_order_marker.h"
+#include "modules/rovento/pages/driver_map_chip.h"
+#include "modules/rovento/pages/map_filter_panel.h"
+#include "modules/rovento/pages/map_settings_sheet.h"
 #include "platform/geo.h"
+#include "shared/appearance/appearance_controller.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_slider.h"
 #include "shared/widgets/velkaro_tap.h"
+#include "shared/widgets/velkaro_text.h"
 #include "support/fake_platform.h"
 
 #include <QJsonArray>
@@ -72,6 +79,8 @@ private slots:
     void panelDragsAndSnaps();
     void panelHeightsInASmallWindow();
     void chipsShowTheirSelection();
+    void panelReportsChipsAndDrags();
+    void panelChipsFollowTheTextSize();
 
     void radiusSheetCopy_data();
     void radiusSheetCopy();
@@ -79,6 +88,7 @@ private slots:
     void radiusTextsFollowTheUnits();
     void storedRadius_data();
     void storedRadius();
+    void radiusSheetWorksOnACopy();
 
 private:
     FakePlatform m_platform;
@@ -488,6 +498,115 @@ void TestDriverMapView::storedRadius()
     QFETCH(std::optional<double>, radius);
     QFETCH(double, expected);
     QCOMPARE(MapPanel::radiusFromStore(all, radius), expected);
+}
+
+void TestDriverMapView::panelReportsChipsAndDrags()
+{
+    MapFilterPanel panel;
+    panel.resize(400, 520);
+    panel.setInputs({3, 1, true, 100, 1000, std::nullopt, u"FOB"_s});
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QCOMPARE(panel.findChild<VelkaroText *>(u"mapAvailableCount"_s)->text(), u"3"_s);
+    QCOMPARE(panel.findChild<VelkaroText *>(u"mapActiveCount"_s)->text(), u"1"_s);
+    QVERIFY(panel.body()->isVisible());
+
+    QList<bool> prices;
+    for (DriverMapChip *chip : panel.priceChips())
+        prices << chip->isSelected();
+    QCOMPARE(prices, (QList<bool>{false, false, true, false}));
+    QVERIFY(panel.wagonChips().first()->isSelected());   // "All" while no type is chosen
+    QCOMPARE(panel.wagonChips().size(), 62);
+    QList<bool> terms;
+    for (DriverMapChip *chip : panel.incotermChips())
+        terms << chip->isSelected();
+    QCOMPARE(terms, (QList<bool>{false, false, true, false, false}));
+
+    QSignalSpy prices1(&panel, &MapFilterPanel::priceChosen);
+    QSignalSpy types(&panel, &MapFilterPanel::wagonTypeChosen);
+    QSignalSpy incoterms(&panel, &MapFilterPanel::incotermChosen);
+    m_platform.haptics->events.clear();
+    QTest::mouseClick(panel.priceChips()[3], Qt::LeftButton, {}, panel.priceChips()[3]->rect().center());
+    QCOMPARE(prices1.size(), 1);
+    QCOMPARE(prices1[0][0].toDouble(), 1000.0);
+    QCOMPARE(prices1[0][1].toDouble(), 50000.0);
+    QVERIFY(m_platform.haptics->events.contains(u"selection"_s));
+    QTest::mouseClick(panel.incotermChips()[0], Qt::LeftButton, {}, panel.incotermChips()[0]->rect().center());
+    QCOMPARE(incoterms.size(), 1);
+    QCOMPARE(incoterms[0][0].value<std::optional<QString>>(), std::nullopt);
+    panel.setInputs({3, 1, true, 100, 1000, u"grain"_s, std::nullopt});
+    QVERIFY(!panel.wagonChips().first()->isSelected());
+    QVERIFY(!panel.incotermChips()[2]->isSelected());
+
+    // A vertical drag that starts on a chip is the panel's: it reports the moves and does not
+    // choose the chip.
+    QSignalSpy started(&panel, &MapFilterPanel::dragStarted);
+    QSignalSpy moved(&panel, &MapFilterPanel::dragMoved);
+    QSignalSpy ended(&panel, &MapFilterPanel::dragEnded);
+    DriverMapChip *chip = panel.incotermChips()[2];
+    const QPoint at = chip->rect().center();
+    QTest::mousePress(chip, Qt::LeftButton, {}, at);
+    QTest::mouseMove(chip, at + QPoint(0, 10));
+    QTest::mouseMove(chip, at + QPoint(0, 40));
+    QTest::mouseRelease(chip, Qt::LeftButton, {}, at + QPoint(0, 40));
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(ended.size(), 1);
+    double total = 0;
+    for (const auto &step : moved)
+        total += step[0].toDouble();
+    QCOMPARE(total, 40.0);
+    QCOMPARE(incoterms.size(), 1);
+
+    QSignalSpy toggles(&panel, &MapFilterPanel::filterButtonTapped);
+    QTest::mouseClick(panel.filterButton(), Qt::LeftButton, {}, panel.filterButton()->rect().center());
+    QCOMPARE(toggles.size(), 1);
+    panel.setInputs({0, 0, false, 0, 50000, std::nullopt, std::nullopt});
+    QVERIFY(!panel.body()->isVisible());
+}
+
+void TestDriverMapView::panelChipsFollowTheTextSize()
+{
+    DriverMapChip chip(u"Refrigerated"_s, false, {});
+    const QSize before = chip.sizeHint();
+    AppSettings::instance().setRoventoTextSize(u"Extra Large"_s);
+    AppearanceController::instance().apply();
+    const QSize after = chip.sizeHint();
+    AppSettings::instance().setRoventoTextSize(u"Medium"_s);
+    AppearanceController::instance().apply();
+    QVERIFY2(after.width() > before.width() && after.height() > before.height(),
+             qPrintable(u"%1x%2 -> %3x%4"_s.arg(before.width()).arg(before.height()).arg(after.width()).arg(after.height())));
+}
+
+void TestDriverMapView::radiusSheetWorksOnACopy()
+{
+    std::optional<MapPanel::RadiusDraft> applied;
+    MapSettingsSheet sheet(std::numeric_limits<double>::infinity(), [&applied](const MapPanel::RadiusDraft &draft) { applied = draft; });
+    sheet.resize(400, 600);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    // Opened on "All": that chip chosen, the slider off at 75, "All" shown as the value.
+    QCOMPARE(sheet.valueText(), u"All"_s);
+    QVERIFY(sheet.presetChips().last()->isSelected());
+    QVERIFY(!sheet.slider()->isEnabled());
+    QCOMPARE(sheet.slider()->value(), 75.0);
+
+    QTest::mouseClick(sheet.presetChips()[0], Qt::LeftButton, {}, sheet.presetChips()[0]->rect().center());
+    QCOMPARE(sheet.draft(), (MapPanel::RadiusDraft{25, false}));
+    QVERIFY(sheet.slider()->isEnabled());
+    QCOMPARE(sheet.slider()->value(), 25.0);
+    QVERIFY(sheet.presetChips()[0]->isSelected() && !sheet.presetChips().last()->isSelected());
+
+    sheet.slideTo(75.4);
+    QCOMPARE(sheet.draft().radiusKm, 75.0);
+    QVERIFY(sheet.presetChips()[1]->isSelected());
+    sheet.slideTo(76);
+    for (DriverMapChip *chip : sheet.presetChips())
+        QVERIFY(!chip->isSelected());
+    QVERIFY(!applied);   // nothing reaches the page before Apply
+
+    QTest::mouseClick(sheet.applyButton(), Qt::LeftButton, {}, sheet.applyButton()->rect().center());
+    QVERIFY(applied);
+    QCOMPARE(*applied, (MapPanel::RadiusDraft{76, false}));
 }
 
 QTEST_MAIN(TestDriverMapView)
