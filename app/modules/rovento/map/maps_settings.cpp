@@ -1,0 +1,6 @@
+#include "modules/rovento/map/maps_page_state.h"
+
+QCoro::Task<void> RoventoMapsPageState::_loadMapSettings()
+{
+    co_return;
+}
