@@ -2,12 +2,19 @@
 // order's pin says and marks and when a tap on it refuses instead of opening, what cluster and
 // auction pins show, how the filter panel drags and snaps, which chips show as chosen, and the
 // search radius sheet's working copy and texts in the user's units.
+#include "config/api_config.h"
 #include "modules/rovento/map/map_panel_rules.h"
 #include "modules/rovento/map/map_pin_rules.h"
 #include "modules/rovento/pages/accepted_order_marker.h"
 #include "modules/rovento/pages/driver_map_chip.h"
 #include "modules/rovento/pages/map_filter_panel.h"
 #include "modules/rovento/pages/map_settings_sheet.h"
+#include "modules/rovento/pages/rovento_maps_page.h"
+#include "modules/rovento/shell/driver_signals.h"
+#include "platform/map/map_tile_loader.h"
+#include "platform/map/map_view.h"
+#include "shared/navigation/navigator.h"
+#include "shared/widgets/top_notification.h"
 #include "platform/geo.h"
 #include "shared/appearance/appearance_controller.h"
 #include "shared/services/app_settings.h"
@@ -16,7 +23,11 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "support/fake_platform.h"
+#include "support/fake_server.h"
+#include "support/navigation_helpers.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,6 +47,17 @@ LatLng northOf(const LatLng &from, double metres)
 
 const LatLng berlin{52.52, 13.405};
 
+QByteArray tilePng()
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor(0xE0, 0xE4, 0xE8));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
 QJsonObject orderWith(std::initializer_list<std::pair<QString, QJsonValue>> fields)
 {
     QJsonObject order;
@@ -44,18 +66,58 @@ QJsonObject orderWith(std::initializer_list<std::pair<QString, QJsonValue>> fiel
     return order;
 }
 
+QString mapBannerText()
+{
+    auto *banner = qobject_cast<TopNotificationWidget *>(TopNotification::currentBanner());
+    return banner ? banner->message() : QString();
+}
+
+void mapClick(QWidget *widget)
+{
+    QVERIFY(widget);
+    QVERIFY(widget->isVisible());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
 } // namespace
 
 class TestDriverMapView : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Map tiles stay in memory: nothing of a test run lands in the user's cache.
+        MapTileLoader::shared().setDiskDirectory({});
+    }
     void init()
     {
         m_platform = FakePlatform::install();
+        // Real time: tile requests get their real time limit.
+        m_platform.clock->scale = 1.0;
         AppSettings::instance().resetForTesting();
+        AppSettings::instance().setRoventoDistanceUnit(u"Kilometers"_s);
+        // A development backend on this machine: the map takes its tiles from it too, so no
+        // test reaches the tile service.
+        m_backend = std::make_unique<FakeServer>();
+        m_backend->on("GET", "/tiles/*").replyRaw(200, tilePng(), "image/png");
+        ApiConfig::resetForTesting();
+        ApiConfig::setDevelopmentBuildForTesting(true);
+        ApiConfig::setCandidatesForTesting({}, {m_backend->origin()});
+        ApiConfig::setBaseUrlForTesting(m_backend->origin());
     }
-    void cleanup() { AppSettings::instance().resetForTesting(); }
+    void cleanup()
+    {
+        // The tiles in flight end while their map still wants them (a tile nobody wants any more
+        // waits for the next map's list).
+        QVERIFY(waitUntil([] { return !MapTileLoader::shared().isBusy(); }));
+        m_window.reset();
+        m_backend.reset();
+        QVERIFY(waitUntil([] { return RoventoMapsPageState::loadsInFlight() == 0; }));
+        AppSettings::instance().resetForTesting();
+        DriverSignals::resetForTesting();
+        ApiConfig::resetForTesting();
+    }
 
     void clusterRadiusFollowsTheZoom_data();
     void clusterRadiusFollowsTheZoom();
@@ -90,8 +152,32 @@ private slots:
     void storedRadius();
     void radiusSheetWorksOnACopy();
 
+    void pageShowsTheMapInTheTheme();
+    void pagePanelSettlesOpensAndDrags();
+    void pageRadiusSheetAppliesAndStores();
+    void pageRadiusSheetCancelChangesNothing();
+    void storedRadiusLoadsIntoThePage();
+    void closingThePageMidLoadTouchesNothing();
+
 private:
+    // A window with a navigator showing a map page on an idle state (nothing loads).
+    RoventoMapsPage *openPage(RoventoMapsPageState *state = nullptr)
+    {
+        m_window = std::make_unique<NavigatorWindow>(QSize(1200, 900));
+        auto *page = new RoventoMapsPage(nullptr, state ? state : new RoventoMapsPageState(nullptr, RoventoMapsPageState::StartUp::Idle));
+        m_window->navigator->push(std::make_unique<PageRoute>(page, RouteSettings{u"/rovento-main"_s, {}}));
+        settle(*m_window->navigator);
+        return page;
+    }
+    template<typename T>
+    T *inWindow() const
+    {
+        return m_window ? m_window->window->findChild<T *>() : nullptr;
+    }
+
     FakePlatform m_platform;
+    std::unique_ptr<FakeServer> m_backend;
+    std::unique_ptr<NavigatorWindow> m_window;
 };
 
 void TestDriverMapView::clusterRadiusFollowsTheZoom_data()
@@ -607,6 +693,167 @@ void TestDriverMapView::radiusSheetWorksOnACopy()
     QTest::mouseClick(sheet.applyButton(), Qt::LeftButton, {}, sheet.applyButton()->rect().center());
     QVERIFY(applied);
     QCOMPARE(*applied, (MapPanel::RadiusDraft{76, false}));
+}
+
+void TestDriverMapView::pageShowsTheMapInTheTheme()
+{
+    AppSettings::instance().setSelectedTheme(u"Light"_s);
+    RoventoMapsPage *page = openPage();
+    MapView *map = page->mapView();
+    QCOMPARE(map->objectName(), u"fullscreen_map_light"_s);
+    QCOMPARE(map->controller(), page->state()->_mapController);
+    QCOMPARE(map->controller()->minZoom(), 5.0);
+    QCOMPARE(map->controller()->maxZoom(), 19.0);
+    QCOMPARE(map->controller()->zoom(), 13.0);
+    QVERIFY(!(map->interactions() & MapView::Rotate));
+    QVERIFY(map->interactions() & MapView::WheelZoom);
+    QCOMPARE(map->tileSource().highDensity, map->tileSource().urlTemplate.isEmpty() ? HighDensityTiles::Off : HighDensityTiles::DeeperZoom);
+    const QString lightTiles = map->tileSource().urlTemplate;
+
+    AppSettings::instance().setSelectedTheme(u"Dark"_s);
+    QCOMPARE(map->objectName(), u"fullscreen_map_dark"_s);
+    if (!lightTiles.isEmpty())
+        QVERIFY(map->tileSource().urlTemplate != lightTiles);
+
+    // A camera event makes the map ready; a zoom step of half a level or less is not kept.
+    QVERIFY(waitUntil([page] { return page->state()->_isMapReady; }));
+    map->controller()->setZoom(13.4);
+    QCOMPARE(page->state()->_currentZoom, 13.0);
+    map->controller()->setZoom(15);
+    QCOMPARE(page->state()->_currentZoom, 15.0);
+    QCOMPARE(page->state()->clusteringZoom(), 15.0);
+}
+
+void TestDriverMapView::pagePanelSettlesOpensAndDrags()
+{
+    RoventoMapsPage *page = openPage();
+    RoventoMapsPageState *state = page->state();
+    const double h = page->height();
+    // The first frame brings the initial 110 to the collapsed height (no inset on the desktop).
+    QVERIFY(waitUntil([state] { return state->_sheetHeight == 130; }));
+    QVERIFY(waitUntil([page] { return page->shownSheetHeight() == 130; }));
+    QCOMPARE(page->shownMapHeight(), h);
+
+    mapClick(page->filterPanel()->filterButton());
+    QVERIFY(state->_isSheetExpanded);
+    QCOMPARE(state->_sheetHeight, MapPanel::expandedHeight(h, 0));
+    QVERIFY(page->filterPanel()->body()->isVisible());
+    QVERIFY(waitUntil([page, h] { return page->shownMapHeight() == MapPanel::mapHeight(h, 0, MapPanel::expandedHeight(h, 0), true); }));
+    QVERIFY(waitUntil([page, state] { return page->shownSheetHeight() == state->_sheetHeight; }));
+    // The buttons stand just above the panel.
+    QWidget *buttons = page->findChild<QWidget *>(u"mapButtons"_s);
+    QVERIFY(buttons->geometry().bottom() < page->filterPanel()->geometry().top());
+
+    mapClick(page->filterPanel()->filterButton());
+    QVERIFY(!state->_isSheetExpanded);
+    QCOMPARE(state->_sheetHeight, 130.0);
+
+    // Dragged up from the header past the threshold: the panel follows without animation,
+    // opens while dragging and snaps open on release.
+    MapFilterPanel *panel = page->filterPanel();
+    QVERIFY(waitUntil([panel] { return panel->height() == 130; }));
+    const QPoint grab(panel->width() / 2, 10);
+    QTest::mousePress(panel, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(panel, grab - QPoint(0, 20));
+    QTest::mouseMove(panel, grab - QPoint(0, 150));
+    QVERIFY(state->_isSheetDragging);
+    QCOMPARE(page->shownSheetHeight(), state->_sheetHeight);
+    QVERIFY(state->_isSheetExpanded == (state->_sheetHeight > MapPanel::expandThreshold(h)));
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, grab - QPoint(0, 150));
+    QVERIFY(!state->_isSheetDragging);
+    QVERIFY(state->_isSheetExpanded);
+    QCOMPARE(state->_sheetHeight, MapPanel::expandedHeight(h, 0));
+
+    // The chips set the state's filters.
+    mapClick(panel->priceChips()[1]);
+    QCOMPARE(state->_maxPrice, 100.0);
+    QVERIFY(panel->priceChips()[1]->isSelected());
+    mapClick(panel->incotermChips()[4]);
+    QCOMPARE(state->_selectedIncoterm, u"DDP"_s);
+}
+
+void TestDriverMapView::pageRadiusSheetAppliesAndStores()
+{
+    RoventoMapsPage *page = openPage();
+    RoventoMapsPageState *state = page->state();
+    mapClick(page->findChild<VelkaroTap *>(u"mapSettings"_s));
+    QVERIFY(waitUntil([this] { return inWindow<MapSettingsSheet>() != nullptr; }));
+    MapSettingsSheet *sheet = inWindow<MapSettingsSheet>();
+    QCOMPARE(sheet->valueText(), u"75.0 km"_s);
+    QVERIFY(sheet->presetChips()[1]->isSelected());
+    mapClick(sheet->presetChips()[0]);
+    QCOMPARE(state->_searchRadiusKm, 75.0);   // a copy until Apply
+    mapClick(sheet->applyButton());
+    QCOMPARE(state->_searchRadiusKm, 25.0);
+    QCOMPARE(m_platform.preferences->values.value(u"rovento_search_radius"_s).toDouble(), 25.0);
+    QCOMPARE(m_platform.preferences->values.value(u"rovento_search_radius_all"_s).toBool(), false);
+    QVERIFY(waitUntil([] { return mapBannerText() == u"Search radius updated to 25.0 km"_s; }));
+    QVERIFY(waitUntil([this] { return inWindow<MapSettingsSheet>() == nullptr; }));
+
+    // "All" stores only its flag: the last finite radius stays.
+    mapClick(page->findChild<VelkaroTap *>(u"mapSettings"_s));
+    QVERIFY(waitUntil([this] { return inWindow<MapSettingsSheet>() != nullptr; }));
+    sheet = inWindow<MapSettingsSheet>();
+    QVERIFY(sheet->presetChips()[0]->isSelected());
+    mapClick(sheet->presetChips()[3]);
+    mapClick(sheet->applyButton());
+    QVERIFY(std::isinf(state->_searchRadiusKm));
+    QCOMPARE(m_platform.preferences->values.value(u"rovento_search_radius_all"_s).toBool(), true);
+    QCOMPARE(m_platform.preferences->values.value(u"rovento_search_radius"_s).toDouble(), 25.0);
+    QVERIFY(waitUntil([] { return mapBannerText() == u"Search radius updated to All"_s; }));
+}
+
+void TestDriverMapView::pageRadiusSheetCancelChangesNothing()
+{
+    RoventoMapsPage *page = openPage();
+    RoventoMapsPageState *state = page->state();
+    mapClick(page->findChild<VelkaroTap *>(u"mapSettings"_s));
+    QVERIFY(waitUntil([this] { return inWindow<MapSettingsSheet>() != nullptr; }));
+    inWindow<MapSettingsSheet>()->slideTo(140);
+    mapClick(inWindow<MapSettingsSheet>()->cancelButton());
+    QVERIFY(waitUntil([this] { return inWindow<MapSettingsSheet>() == nullptr; }));
+    QCOMPARE(state->_searchRadiusKm, 75.0);
+    QVERIFY(!m_platform.preferences->values.contains(u"rovento_search_radius"_s));
+    QVERIFY(!m_platform.preferences->values.contains(u"rovento_search_radius_all"_s));
+
+    // The next opening starts from the page's radius again.
+    mapClick(page->findChild<VelkaroTap *>(u"mapSettings"_s));
+    QVERIFY(waitUntil([this] { return inWindow<MapSettingsSheet>() != nullptr; }));
+    QCOMPARE(inWindow<MapSettingsSheet>()->draft(), (MapPanel::RadiusDraft{75, false}));
+}
+
+void TestDriverMapView::storedRadiusLoadsIntoThePage()
+{
+    m_platform.preferences->setBoolean(u"rovento_search_radius_all"_s, true);
+    m_platform.preferences->setReal(u"rovento_search_radius"_s, 150);
+    RoventoMapsPageState state(nullptr, RoventoMapsPageState::StartUp::Idle);
+    QSignalSpy changes(&state, &RoventoMapsPageState::changed);
+    state._loadMapSettings();
+    QVERIFY(std::isinf(state._searchRadiusKm));
+    QVERIFY(changes.size() >= 1);
+    const MapPanel::RadiusDraft draft = MapPanel::draftFor(state._searchRadiusKm);
+    QCOMPARE(draft, (MapPanel::RadiusDraft{75, true}));
+}
+
+void TestDriverMapView::closingThePageMidLoadTouchesNothing()
+{
+    // A backend that takes every request and never answers: the page goes while all its loads
+    // wait, and neither their late ends nor its timers touch it.
+    auto &backend = m_backend;
+    for (const char *path : {"/api/rovento/orders", "/api/auctions/active", "/api/rovento/driver-acceptances/:id",
+                             "/api/rovento/vehicles/:user", "/api/rovento/profile/:user", "/api/rovento/products/:id"})
+        backend->on("GET", QString::fromLatin1(path)).noAnswer();
+    m_platform.secureStore->secrets.insert(u"auth_token"_s, u"tok-drv"_s);
+    m_platform.preferences->setString(u"user_id"_s, u"42"_s);
+    m_platform.preferences->setString(u"username"_s, u"demo-driver"_s);
+    QPointer<RoventoMapsPage> page = openPage(new RoventoMapsPageState);
+    QVERIFY(backend->waitForRequests(5));
+    QVERIFY(waitUntil([] { return !MapTileLoader::shared().isBusy(); }));
+    m_window.reset();
+    QVERIFY(page.isNull());
+    // The answers that never came end in failures once the backend goes.
+    backend.reset();
+    QVERIFY(waitUntil([] { return RoventoMapsPageState::loadsInFlight() == 0; }));
 }
 
 QTEST_MAIN(TestDriverMapView)

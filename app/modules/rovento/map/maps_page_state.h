@@ -19,6 +19,7 @@
 #pragma once
 
 #include "modules/rovento/map/load_units.h"
+#include "modules/rovento/map/map_panel_rules.h"
 #include "modules/rovento/records/auction_record.h"
 #include "modules/rovento/records/vehicle_record.h"
 #include "platform/geo.h"
@@ -188,6 +189,55 @@ public:
     static constexpr std::chrono::seconds productLookupTimeout{10};
 
     // --- map view, markers, filters and settings -------------------------------------------------
+    // What the marker layer shows, in drawing order: an auction pin per filtered auction, then a
+    // cluster pin per group of two or more nearby orders and an order pin per lone order whose
+    // auction has no pin of its own. The view turns each into a marker.
+    struct MapPin {
+        enum class Kind { Auction, Cluster, Order };
+        Kind kind = Kind::Order;
+        LatLng point;
+        AuctionRecord auction;   // Auction
+        MapOrderList orders;     // Cluster: its orders in cluster order; Order: the one order
+        qsizetype cluster = 0;   // the cluster's place in seed order
+    };
+    QList<MapPin> _buildClusteredMarkers();
+    // Clusters of the first 30 `orders` in list order, each within the radius of its seed's
+    // pickup at the clustering zoom; the rest get no pin.
+    QList<MapOrderList> _clusterOrders(const MapOrderList &orders);
+    static double _getClusterDistance(double zoom);
+    // 13 until the map's first camera event, and while the controller has no camera yet.
+    double clusteringZoom() const;
+    // A camera event of the map: the map is ready, and a zoom that moved by more than 0.5 is
+    // kept. It changes no pin: those follow at the next rebuild.
+    void onCameraChanged(double zoom);
+    // The order-pin and cluster-row taps: the order's auction (by `id`, else `order_id`).
+    std::optional<AuctionRecord> auctionForOrder(const MapOrder &order) const;
+
+    // The filter panel: its counts over the filtered orders, its height through the button and
+    // drags (window height and bottom inset given by the view), and the chips' filter values.
+    struct SheetCounts {
+        int available = 0;
+        int active = 0;
+    };
+    SheetCounts sheetCounts() const;
+    MapPanel::PanelState sheetState() const;
+    void applySheet(const MapPanel::PanelState &panel);
+    void toggleSheet(double windowHeight, double bottomInset);
+    void startSheetDrag();
+    void dragSheet(double dy, double windowHeight, double bottomInset);
+    void endSheetDrag(double windowHeight, double bottomInset);
+    // After a frame: the first one raises the height to the inset + 110, then it is held within
+    // the panel's heights (also after the window changed size).
+    void settleSheetHeight(double windowHeight, double bottomInset);
+    void setPriceBand(double minPrice, double maxPrice);
+    void setWagonTypeFilter(std::optional<QString> wagonType);
+    void setIncotermFilter(std::optional<QString> incoterm);
+
+    // The search radius: stored in kilometres, "All" as its own flag that decides alone.
+    QCoro::Task<void> _saveMapSettings();
+    // The settings sheet's Apply: the radius at once (infinity: "All"), the store in the
+    // background.
+    void applySearchRadius(double km);
 
 signals:
     // Fields changed: the view redraws.
