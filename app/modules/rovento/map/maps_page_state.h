@@ -20,6 +20,7 @@
 
 #include "modules/rovento/map/load_units.h"
 #include "modules/rovento/map/map_panel_rules.h"
+#include "modules/rovento/map/map_rules.h"
 #include "modules/rovento/records/auction_record.h"
 #include "modules/rovento/records/vehicle_record.h"
 #include "platform/geo.h"
@@ -259,7 +260,9 @@ private:
 
     void startLoads();
     void startTimers();
+    void locationTick();
     void refreshTick();
+    MapRules::Filters currentFilters() const;
     void disposeState();
 
     bool m_tickOrdersRunning = false;
