@@ -7,6 +7,7 @@
 #include "modules/rovento/map/map_pin_rules.h"
 #include "modules/rovento/pages/accepted_order_marker.h"
 #include "modules/rovento/pages/driver_map_chip.h"
+#include "modules/rovento/pages/map_cluster_sheet.h"
 #include "modules/rovento/pages/map_filter_panel.h"
 #include "modules/rovento/pages/map_settings_sheet.h"
 #include "modules/rovento/pages/rovento_maps_page.h"
@@ -15,6 +16,7 @@
 #include "platform/map/map_view.h"
 #include "shared/navigation/navigator.h"
 #include "shared/widgets/top_notification.h"
+#include "shared/widgets/velkaro_bottom_sheet.h"
 #include "platform/geo.h"
 #include "shared/appearance/appearance_controller.h"
 #include "shared/services/app_settings.h"
@@ -117,6 +119,7 @@ private slots:
         AppSettings::instance().resetForTesting();
         DriverSignals::resetForTesting();
         ApiConfig::resetForTesting();
+        RoventoMapsPageState::_acceptedOrders.clear();
     }
 
     void clusterRadiusFollowsTheZoom_data();
@@ -158,6 +161,8 @@ private slots:
     void pageRadiusSheetCancelChangesNothing();
     void storedRadiusLoadsIntoThePage();
     void closingThePageMidLoadTouchesNothing();
+    void pagePinsFollowTheZoom();
+    void pagePinTapsOpenTheirSheets();
 
 private:
     // A window with a navigator showing a map page on an idle state (nothing loads).
@@ -854,6 +859,107 @@ void TestDriverMapView::closingThePageMidLoadTouchesNothing()
     // The answers that never came end in failures once the backend goes.
     backend.reset();
     QVERIFY(waitUntil([] { return RoventoMapsPageState::loadsInFlight() == 0; }));
+}
+
+namespace {
+
+// An acceptance of the driver's at `point`: it reaches the map without an open order.
+QJsonObject acceptanceAt(int orderId, const LatLng &point, bool issue = false)
+{
+    return {{"order_id", orderId}, {"acceptance_status", "accepted"}, {"pickup_lat", point.latitude}, {"pickup_lng", point.longitude},
+            {"total_quantity", 2500}, {"quantity_unit", "kg"}, {"has_issue", issue}};
+}
+
+QStringList markerKeys(const MapView *map)
+{
+    QStringList keys;
+    for (const MapMarker &marker : map->markers())
+        keys << marker.key;
+    return keys;
+}
+
+} // namespace
+
+void TestDriverMapView::pagePinsFollowTheZoom()
+{
+    RoventoMapsPage *page = openPage();
+    RoventoMapsPageState *state = page->state();
+    MapView *map = page->mapView();
+    QVERIFY(waitUntil([state] { return state->_isMapReady; }));
+    map->controller()->setZoom(12);
+
+    // A, B, C 400 m apart on a line: at zoom 12 (500 m) A and B are one cluster, C alone.
+    const LatLng a = berlin;
+    state->setMapData({}, {}, {acceptanceAt(1, a), acceptanceAt(2, northOf(a, 400)), acceptanceAt(3, northOf(a, 800))});
+    QCOMPARE(markerKeys(map), (QStringList{u"cluster_0"_s, u"marker_3_accepted"_s}));
+    QVERIFY(map->markerWidget(u"marker_3_accepted"_s));
+    QCOMPARE(page->filterPanel()->inputs().active, 3);
+
+    // Moving the camera alone rebuilds nothing; the next rebuild clusters at the new zoom.
+    map->controller()->setZoom(16);
+    QCOMPARE(markerKeys(map).size(), 2);
+    emit state->changed();
+    QCOMPARE(markerKeys(map), (QStringList{u"marker_1_accepted"_s, u"marker_2_accepted"_s, u"marker_3_accepted"_s}));
+    QVERIFY(waitUntil([] { return !MapTileLoader::shared().isBusy(); }));
+
+    // A filter that hides an order removes its pin and its count at once.
+    state->setPriceBand(1000, 50000);
+    QVERIFY(markerKeys(map).isEmpty());
+    QCOMPARE(page->filterPanel()->inputs().active, 0);
+}
+
+void TestDriverMapView::pagePinTapsOpenTheirSheets()
+{
+    RoventoMapsPage *page = openPage();
+    RoventoMapsPageState *state = page->state();
+    MapView *map = page->mapView();
+    QVERIFY(waitUntil([state] { return state->_isMapReady; }));
+    map->controller()->move(berlin, 12);
+    QSignalSpy auctionsOpened(page, &RoventoMapsPage::auctionSheetOpened);
+
+    const LatLng far = northOf(berlin, 3000);
+    const QString end = QDateTime::currentDateTimeUtc().addSecs(7200).toString(Qt::ISODate);
+    const AuctionRecord auction(QJsonObject{{"id", 77}, {"order_id", 900}, {"status", "active"}, {"end_time", end},
+                                            {"order_total", 1240}, {"pickup_lat", far.latitude}, {"pickup_lng", far.longitude}});
+    state->setMapData({}, {auction},
+                      {acceptanceAt(1, berlin), acceptanceAt(2, northOf(berlin, 100), true),
+                       acceptanceAt(3, northOf(berlin, 9000))});
+    QCOMPARE(markerKeys(map), (QStringList{u"auction_77"_s, u"cluster_0"_s, u"marker_3_accepted"_s}));
+
+    // The auction pin opens the auction sheet at its point.
+    QTest::mouseClick(map, Qt::LeftButton, {}, map->controller()->camera().toScreen(far).toPoint());
+    QCOMPARE(auctionsOpened.size(), 1);
+    QCOMPARE(auctionsOpened[0][0].value<AuctionRecord>().orderIdText(), u"900"_s);
+    QVERIFY(waitUntil([this] { return inWindow<AuctionSheetStandIn>() != nullptr; }));
+    QCOMPARE(inWindow<AuctionSheetStandIn>()->point(), far);
+    VelkaroBottomSheet::close(inWindow<AuctionSheetStandIn>());
+    QVERIFY(waitUntil([this] { return inWindow<AuctionSheetStandIn>() == nullptr; }));
+
+    // The taken lone order refuses: no sheet opens.
+    auto *pin = qobject_cast<AcceptedOrderMarkerWithDenial *>(map->markerWidget(u"marker_3_accepted"_s));
+    QVERIFY(pin);
+    m_platform.haptics->events.clear();
+    mapClick(pin->tap());
+    QVERIFY(m_platform.haptics->events.contains(u"heavy"_s));
+    QTest::qWait(50);
+    QVERIFY(!inWindow<MapClusterSheet>());
+    QCOMPARE(auctionsOpened.size(), 1);
+
+    // The cluster opens its list; the taken row does nothing, the one with an issue opens the
+    // auction sheet for an auction-like record of the order.
+    QTest::mouseClick(map, Qt::LeftButton, {}, map->controller()->camera().toScreen(berlin).toPoint());
+    QVERIFY(waitUntil([this] { return inWindow<MapClusterSheet>() != nullptr; }));
+    MapClusterSheet *sheet = inWindow<MapClusterSheet>();
+    QCOMPARE(sheet->findChild<VelkaroText *>(u"mapClusterCount"_s)->text(), u"2 orders in this area"_s);
+    QCOMPARE(sheet->rows().size(), 2);
+    QVERIFY(!static_cast<VelkaroTap *>(sheet->rows()[0])->hasTapAction());
+    mapClick(sheet->rows()[1]);
+    QVERIFY(waitUntil([this] { return inWindow<AuctionSheetStandIn>() != nullptr; }));
+    QCOMPARE(auctionsOpened.size(), 2);
+    const QJsonObject record = auctionsOpened[1][0].value<AuctionRecord>().fields();
+    QCOMPARE(record.value(u"order_id").toInt(), 2);
+    QCOMPARE(record.value(u"pickup_address").toString(), u"Pickup Location"_s);
+    QVERIFY(waitUntil([this] { return inWindow<MapClusterSheet>() == nullptr; }));
 }
 
 QTEST_MAIN(TestDriverMapView)
