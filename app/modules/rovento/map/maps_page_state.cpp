@@ -150,7 +150,8 @@ QCoro::Task<bool> RoventoMapsPageState::_hasPayoutAccountConfigured()
     if (!name || name->trimmed().isEmpty())
         co_return false;
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/profile/"_s + Http::segment(name->trimmed()), token);
+    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/profile/"_s + Http::segment(name->trimmed()), token,
+                                                           Platform::clock().scaled(loadTimeout));
     if (!response.errorText.isEmpty()) {
         consoleLine(u"⚠️ Failed to validate payout account for maps lock: "_s + response.errorText);
         co_return false;
@@ -172,7 +173,7 @@ QCoro::Task<void> RoventoMapsPageState::_loadOrders()
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self || self->m_disposed)
         co_return;
-    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/orders"_s, token);
+    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/orders"_s, token, Platform::clock().scaled(loadTimeout));
     if (!self || self->m_disposed)
         co_return;
     if (!response.errorText.isEmpty()) {
@@ -203,7 +204,7 @@ QCoro::Task<void> RoventoMapsPageState::_loadAuctions()
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self || self->m_disposed)
         co_return;
-    const HttpResponse response = co_await BackendApi::get(u"/api/auctions/active"_s, token);
+    const HttpResponse response = co_await BackendApi::get(u"/api/auctions/active"_s, token, Platform::clock().scaled(loadTimeout));
     if (!self || self->m_disposed)
         co_return;
     std::optional<AuctionList> auctions;
@@ -234,7 +235,8 @@ QCoro::Task<void> RoventoMapsPageState::_loadAcceptedOrders()
     }
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const HttpResponse response =
-        co_await BackendApi::get(u"/api/rovento/driver-acceptances/"_s + Http::segment(driverId->trimmed()), token);
+        co_await BackendApi::get(u"/api/rovento/driver-acceptances/"_s + Http::segment(driverId->trimmed()), token,
+                                 Platform::clock().scaled(loadTimeout));
     if (!response.errorText.isEmpty()) {
         consoleLine(u"💥 Error loading accepted orders: "_s + response.errorText);
         co_return;
@@ -281,7 +283,8 @@ QCoro::Task<void> RoventoMapsPageState::_loadVehiclesForUser(QString userName)
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self || self->m_disposed)
         co_return;
-    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/vehicles/"_s + Http::segment(userName), token);
+    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/vehicles/"_s + Http::segment(userName), token,
+                                                           Platform::clock().scaled(loadTimeout));
     if (!self || self->m_disposed)
         co_return;
     if (!response.errorText.isEmpty()) {
@@ -576,6 +579,7 @@ QCoro::Task<std::optional<LatLng>> RoventoMapsPageState::_geocodeDeliveryAddress
     HttpRequest request;
     request.url = url;
     request.headers = {{"User-Agent", GeocodingService::userAgent}};
+    request.timeout = Platform::clock().scaled(geocodingTimeout);
     // An outside service: no token goes with it (the request names none).
     const HttpResponse response = co_await Http::send(std::move(request));
     if (!response.errorText.isEmpty()) {

@@ -188,6 +188,10 @@ public:
     static constexpr std::chrono::seconds positionTimeLimit{15};
     static constexpr std::chrono::milliseconds productLookupSpacing{200};
     static constexpr std::chrono::seconds productLookupTimeout{10};
+    // A load that hangs would hold back every later refresh of its list: each gives up after this.
+    static constexpr std::chrono::seconds loadTimeout{30};
+    // The preview waits for the search: it must end.
+    static constexpr std::chrono::seconds geocodingTimeout{15};
 
     // --- map view, markers, filters and settings -------------------------------------------------
     // What the marker layer shows, in drawing order: an auction pin per filtered auction, then a
