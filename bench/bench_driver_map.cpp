@@ -103,6 +103,15 @@ int runBuild()
     const Bench::Series builds = Bench::timeRounds(200, [&] { state->setMapData(data.orders, data.auctions, data.acceptances); });
     std::printf("%lld markers per build (%lld filtered orders, %lld filtered auctions)\n", qlonglong(markers),
                 qlonglong(state->_filteredOrders().size()), qlonglong(state->_filteredAuctions().size()));
+    // Where a build's time goes (printed, not judged).
+    const auto part = [](const char *name, const std::function<void()> &work) {
+        const Bench::Series series = Bench::timeRounds(100, work);
+        std::printf("  of which %-34s median %.2f ms, 95th %.2f ms\n", name, series.median(), series.p95());
+    };
+    part("filtered orders", [&] { (void)state->_filteredOrders(); });
+    part("filtered auctions", [&] { (void)state->_filteredAuctions(); });
+    part("clusters and pins planned", [&] { (void)state->_buildClusteredMarkers(); });
+    part("panel counts", [&] { (void)state->sheetCounts(); });
     checkP95("page build with 1,000 orders and 200 auctions", builds, 16);
     return Bench::exitCode();
 }

@@ -9,8 +9,13 @@ using namespace Qt::Literals::StringLiterals;
 
 RoventoMapsPageState::SheetCounts RoventoMapsPageState::sheetCounts() const
 {
+    return sheetCounts(_filteredOrders());
+}
+
+RoventoMapsPageState::SheetCounts RoventoMapsPageState::sheetCounts(const MapOrderList &filteredOrders)
+{
     SheetCounts counts;
-    for (const MapOrder &order : _filteredOrders()) {
+    for (const MapOrder &order : filteredOrders) {
         const QString status = order.value(u"acceptance_status").toString();
         if (status == "available"_L1)
             ++counts.available;

@@ -4,6 +4,8 @@
 #include "modules/rovento/map/map_pin_rules.h"
 #include "modules/rovento/map/maps_page_state.h"
 #include "platform/map/map_controller.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
 
 #include <QDebug>
 #include <QSet>
@@ -55,10 +57,23 @@ QList<MapOrderList> RoventoMapsPageState::_clusterOrders(const MapOrderList &ord
     return clusters;
 }
 
+RoventoMapsPageState::FilteredLists RoventoMapsPageState::filteredLists() const
+{
+    const AuctionList merged = _mergedAuctions();
+    const MapRules::Lists lists{_orders, _acceptedOrders, merged, _productCoordinates};
+    const MapRules::Filters filters = currentFilters();
+    return {MapRules::filteredOrders(lists, filters), MapRules::filteredAuctions(lists, filters, Platform::clock().now())};
+}
+
 QList<RoventoMapsPageState::MapPin> RoventoMapsPageState::_buildClusteredMarkers()
 {
+    return _buildClusteredMarkers(filteredLists());
+}
+
+QList<RoventoMapsPageState::MapPin> RoventoMapsPageState::_buildClusteredMarkers(const FilteredLists &lists)
+{
     QList<MapPin> pins;
-    const AuctionList auctions = _filteredAuctions();
+    const AuctionList &auctions = lists.auctions;
     QSet<QString> shownAuctionOrders;
     for (const AuctionRecord &auction : auctions) {
         MapPin pin;
@@ -70,7 +85,7 @@ QList<RoventoMapsPageState::MapPin> RoventoMapsPageState::_buildClusteredMarkers
             shownAuctionOrders.insert(*orderId);
     }
 
-    const MapOrderList orders = _filteredOrders();
+    const MapOrderList &orders = lists.orders;
     if (orders.isEmpty())
         return pins;
     const QList<MapOrderList> clusters = _clusterOrders(orders);

@@ -206,6 +206,14 @@ public:
         qsizetype cluster = 0;   // the cluster's place in seed order
     };
     QList<MapPin> _buildClusteredMarkers();
+    // One build's filtered lists, both from a single merge (the view builds pins and counts
+    // from the same lists).
+    struct FilteredLists {
+        MapOrderList orders;
+        AuctionList auctions;
+    };
+    FilteredLists filteredLists() const;
+    QList<MapPin> _buildClusteredMarkers(const FilteredLists &lists);
     // Clusters of the first 30 `orders` in list order, each within the radius of its seed's
     // pickup at the clustering zoom; the rest get no pin.
     QList<MapOrderList> _clusterOrders(const MapOrderList &orders);
@@ -225,6 +233,7 @@ public:
         int active = 0;
     };
     SheetCounts sheetCounts() const;
+    static SheetCounts sheetCounts(const MapOrderList &filteredOrders);
     MapPanel::PanelState sheetState() const;
     void applySheet(const MapPanel::PanelState &panel);
     void toggleSheet(double windowHeight, double bottomInset);

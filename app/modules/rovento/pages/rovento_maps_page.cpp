@@ -161,9 +161,10 @@ void RoventoMapsPage::rebuild()
     const bool light = AppSettings::instance().isLightMode(this);
     if (m_builtLight != light)
         _buildFullScreenMapBase(light);
-    m_map->setMarkers(markersFor(light));
+    const RoventoMapsPageState::FilteredLists lists = m_state->filteredLists();
+    m_map->setMarkers(markersFor(lists, light));
 
-    const RoventoMapsPageState::SheetCounts counts = m_state->sheetCounts();
+    const RoventoMapsPageState::SheetCounts counts = RoventoMapsPageState::sheetCounts(lists.orders);
     m_panel->setInputs({counts.available, counts.active, m_state->_isSheetExpanded, m_state->_minPrice, m_state->_maxPrice,
                         m_state->_selectedWagonType, m_state->_selectedIncoterm});
     // While a route is previewed the panel gives way; it comes back as it was.
@@ -203,7 +204,7 @@ MapMarker RoventoMapsPage::orderPinMarker(const MapOrder &order, const LatLng &p
     return marker;
 }
 
-QList<MapMarker> RoventoMapsPage::markersFor(bool light)
+QList<MapMarker> RoventoMapsPage::markersFor(const RoventoMapsPageState::FilteredLists &lists, bool light)
 {
     QList<MapMarker> markers;
     m_pinsByKey.clear();
@@ -223,7 +224,7 @@ QList<MapMarker> RoventoMapsPage::markersFor(bool light)
     if (route.size() == 1)
         return markers;
 
-    for (const RoventoMapsPageState::MapPin &pin : m_state->_buildClusteredMarkers()) {
+    for (const RoventoMapsPageState::MapPin &pin : m_state->_buildClusteredMarkers(lists)) {
         MapMarker marker;
         switch (pin.kind) {
         case RoventoMapsPageState::MapPin::Kind::Auction: {

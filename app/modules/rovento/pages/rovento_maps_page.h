@@ -58,7 +58,7 @@ protected:
 private:
     void rebuild();
     void _buildFullScreenMapBase(bool light);
-    QList<MapMarker> markersFor(bool light);
+    QList<MapMarker> markersFor(const RoventoMapsPageState::FilteredLists &lists, bool light);
     MapMarker orderPinMarker(const MapOrder &order, const LatLng &point, bool light);
     void markerClicked(const QString &key);
     void layoutLayers();
