@@ -498,6 +498,41 @@ private slots:
         QCOMPARE(resultOf(state._geocodeDeliveryAddress(address)), std::nullopt);
     }
 
+    void geocodingServiceOrigin_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<bool>("developmentBuild");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("https") << u"https://geo.example/"_s << false << u"https://geo.example"_s;
+        QTest::newRow("plain http elsewhere") << u"http://geo.example"_s << true << QString();
+        QTest::newRow("loopback while developing") << u"http://127.0.0.1:8088"_s << true << u"http://127.0.0.1:8088"_s;
+        QTest::newRow("loopback in a deployment build") << u"http://127.0.0.1:8088"_s << false << QString();
+        QTest::newRow("a query would be kept") << u"https://geo.example/?key=1"_s << false << QString();
+    }
+    void geocodingServiceOrigin()
+    {
+        QFETCH(QString, configured);
+        QFETCH(bool, developmentBuild);
+        QFETCH(QString, used);
+        ApiConfig::setDevelopmentBuildForTesting(developmentBuild);
+        GeocodingService::setOriginForTesting(configured);
+        QCOMPARE(GeocodingService::origin(), used);
+        QCOMPARE(GeocodingService::searchUrl(u"x"_s).isEmpty(), used.isEmpty());
+        ApiConfig::resetForTesting();
+        ApiConfig::setBaseUrlForTesting(backend->origin());
+    }
+
+    void theDevelopmentBackendAnswersSearches()
+    {
+        const QStringList local = ApiConfig::localBackendUrls();
+        QVERIFY(!local.isEmpty());
+        GeocodingService::setOriginForTesting(std::nullopt);
+        ApiConfig::setBaseUrlForTesting(local.first());
+        QCOMPARE(GeocodingService::origin(), local.first());
+        ApiConfig::setBaseUrlForTesting(backend->origin());
+        QVERIFY(GeocodingService::origin().startsWith("https://"_L1));   // the deployment's service
+    }
+
     void countdownFollowsTheClock()
     {
         fakes.clock->current = QDateTime(QDate(2030, 1, 1), QTime(10, 0), QTimeZone::utc());

@@ -592,14 +592,30 @@ QList<QJsonObject> filteredOrders(const Lists &lists, const Filters &filters)
 
 QList<AuctionRecord> filteredAuctions(const Lists &lists, const Filters &filters, const QDateTime &now)
 {
+    // The orders' types by id, made once: an auction without a type of its own takes its order's,
+    // and a search per auction would go through every order each time.
+    QHash<QString, QString> orderTypes;
+    if (filters.wagonType) {
+        for (const QJsonObject &order : lists.orders) {
+            const QString id = idText(order.value("id"_L1));
+            if (!id.isEmpty() && !orderTypes.contains(id))
+                orderTypes.insert(id, normalizeWagonTypeId(orderRequiredVehicleType(order)));
+        }
+    }
     QList<AuctionRecord> kept;
     for (const AuctionRecord &auction : lists.mergedAuctions) {
         const QJsonObject &fields = auction.fields();
         if (remainingTime(fields, now) <= std::chrono::milliseconds(0))
             continue;
-        if (filters.wagonType
-            && !typeFilterAccepts(auctionWagonType(fields, lists.orders), *filters.wagonType, Subject::auction))
-            continue;
+        if (filters.wagonType) {
+            QString type;
+            if (const auto own = mapRulesFirstNonBlankString(fields, {u"wagon_type", u"vehicle_type", u"product_wagon_type"}))
+                type = normalizeWagonTypeId(*own);
+            else
+                type = orderTypes.value(idText(fields.value("order_id"_L1)), u"refrigerated"_s);
+            if (!typeFilterAccepts(type, *filters.wagonType, Subject::auction))
+                continue;
+        }
         const double price = auctionPrice(fields);
         if (price < filters.minPrice || price > filters.maxPrice)
             continue;
