@@ -88,17 +88,7 @@ RoventoMapsPage::RoventoMapsPage(QWidget *parent, RoventoMapsPageState *state) :
     connect(m_map, &MapView::tapped, this, [this] { rebuild(); });
     connect(m_map, &MapView::markerClicked, this, &RoventoMapsPage::markerClicked);
 
-    m_panel = new MapFilterPanel(this);
-    connect(m_panel, &MapFilterPanel::filterButtonTapped, this, [this] { m_state->toggleSheet(height(), bottomInset); });
-    connect(m_panel, &MapFilterPanel::dragStarted, this, [this] { m_state->startSheetDrag(); });
-    connect(m_panel, &MapFilterPanel::dragMoved, this, [this](double dy) { m_state->dragSheet(dy, height(), bottomInset); });
-    connect(m_panel, &MapFilterPanel::dragEnded, this, [this] { m_state->endSheetDrag(height(), bottomInset); });
-    connect(m_panel, &MapFilterPanel::priceChosen, this, [this](double low, double high) { m_state->setPriceBand(low, high); });
-    connect(m_panel, &MapFilterPanel::wagonTypeChosen, this,
-            [this](const std::optional<QString> &type) { m_state->setWagonTypeFilter(type); });
-    connect(m_panel, &MapFilterPanel::incotermChosen, this,
-            [this](const std::optional<QString> &term) { m_state->setIncotermFilter(term); });
-
+    buildPanel();
     m_buttonColumn = buildButtons();
 
     m_sheetAnimation = new QVariantAnimation(this);
@@ -122,6 +112,20 @@ RoventoMapsPage::RoventoMapsPage(QWidget *parent, RoventoMapsPageState *state) :
 
     m_shownSheetHeight = m_state->_sheetHeight;
     rebuild();
+}
+
+void RoventoMapsPage::buildPanel()
+{
+    m_panel = new MapFilterPanel(this);
+    connect(m_panel, &MapFilterPanel::filterButtonTapped, this, [this] { m_state->toggleSheet(height(), bottomInset); });
+    connect(m_panel, &MapFilterPanel::dragStarted, this, [this] { m_state->startSheetDrag(); });
+    connect(m_panel, &MapFilterPanel::dragMoved, this, [this](double dy) { m_state->dragSheet(dy, height(), bottomInset); });
+    connect(m_panel, &MapFilterPanel::dragEnded, this, [this] { m_state->endSheetDrag(height(), bottomInset); });
+    connect(m_panel, &MapFilterPanel::priceChosen, this, [this](double low, double high) { m_state->setPriceBand(low, high); });
+    connect(m_panel, &MapFilterPanel::wagonTypeChosen, this,
+            [this](const std::optional<QString> &type) { m_state->setWagonTypeFilter(type); });
+    connect(m_panel, &MapFilterPanel::incotermChosen, this,
+            [this](const std::optional<QString> &term) { m_state->setIncotermFilter(term); });
 }
 
 QWidget *RoventoMapsPage::buildButtons()
@@ -393,7 +397,13 @@ void RoventoMapsPage::showEvent(QShowEvent *event)
 
 void RoventoMapsPage::retranslate()
 {
+    // The panel's labels (counts' captions, section titles, chips) are made in the new language.
+    m_panel->hide();
+    m_panel->deleteLater();
+    buildPanel();
+    m_panel->show();
     rebuild();
+    m_buttonColumn->raise();
 }
 
 void RoventoMapsPage::appearanceChanged()

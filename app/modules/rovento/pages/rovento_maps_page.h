@@ -64,6 +64,7 @@ private:
     void layoutLayers();
     void followSheetHeight();
     void scheduleSettle();
+    void buildPanel();
     QWidget *buildButtons();
 
     RoventoMapsPageState *m_state = nullptr;
