@@ -303,6 +303,30 @@ private slots:
         QCOMPARE(synthetic.value("buyer_username"_L1).toString(), u"buyer"_s);
     }
 
+    void auctionRecordReads_data()
+    {
+        QTest::addColumn<QByteArray>("auction");
+        QTest::addColumn<qint64>("bids");
+        QTest::addColumn<double>("ownBid");   // -1: none
+        QTest::addColumn<bool>("certificate");
+        QTest::newRow("own bid under bid_amount") << QByteArray(R"({"total_bids": "3", "my_bid": {"bid_amount": 150, "amount": 9}, "requires_cleaning_certificate": 1})")
+                                                  << qint64(3) << 150.0 << true;
+        QTest::newRow("own bid under amount") << QByteArray(R"({"total_bids": 1, "my_bid": {"amount": "12.5"}})") << qint64(1) << 12.5 << false;
+        QTest::newRow("nothing readable") << QByteArray(R"({"total_bids": "many", "my_bid": "150", "requires_cleaning_certificate": "true"})")
+                                          << qint64(0) << -1.0 << false;
+    }
+    void auctionRecordReads()
+    {
+        QFETCH(QByteArray, auction);
+        QFETCH(qint64, bids);
+        QFETCH(double, ownBid);
+        QFETCH(bool, certificate);
+        const AuctionRecord record(object(auction.constData()));
+        QCOMPARE(record.totalBids(), bids);
+        QCOMPARE(record.myBidAmount().value_or(-1), ownBid);
+        QCOMPARE(record.requiresCleaningCertificate(), certificate);
+    }
+
     void ordersMergeWithAcceptances()
     {
         const QList<QJsonObject> orders = objectsOf(R"([{"id": 1, "items": [1]}, {"id": "2", "items": [1], "status": "open"}])");
