@@ -58,6 +58,9 @@ endif()
 option(PENVIRA_DEVELOPMENT_BUILD "Outside services may be on loopback over plain HTTP" ${PENVIRA_DEVELOPMENT_BUILD_DEFAULT})
 set(PENVIRA_IBAN_SERVICE_URL "https://iban-validation.example"
     CACHE STRING "IBAN validation service answering bank name and BIC (HTTPS; loopback only in development builds)")
+# Address search (Nominatim's search protocol) for the delivery points the map places.
+set(PENVIRA_GEOCODING_SERVICE_URL "https://geocoding.penvira.example"
+    CACHE STRING "Geocoding service answering address searches (HTTPS; loopback only in development builds)")
 # The store address a driver's order shows as its pickup when it names no pickup street and an
 # item is named "apple"; empty (the default) turns that rule off.
 set(PENVIRA_FIXED_SHOP_ADDRESS "" CACHE STRING "Fixed pickup address of the apple store (empty: off)")

@@ -95,6 +95,14 @@ double normalizeToBase(const QString &unit, double value)
     return value * loadUnitFactor(familyOf(unit));
 }
 
+std::optional<double> knownBaseValue(const QString &unit, double value)
+{
+    const Family family = familyOf(unit);
+    if (family == Family::unknown)
+        return std::nullopt;
+    return value * loadUnitFactor(family);
+}
+
 Quantity convertToUserUnit(const QString &unit, double x, bool imperial)
 {
     switch (familyOf(unit)) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace LoadUnits {
 
@@ -35,6 +36,9 @@ bool isWeight(Family family);
 bool isVolumeUnit(const QString &unit);
 // `value` in kilograms or cubic metres; an unknown unit leaves it as it is.
 double normalizeToBase(const QString &unit, double value);
+// The same, but nothing for a unit that is not known: a capacity check must not compare an
+// unconverted number with kilograms.
+std::optional<double> knownBaseValue(const QString &unit, double value);
 
 struct Quantity {
     double value = 0;

@@ -3,6 +3,7 @@
 #include "modules/rovento/pages/driver_page_stand_in.h"
 #include "modules/rovento/pages/rovento_account_page.h"
 #include "modules/rovento/pages/rovento_home_page.h"
+#include "modules/rovento/pages/rovento_maps_page.h"
 #include "modules/rovento/pages/rovento_orders_page.h"
 #include "shared/services/app_localizations.h"
 
@@ -49,6 +50,8 @@ QWidget *buildDriverPage(int index, QWidget *parent)
     switch (clampedDriverPage(index)) {
     case 0:
         return new RoventoHomePage(parent);
+    case 1:
+        return new RoventoMapsPage(parent);
     case 2:
         return new RoventoOrdersPage(parent);
     case 4:

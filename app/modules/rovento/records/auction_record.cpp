@@ -36,3 +36,33 @@ std::optional<QList<AuctionRecord>> AuctionRecord::listFromReply(const QJsonDocu
     }
     return list;
 }
+
+qint64 AuctionRecord::totalBids() const
+{
+    return Json::asCount(m_fields.value("total_bids"_L1)).value_or(0);
+}
+
+std::optional<QJsonObject> AuctionRecord::myBid() const
+{
+    return Json::object(m_fields, {u"my_bid"});
+}
+
+std::optional<double> AuctionRecord::myBidAmount() const
+{
+    const std::optional<QJsonObject> bid = myBid();
+    if (!bid)
+        return std::nullopt;
+    const std::optional<QJsonValue> amount = Json::value(*bid, {u"bid_amount", u"amount"});
+    return amount ? Json::asNumber(*amount) : std::nullopt;
+}
+
+bool AuctionRecord::requiresCleaningCertificate() const
+{
+    const QJsonValue value = m_fields.value("requires_cleaning_certificate"_L1);
+    return value == QJsonValue(true) || (value.isDouble() && value.toDouble() == 1);
+}
+
+std::optional<QString> AuctionRecord::incoterm() const
+{
+    return Json::string(m_fields, {u"incoterm"});
+}

@@ -1,0 +1,50 @@
+#include "config/geocoding_service.h"
+
+#include "config/api_config.h"
+#include "deploy_settings.h"
+
+
+namespace {
+
+std::optional<QString> &geocodingOriginOverride()
+{
+    static std::optional<QString> origin;
+    return origin;
+}
+
+} // namespace
+
+QString GeocodingService::origin()
+{
+    QString origin = geocodingOriginOverride().value_or(deploy::text(deploy::geocodingServiceUrl));
+    if (!geocodingOriginOverride()) {
+        const QString base = ApiConfig::baseUrl();
+        if (ApiConfig::localBackendUrls().contains(base))
+            origin = base;
+    }
+    origin = origin.trimmed();
+    while (origin.endsWith(QLatin1Char('/')))
+        origin.chop(1);
+    const QUrl url(origin, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment())
+        return {};
+    return ApiConfig::isAllowedBackendOrigin(origin) ? origin : QString();
+}
+
+QUrl GeocodingService::searchUrl(const QString &query)
+{
+    const QString base = origin();
+    if (base.isEmpty())
+        return {};
+    // Every character but the unreserved ones encoded, so nothing in the address can end the
+    // `q` value or add a key of its own.
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(query));
+    const QUrl url(base + QStringLiteral("/search?q=") + encoded + QStringLiteral("&format=json&limit=1"),
+                   QUrl::StrictMode);
+    return url;
+}
+
+void GeocodingService::setOriginForTesting(std::optional<QString> origin)
+{
+    geocodingOriginOverride() = std::move(origin);
+}

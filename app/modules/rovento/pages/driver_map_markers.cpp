@@ -1,0 +1,256 @@
+#include "modules/rovento/pages/driver_map_markers.h"
+
+#include "modules/rovento/pages/driver_map_icons.h"
+#include "shared/widgets/accent_colors.h"
+#include "shared/widgets/box_shadow.h"
+#include "shared/widgets/velkaro_theme.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace DriverMapMarkers {
+
+namespace {
+
+const QColor markerClusterIssueRed{0xD3, 0x2F, 0x2F};
+const QColor markerAmber{0xFF, 0xC1, 0x07};
+const QColor markerRouteEndGreen{0x4C, 0xAF, 0x50};
+const QColor markerOwnBidFill{0xE6, 0xF9, 0xED};
+const QColor markerOwnBidInk{0x1A, 0x7A, 0x35};
+const QColor markerDotFrom{0x00, 0x7A, 0xFF};
+const QColor markerDotTo{0x00, 0x51, 0xD5};
+
+// A Gaussian-like blur of a filled path, built from rings of the path stroked wider and
+// fainter: painted markers are drawn once per list, so a few strokes cost nothing per frame.
+void paintSoftPath(QPainter &painter, const QPainterPath &path, QColor colour, qreal sigma)
+{
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    const int rings = 4;
+    for (int i = rings; i >= 1; --i) {
+        QColor ring = colour;
+        ring.setAlphaF(colour.alphaF() / (rings + 1));
+        painter.setPen(QPen(ring, 2 * sigma * i / rings, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(path);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+void paintBlueDot(QPainter &painter, const QRectF &circle)
+{
+    paintSoftPath(painter, [&circle] {
+        QPainterPath glow;
+        glow.addEllipse(circle);
+        return glow;
+    }(), QColor(0x00, 0x7A, 0xFF, 0x40), 4);
+    QLinearGradient gradient(circle.topLeft(), circle.topRight());
+    gradient.setColorAt(0, markerDotFrom);
+    gradient.setColorAt(1, markerDotTo);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(circle);
+}
+
+// The font of `px` (at the text scale), shrunk (to half at most) until `text` fits `width`.
+QFont fittingFont(const QString &text, qreal px, int weight, qreal width)
+{
+    const QFont font = VelkaroTheme::font(px, weight);
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+    if (advance <= width || advance <= 0)
+        return font;
+    return VelkaroTheme::font(std::max(px * width / advance, px / 2), weight);
+}
+
+MapMarker plainMarker(const LatLng &point, QSizeF size)
+{
+    MapMarker marker;
+    marker.point = point;
+    marker.size = size;
+    marker.hitTestable = false;
+    return marker;
+}
+
+} // namespace
+
+void paintPinPointer(QPainter &painter, const QRectF &box, const QColor &colour)
+{
+    const qreal w = box.width();
+    const qreal h = box.height();
+    QPainterPath path;
+    path.moveTo(box.left() + w / 2, box.top());
+    path.lineTo(box.left() + w / 2 - 4, box.top() + 0.6 * h);
+    path.lineTo(box.left() + w / 2 + 4, box.top() + 0.6 * h);
+    path.closeSubpath();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintSoftPath(painter, path.translated(0, 1), QColor(0, 0, 0, 51), 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+void paintSolidTriangle(QPainter &painter, const QRectF &box, const QColor &colour)
+{
+    const QPointF top(box.left() + box.width() / 2, box.top());
+    const QPointF right = box.bottomRight();
+    const QPointF left = box.bottomLeft();
+    const auto towards = [](QPointF from, QPointF to, qreal distance) {
+        const QPointF d = to - from;
+        const qreal length = std::hypot(d.x(), d.y());
+        return length > 0 ? from + d * (std::min(distance, length / 2) / length) : from;
+    };
+    QPainterPath path;
+    path.moveTo(towards(top, right, 4));
+    path.lineTo(towards(right, top, 4));
+    path.quadTo(right, towards(right, left, 4));
+    path.lineTo(towards(left, right, 4));
+    path.quadTo(left, towards(left, top, 4));
+    path.lineTo(towards(top, left, 4));
+    path.quadTo(top, towards(top, right, 4));
+    path.closeSubpath();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor glow = colour;
+    glow.setAlphaF(0.45);
+    paintSoftPath(painter, path, glow, 4);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+MapMarker auctionPin(const QString &auctionId, const LatLng &point, const MapPins::AuctionPinLook &look)
+{
+    MapMarker marker;
+    marker.key = u"auction_"_s + auctionId;
+    marker.point = point;
+    marker.size = auctionPinSize;
+    marker.paint = [look](QPainter &painter, const QRectF &box) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Room for the own-bid badge, which overlaps the label's corner by 5 px.
+        const QRectF label(box.left() + 4, box.top() + 7, box.width() - 12, box.height() - 14);
+        paintBoxShadow(painter, label, 20, QColor(0, 0, 0, 40), {0, 2}, 6);
+        painter.setBrush(look.ownBid ? markerOwnBidFill : QColor(Qt::white));
+        painter.setPen(look.ownBid ? QPen(AccentColors::systemGreen, 1.5) : Qt::NoPen);
+        painter.drawRoundedRect(label, 20, 20);
+
+        const QRectF text = label.adjusted(8, 3, -8, -3);
+        const QFont priceFont = fittingFont(look.price, 13, 800, text.width());
+        const QFont lineFont = fittingFont(look.secondLine, 10, 600, text.width() - (look.ownBid ? 14 : 0));
+        const qreal priceHeight = QFontMetricsF(priceFont).height();
+        const qreal lineHeight = QFontMetricsF(lineFont).height();
+        const qreal top = text.center().y() - (priceHeight + lineHeight) / 2;
+
+        painter.setFont(priceFont);
+        painter.setPen(look.ownBid ? markerOwnBidInk : QColor(Qt::black));
+        painter.drawText(QRectF(text.left(), top, text.width(), priceHeight), Qt::AlignCenter, look.price);
+
+        QRectF second(text.left(), top + priceHeight, text.width(), lineHeight);
+        const QColor lineColour = look.ownBid ? AccentColors::systemGreen : QColor(0x8E, 0x8E, 0x93);
+        if (look.ownBid) {
+            const qreal textWidth = QFontMetricsF(lineFont).horizontalAdvance(look.secondLine);
+            const qreal start = second.center().x() - (textWidth + 13) / 2;
+            paintIcon(painter, QRectF(start, second.top(), 11, lineHeight), VelkaroIcons::checkCircle, 11, lineColour);
+            second = QRectF(start + 13, second.top(), textWidth, lineHeight);
+        }
+        painter.setFont(lineFont);
+        painter.setPen(lineColour);
+        painter.drawText(second, Qt::AlignCenter, look.secondLine);
+
+        if (look.ownBid) {
+            const QRectF badge(label.right() - 9, label.top() - 5, 14, 14);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(AccentColors::systemGreen);
+            painter.drawEllipse(badge);
+            paintIcon(painter, badge, VelkaroIcons::check, 10, Qt::white);
+        }
+    };
+    return marker;
+}
+
+MapMarker clusterPin(qsizetype index, const LatLng &point, const MapPins::ClusterPinLook &look, bool light)
+{
+    MapMarker marker;
+    marker.key = u"cluster_"_s + QString::number(index);
+    marker.point = point;
+    marker.size = clusterPinSize;
+    marker.paint = [look, light](QPainter &painter, const QRectF &box) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The circle, the gap and the pointer stand centred in the box as one column.
+        const qreal columnHeight = 48 + 2 + 8;
+        const QRectF circle(box.center().x() - 24, box.center().y() - columnHeight / 2, 48, 48);
+        const QColor fill = look.issue ? markerClusterIssueRed : VelkaroTheme::ink(light);
+        const QColor number = look.issue ? QColor(Qt::white) : VelkaroTheme::ink(!light);
+        paintBoxShadow(painter, circle, 24, QColor(0, 0, 0, 50), {0, 3}, 8);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(circle);
+        painter.setPen(number);
+        painter.setFont(fittingFont(QString::number(look.count), 17, 800, 40));
+        painter.drawText(circle, Qt::AlignCenter, QString::number(look.count));
+        if (look.taken) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(markerClusterIssueRed);
+            painter.drawRoundedRect(QRectF(circle.center().x() - 26, circle.center().y() - 2, 52, 4), 2, 2);
+        }
+        if (look.issue) {
+            const QRectF badge(circle.right() - 14, circle.top() - 6, 20, 20);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(AccentColors::systemRed);
+            painter.drawEllipse(badge);
+            paintIcon(painter, badge, DriverMapIcons::priorityHigh, 13, Qt::white);
+        }
+        paintPinPointer(painter, QRectF(circle.center().x() - 6, circle.bottom() + 2, 12, 8), fill);
+    };
+    return marker;
+}
+
+MapMarker positionDot(const LatLng &point)
+{
+    MapMarker marker = plainMarker(point, {18, 18});
+    marker.paint = [](QPainter &painter, const QRectF &box) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBlueDot(painter, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)));
+    };
+    return marker;
+}
+
+MapMarker routeStart(const LatLng &point)
+{
+    MapMarker marker = plainMarker(point, {22, 22});
+    marker.paint = [](QPainter &painter, const QRectF &box) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintBlueDot(painter, box.adjusted(2, 2, -2, -2));
+    };
+    return marker;
+}
+
+MapMarker routePickup(const LatLng &point)
+{
+    MapMarker marker = plainMarker(point, {22, 22});
+    marker.paint = [](QPainter &painter, const QRectF &box) { paintSolidTriangle(painter, box.adjusted(2, 2, -2, -2), markerAmber); };
+    return marker;
+}
+
+MapMarker routeEnd(const LatLng &point)
+{
+    MapMarker marker = plainMarker(point, {20, 20});
+    marker.paint = [](QPainter &painter, const QRectF &box) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(markerRouteEndGreen);
+        painter.drawRoundedRect(box, 4, 4);
+    };
+    return marker;
+}
+
+} // namespace DriverMapMarkers

@@ -1,0 +1,37 @@
+// The painted markers of the driver's map: cluster and auction pins, the driver's position dot
+// and a previewed route's start, pickup and end marks, with the two painters they share. Each
+// marker is painted once per marker list (the map keeps the picture while it moves), so none of
+// them animates; the order pin, which does, is a widget of its own.
+#pragma once
+
+#include "modules/rovento/map/map_pin_rules.h"
+#include "platform/map/map_layers.h"
+
+#include <QColor>
+#include <QRectF>
+
+class QPainter;
+
+namespace DriverMapMarkers {
+
+inline constexpr QSizeF auctionPinSize{80, 50};
+inline constexpr QSizeF clusterPinSize{70, 90};
+inline constexpr QSizeF orderPinSize{60, 75};
+
+// The small pointer under a pin: a triangle from the top middle to 4 px either side at 60 %
+// of the height, with a faint shadow, in `colour`.
+void paintPinPointer(QPainter &painter, const QRectF &box, const QColor &colour);
+// A triangle standing on its base whose corners are rounded 4 px along each side, over a soft
+// glow of its own colour: the route's pickup mark.
+void paintSolidTriangle(QPainter &painter, const QRectF &box, const QColor &colour);
+
+// Keys: "auction_" + id for an auction (the view's tap looks it up), "cluster_" + index for a
+// cluster; the dot and the route marks take no taps.
+MapMarker auctionPin(const QString &auctionId, const LatLng &point, const MapPins::AuctionPinLook &look);
+MapMarker clusterPin(qsizetype index, const LatLng &point, const MapPins::ClusterPinLook &look, bool light);
+MapMarker positionDot(const LatLng &point);
+MapMarker routeStart(const LatLng &point);
+MapMarker routePickup(const LatLng &point);
+MapMarker routeEnd(const LatLng &point);
+
+} // namespace DriverMapMarkers
