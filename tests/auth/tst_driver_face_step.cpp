@@ -1,14 +1,39 @@
 // The selfie step: the face oval's geometry (oval, brackets, ripple rings, dashes), what the
-// overlay paints in each state, and where the mirrored selfie goes.
+// overlay paints in each state, where the mirrored selfie goes; and the step itself with a fake
+// camera, a fake AI service and the fake clock: the front camera, camera failures, the
+// countdown with its re-check, the capture and its mirrored copy, the analysis hand-over, and
+// the sheet closed or the page destroyed mid-countdown.
+#include "auth/pages/driver_registration/driver_registration_record.h"
+#include "auth/pages/driver_registration/driver_selfie_analysis_page.h"
+#include "auth/pages/driver_registration/driver_step6_face_verification.h"
+#include "auth/pages/driver_registration/driver_step6_face_verification_state.h"
 #include "auth/pages/driver_registration/face_capture_rules.h"
 #include "auth/pages/driver_registration/face_oval_painter.h"
+#include "config/api_config.h"
+#include "platform/app_directories.h"
+#include "shared/navigation/navigator.h"
+#include "shared/services/app_localizations.h"
+#include "shared/services/app_settings.h"
+#include "shared/services/gemini_document_detector.h"
 #include "shared/widgets/accent_colors.h"
+#include "shared/widgets/velkaro_text.h"
 
+#include "support/fake_camera.h"
 #include "support/fake_platform.h"
+#include "support/fake_server.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QPainter>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
+
+Q_DECLARE_METATYPE(CameraDescription)
 
 #include <numbers>
 
@@ -23,12 +48,302 @@ QImage paintedOval(const FaceOvalPainter &painter, QSize size = QSize(400, 500))
     return image;
 }
 
+QJsonObject visionAnswer(const QString &text)
+{
+    const QJsonObject content{{"parts", QJsonArray{QJsonObject{{"text", text}}}}};
+    return QJsonObject{{"candidates", QJsonArray{QJsonObject{{"content", content}}}}};
+}
+
+QByteArray halfRedJpeg()
+{
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, 32, 32, Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
 } // namespace
 
 class TestDriverFaceStep : public QObject {
     Q_OBJECT
 
+private:
+    FakePlatform fakes;
+    std::unique_ptr<FakeServer> backend;
+    std::unique_ptr<QWidget> window;
+    QTemporaryDir temporary;
+    Navigator *navigator = nullptr;
+    QStringList faceAnswers;   // what the AI service says to each check, in turn ("no" once used up)
+    int nextCalls = 0;
+    DriverRegistrationRecord record;
+
+    DriverStep6FaceVerification *openStep()
+    {
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(window.get());
+        layout->addWidget(navigator);
+        window->resize(700, 900);
+        auto *page = new DriverStep6FaceVerification(record, [this] { ++nextCalls; }, [] {});
+        navigator->push(std::make_unique<Route>(page, RouteSettings{}));
+        window->show();
+        return page;
+    }
+    int visionCalls() const { return int(backend->requests("POST", "/v1beta/models/" + QString::fromLatin1(GeminiDocumentDetector::model) + ":generateContent").size()); }
+    static void dropDeferred() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(temporary.isValid());
+        AppLocalizationsDelegate::load(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void init()
+    {
+        fakes = FakePlatform::install();
+        // 2 s scans take 100 ms, the AI's 5 s limit 250 ms: room for a loaded machine.
+        fakes.clock->scale = 0.05;
+        AppSettings::instance().resetForTesting();
+        AppDirectories::setTemporaryForTesting(temporary.path());
+        faceAnswers.clear();
+        nextCalls = 0;
+        record = DriverRegistrationRecord();
+        record.merge({{DriverRegistrationKeys::firstName, QStringLiteral("Ana")},
+                      {DriverRegistrationKeys::lastName, QStringLiteral("Lopez")},
+                      {DriverRegistrationKeys::birthdate, QStringLiteral("04/21/1990")},
+                      {DriverRegistrationKeys::frontImageUrl, QStringLiteral("http://127.0.0.1/front.jpg")},
+                      {DriverRegistrationKeys::backImageUrl, QStringLiteral("http://127.0.0.1/back.jpg")}});
+        backend = std::make_unique<FakeServer>();
+        backend->on("POST", "/v1beta/models/*").handle([this](const FakeRequest &) {
+            const QString answer = faceAnswers.isEmpty() ? QStringLiteral("no") : faceAnswers.takeFirst();
+            return FakeResponse::json(200, visionAnswer(answer));
+        });
+        backend->on("POST", "/api/verification/verify-document").reply(200, QJsonObject{{"verified", true}});
+        backend->on("POST", "/api/verification/verify-face").reply(200, QJsonObject{{"match", true}, {"confidence", 0.9}});
+        ApiConfig::resetForTesting();
+        ApiConfig::setBaseUrlForTesting(backend->origin());
+        GeminiDocumentDetector::setServiceUrlForTesting(backend->origin());
+        qputenv("PENVIRA_AI_KEY", "test-key");
+    }
+    void cleanup()
+    {
+        window.reset();
+        dropDeferred();
+        // Whatever the last test left running (a check, a pause) ends before the server goes.
+        QVERIFY(waitUntil([] { return !GeminiDocumentDetector::isAnalyzing(); }));
+        backend.reset();
+        qunsetenv("PENVIRA_AI_KEY");
+        GeminiDocumentDetector::setServiceUrlForTesting({});
+        AppDirectories::setTemporaryForTesting({});
+    }
+
+    void frontCameraFirst_data()
+    {
+        QTest::addColumn<QList<CameraDescription>>("devices");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("back and front") << QList<CameraDescription>{{"b", "Back", CameraLens::Back}, {"f", "Front", CameraLens::Front}}
+                                        << "f";
+        QTest::newRow("only back cameras") << QList<CameraDescription>{{"b1", "Back", CameraLens::Back}, {"b2", "Back 2", CameraLens::Back}}
+                                           << "b1";
+        QTest::newRow("a webcam") << QList<CameraDescription>{{"w", "Webcam", CameraLens::External}} << "w";
+    }
+    void frontCameraFirst()
+    {
+        QFETCH(QList<CameraDescription>, devices);
+        fakes.camera->devices = devices;
+        fakes.camera->flashError = QStringLiteral("no flash");   // ignored: the camera is ready
+        DriverStep6FaceVerification *page = openStep();
+        page->_showSelfieCamera();
+        QVERIFY(waitUntil([&] { return page->state()->_isCameraInitialized; }));
+        QTEST(page->state()->_cameraController->description().id, "chosen");
+        QCOMPARE(fakes.camera->listings, 1);
+    }
+
+    void cameraFailures_data()
+    {
+        QTest::addColumn<QString>("listError");
+        QTest::addColumn<bool>("noDevices");
+        QTest::addColumn<QString>("startError");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("listing fails") << "denied" << false << "" << "Could not access camera. Please check permissions.";
+        QTest::newRow("no camera") << "" << true << "" << "No cameras found on this device";
+        QTest::newRow("start fails") << "" << false << "busy" << "Could not access camera. Please check permissions.";
+    }
+    void cameraFailures()
+    {
+        QFETCH(QString, listError);
+        QFETCH(bool, noDevices);
+        QFETCH(QString, startError);
+        fakes.camera->listError = listError;
+        fakes.camera->startError = startError;
+        if (noDevices)
+            fakes.camera->devices.clear();
+        DriverStep6FaceVerification *page = openStep();
+        page->_showSelfieCamera();
+        QVERIFY(waitUntil([&] { return !page->state()->_cameraError.isEmpty(); }));
+        QTEST(page->state()->_cameraError, "shown");
+        QVERIFY(page->cameraSheet());
+        QTEST(page->cameraSheet()->findChild<VelkaroText *>("cameraStatus")->text(), "shown");
+        QVERIFY(!page->state()->_isInitializingCamera);
+        // Not tried again while the sheet stays open.
+        const int listings = fakes.camera->listings;
+        QTest::qWait(100);
+        QCOMPARE(fakes.camera->listings, listings);
+        QCOMPARE(visionCalls(), 0);
+    }
+
+    void countdownCaptureAndAnalysis()
+    {
+        faceAnswers = {"yes", "yes"};
+        DriverStep6FaceVerification *page = openStep();
+        QList<int> counts;
+        connect(page->state(), &DriverStep6FaceVerificationState::changed, page, [&] {
+            if (page->state()->_isCountingDown && (counts.isEmpty() || counts.last() != page->state()->_countdown))
+                counts << page->state()->_countdown;
+        });
+        page->_showSelfieCamera();
+        DriverSelfieAnalysisPage *analysis = nullptr;
+        QVERIFY(waitUntil([&] { return (analysis = window->findChild<DriverSelfieAnalysisPage *>()) != nullptr; },
+                          std::chrono::seconds(10)));
+        // Nothing is written before the analysis has passed and Continue is pressed.
+        QVERIFY(!record.hasValue(DriverRegistrationKeys::selfieImagePath));
+        QVERIFY(waitUntil([&] { return analysis->state()->_buttonShown; }));
+        QVERIFY(analysis->state()->passed());
+        analysis->finish();
+        QVERIFY(waitUntil([&] { return nextCalls == 1; }));
+        QCOMPARE(counts, (QList<int>{3, 2, 1, 0}));
+        QCOMPARE(visionCalls(), 2);   // the scan and the one re-check
+        QCOMPARE(fakes.camera->listings, 1);
+        const QString selfie = record.text(DriverRegistrationKeys::selfieImagePath);
+        QVERIFY(record.faceVerified());
+        QVERIFY(selfie.endsWith("_flipped.jpg"));
+        QVERIFY(QFile::exists(selfie));
+        // The camera's own picture went once its mirrored copy was written.
+        QCOMPARE(QDir(QFileInfo(selfie).path()).entryList(QDir::Files), QStringList{QFileInfo(selfie).fileName()});
+        // The camera was released after the capture; the analysis got the record's data.
+        QVERIFY(!page->state()->_cameraController);
+        QVERIFY(!fakes.camera->last() || fakes.camera->last()->isReleased());
+        const FakeRequest document = backend->requests("POST", "/api/verification/verify-document").first();
+        QCOMPARE(document.jsonObject().value("expectedFirstName").toString(), "Ana");
+        const QList<FakePart> parts = backend->requests("POST", "/api/verification/verify-face").first().parts();
+        QCOMPARE(parts.first().fileName, QFileInfo(selfie).fileName());
+    }
+
+    void recheckCancels()
+    {
+        faceAnswers = {"yes", "no"};
+        DriverStep6FaceVerification *page = openStep();
+        page->_showSelfieCamera();
+        QVERIFY(waitUntil([&] { return visionCalls() == 2; }));
+        QVERIFY(waitUntil([&] { return !page->state()->_isCountingDown; }));
+        QCOMPARE(page->state()->_isFaceDetected, false);
+        QCOMPARE(page->state()->_countdown, 0);
+        // Scanning resumes with the next check 2 s later; nothing was captured.
+        QVERIFY(waitUntil([&] { return visionCalls() >= 3; }));
+        QVERIFY(!page->state()->_isPhotoCaptured);
+        QVERIFY(!page->state()->_selfieImage);
+        QCOMPARE(nextCalls, 0);
+    }
+
+    void sheetClosedMidCountdown()
+    {
+        faceAnswers = {"yes", "yes"};
+        DriverStep6FaceVerification *page = openStep();
+        page->_showSelfieCamera();
+        QVERIFY(waitUntil([&] { return page->state()->_isCountingDown; }));
+        QPointer<FakeCameraController> camera = fakes.camera->last();
+        navigator->pop();   // the sheet is the top route
+        QVERIFY(waitUntil([&] { return !page->state()->_isSheetOpen && !page->state()->_isCountingDown; }));
+        QVERIFY(!camera || camera->isReleased());
+        QTest::qWait(300);
+        QCOMPARE(nextCalls, 0);
+        QVERIFY(!page->state()->_selfieImage);
+        QVERIFY(!record.hasValue(DriverRegistrationKeys::selfieImagePath));
+    }
+
+    void pageDestroyedMidCountdown()
+    {
+        faceAnswers = {"yes", "yes"};
+        DriverStep6FaceVerification *page = openStep();
+        page->_showSelfieCamera();
+        QVERIFY(waitUntil([&] { return page->state()->_isCountingDown; }));
+        QPointer<FakeCameraController> camera = fakes.camera->last();
+        window.reset();
+        dropDeferred();
+        // The countdown's next tick finds the page gone: nothing is taken, written or shown.
+        QTest::qWait(400);
+        QVERIFY(!camera || camera->isReleased());
+        QCOMPARE(nextCalls, 0);
+        QVERIFY(!record.hasValue(DriverRegistrationKeys::selfieImagePath));
+        QVERIFY(QDir(temporary.path()).entryList({"*.jpg", "*.JPG"}, QDir::Files).isEmpty());
+    }
+
+    void failedAnalysisDropsTheSelfie()
+    {
+        backend->on("POST", "/api/verification/verify-face").reply(200, QJsonObject{{"match", false}});
+        faceAnswers = {"yes", "yes"};
+        DriverStep6FaceVerification *page = openStep();
+        page->_showSelfieCamera();
+        DriverSelfieAnalysisPage *analysis = nullptr;
+        QVERIFY(waitUntil([&] { return (analysis = window->findChild<DriverSelfieAnalysisPage *>()) != nullptr; },
+                          std::chrono::seconds(10)));
+        QVERIFY(page->state()->_selfieImage);
+        const QString selfie = *page->state()->_selfieImage;
+        QVERIFY(waitUntil([&] { return analysis->state()->_buttonShown; }));
+        analysis->finish();
+        QVERIFY(waitUntil([&] { return !page->state()->_selfieImage; }));
+        QVERIFY(!QFile::exists(selfie));
+        QVERIFY(!record.hasValue(DriverRegistrationKeys::selfieImagePath));
+        QVERIFY(!record.hasValue(DriverRegistrationKeys::faceVerified));
+        QCOMPARE(nextCalls, 0);
+    }
+
+    void failedCaptureKeepsTheSheet()
+    {
+        faceAnswers = {"yes", "yes"};
+        fakes.camera->stillError = QString();
+        DriverStep6FaceVerification *page = openStep();
+        page->_showSelfieCamera();
+        QVERIFY(waitUntil([&] { return page->state()->_countdown == 1; }, std::chrono::seconds(10)));
+        fakes.camera->stillError = QStringLiteral("sensor gone");
+        QVERIFY(waitUntil([&] { return !page->state()->_isCountingDown; }));
+        QVERIFY(page->state()->_isSheetOpen);
+        QVERIFY(page->state()->_cameraController);
+        QVERIFY(!page->state()->_isPhotoCaptured);
+        QVERIFY(!page->state()->_selfieImage);
+        QCOMPARE(nextCalls, 0);
+    }
+
+    void mirroring()
+    {
+        const QString picture = temporary.filePath("IMG_7.JPG");
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(halfRedJpeg());
+        file.close();
+        const QString mirrored = DriverStep6FaceVerificationState::_flipImageHorizontally(picture);
+        QCOMPARE(mirrored, temporary.filePath("IMG_7_flipped.jpg"));
+        QVERIFY(!QFile::exists(picture));
+        const QImage image(mirrored);
+        QVERIFY(qBlue(image.pixel(8, 16)) > 200 && qRed(image.pixel(56, 16)) > 200);
+
+        // Bytes that are no picture: the same file, kept.
+        const QString broken = temporary.filePath("broken.jpg");
+        QFile brokenFile(broken);
+        QVERIFY(brokenFile.open(QIODevice::WriteOnly));
+        brokenFile.write("not a picture");
+        brokenFile.close();
+        QCOMPARE(DriverStep6FaceVerificationState::_flipImageHorizontally(broken), broken);
+        QVERIFY(QFile::exists(broken));
+        QFile::remove(broken);
+        QFile::remove(mirrored);
+    }
+
     void ovalGeometry_data()
     {
         QTest::addColumn<QSizeF>("area");

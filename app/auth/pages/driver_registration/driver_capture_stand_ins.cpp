@@ -61,9 +61,3 @@ DriverStep5LicenseBack::DriverStep5LicenseBack(DriverRegistrationRecord record, 
     : DriverCaptureStandIn(QStringLiteral("Driving Licence (Back)"), std::move(record), std::move(next), std::move(back), parent)
 {
 }
-
-DriverStep6FaceVerification::DriverStep6FaceVerification(DriverRegistrationRecord record, std::function<void()> next,
-                                                         std::function<void()> back, QWidget *parent)
-    : DriverCaptureStandIn(QStringLiteral("Face Verification"), std::move(record), std::move(next), std::move(back), parent)
-{
-}

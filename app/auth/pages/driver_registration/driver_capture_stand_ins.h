@@ -1,4 +1,4 @@
-// The places of the document and face pages (steps 2-6) until their capture lands: each shows
+// The places of the document pages (steps 2-5) until their capture lands: each shows
 // its title with a back and a continue button, writes nothing and moves the wizard on or back.
 #pragma once
 
@@ -49,11 +49,4 @@ class DriverStep5LicenseBack final : public DriverCaptureStandIn {
 public:
     DriverStep5LicenseBack(DriverRegistrationRecord record, std::function<void()> next, std::function<void()> back,
                            QWidget *parent = nullptr);
-};
-
-class DriverStep6FaceVerification final : public DriverCaptureStandIn {
-    Q_OBJECT
-public:
-    DriverStep6FaceVerification(DriverRegistrationRecord record, std::function<void()> next, std::function<void()> back,
-                                QWidget *parent = nullptr);
 };

@@ -3,6 +3,7 @@
 #include "auth/pages/driver_registration/driver_capture_stand_ins.h"
 #include "auth/pages/driver_registration/driver_step10_success.h"
 #include "auth/pages/driver_registration/driver_step1_personal_info.h"
+#include "auth/pages/driver_registration/driver_step6_face_verification.h"
 #include "auth/pages/driver_registration/driver_step7_consent.h"
 #include "auth/pages/driver_registration/driver_step8_company.h"
 #include "auth/pages/driver_registration/driver_step9_verification.h"
