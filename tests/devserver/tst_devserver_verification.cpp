@@ -165,6 +165,33 @@ private slots:
         QCOMPARE(sendFace({selfiePart(QByteArray(10 * 1048576 + 1, 'x'))}).status, 413);
     }
 
+    void applicantUploadsThroughTheDocumentRoute()
+    {
+        const auto uploadForm = [&](const QString &username, const QString &type, const QString &token = {}) {
+            HttpRequest request;
+            request.method = "POST";
+            request.url = QUrl(dev.origin() + u"/api/documents/upload-document"_s);
+            request.bearerToken = token;
+            request.parts = {HttpPart{u"username"_s, username.toUtf8(), {}, {}}, HttpPart{u"documentType"_s, type.toUtf8(), {}, {}},
+                             HttpPart{u"image"_s, verificationJpeg(), u"card.jpg"_s, "image/jpeg"}};
+            return QCoro::waitFor(Http::send(std::move(request)));
+        };
+        const HttpResponse front = uploadForm(u"alex_r"_s, u"id_front"_s);
+        const HttpResponse back = uploadForm(u"alex_r"_s, u"id_back"_s);
+        QCOMPARE(front.status, 200);
+        const QString frontUrl = dev.json(front).value("data").toObject().value("url").toString();
+        const QString backUrl = dev.json(back).value("data").toObject().value("url").toString();
+        QVERIFY(frontUrl.startsWith(Store::applicantFilesFolder));
+        QCOMPARE(dev.json(dev.post(documentPath, documentBody(frontUrl, backUrl))).value("verified"), QJsonValue(true));
+        QCOMPARE(dev.json(sendFace({selfiePart(verificationJpeg(480, 640)), idPart(frontUrl)})).value("match"), QJsonValue(true));
+        QCOMPARE(dev.seed().object(Store::faceChecksKey).value(u"alex_r"_s).toObject().value("passed"), QJsonValue(true));
+
+        // Without a token, an account's name or another document type is no applicant's upload.
+        QCOMPARE(uploadForm(u"demo-driver"_s, u"id_front"_s).status, 401);
+        QCOMPARE(uploadForm(u"alex_r"_s, u"license_plate_front"_s).status, 401);
+        QCOMPARE(dev.seed().object(Store::applicantFilesKey).size(), 2);
+    }
+
     void visionStandIn()
     {
         qputenv("PENVIRA_DEV_AI_KEY", "run-key-1");
