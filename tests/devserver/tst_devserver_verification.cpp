@@ -7,10 +7,14 @@
 #include "shared/services/gemini_document_detector.h"
 #include "support/dev_server_fixture.h"
 #include "support/fake_camera.h"
+#include "verification_fixtures.h"
+
+#include "platform/camera.h"
 
 #include <QBuffer>
 #include <QCoroTask>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -190,6 +194,31 @@ private slots:
         QCOMPARE(uploadForm(u"demo-driver"_s, u"id_front"_s).status, 401);
         QCOMPARE(uploadForm(u"alex_r"_s, u"license_plate_front"_s).status, 401);
         QCOMPARE(dev.seed().object(Store::applicantFilesKey).size(), 2);
+    }
+
+    void drawnFixturesThroughThePictureCamera()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QString error;
+        QVERIFY2(VerificationFixtures::draw(folder.path(), &error), qPrintable(error));
+        for (const char *name : {"id_front.jpg", "id_back.jpg", "license_front.jpg", "license_back.jpg", "selfie.jpg"})
+            QVERIFY2(!QImage(folder.filePath(QLatin1String(name))).isNull(), name);
+
+        // The application's picture-file camera over them, and the stand-in's answer.
+        qputenv("PENVIRA_DEV_AI_KEY", "run-key-2");
+        qputenv("PENVIRA_AI_KEY", "run-key-2");
+        GeminiDocumentDetector::setServiceUrlForTesting(dev.origin());
+        std::unique_ptr<Camera> pictures = makeImageFileCamera(folder.path());
+        QVERIFY(pictures);
+        const CameraList listed = QCoro::waitFor(pictures->availableCameras());
+        QVERIFY(!listed.cameras.isEmpty());
+        QObject owner;
+        CameraController *controller = pictures->createController(listed.cameras.first(), &owner);
+        QVERIFY(controller);
+        QVERIFY(QCoro::waitFor(controller->initialize()).ok());
+        QVERIFY(QCoro::waitFor(GeminiDocumentDetector::detectFace(controller)));
+        controller->release();
     }
 
     void visionStandIn()
