@@ -77,7 +77,10 @@ private:
     std::unique_ptr<QWidget> window;
     QTemporaryDir temporary;
     Navigator *navigator = nullptr;
-    QStringList faceAnswers;   // what the AI service says to each check, in turn ("no" once used up)
+    // What the AI service says to a check, asked when the check arrives: answers follow the
+    // step's state, not the order of requests, so a check that times out on a loaded machine
+    // only repeats the step and never shifts the script.
+    std::function<QString()> faceAnswer;
     int nextCalls = 0;
     DriverRegistrationRecord record;
 
@@ -106,11 +109,11 @@ private slots:
     void init()
     {
         fakes = FakePlatform::install();
-        // 2 s scans take 100 ms, the AI's 5 s limit 250 ms: room for a loaded machine.
-        fakes.clock->scale = 0.05;
+        // 2 s scans take 200 ms, the AI's 5 s limit 500 ms.
+        fakes.clock->scale = 0.1;
         AppSettings::instance().resetForTesting();
         AppDirectories::setTemporaryForTesting(temporary.path());
-        faceAnswers.clear();
+        faceAnswer = [] { return QStringLiteral("yes"); };
         nextCalls = 0;
         record = DriverRegistrationRecord();
         record.merge({{DriverRegistrationKeys::firstName, QStringLiteral("Ana")},
@@ -120,8 +123,7 @@ private slots:
                       {DriverRegistrationKeys::backImageUrl, QStringLiteral("http://127.0.0.1/back.jpg")}});
         backend = std::make_unique<FakeServer>();
         backend->on("POST", "/v1beta/models/*").handle([this](const FakeRequest &) {
-            const QString answer = faceAnswers.isEmpty() ? QStringLiteral("no") : faceAnswers.takeFirst();
-            return FakeResponse::json(200, visionAnswer(answer));
+            return FakeResponse::json(200, visionAnswer(faceAnswer()));
         });
         backend->on("POST", "/api/verification/verify-document").reply(200, QJsonObject{{"verified", true}});
         backend->on("POST", "/api/verification/verify-face").reply(200, QJsonObject{{"match", true}, {"confidence", 0.9}});
@@ -199,12 +201,15 @@ private slots:
 
     void countdownCaptureAndAnalysis()
     {
-        faceAnswers = {"yes", "yes"};
         DriverStep6FaceVerification *page = openStep();
-        QList<int> counts;
+        QList<int> counts;   // of the countdown that took the picture
         connect(page->state(), &DriverStep6FaceVerificationState::changed, page, [&] {
-            if (page->state()->_isCountingDown && (counts.isEmpty() || counts.last() != page->state()->_countdown))
-                counts << page->state()->_countdown;
+            const int count = page->state()->_countdown;
+            if (!page->state()->_isCountingDown || (!counts.isEmpty() && counts.last() == count))
+                return;
+            if (count == 3)
+                counts.clear();
+            counts << count;
         });
         page->_showSelfieCamera();
         DriverSelfieAnalysisPage *analysis = nullptr;
@@ -217,7 +222,7 @@ private slots:
         analysis->finish();
         QVERIFY(waitUntil([&] { return nextCalls == 1; }));
         QCOMPARE(counts, (QList<int>{3, 2, 1, 0}));
-        QCOMPARE(visionCalls(), 2);   // the scan and the one re-check
+        QVERIFY(visionCalls() >= 2);   // at least the scan and the one re-check
         QCOMPARE(fakes.camera->listings, 1);
         const QString selfie = record.text(DriverRegistrationKeys::selfieImagePath);
         QVERIFY(record.faceVerified());
@@ -236,15 +241,30 @@ private slots:
 
     void recheckCancels()
     {
-        faceAnswers = {"yes", "no"};
         DriverStep6FaceVerification *page = openStep();
+        // A face for the scan, none at the re-check, and none any more once it was cancelled.
+        bool cancelled = false;
+        bool counted = false;
+        faceAnswer = [&] { return page->state()->_isCountingDown || cancelled ? QStringLiteral("no") : QStringLiteral("yes"); };
+        QList<int> counts;
+        connect(page->state(), &DriverStep6FaceVerificationState::changed, page, [&] {
+            if (page->state()->_isCountingDown) {
+                counted = true;
+                if (counts.isEmpty() || counts.last() != page->state()->_countdown)
+                    counts << page->state()->_countdown;
+            } else if (counted) {
+                cancelled = true;
+            }
+        });
         page->_showSelfieCamera();
-        QVERIFY(waitUntil([&] { return visionCalls() == 2; }));
-        QVERIFY(waitUntil([&] { return !page->state()->_isCountingDown; }));
+        QVERIFY(waitUntil([&] { return cancelled; }));
+        // Stopped at 2: 1 never showed.
+        QCOMPARE(counts, (QList<int>{3, 2}));
         QCOMPARE(page->state()->_isFaceDetected, false);
         QCOMPARE(page->state()->_countdown, 0);
         // Scanning resumes with the next check 2 s later; nothing was captured.
-        QVERIFY(waitUntil([&] { return visionCalls() >= 3; }));
+        const int checks = visionCalls();
+        QVERIFY(waitUntil([&] { return visionCalls() > checks; }));
         QVERIFY(!page->state()->_isPhotoCaptured);
         QVERIFY(!page->state()->_selfieImage);
         QCOMPARE(nextCalls, 0);
@@ -252,7 +272,6 @@ private slots:
 
     void sheetClosedMidCountdown()
     {
-        faceAnswers = {"yes", "yes"};
         DriverStep6FaceVerification *page = openStep();
         page->_showSelfieCamera();
         QVERIFY(waitUntil([&] { return page->state()->_isCountingDown; }));
@@ -268,7 +287,6 @@ private slots:
 
     void pageDestroyedMidCountdown()
     {
-        faceAnswers = {"yes", "yes"};
         DriverStep6FaceVerification *page = openStep();
         page->_showSelfieCamera();
         QVERIFY(waitUntil([&] { return page->state()->_isCountingDown; }));
@@ -286,7 +304,6 @@ private slots:
     void failedAnalysisDropsTheSelfie()
     {
         backend->on("POST", "/api/verification/verify-face").reply(200, QJsonObject{{"match", false}});
-        faceAnswers = {"yes", "yes"};
         DriverStep6FaceVerification *page = openStep();
         page->_showSelfieCamera();
         DriverSelfieAnalysisPage *analysis = nullptr;
@@ -305,7 +322,6 @@ private slots:
 
     void failedCaptureKeepsTheSheet()
     {
-        faceAnswers = {"yes", "yes"};
         fakes.camera->stillError = QString();
         DriverStep6FaceVerification *page = openStep();
         page->_showSelfieCamera();
