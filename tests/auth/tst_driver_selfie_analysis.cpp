@@ -272,7 +272,7 @@ private slots:
 
     void faceTimesOut()
     {
-        fakes.clock->scale = 0.02;   // the 30 s limit becomes 600 ms
+        // The 30 s limit is 3 s (the suite's scale): the document answer always comes in time.
         backend->on("POST", "/api/verification/verify-document").reply(200, QJsonObject{{"verified", true}});
         backend->on("POST", "/api/verification/verify-face").noAnswer();
         DriverSelfieAnalysisPage page(input());
