@@ -38,30 +38,6 @@ DriverCaptureStandIn::DriverCaptureStandIn(QString title, DriverRegistrationReco
     layout->addLayout(row);
 }
 
-DriverStep2DocumentUpload::DriverStep2DocumentUpload(std::function<void()> next, std::function<void()> back,
-                                                     DriverRegistrationRecord record, QWidget *parent)
-    : DriverCaptureStandIn(QStringLiteral("Identity Card (Front)"), std::move(record), std::move(next), std::move(back), parent)
-{
-}
-
-DriverStep3DocumentBack::DriverStep3DocumentBack(DriverRegistrationRecord record, std::function<void()> next,
-                                                 std::function<void()> back, QWidget *parent)
-    : DriverCaptureStandIn(QStringLiteral("Identity Card (Back)"), std::move(record), std::move(next), std::move(back), parent)
-{
-}
-
-DriverStep4LicenseFront::DriverStep4LicenseFront(DriverRegistrationRecord record, std::function<void()> next,
-                                                 std::function<void()> back, QWidget *parent)
-    : DriverCaptureStandIn(QStringLiteral("Driving Licence (Front)"), std::move(record), std::move(next), std::move(back), parent)
-{
-}
-
-DriverStep5LicenseBack::DriverStep5LicenseBack(DriverRegistrationRecord record, std::function<void()> next,
-                                               std::function<void()> back, QWidget *parent)
-    : DriverCaptureStandIn(QStringLiteral("Driving Licence (Back)"), std::move(record), std::move(next), std::move(back), parent)
-{
-}
-
 DriverStep6FaceVerification::DriverStep6FaceVerification(DriverRegistrationRecord record, std::function<void()> next,
                                                          std::function<void()> back, QWidget *parent)
     : DriverCaptureStandIn(QStringLiteral("Face Verification"), std::move(record), std::move(next), std::move(back), parent)

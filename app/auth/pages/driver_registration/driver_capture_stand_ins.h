@@ -1,4 +1,4 @@
-// The places of the document and face pages (steps 2-6) until their capture lands: each shows
+// The place of the face page (step 6) until its capture lands: it shows
 // its title with a back and a continue button, writes nothing and moves the wizard on or back.
 #pragma once
 
@@ -21,34 +21,6 @@ public:
 
 private:
     VelkaroText *m_title;
-};
-
-class DriverStep2DocumentUpload final : public DriverCaptureStandIn {
-    Q_OBJECT
-public:
-    DriverStep2DocumentUpload(std::function<void()> next, std::function<void()> back, DriverRegistrationRecord record,
-                              QWidget *parent = nullptr);
-};
-
-class DriverStep3DocumentBack final : public DriverCaptureStandIn {
-    Q_OBJECT
-public:
-    DriverStep3DocumentBack(DriverRegistrationRecord record, std::function<void()> next, std::function<void()> back,
-                            QWidget *parent = nullptr);
-};
-
-class DriverStep4LicenseFront final : public DriverCaptureStandIn {
-    Q_OBJECT
-public:
-    DriverStep4LicenseFront(DriverRegistrationRecord record, std::function<void()> next, std::function<void()> back,
-                            QWidget *parent = nullptr);
-};
-
-class DriverStep5LicenseBack final : public DriverCaptureStandIn {
-    Q_OBJECT
-public:
-    DriverStep5LicenseBack(DriverRegistrationRecord record, std::function<void()> next, std::function<void()> back,
-                           QWidget *parent = nullptr);
 };
 
 class DriverStep6FaceVerification final : public DriverCaptureStandIn {
