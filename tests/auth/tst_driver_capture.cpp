@@ -14,6 +14,7 @@
 #include "support/fake_camera.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
+#include "support/navigation_helpers.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -620,6 +621,40 @@ private slots:
         emit page->state()->changed();
         QCOMPARE(continueButton->label(), u"Continue to Back"_s);
         QVERIFY(continueButton->isActive());
+    }
+
+    void sheetOpensFromTheTileAndClosesAfterTheCapture()
+    {
+        NavigatorWindow shell(QSize(600, 900));
+        auto *page = new DriverStep2DocumentUpload([this] { ++nexts; }, [] {}, record, shell.page);
+        page->resize(600, 900);
+        page->show();
+        auto *tile = page->findChild<QWidget *>(u"photoTile"_s);
+        QVERIFY(tile);
+        aiAnswers = {u"no"_s};
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        QTRY_VERIFY(page->cameraSheet());
+        QTRY_VERIFY(shell.window->findChild<DocumentCameraSheet *>());
+        QTRY_VERIFY(page->state()->_isCameraInitialized);
+        // Cancel: the sheet goes, detection ends, the camera stays.
+        auto *cancel = page->cameraSheet()->findChild<QWidget *>(u"cancelButton"_s);
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+        QTRY_VERIFY(!page->cameraSheet());
+        QVERIFY(!page->state()->_isSheetOpen);
+        QVERIFY(page->state()->_isCameraInitialized);
+
+        // Again, and this time the document is there: the capture closes the sheet itself.
+        aiAnswers = {u"yes"_s};
+        page->state()->_pickImage();
+        QTRY_VERIFY(page->cameraSheet());
+        QTRY_VERIFY(page->state()->_uploadedImageUrl.has_value());
+        QTRY_VERIFY(!page->cameraSheet());
+        auto *continueButton = page->findChild<VelkaroButton *>(u"continueButton"_s);
+        QCOMPARE(continueButton->label(), u"Continue to Back Side"_s);
+        QTest::mouseClick(continueButton, Qt::LeftButton, {}, continueButton->rect().center());
+        QTRY_COMPARE(nexts, 1);
+        settle(*shell.navigator);
     }
 
     void cameraAreaPaintsThePreviewAndThePill()
