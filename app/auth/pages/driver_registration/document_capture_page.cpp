@@ -18,7 +18,6 @@
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -249,24 +248,27 @@ void DocumentCameraArea::paintEvent(QPaintEvent *)
 // --- camera sheet --------------------------------------------------------------------------------
 
 DocumentCameraSheet::DocumentCameraSheet(DocumentCaptureState *state, bool light, QWidget *parent)
-    : QWidget(parent), m_state(state), m_light(light)
+    : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("documentCameraSheet"));
     m_views = new QStackedLayout(this);
-    const QColor ink = VelkaroTheme::ink(light);
 
     m_scanning = new QWidget(this);
     auto *column = new QVBoxLayout(m_scanning);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(0);
     column->addWidget(new DragHandle(m_scanning), 0, Qt::AlignHCenter);
-    auto *title = new VelkaroText(state->members.sheetTitle.text(), VelkaroText::inkStyle(20, 700), m_scanning);
+    // The sheet keeps the colours of the moment it opened.
+    const auto sheetInk = [light](qreal size, int weight, qreal opacity) -> VelkaroText::Style {
+        return [=](const QWidget *) { return captureTextStyle(size, weight, VelkaroTheme::withAlpha(VelkaroTheme::ink(light), opacity)); };
+    };
+    auto *title = new VelkaroText(state->members.sheetTitle.text(), sheetInk(20, 700, 1), m_scanning);
     title->setObjectName(QStringLiteral("sheetTitle"));
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     column->addSpacing(4);
     auto *hint = new VelkaroText(CaptureText{"aiCapturesAutomatically", "AI captures automatically when ready"}.text(),
-                                 VelkaroText::inkStyle(14, 400, 0.4), m_scanning);
+                                 sheetInk(14, 400, 0.4), m_scanning);
     hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(hint);
     column->addSpacing(16);
@@ -335,18 +337,17 @@ DocumentCameraSheet::DocumentCameraSheet(DocumentCaptureState *state, bool light
     done->addStretch(3);
     done->addWidget(new CaptureCheckCircle(m_captured), 0, Qt::AlignHCenter);
     done->addSpacing(28);
-    auto *capturedTitle = new VelkaroText(CaptureText{"photoCaptured", "Photo Captured"}.text(), VelkaroText::inkStyle(24, 700), m_captured);
+    auto *capturedTitle = new VelkaroText(CaptureText{"photoCaptured", "Photo Captured"}.text(), sheetInk(24, 700, 1), m_captured);
     capturedTitle->setAlignment(Qt::AlignHCenter);
     done->addWidget(capturedTitle);
     done->addSpacing(14);
-    auto *processing = new VelkaroText(CaptureText{"processingEllipsis", "Processing..."}.text(), VelkaroText::inkStyle(15, 400, 0.4), m_captured);
+    auto *processing = new VelkaroText(CaptureText{"processingEllipsis", "Processing..."}.text(), sheetInk(15, 400, 0.4), m_captured);
     processing->setAlignment(Qt::AlignHCenter);
     done->addWidget(processing);
     done->addStretch(4);
 
     m_views->addWidget(m_scanning);
     m_views->addWidget(m_captured);
-    Q_UNUSED(ink);
     connect(state, &DocumentCaptureState::changed, this, &DocumentCameraSheet::refresh);
     refresh();
 }
@@ -451,7 +452,6 @@ DocumentCapturePage::DocumentCapturePage(const DocumentCaptureMembers &members, 
 
     auto *pictureView = new CapturePictureView(tileBody);
     pictureView->setObjectName(QStringLiteral("capturedPicture"));
-    m_picture = nullptr;
     m_retakeBar = new QWidget(tileBody);
     auto *retakeColumn = new QVBoxLayout(m_retakeBar);
     retakeColumn->setContentsMargins(12, 12, 12, 12);
@@ -544,6 +544,7 @@ void DocumentCapturePage::openSheet()
     auto *sheet = new DocumentCameraSheet(m_state, light);
     m_sheet = sheet;
     SheetOptions options;
+    options.backgroundColor = light ? QColor(Qt::white) : QColor(Qt::black);
     options.maxHeight = window() != nullptr ? window()->height() * 0.82 : 600.0;
     sheet->setMinimumHeight(int(options.maxHeight.value_or(600.0)));
     QPointer<DocumentCaptureState> guard(m_state);

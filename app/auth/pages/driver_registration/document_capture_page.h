@@ -9,7 +9,6 @@
 
 #include <QPointer>
 
-class QLabel;
 class QStackedLayout;
 class VelkaroButton;
 class VelkaroTap;
@@ -46,7 +45,6 @@ private:
     void refresh();
 
     QPointer<DocumentCaptureState> m_state;
-    bool m_light;
     QStackedLayout *m_views;
     QWidget *m_scanning;
     QWidget *m_captured;
@@ -82,7 +80,6 @@ private:
     DocumentCaptureState *m_state;
     QPointer<DocumentCameraSheet> m_sheet;
     VelkaroTap *m_tile;
-    QLabel *m_picture;
     QWidget *m_prompt;
     QWidget *m_retakeBar;
     VelkaroButton *m_continue;
