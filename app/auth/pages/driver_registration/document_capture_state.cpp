@@ -28,7 +28,7 @@ constexpr int captureCountdownStart = 5;
 // A camera photo is a few megabytes at most; anything far larger is not one of ours.
 constexpr qint64 captureMaxPhotoBytes = 64LL << 20;
 
-QString cameraText(const char *key, const char *english)
+QString documentCameraText(const char *key, const char *english)
 {
     return CaptureText{key, english}.text();
 }
@@ -180,13 +180,13 @@ QCoro::Task<void> DocumentCaptureState::_initializeCamera()
         co_return;
     if (!list.error.isEmpty()) {
         consoleLine(QStringLiteral("❌ Failed to get cameras: ") + list.error);
-        fail(cameraText("couldNotAccessCamera", "Could not access camera. Please check permissions."));
+        fail(documentCameraText("couldNotAccessCamera", "Could not access camera. Please check permissions."));
         co_return;
     }
     _cameras = list.cameras;
     consoleLine(QStringLiteral("📷 Available cameras: ") + QString::number(_cameras.size()));
     if (_cameras.isEmpty()) {
-        fail(cameraText("noCamerasFound", "No cameras found on this device"));
+        fail(documentCameraText("noCamerasFound", "No cameras found on this device"));
         co_return;
     }
 
@@ -199,7 +199,7 @@ QCoro::Task<void> DocumentCaptureState::_initializeCamera()
     _cameraController = controller;
     if (controller == nullptr) {
         consoleLine(QStringLiteral("❌ Error initializing camera: no controller"));
-        fail(cameraText("cameraErrorRetry", "Camera error. Please try again."));
+        fail(documentCameraText("cameraErrorRetry", "Camera error. Please try again."));
         co_return;
     }
     connect(controller, &CameraController::failed, this, [this](const QString &error) {
@@ -217,7 +217,7 @@ QCoro::Task<void> DocumentCaptureState::_initializeCamera()
         co_return;
     if (!started.ok()) {
         consoleLine(QStringLiteral("❌ Camera initialization failed: ") + started.error);
-        fail(cameraText("cameraInitFailed", "Camera initialization failed. Please try again."));
+        fail(documentCameraText("cameraInitFailed", "Camera initialization failed. Please try again."));
         co_return;
     }
     QPointer<CameraController> running(controller);
@@ -228,7 +228,7 @@ QCoro::Task<void> DocumentCaptureState::_initializeCamera()
         consoleLine(QStringLiteral("⚠️ Could not set flash mode: ") + flash.error);
     if (!running || running->isReleased() || _cameraController != running) {
         consoleLine(QStringLiteral("❌ Error initializing camera: the camera went away"));
-        fail(cameraText("cameraErrorRetry", "Camera error. Please try again."));
+        fail(documentCameraText("cameraErrorRetry", "Camera error. Please try again."));
         co_return;
     }
     _isCameraInitialized = true;
@@ -241,7 +241,7 @@ void DocumentCaptureState::cameraFailed()
 {
     _isCameraInitialized = false;
     _isInitializingCamera = false;
-    _cameraError = cameraText("cameraErrorRetry", "Camera error. Please try again.");
+    _cameraError = documentCameraText("cameraErrorRetry", "Camera error. Please try again.");
     _resetDetection();
 }
 

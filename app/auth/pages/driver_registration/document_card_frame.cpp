@@ -10,13 +10,13 @@
 
 namespace {
 
-long roundedAwayFromZero(double value)
+long cardRoundedAwayFromZero(double value)
 {
     return std::lround(value);
 }
 
 // `value` into lower ... upper, or nothing when that range is empty.
-std::optional<long> clampedInto(long value, long lower, long upper)
+std::optional<long> cardClampedInto(long value, long lower, long upper)
 {
     if (lower > upper)
         return std::nullopt;
@@ -131,16 +131,16 @@ std::optional<QRect> cropRect(QSize picture)
     const long h = picture.height();
     if (w <= 0 || h <= 0)
         return std::nullopt;
-    const long frameWidth = roundedAwayFromZero(double(w) * widthShare);
-    const long frameHeight = roundedAwayFromZero(double(frameWidth) * heightPerWidth);
-    const long left = roundedAwayFromZero(double(w - frameWidth) / 2.0);
-    const long top = roundedAwayFromZero(double(h - frameHeight) / 2.0);
-    const std::optional<long> x = clampedInto(left, 0, w - frameWidth);
-    const std::optional<long> y = clampedInto(top, 0, h - frameHeight);
+    const long frameWidth = cardRoundedAwayFromZero(double(w) * widthShare);
+    const long frameHeight = cardRoundedAwayFromZero(double(frameWidth) * heightPerWidth);
+    const long left = cardRoundedAwayFromZero(double(w - frameWidth) / 2.0);
+    const long top = cardRoundedAwayFromZero(double(h - frameHeight) / 2.0);
+    const std::optional<long> x = cardClampedInto(left, 0, w - frameWidth);
+    const std::optional<long> y = cardClampedInto(top, 0, h - frameHeight);
     if (!x || !y)
         return std::nullopt;
-    const std::optional<long> width = clampedInto(frameWidth, minimumSide, w - *x);
-    const std::optional<long> height = clampedInto(frameHeight, minimumSide, h - *y);
+    const std::optional<long> width = cardClampedInto(frameWidth, minimumSide, w - *x);
+    const std::optional<long> height = cardClampedInto(frameHeight, minimumSide, h - *y);
     if (!width || !height)
         return std::nullopt;
     return QRect(int(*x), int(*y), int(*width), int(*height));
