@@ -3,7 +3,6 @@
 #include "platform/platform.h"
 
 #include <QBuffer>
-#include <QCoroSignal>
 
 QCoro::Task<CapturedPicture> FakeCameraFrames::takePicture()
 {
@@ -38,7 +37,7 @@ QCoro::Task<CameraResult> FakeCameraController::startCamera()
         co_return CameraResult{QStringLiteral("no fake camera")};
     if (camera->startHangs) {
         // Touches nothing of this controller afterwards: it may be gone by then.
-        co_await qCoro(camera.data(), &FakeCamera::unblocked);
+        co_await FakeCamera::Hang{camera.data()};
         co_return CameraResult{QStringLiteral("unblocked")};
     }
     if (!camera->startError.isEmpty())
@@ -68,10 +67,10 @@ QCoro::Task<CapturedPicture> FakeCameraController::captureStill()
     if (!camera)
         co_return CapturedPicture{{}, QStringLiteral("no fake camera")};
     if (camera->stillHangs) {
-        co_await qCoro(camera.data(), &FakeCamera::unblocked);
+        co_await FakeCamera::Hang{camera.data()};
         co_return CapturedPicture{{}, QStringLiteral("unblocked")};
     }
-    if (!camera->stillError.isEmpty())
+    if (!camera->stillError.isEmpty() && stills > camera->stillsBeforeError)
         co_return CapturedPicture{{}, camera->stillError};
     if (!camera->stillBytes.isEmpty())
         co_return CapturedPicture{camera->stillBytes, {}};
@@ -85,14 +84,21 @@ QCoro::Task<CapturedPicture> FakeCameraController::captureStill()
 FakeCamera::~FakeCamera()
 {
     // Nothing is left waiting on a camera that is gone.
-    emit unblocked();
+    unblock();
+}
+
+void FakeCamera::unblock()
+{
+    const QList<std::coroutine_handle<>> hung = std::exchange(m_hung, {});
+    for (std::coroutine_handle<> waiter : hung)
+        waiter.resume();
 }
 
 QCoro::Task<CameraList> FakeCamera::queryCameras()
 {
     ++listings;
     if (listHangs) {
-        co_await qCoro(this, &FakeCamera::unblocked);
+        co_await Hang{this};
         co_return CameraList{{}, QStringLiteral("unblocked")};
     }
     if (!listError.isEmpty())

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <coroutine>
+
 class FakeCameraFrames final : public CameraFrames {
 public:
     QCoro::Task<CapturedPicture> takePicture() override;
@@ -69,7 +71,8 @@ public:
     QString flashError;         // non-empty: switching the flash off fails with it
     QImage still{1280, 720, QImage::Format_RGB32};   // what a still shows (JPEG 90)
     QByteArray stillBytes;      // when set, a still is these bytes as they are
-    QString stillError;         // non-empty: every still fails with it
+    QString stillError;         // non-empty: stills fail with it ...
+    int stillsBeforeError = 0;  // ... after this many have succeeded
     bool stillHangs = false;    // a still waits until unblock()
     bool frameOnStart = true;   // a started camera shows `still` as its first frame
 
@@ -77,16 +80,24 @@ public:
     QList<QPointer<FakeCameraController>> controllers;   // every controller made (null once gone)
     FakeCameraController *last() const { return controllers.isEmpty() ? nullptr : controllers.last().data(); }
 
-    // Ends every wait that hangs: each fails with "unblocked".
-    void unblock() { emit unblocked(); }
+    // Ends every wait that hangs, at once: each fails with "unblocked".
+    void unblock();
+
+    // What a hanging wait awaits.
+    struct Hang {
+        FakeCamera *camera;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) { camera->m_hung.append(waiter); }
+        void await_resume() const noexcept {}
+    };
 
     // Installs a fresh fake as the platform's cameras and hands out a pointer to it.
     static FakeCamera *install();
 
-signals:
-    void unblocked();
-
 protected:
     QCoro::Task<CameraList> queryCameras() override;
     CameraController *makeController(const CameraDescription &camera, QObject *parent) override;
+
+private:
+    QList<std::coroutine_handle<>> m_hung;
 };
