@@ -469,6 +469,18 @@ private slots:
         QCOMPARE(green, greenRing);
     }
 
+    void ripplePainted()
+    {
+        // At a third of the period only ring 0 shows: 20 beyond the oval, green at alpha 57, on
+        // the oval's middle line left of it (x 100 − 20); nothing at 40 beyond.
+        const QImage still = paintedOval(FaceOvalPainter(0, 0, true, false));
+        const QImage rippling = paintedOval(FaceOvalPainter(0, 1.0 / 3, true, false));
+        const QColor ring = rippling.pixelColor(80, 250);
+        const QColor bare = still.pixelColor(80, 250);
+        QVERIFY2(ring.green() - ring.red() > bare.green() - bare.red() + 8, qPrintable(ring.name() + bare.name()));
+        QCOMPARE(rippling.pixel(60, 250), still.pixel(60, 250));
+    }
+
     void glowIsKept()
     {
         // The blurred glow is made once per width and opacity: a second frame in the same state

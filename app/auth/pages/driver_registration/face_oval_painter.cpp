@@ -112,6 +112,32 @@ const QImage &cachedOvalGlow(qreal width, qreal opacity, qreal pixelRatio, qreal
     return *glows.insert(key, std::move(glow));
 }
 
+// A ripple ring `grow` whole pixels beyond the oval, in solid green, about (0, 0) with a margin
+// of 2: rasterising three large antialiased ellipses costs more than a frame may, drawing three
+// kept pictures at the ring's opacity almost nothing. At most 41 sizes per pixel ratio.
+const QImage &cachedRippleRing(int grow, qreal pixelRatio)
+{
+    static QHash<OvalGlowKey, QImage> rings;
+    const OvalGlowKey key{grow, 0, int(std::lround(pixelRatio * 100))};
+    auto found = rings.find(key);
+    if (found != rings.end())
+        return *found;
+    const QSizeF logical(FaceOvalPainter::ovalWidth + 2 * grow + 4, FaceOvalPainter::ovalHeight + 2 * grow + 4);
+    QImage ring(int(std::ceil(logical.width() * pixelRatio)), int(std::ceil(logical.height() * pixelRatio)),
+                QImage::Format_ARGB32_Premultiplied);
+    ring.fill(Qt::transparent);
+    {
+        QPainter painter(&ring);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(pixelRatio, pixelRatio);
+        painter.setPen(QPen(AccentColors::green, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(2, 2, logical.width() - 4, logical.height() - 4));
+    }
+    ring.setDevicePixelRatio(pixelRatio);
+    return *rings.insert(key, std::move(ring));
+}
+
 // The dashes of the one oval size, about (0, 0): the outline is measured once.
 const QList<QPainterPath> &cachedOvalDashes()
 {
@@ -283,15 +309,15 @@ void FaceOvalPainter::paint(QPainter &painter, const QSizeF &size) const
     if (capturing) {
         drawGlowRing(painter, oval, 4, 0.7);
     } else if (faceDetected) {
-        painter.setBrush(Qt::NoBrush);
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         for (const RippleRing &ring : rippleRings(oval, ripple)) {
             if (ring.alpha == 0)
                 continue;
-            QColor colour = AccentColors::green;
-            colour.setAlpha(ring.alpha);
-            painter.setPen(QPen(colour, 1.5));
-            painter.drawEllipse(ring.rect);
+            const int grow = int(std::lround(oval.top() - ring.rect.top()));
+            painter.setOpacity(ring.alpha / 255.0);
+            painter.drawImage(oval.topLeft() - QPointF(grow + 2, grow + 2), cachedRippleRing(grow, ratio));
         }
+        painter.setOpacity(1);
         drawGlowRing(painter, oval, 4.5, 0.65);
     } else {
         _drawDashedOval(painter, oval, ovalWhite(0.28));
