@@ -6,8 +6,8 @@
 //
 // Built anew on every tick of the step's rotation and ripple; `shouldRepaint` compares the four
 // inputs. What does not change from frame to frame is made once and kept: the dashes (built
-// from pieces of the outline), the blurred glow of each width and opacity, and the veil layer
-// of the last size and shade.
+// from pieces of the outline), the blurred glow of each width and opacity, the ripple rings of
+// each whole-pixel size, and the veil layer of the last size and shade.
 #pragma once
 
 #include <QLineF>
