@@ -5,6 +5,8 @@
 #include "config/api_config.h"
 #include "deploy_settings.h"
 #include "platform/camera.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/gemini_document_detector.h"
 #include "shared/widgets/velkaro_button.h"
@@ -148,6 +150,13 @@ private slots:
         ai.reset();
         backend.reset();
         GeminiDocumentDetector::setServiceUrlForTesting({});
+    }
+
+    void cleanupTestCase()
+    {
+        // A page that went mid-wait leaves its chain asleep until the wait is over (it then
+        // finds the page gone): let the longest wait, the 2 s scan pause, pass before the exit.
+        QTest::qWait(int(Platform::clock().scaled(2s).count()) + 300);
     }
 
     // --- the card frame ---------------------------------------------------------------------
@@ -596,6 +605,47 @@ private slots:
         QCOMPARE(state->sheetView(), SheetView::Scanning);   // at once: the camera is not started again
         QTRY_VERIFY(state->_isCountingDown);
         QCOMPARE(fakes.camera->last()->starts, starts);
+        state->sheetClosed();
+    }
+
+    // --- the camera layer ------------------------------------------------------------------------
+
+    void oneHolderAtATimeAndStillsToFiles()
+    {
+        FakeCamera *camera = fakes.camera;
+        std::unique_ptr<CameraController> first(camera->createController(camera->devices.first(), nullptr));
+        QVERIFY(QCoro::waitFor(first->initialize()).ok());
+        QSignalSpy released(first.get(), &CameraController::released);
+        std::unique_ptr<CameraController> second(camera->createController(camera->devices.last(), nullptr));
+        QCOMPARE(released.size(), 1);
+        QVERIFY(first->isReleased());
+        QCOMPARE(QCoro::waitFor(first->takePicture()).error, u"The camera was released"_s);
+        QVERIFY(!QCoro::waitFor(first->initialize()).ok());
+        QCOMPARE(QCoro::waitFor(second->takePicture()).error, u"The camera is not started"_s);
+        QVERIFY(QCoro::waitFor(second->initialize()).ok());
+        QCOMPARE(camera->holder(), second.get());
+        QCOMPARE(second->description().lens, CameraLens::Front);
+
+        QTemporaryDir folder;
+        const CameraStill still = QCoro::waitFor(second->takePictureToFile(folder.path()));
+        QVERIFY2(still.error.isEmpty(), qPrintable(still.error));
+        QCOMPARE(QFileInfo(still.path).absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
+        QCOMPARE(QImage(still.path).size(), QSize(1280, 720));
+        const CameraStill nowhere = QCoro::waitFor(second->takePictureToFile(folder.filePath(u"missing/deeper"_s)));
+        QVERIFY(nowhere.path.isEmpty() && !nowhere.error.isEmpty());
+    }
+
+    void cameraThatStopsWorkingAsksForRetry()
+    {
+        aiAnswers = {u"no"_s};
+        auto state = makeState(3);
+        openSheet(*state);
+        QTRY_VERIFY(state->_isCameraInitialized);
+        fakes.camera->last()->fail(u"unplugged"_s);
+        QCOMPARE(state->sheetView(), SheetView::Error);
+        QCOMPARE(state->_cameraError, u"Camera error. Please try again."_s);
+        state->retryCamera();
+        QTRY_COMPARE(state->sheetView(), SheetView::Scanning);
         state->sheetClosed();
     }
 

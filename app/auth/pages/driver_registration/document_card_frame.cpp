@@ -76,25 +76,29 @@ CardGlow renderCardGlow(const QRectF &frame, const QColor &color, qreal devicePi
     // Three box blurs of this width come close to a Gaussian of the glow's sigma.
     const qreal deviceSigma = sigma * devicePixelRatio;
     const int radius = std::max(1, int(std::lround(std::sqrt(12.0 * deviceSigma * deviceSigma / 3.0 + 1.0) / 2.0)));
+    // The glow has one colour: only its coverage is blurred, the colour is laid on after.
     const int width = layer.width();
     const int height = layer.height();
-    for (int c = 0; c < 4; ++c) {
-        std::vector<float> channel(size_t(width) * size_t(height));
-        for (int y = 0; y < height; ++y) {
-            const auto *row = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
-            for (int x = 0; x < width; ++x)
-                channel[size_t(y * width + x)] = float((row[x] >> (8 * c)) & 0xFF);
-        }
-        for (int pass = 0; pass < 3; ++pass) {
-            cardGlowBoxPass(channel, width, height, width, 1, radius);
-            cardGlowBoxPass(channel, height, width, 1, width, radius);
-        }
-        for (int y = 0; y < height; ++y) {
-            auto *row = reinterpret_cast<QRgb *>(layer.scanLine(y));
-            for (int x = 0; x < width; ++x) {
-                const auto value = quint32(std::clamp(std::lround(channel[size_t(y * width + x)]), 0L, 255L));
-                row[x] = (row[x] & ~(0xFFU << (8 * c))) | (value << (8 * c));
-            }
+    std::vector<float> coverage(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            coverage[size_t(y * width + x)] = float(qAlpha(row[x]));
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        cardGlowBoxPass(coverage, width, height, width, 1, radius);
+        cardGlowBoxPass(coverage, height, width, 1, width, radius);
+    }
+    QColor glowColor = color;
+    glowColor.setAlpha(255);
+    const int red = glowColor.red();
+    const int green = glowColor.green();
+    const int blue = glowColor.blue();
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(layer.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int alpha = int(std::clamp(std::lround(coverage[size_t(y * width + x)]), 0L, 255L));
+            row[x] = qRgba(red * alpha / 255, green * alpha / 255, blue * alpha / 255, alpha);
         }
     }
     layer.setDevicePixelRatio(devicePixelRatio);
