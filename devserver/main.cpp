@@ -6,6 +6,7 @@
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "dev_session.h"
+#include "verification_fixtures.h"
 #include "support/fake_server.h"
 
 #include <QCommandLineParser>
@@ -131,8 +132,19 @@ int main(int argc, char *argv[])
                                           QStringLiteral("file"), DevMail::defaultOutbox());
     const QCommandLineOption checkOption(QStringLiteral("self-check"),
                                          QStringLiteral("Start, check the health endpoint and the seed, and exit."));
-    parser.addOptions({portOption, seedOption, keyOption, outboxOption, checkOption});
+    const QCommandLineOption fixturesOption(QStringLiteral("draw-verification-fixtures"),
+                                            QStringLiteral("Draw the sign-up's document and selfie pictures into a folder, and exit."),
+                                            QStringLiteral("folder"));
+    parser.addOptions({portOption, seedOption, keyOption, outboxOption, checkOption, fixturesOption});
     parser.process(app);
+    if (parser.isSet(fixturesOption)) {
+        QString drawError;
+        if (!VerificationFixtures::draw(parser.value(fixturesOption), &drawError)) {
+            printLine(QStringLiteral("penvira-devserver: ") + drawError, stderr);
+            return 2;
+        }
+        return 0;
+    }
 
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);

@@ -13,13 +13,16 @@
 
 #include <QCoroTask>
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
+class CameraController;
 class CameraFrames;
+struct CameraDescription;
 class Location;
 class QObject;
 class QrScanner;
@@ -31,6 +34,10 @@ public:
     virtual QrScanner *createQrScanner(QObject *parent) = 0;
     virtual CameraFrames *openDefaultCamera(QObject *parent) = 0;
     virtual QCoro::Task<PickedImage> takePhoto(QSize fitWithin, ImagePickerTexts texts) = 0;
+    // The capture screens' cameras (platform/camera.h): every video input, and a controller
+    // for one of them.
+    virtual QList<CameraDescription> cameras() const = 0;
+    virtual CameraController *createController(const CameraDescription &camera, QObject *parent) = 0;
 
 protected:
     ~CameraModule() = default;

@@ -8,10 +8,12 @@
 // are judged by their content, never by the part's name or type: documents JPEG, PNG or PDF up
 // to 10 MB, photos JPEG or PNG up to 5 MB. Each is kept in the drivers' store
 // (driver_account_store.h) under a name the server makes; a sent file name is never read. A
-// profile change may name only documents the driver uploaded.
+// profile change may name only documents the driver uploaded. An applicant's pictures (no
+// token, a user name no account has, a registration document type) go to the sign-up's store.
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "driver_account_store.h"
+#include "driver_registration_store.h"
 
 #include <QJsonArray>
 
@@ -95,8 +97,37 @@ QString driverFormText(const QList<FakePart> &parts, QLatin1StringView name)
     return part ? QString::fromUtf8(part->data) : QString();
 }
 
+// A sign-up's picture, sent before the applicant has an account (so without a token): only the
+// registration's four document types, only for a user name no account has (an account signs in
+// first), kept apart from the drivers' files for the identity checks (verification.cpp).
+std::optional<FakeResponse> uploadApplicantDocument(const FakeRequest &request, DevSeed &seed)
+{
+    if (request.hasHeader("Authorization"))
+        return std::nullopt;
+    const QList<FakePart> parts = request.parts();
+    const QString username = driverFormText(parts, "username"_L1).trimmed();
+    const QString type = driverFormText(parts, "documentType"_L1);
+    static const QStringList applicantTypes{u"id_front"_s, u"id_back"_s, u"license_front"_s, u"license_back"_s};
+    if (username.isEmpty() || !applicantTypes.contains(type) || seed.findAccount(username))
+        return std::nullopt;
+    const std::optional<FakePart> image = driverFormPart(parts, "image"_L1, true);
+    if (!image)
+        return Dev::failure(400, u"No image file"_s);
+    if (image->data.size() > maxDocumentBytes)
+        return FakeResponse::json(413, QJsonObject{{u"success"_s, false}, {u"error"_s, u"The document must be at most 10 MB"_s}});
+    const QString kind = driverPhotoKind(image->data);
+    if (kind.isEmpty())
+        return FakeResponse::json(415, QJsonObject{{u"success"_s, false}, {u"error"_s, u"The document must be a JPEG or PNG picture"_s}});
+    const QString url = DriverRegistrationStore::storeApplicantFile(seed, username, type, image->data,
+                                                                    kind == "jpeg"_L1 ? u"jpg"_s : kind);
+    return Dev::success({{u"message"_s, u"Document uploaded"_s},
+                         {u"data"_s, QJsonObject{{u"url"_s, url}, {u"documentType"_s, type}}}});
+}
+
 FakeResponse uploadDriverDocument(const FakeRequest &request, DevSeed &seed)
 {
+    if (std::optional<FakeResponse> applicant = uploadApplicantDocument(request, seed))
+        return *applicant;
     const QList<FakePart> parts = request.parts();
     const EditingDriver driver = editingDriver(request, seed, driverFormText(parts, "username"_L1));
     if (!driver.account)

@@ -1,6 +1,7 @@
 // The camera module: Qt Multimedia's default camera behind the camera seams of the App library.
 #include "camera_qr_scanner.h"
 #include "image_capture_frames.h"
+#include "multimedia_camera.h"
 
 #include "platform/platform_modules.h"
 
@@ -127,6 +128,11 @@ public:
     QCoro::Task<PickedImage> takePhoto(QSize fitWithin, ImagePickerTexts texts) override
     {
         co_return co_await takeShot(fitWithin, std::move(texts));
+    }
+    QList<CameraDescription> cameras() const override { return multimediaCameras(); }
+    CameraController *createController(const CameraDescription &camera, QObject *parent) override
+    {
+        return new MultimediaCameraController(camera, parent);
     }
 };
 

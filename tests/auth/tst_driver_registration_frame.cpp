@@ -2,7 +2,7 @@
 // readers, the copy that is submitted, the country and e-mail rules every page shares, and the
 // wizard that keeps only the shown page, moves only through the callbacks and closes with its
 // record on the first page's back.
-#include "auth/pages/driver_registration/driver_capture_stand_ins.h"
+#include "auth/pages/driver_registration/driver_step2_document_upload.h"
 #include "auth/pages/driver_registration/driver_registration_main.h"
 #include "auth/pages/driver_registration/driver_step1_personal_info.h"
 #include "config/api_config.h"

@@ -2,6 +2,7 @@
 
 #include "platform/app_directories.h"
 #include "platform/platform.h"
+#include "support/fake_camera.h"
 #include "support/fake_location.h"
 #include "support/fake_notifications.h"
 
@@ -155,6 +156,8 @@ FakePlatform FakePlatform::install()
     // their own fake after this.
     FakeNotifications::install();
     FakeLocation::install()->serviceEnabled = false;
+    // Nor the machine's camera.
+    fakes.camera = FakeCamera::install();
     // The application's temporary folder is the test process's own: a sign-out empties it.
     static QTemporaryDir temporary;
     AppDirectories::setTemporaryForTesting(temporary.path());

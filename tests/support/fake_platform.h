@@ -16,6 +16,8 @@
 #include <functional>
 #include <QStringList>
 
+class FakeCamera;
+
 class FakePreferenceStore final : public PreferenceStore {
 public:
     std::optional<QString> string(const QString &key) const override;
@@ -146,6 +148,7 @@ struct FakePlatform {
     FakeUrlOpener *urlOpener = nullptr;
     FakeWebAuthentication *webAuthentication = nullptr;
     FakeFileOpener *fileOpener = nullptr;
+    FakeCamera *camera = nullptr;   // a back and a front camera that start at once
 
     static FakePlatform install();
 };

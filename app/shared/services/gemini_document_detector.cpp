@@ -1,5 +1,6 @@
 #include "shared/services/gemini_document_detector.h"
 
+#include "config/api_config.h"
 #include "core/console.h"
 #include "core/json/json_fields.h"
 #include "core/net/http_client.h"
@@ -137,6 +138,14 @@ QCoro::Task<bool> GeminiDocumentDetector::detect(CameraFrames *camera, const Kin
         consoleLine(kind.errorPrefix + QStringLiteral("no AI service key is configured"));
         co_return false;
     }
+    // The key travels in a header: plain HTTP only to this machine, and only while developing.
+    QString origin = s_serviceUrlOverride.isEmpty() ? deploy::text(deploy::aiServiceUrl) : s_serviceUrlOverride;
+    while (origin.endsWith(u'/'))
+        origin.chop(1);
+    if (!ApiConfig::isAllowedBackendOrigin(origin)) {
+        consoleLine(kind.errorPrefix + QStringLiteral("the AI service address is not allowed"));
+        co_return false;
+    }
     QPointer<CameraFrames> guard(camera);
     if (!guard) {
         consoleLine(kind.errorPrefix + QStringLiteral("no camera"));
@@ -151,7 +160,6 @@ QCoro::Task<bool> GeminiDocumentDetector::detect(CameraFrames *camera, const Kin
 
     HttpRequest request;
     request.method = "POST";
-    const QString origin = s_serviceUrlOverride.isEmpty() ? deploy::text(deploy::aiServiceUrl) : s_serviceUrlOverride;
     request.url = QUrl(origin + QStringLiteral("/v1beta/models/") + QLatin1String(model)
                        + QStringLiteral(":generateContent"));
     request.headers = {{"x-goog-api-key", key.toUtf8()}};

@@ -1,8 +1,12 @@
 #include "auth/pages/driver_registration/driver_registration_main.h"
 
-#include "auth/pages/driver_registration/driver_capture_stand_ins.h"
 #include "auth/pages/driver_registration/driver_step10_success.h"
 #include "auth/pages/driver_registration/driver_step1_personal_info.h"
+#include "auth/pages/driver_registration/driver_step2_document_upload.h"
+#include "auth/pages/driver_registration/driver_step3_document_back.h"
+#include "auth/pages/driver_registration/driver_step4_license_front.h"
+#include "auth/pages/driver_registration/driver_step5_license_back.h"
+#include "auth/pages/driver_registration/driver_step6_face_verification.h"
 #include "auth/pages/driver_registration/driver_step7_consent.h"
 #include "auth/pages/driver_registration/driver_step8_company.h"
 #include "auth/pages/driver_registration/driver_step9_verification.h"

@@ -5,6 +5,7 @@
 // nothing to the preference store, the keyring or files.
 #pragma once
 
+#include "auth/pages/driver_registration/driver_capture_folder.h"
 #include "auth/pages/driver_registration/driver_registration_record.h"
 #include "shared/appearance/app_view.h"
 
@@ -40,6 +41,8 @@ public:
 
     int _currentStep = 0;   // page index, step number - 1
     DriverRegistrationRecord record;
+    // The camera pictures of the capture pages live as long as the wizard, and no longer.
+    DriverCaptureFolder captureFolder = DriverCaptureFolder::acquire();
 
     void _nextStep();
     void _previousStep();

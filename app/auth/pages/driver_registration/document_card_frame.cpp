@@ -1,0 +1,265 @@
+#include "auth/pages/driver_registration/document_card_frame.h"
+
+#include "utils/image_decoding.h"
+
+#include <QBuffer>
+#include <QPainter>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+long cardRoundedAwayFromZero(double value)
+{
+    return std::lround(value);
+}
+
+// `value` into lower ... upper, or nothing when that range is empty.
+std::optional<long> cardClampedInto(long value, long lower, long upper)
+{
+    if (lower > upper)
+        return std::nullopt;
+    return std::min(std::max(value, lower), upper);
+}
+
+// One running-sum box blur over the alpha-premultiplied pixels, along rows (`step` 1) or
+// columns (`step` the row length).
+void cardGlowBoxPass(std::vector<float> &channel, int length, int lines, int stride, int step, int radius)
+{
+    std::vector<float> line(static_cast<size_t>(length));
+    const float scale = 1.0F / float(2 * radius + 1);
+    for (int l = 0; l < lines; ++l) {
+        const int base = l * stride;
+        for (int i = 0; i < length; ++i)
+            line[size_t(i)] = channel[size_t(base + i * step)];
+        float sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += (i >= 0 && i < length) ? line[size_t(i)] : 0.0F;
+        for (int i = 0; i < length; ++i) {
+            channel[size_t(base + i * step)] = sum * scale;
+            const int out = i - radius;
+            const int in = i + radius + 1;
+            if (out >= 0)
+                sum -= line[size_t(out)];
+            if (in < length)
+                sum += line[size_t(in)];
+        }
+    }
+}
+
+// The glow: the marks stroked wide and blurred, on a layer of their own, drawn at `origin`.
+struct CardGlow {
+    QImage layer;
+    QPointF origin;
+};
+
+CardGlow renderCardGlow(const QRectF &frame, const QColor &color, qreal devicePixelRatio)
+{
+    const qreal sigma = ScannerCornersPainter::glowSigma;
+    const qreal margin = std::ceil(ScannerCornersPainter::glowWidth / 2 + 3 * sigma);
+    const QRectF area = frame.adjusted(-margin, -margin, margin, margin);
+    const QSize pixels(int(std::ceil(area.width() * devicePixelRatio)), int(std::ceil(area.height() * devicePixelRatio)));
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(devicePixelRatio, devicePixelRatio);
+        painter.translate(-area.topLeft());
+        QColor glow = color;
+        glow.setAlphaF(float(color.alphaF() * ScannerCornersPainter::glowAlpha));
+        painter.setPen(QPen(glow, ScannerCornersPainter::glowWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(ScannerCornersPainter::cornerMarks(frame));
+    }
+    // Three box blurs of this width come close to a Gaussian of the glow's sigma.
+    const qreal deviceSigma = sigma * devicePixelRatio;
+    const int radius = std::max(1, int(std::lround(std::sqrt(12.0 * deviceSigma * deviceSigma / 3.0 + 1.0) / 2.0)));
+    // The glow has one colour: only its coverage is blurred, the colour is laid on after.
+    const int width = layer.width();
+    const int height = layer.height();
+    std::vector<float> coverage(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            coverage[size_t(y * width + x)] = float(qAlpha(row[x]));
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        cardGlowBoxPass(coverage, width, height, width, 1, radius);
+        cardGlowBoxPass(coverage, height, width, 1, width, radius);
+    }
+    QColor glowColor = color;
+    glowColor.setAlpha(255);
+    const int red = glowColor.red();
+    const int green = glowColor.green();
+    const int blue = glowColor.blue();
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(layer.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int alpha = int(std::clamp(std::lround(coverage[size_t(y * width + x)]), 0L, 255L));
+            row[x] = qRgba(red * alpha / 255, green * alpha / 255, blue * alpha / 255, alpha);
+        }
+    }
+    layer.setDevicePixelRatio(devicePixelRatio);
+    return CardGlow{layer, area.topLeft()};
+}
+
+// The last glow drawn: the overlay repaints every preview frame, the glow changes only with
+// the area's size and the colour.
+const CardGlow &cachedCardGlow(const QRectF &frame, const QColor &color, qreal devicePixelRatio)
+{
+    struct Key {
+        QRectF frame;
+        QRgb color = 0;
+        qreal ratio = 0;
+        bool operator==(const Key &) const = default;
+    };
+    static Key key;
+    static CardGlow glow;
+    const Key wanted{frame, color.rgba(), devicePixelRatio};
+    if (glow.layer.isNull() || !(key == wanted)) {
+        glow = renderCardGlow(frame, color, devicePixelRatio);
+        key = wanted;
+    }
+    return glow;
+}
+
+} // namespace
+
+namespace DocumentCardFrame {
+
+std::optional<QRect> cropRect(QSize picture)
+{
+    const long w = picture.width();
+    const long h = picture.height();
+    if (w <= 0 || h <= 0)
+        return std::nullopt;
+    const long frameWidth = cardRoundedAwayFromZero(double(w) * widthShare);
+    const long frameHeight = cardRoundedAwayFromZero(double(frameWidth) * heightPerWidth);
+    const long left = cardRoundedAwayFromZero(double(w - frameWidth) / 2.0);
+    const long top = cardRoundedAwayFromZero(double(h - frameHeight) / 2.0);
+    const std::optional<long> x = cardClampedInto(left, 0, w - frameWidth);
+    const std::optional<long> y = cardClampedInto(top, 0, h - frameHeight);
+    if (!x || !y)
+        return std::nullopt;
+    const std::optional<long> width = cardClampedInto(frameWidth, minimumSide, w - *x);
+    const std::optional<long> height = cardClampedInto(frameHeight, minimumSide, h - *y);
+    if (!width || !height)
+        return std::nullopt;
+    return QRect(int(*x), int(*y), int(*width), int(*height));
+}
+
+Crop crop(const QImage &picture)
+{
+    Crop result;
+    if (picture.isNull()) {
+        result.error = QStringLiteral("no picture");
+        return result;
+    }
+    result.source = picture.size();
+    const std::optional<QRect> frame = cropRect(picture.size());
+    if (!frame) {
+        result.error = QStringLiteral("the frame does not fit a picture of %1x%2")
+                           .arg(picture.width())
+                           .arg(picture.height());
+        return result;
+    }
+    result.frame = *frame;
+    result.picture = picture.copy(*frame);
+    if (result.picture.isNull())
+        result.error = QStringLiteral("the frame could not be cut out");
+    return result;
+}
+
+EncodedCrop cropEncoded(const QByteArray &encoded)
+{
+    EncodedCrop result;
+    const std::optional<QImage> picture = ImageDecoding::decode(encoded);
+    if (!picture || picture->isNull()) {
+        result.error = QStringLiteral("the picture could not be decoded");
+        return result;
+    }
+    const Crop cut = crop(*picture);
+    result.source = cut.source;
+    result.frame = cut.frame;
+    if (!cut.ok()) {
+        result.error = cut.error;
+        return result;
+    }
+    QBuffer buffer(&result.jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!cut.picture.save(&buffer, "JPEG", jpegQuality) || result.jpeg.isEmpty()) {
+        result.jpeg.clear();
+        result.error = QStringLiteral("the cut-out could not be encoded");
+    }
+    return result;
+}
+
+QRectF overlayFrame(QSizeF area)
+{
+    const qreal frameWidth = area.width() * widthShare;
+    const qreal frameHeight = frameWidth * heightPerWidth;
+    return QRectF((area.width() - frameWidth) / 2, (area.height() - frameHeight) / 2, frameWidth, frameHeight);
+}
+
+} // namespace DocumentCardFrame
+
+QPainterPath ScannerCornersPainter::cornerMarks(const QRectF &frame)
+{
+    const qreal l = frame.left();
+    const qreal t = frame.top();
+    const qreal r = frame.right();
+    const qreal b = frame.bottom();
+    const qreal arm = markLength;
+    const qreal bend = cornerRadius;
+    QPainterPath marks;
+    marks.moveTo(l, t + arm);
+    marks.lineTo(l, t + bend);
+    marks.quadTo(l, t, l + bend, t);
+    marks.lineTo(l + arm, t);
+
+    marks.moveTo(r - arm, t);
+    marks.lineTo(r - bend, t);
+    marks.quadTo(r, t, r, t + bend);
+    marks.lineTo(r, t + arm);
+
+    marks.moveTo(l, b - arm);
+    marks.lineTo(l, b - bend);
+    marks.quadTo(l, b, l + bend, b);
+    marks.lineTo(l + arm, b);
+
+    marks.moveTo(r - arm, b);
+    marks.lineTo(r - bend, b);
+    marks.quadTo(r, b, r, b - bend);
+    marks.lineTo(r, b - arm);
+    return marks;
+}
+
+void ScannerCornersPainter::paint(QPainter &painter, QSizeF size) const
+{
+    const QRectF frame = DocumentCardFrame::overlayFrame(size);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    QPainterPath dimmed;
+    dimmed.setFillRule(Qt::OddEvenFill);
+    dimmed.addRect(QRectF(QPointF(0, 0), size));
+    dimmed.addRoundedRect(frame, cornerRadius, cornerRadius);
+    QColor veil(Qt::black);
+    veil.setAlphaF(float(dimAlpha));
+    painter.fillPath(dimmed, veil);
+
+    const QPainterPath marks = cornerMarks(frame);
+    painter.setPen(QPen(color, markWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(marks);
+
+    // The same marks once more, wide, faint and blurred: a glow around them.
+    if (isDetected) {
+        const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+        const CardGlow &glow = cachedCardGlow(frame, color, ratio);
+        painter.drawImage(glow.origin, glow.layer);
+    }
+    painter.restore();
+}

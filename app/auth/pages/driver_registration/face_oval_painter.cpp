@@ -1,0 +1,328 @@
+#include "auth/pages/driver_registration/face_oval_painter.h"
+
+#include "shared/widgets/accent_colors.h"
+
+#include <QConicalGradient>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr qreal ovalDashLength = 10;
+constexpr qreal ovalDashGap = 7;
+constexpr qreal ovalArcSpan = 1.1;   // radians
+constexpr qreal ovalGlowSigma = 14;
+
+QColor ovalWhite(qreal opacity)
+{
+    QColor colour(Qt::white);
+    colour.setAlphaF(float(opacity));
+    return colour;
+}
+
+// A Gaussian blur of an image's alpha (the colour is one green), once per glow.
+QImage blurredOvalAlpha(const QImage &source, qreal sigma)
+{
+    const int radius = int(std::ceil(sigma * 3));
+    std::vector<float> kernel(size_t(2 * radius + 1));
+    float sum = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        kernel[size_t(i + radius)] = float(std::exp(-(i * i) / (2 * sigma * sigma)));
+        sum += kernel[size_t(i + radius)];
+    }
+    for (float &weight : kernel)
+        weight /= sum;
+    const int w = source.width();
+    const int h = source.height();
+    std::vector<float> alpha(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[size_t(y) * size_t(w) + size_t(x)] = float(qAlpha(line[x]));
+    }
+    std::vector<float> across(alpha.size());
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            float value = 0;
+            for (int k = -radius; k <= radius; ++k) {
+                const int sx = std::clamp(x + k, 0, w - 1);
+                value += kernel[size_t(k + radius)] * alpha[size_t(y) * size_t(w) + size_t(sx)];
+            }
+            across[size_t(y) * size_t(w) + size_t(x)] = value;
+        }
+    }
+    QImage result(w, h, QImage::Format_ARGB32_Premultiplied);
+    const QColor green = AccentColors::green;
+    for (int y = 0; y < h; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            float value = 0;
+            for (int k = -radius; k <= radius; ++k) {
+                const int sy = std::clamp(y + k, 0, h - 1);
+                value += kernel[size_t(k + radius)] * across[size_t(sy) * size_t(w) + size_t(x)];
+            }
+            const int a = std::clamp(int(std::lround(value)), 0, 255);
+            line[x] = qRgba(green.red() * a / 255, green.green() * a / 255, green.blue() * a / 255, a);
+        }
+    }
+    return result;
+}
+
+struct OvalGlowKey {
+    int widthTenths;
+    int opacityPercent;
+    int pixelRatioPercent;
+    bool operator==(const OvalGlowKey &) const = default;
+};
+size_t qHash(const OvalGlowKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.widthTenths, key.opacityPercent, key.pixelRatioPercent);
+}
+
+// The blurred stroke of the oval, drawn about (0, 0) with `margin` around the oval box.
+const QImage &cachedOvalGlow(qreal width, qreal opacity, qreal pixelRatio, qreal margin)
+{
+    static QHash<OvalGlowKey, QImage> glows;
+    const OvalGlowKey key{int(std::lround(width * 10)), int(std::lround(opacity * 100)),
+                          int(std::lround(pixelRatio * 100))};
+    auto found = glows.find(key);
+    if (found != glows.end())
+        return *found;
+    const QSizeF logical(FaceOvalPainter::ovalWidth + 2 * margin, FaceOvalPainter::ovalHeight + 2 * margin);
+    QImage stroke(int(std::ceil(logical.width() * pixelRatio)), int(std::ceil(logical.height() * pixelRatio)),
+                  QImage::Format_ARGB32_Premultiplied);
+    stroke.fill(Qt::transparent);
+    {
+        QPainter painter(&stroke);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(pixelRatio, pixelRatio);
+        QColor colour = AccentColors::green;
+        colour.setAlphaF(float(opacity));
+        painter.setPen(QPen(colour, width));
+        painter.drawEllipse(QRectF(margin, margin, FaceOvalPainter::ovalWidth, FaceOvalPainter::ovalHeight));
+    }
+    QImage glow = blurredOvalAlpha(stroke, ovalGlowSigma * pixelRatio);
+    glow.setDevicePixelRatio(pixelRatio);
+    return *glows.insert(key, std::move(glow));
+}
+
+// A ripple ring `grow` whole pixels beyond the oval, in solid green, about (0, 0) with a margin
+// of 2: rasterising three large antialiased ellipses costs more than a frame may, drawing three
+// kept pictures at the ring's opacity almost nothing. At most 41 sizes per pixel ratio.
+const QImage &cachedRippleRing(int grow, qreal pixelRatio)
+{
+    static QHash<OvalGlowKey, QImage> rings;
+    const OvalGlowKey key{grow, 0, int(std::lround(pixelRatio * 100))};
+    auto found = rings.find(key);
+    if (found != rings.end())
+        return *found;
+    const QSizeF logical(FaceOvalPainter::ovalWidth + 2 * grow + 4, FaceOvalPainter::ovalHeight + 2 * grow + 4);
+    QImage ring(int(std::ceil(logical.width() * pixelRatio)), int(std::ceil(logical.height() * pixelRatio)),
+                QImage::Format_ARGB32_Premultiplied);
+    ring.fill(Qt::transparent);
+    {
+        QPainter painter(&ring);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(pixelRatio, pixelRatio);
+        painter.setPen(QPen(AccentColors::green, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(2, 2, logical.width() - 4, logical.height() - 4));
+    }
+    ring.setDevicePixelRatio(pixelRatio);
+    return *rings.insert(key, std::move(ring));
+}
+
+// The dashes of the one oval size, about (0, 0): the outline is measured once.
+const QList<QPainterPath> &cachedOvalDashes()
+{
+    static const QList<QPainterPath> dashes =
+        FaceOvalPainter::dashPieces(QRectF(0, 0, FaceOvalPainter::ovalWidth, FaceOvalPainter::ovalHeight));
+    return dashes;
+}
+
+// The veil of the last size and shade, its hole already cleared.
+struct OvalVeil {
+    QSize pixels;
+    int alpha = -1;
+    QImage layer;
+};
+
+} // namespace
+
+QRectF FaceOvalPainter::ovalRect(const QSizeF &size)
+{
+    return QRectF(size.width() / 2 - ovalWidth / 2, size.height() / 2 - ovalHeight / 2, ovalWidth, ovalHeight);
+}
+
+QList<FaceOvalPainter::RippleRing> FaceOvalPainter::rippleRings(const QRectF &oval, qreal ripple)
+{
+    QList<RippleRing> rings;
+    for (int i = 0; i < 3; ++i) {
+        const qreal p = std::clamp((ripple - i / 3.0) * 1.5, 0.0, 1.0);
+        if (p <= 0)
+            continue;
+        const qreal grow = 40 * p;
+        rings.append({oval.adjusted(-grow, -grow, grow, grow), int(std::lround((1 - p) * 0.45 * 255))});
+    }
+    return rings;
+}
+
+QList<QLineF> FaceOvalPainter::cornerBracketLines(const QRectF &oval)
+{
+    const qreal xl = oval.left() + 4;
+    const qreal xr = oval.right() - 4;
+    const qreal yt = oval.top() + 12;
+    const qreal yb = oval.bottom() - 12;
+    return {
+        QLineF(xl, yt + 35, xl, yt + 11), QLineF(xl + 11, yt, xl + 35, yt),
+        QLineF(xr, yt + 11, xr, yt + 35), QLineF(xr - 11, yt, xr - 35, yt),
+        QLineF(xl, yb - 11, xl, yb - 35), QLineF(xl + 11, yb, xl + 35, yb),
+        QLineF(xr, yb - 11, xr, yb - 35), QLineF(xr - 11, yb, xr - 35, yb),
+    };
+}
+
+QPainterPath FaceOvalPainter::pathPiece(const QPainterPath &path, qreal from, qreal to)
+{
+    QPainterPath piece;
+    const qreal length = path.length();
+    if (length <= 0 || to <= from)
+        return piece;
+    from = std::clamp(from, 0.0, length);
+    to = std::clamp(to, 0.0, length);
+    // Points every 2 logical pixels follow the curve closely enough at stroke width 1.8.
+    const int steps = std::max(1, int(std::ceil((to - from) / 2)));
+    for (int step = 0; step <= steps; ++step) {
+        const qreal at = from + (to - from) * step / steps;
+        const QPointF point = path.pointAtPercent(path.percentAtLength(at));
+        if (step == 0)
+            piece.moveTo(point);
+        else
+            piece.lineTo(point);
+    }
+    return piece;
+}
+
+QList<QPainterPath> FaceOvalPainter::dashPieces(const QRectF &oval)
+{
+    QPainterPath outline;
+    outline.addEllipse(oval);
+    const qreal length = outline.length();
+    QList<QPainterPath> pieces;
+    for (qreal d = 0; d < length; d += ovalDashLength + ovalDashGap)
+        pieces.append(pathPiece(outline, d, std::min(d + ovalDashLength, length)));
+    return pieces;
+}
+
+bool FaceOvalPainter::shouldRepaint(const FaceOvalPainter &previous) const
+{
+    return rotation != previous.rotation || ripple != previous.ripple || faceDetected != previous.faceDetected
+        || capturing != previous.capturing;
+}
+
+void FaceOvalPainter::drawVeil(QPainter &painter, const QSizeF &size, const QRectF &oval) const
+{
+    static OvalVeil veil;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
+    const int alpha = int(std::lround(veilOpacity() * 255));
+    if (veil.pixels != pixels || veil.alpha != alpha || veil.layer.devicePixelRatio() != ratio) {
+        veil.layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        veil.layer.setDevicePixelRatio(ratio);
+        veil.layer.fill(QColor(0, 0, 0, alpha));
+        QPainter layer(&veil.layer);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setCompositionMode(QPainter::CompositionMode_Clear);
+        layer.setPen(Qt::NoPen);
+        layer.setBrush(Qt::black);
+        layer.drawEllipse(oval.adjusted(-1, -1, 1, 1));
+        veil.pixels = pixels;
+        veil.alpha = alpha;
+    }
+    painter.drawImage(QPointF(0, 0), veil.layer);
+}
+
+void FaceOvalPainter::_drawDashedOval(QPainter &painter, const QRectF &oval, const QColor &colour) const
+{
+    painter.save();
+    painter.translate(oval.topLeft());
+    painter.setPen(QPen(colour, 1.8));
+    painter.setBrush(Qt::NoBrush);
+    for (const QPainterPath &dash : cachedOvalDashes())
+        painter.drawPath(dash);
+    painter.restore();
+}
+
+void FaceOvalPainter::_drawCornerBrackets(QPainter &painter, const QRectF &oval, const QColor &colour) const
+{
+    painter.setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap));
+    const QList<QLineF> lines = cornerBracketLines(oval);
+    painter.drawLines(lines);
+}
+
+void FaceOvalPainter::drawScanningArcs(QPainter &painter, const QRectF &oval) const
+{
+    // Screen angles turn clockwise (y points down); Qt's arcs and conical gradients turn the
+    // other way, so every angle is negated. The gradient starts at the arc's bright end and
+    // fades to nothing over the arc's span.
+    const auto drawArc = [&](qreal end, qreal width, qreal opacity) {
+        const qreal endDegrees = -end * 180 / std::numbers::pi;
+        const qreal spanDegrees = ovalArcSpan * 180 / std::numbers::pi;
+        QPainterPath arc;
+        arc.arcMoveTo(oval, endDegrees + spanDegrees);
+        arc.arcTo(oval, endDegrees + spanDegrees, -spanDegrees);
+        QConicalGradient gradient(oval.center(), endDegrees);
+        gradient.setColorAt(0, ovalWhite(opacity));
+        gradient.setColorAt(ovalArcSpan / (2 * std::numbers::pi), ovalWhite(0));
+        gradient.setColorAt(1, ovalWhite(0));
+        painter.setPen(QPen(QBrush(gradient), width, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(arc);
+    };
+    drawArc(rotation, 3, 0.95);
+    drawArc(rotation + std::numbers::pi, 2, 0.35);
+}
+
+void FaceOvalPainter::drawGlowRing(QPainter &painter, const QRectF &oval, qreal glowWidth, qreal glowOpacity) const
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal margin = std::ceil(ovalGlowSigma * 3 + glowWidth);
+    const QImage &glow = cachedOvalGlow(glowWidth, glowOpacity, ratio, margin);
+    painter.drawImage(oval.topLeft() - QPointF(margin, margin), glow);
+    painter.setPen(QPen(AccentColors::green, 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(oval);
+    _drawCornerBrackets(painter, oval, AccentColors::green);
+}
+
+void FaceOvalPainter::paint(QPainter &painter, const QSizeF &size) const
+{
+    const QRectF oval = ovalRect(size);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawVeil(painter, size, oval);
+    if (capturing) {
+        drawGlowRing(painter, oval, 4, 0.7);
+    } else if (faceDetected) {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        for (const RippleRing &ring : rippleRings(oval, ripple)) {
+            if (ring.alpha == 0)
+                continue;
+            const int grow = int(std::lround(oval.top() - ring.rect.top()));
+            painter.setOpacity(ring.alpha / 255.0);
+            painter.drawImage(oval.topLeft() - QPointF(grow + 2, grow + 2), cachedRippleRing(grow, ratio));
+        }
+        painter.setOpacity(1);
+        drawGlowRing(painter, oval, 4.5, 0.65);
+    } else {
+        _drawDashedOval(painter, oval, ovalWhite(0.28));
+        drawScanningArcs(painter, oval);
+        _drawCornerBrackets(painter, oval, ovalWhite(0.6));
+    }
+    painter.restore();
+}
