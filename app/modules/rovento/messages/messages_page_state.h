@@ -178,6 +178,41 @@ public:
     void _deleteChat(const QString &chatId);
 
     // --- chat pages, media, attachments, groups and settings -----------------------------------
+    // (messages/chat_requests.cpp.) "Me" in a path or body is `messageSenderName()` (the
+    // preference `username`, else `_currentUserId`) except where a comment names
+    // `_currentUserId`. Sends and uploads return whether the backend took them (200 or 201);
+    // loads give an empty list for every failure. None touches the state after its first wait.
+    QString messageSenderName() const;
+    // An order chat's name: its partner, else "User".
+    static QString _getCustomerNameForOrder(const DriverConversationRecord &conversation);
+    // Direct chat (order 0) with a partner: the direct messages. Otherwise the user messages of
+    // the order (`_currentUserId` and the partner), else the order's own messages; a failed
+    // connection ends the chain at once.
+    QCoro::Task<QList<MessageRecord>> _fetchMessagesForConversation(qint64 orderId, QString partner);
+    QCoro::Task<QList<MessageRecord>> _fetchDirectMessages(QString otherUser, std::optional<QString> userType = std::nullopt);
+    // Order 0 takes the reference, else the first conversation's order; nothing is sent (false)
+    // without either.
+    QCoro::Task<bool> _sendMessage(qint64 orderId, QString text, std::optional<qint64> orderReference = std::nullopt);
+    QCoro::Task<bool> _sendDirectMessage(QString receiver, QString text, QString receiverType);
+    // The ids of the orders `_currentUserId` shares with `otherUser`.
+    QCoro::Task<QStringList> _getSharedOrders(QString otherUser);
+    QCoro::Task<void> _markMessagesAsReadOnServer(DriverConversationRecord conversation);
+    // The file at `path` to the chat's upload; none when taken, else the reason. `conversation`
+    // is the direct chat's own entry (order 0).
+    QCoro::Task<std::optional<QString>> _uploadFileToServer(QString path, QString kind, qint64 orderId,
+                                                            std::optional<DriverConversationRecord> conversation);
+    // The group message's `sender_name`: `full_name`, else `first_name` and `last_name`, else
+    // `username`, else `_currentUserId`.
+    QString groupSenderName() const;
+    QCoro::Task<QList<MessageRecord>> _fetchGroupMessages(QString groupId);
+    // `sender_id` is `_currentUserId`.
+    QCoro::Task<bool> _sendGroupMessage(QString groupId, QString text);
+    // Chat requests still awaited, also of pages already gone.
+    static int chatRequestsInFlight() { return s_chatRequestsInFlight; }
+    static int s_chatRequestsInFlight;
+    // The deleted-chats sheet's restore (messages/chat_settings.cpp): the id leaves the deleted
+    // set, which is stored; the conversations and groups load again without being waited for.
+    void restoreDeletedChat(const QString &chatId);
 
 signals:
     void changed();
