@@ -8,12 +8,17 @@
 #include "config/api_config.h"
 #include "modules/rovento/messages/chat_attachments.h"
 #include "modules/rovento/messages/chat_profiles.h"
+#include "modules/rovento/messages/chat_settings_rules.h"
 #include "modules/rovento/messages/driver_chat_state.h"
 #include "modules/rovento/messages/group_chat_state.h"
 #include "modules/rovento/messages/messages_page_state.h"
+#include "modules/rovento/pages/driver_chat_page.h"
+#include "modules/rovento/pages/driver_group_chat_page.h"
 #include "platform/app_directories.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/velkaro_row_pool.h"
+#include "shared/widgets/velkaro_text.h"
 #include "support/fake_file_picker.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
@@ -451,6 +456,74 @@ private slots:
         QCOMPARE(chat.displayName, u"Night shift"_s);
         QVERIFY(waitUntil([&] { return !chat.isLoading; }));
         QVERIFY(chat.messages.isEmpty());
+    }
+    void chatPageShowsBubbles()
+    {
+        openPage();
+        backend->on("GET", "/api/messages/direct/dario/mara").reply(200, chatAnswer(twoMessages));
+        DriverChatPage view(page.get(), conversationOf({{"order_id", 0}, {"other_username", "mara"}}), true);
+        view.resize(480, 720);
+        view.show();
+        QVERIFY(waitUntil([&] { return view.messageRows()->liveRows().size() == 2; }));
+        const QList<QWidget *> rows = view.messageRows()->liveRows();
+        QCOMPARE(rows.at(0)->objectName(), u"partnerBubble"_s);
+        QCOMPARE(rows.at(1)->objectName(), u"ownBubble"_s);
+        QVERIFY(!view.findChild<QWidget *>(u"chatEmpty"_s)->isVisible());
+    }
+
+    void chatPageEmptyWithoutPartner()
+    {
+        openPage();
+        DriverChatPage view(page.get(), conversationOf({{"order_id", 0}}), true);
+        view.resize(480, 720);
+        view.show();
+        QVERIFY(waitUntil([&] { return view.findChild<QWidget *>(u"chatEmpty"_s)->isVisible(); }));
+        QVERIFY(backend->requests().isEmpty());
+        QVERIFY(view.findChild<QWidget *>(u"chatOptionsButton"_s) == nullptr);
+        QCOMPARE(view.findChild<VelkaroText *>(u"chatPartner"_s)->text(), u"User"_s);
+    }
+
+    void groupPageShowsMembers()
+    {
+        openPage();
+        const QJsonArray messages{
+            QJsonObject{{"id", 5}, {"sender_id", "lina"}, {"sender_name", "Lina K"}, {"message_text", "hi"}},
+            QJsonObject{{"id", 6}, {"sender_id", "dario"}, {"message_text", "hello"}}};
+        backend->on("GET", "/api/groups/g-1/messages").reply(200, chatAnswer(messages));
+        backend->on("GET", "/api/users/profile/:id").reply(404);
+        backend->on("GET", "/api/driver/user-data/:id").reply(404);
+        DriverGroupChatPage view(page.get(), DriverGroupRecord::fromJson({{"groupId", "g-1"}, {"name", "Night shift"}}), true);
+        view.resize(480, 720);
+        view.show();
+        QVERIFY(waitUntil([&] { return view.messageRows()->liveRows().size() == 2; }));
+        const auto *member = qobject_cast<DriverGroupMessageBubble *>(view.messageRows()->liveRows().at(0));
+        QVERIFY(member != nullptr);
+        QVERIFY(!member->isOwn());
+        QCOMPARE(member->memberName(), u"Lina K"_s);
+        QCOMPARE(member->badge(), u"B"_s);
+        QCOMPARE(view.messageRows()->liveRows().at(1)->objectName(), u"ownGroupBubble"_s);
+    }
+
+    void settingsTitles_data()
+    {
+        QTest::addColumn<QString>("chatId");
+        QTest::addColumn<QString>("pinned");
+        QTest::addColumn<QString>("deleted");
+        QTest::newRow("loaded order") << u"order_57"_s << u"Mara Demo"_s << u"Order #57"_s;
+        QTest::newRow("order not loaded") << u"order_58"_s << u"order_58"_s << u"Order #58"_s;
+        QTest::newRow("order id not a number") << u"order_x"_s << u"order_x"_s << u"Order #x"_s;
+        QTest::newRow("direct chat") << u"direct_mara"_s << u"direct_mara"_s << u"direct_mara"_s;
+        QTest::newRow("group") << u"g-1"_s << u"Night shift"_s << u"g-1"_s;
+    }
+    void settingsTitles()
+    {
+        QFETCH(QString, chatId);
+        QFETCH(QString, pinned);
+        QFETCH(QString, deleted);
+        const QList<DriverConversationRecord> conversations{conversationOf({{"order_id", 57}, {"customer_name", "Mara Demo"}})};
+        const QList<DriverGroupRecord> groups{DriverGroupRecord::fromJson({{"groupId", "g-1"}, {"name", "Night shift"}})};
+        QCOMPARE(ChatSettingsRules::pinnedTitle(chatId, conversations, groups), pinned);
+        QCOMPARE(ChatSettingsRules::deletedTitle(chatId, u"Order #"_s), deleted);
     }
 };
 
