@@ -38,6 +38,7 @@
 #include <optional>
 
 class QVariantAnimation;
+class QWidget;
 
 // What the state asks its view to show. Each hook may be empty (nothing is shown; a page that
 // cannot be pushed counts as closed at once).
@@ -61,6 +62,12 @@ struct RoventoMessagesPageHooks {
     // The chat page's server read marker for a conversation that is being opened; started
     // without waiting (its requests belong to the chat page).
     std::function<void(DriverConversationRecord conversation)> markReadOnServer;
+    // The chat page's direct messages with `partner` (of `userType` when given) and its direct
+    // send (true once stored), for the page the new-chat search opens.
+    std::function<QCoro::Task<QList<MessageRecord>>(QString partner, QString userType)> fetchDirectMessages;
+    std::function<QCoro::Task<bool>(QString receiver, QString text, QString receiverType)> sendDirectMessage;
+    // One message's bubble, as the chat pages draw it; none: a plain text line.
+    std::function<QWidget *(const MessageRecord &message, bool own, bool isLight)> buildMessageBubble;
 };
 
 class RoventoMessagesPageState final : public QObject {

@@ -3,6 +3,7 @@
 #include "modules/rovento/pages/driver_page_stand_in.h"
 #include "modules/rovento/pages/rovento_account_page.h"
 #include "modules/rovento/pages/rovento_home_page.h"
+#include "modules/rovento/pages/rovento_messages_page.h"
 #include "modules/rovento/pages/rovento_orders_page.h"
 #include "shared/services/app_localizations.h"
 
@@ -51,6 +52,8 @@ QWidget *buildDriverPage(int index, QWidget *parent)
         return new RoventoHomePage(parent);
     case 2:
         return new RoventoOrdersPage(parent);
+    case 3:
+        return new RoventoMessagesPage(parent);
     case 4:
         return new RoventoAccountPage(parent);
     default:
