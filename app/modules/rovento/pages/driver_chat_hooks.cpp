@@ -3,6 +3,9 @@
 #include "modules/rovento/pages/driver_chat_page.h"
 #include "modules/rovento/pages/driver_chat_settings_sheets.h"
 #include "modules/rovento/pages/driver_group_chat_page.h"
+#include "shared/media/remote_image_cache.h"
+#include "shared/messages/chat_media_views.h"
+#include "shared/messages/chat_message_bubble.h"
 #include "shared/navigation/navigator.h"
 
 #include <QPointer>
@@ -27,6 +30,25 @@ void pushChatRoute(const QPointer<QWidget> &view, QWidget *page, const QString &
         if (closed)
             closed();
     });
+}
+
+QCoro::Task<QList<MessageRecord>> directMessagesVia(QPointer<RoventoMessagesPageState> owner, QString partner,
+                                                    QString userType)
+{
+    if (!owner)
+        co_return {};
+    std::optional<QString> type;
+    if (!userType.isEmpty())
+        type = userType;
+    co_return co_await owner->_fetchDirectMessages(partner, type);
+}
+
+QCoro::Task<bool> directSendVia(QPointer<RoventoMessagesPageState> owner, QString receiver, QString text,
+                                QString receiverType)
+{
+    if (!owner)
+        co_return false;
+    co_return co_await owner->_sendDirectMessage(receiver, text, receiverType);
 }
 
 } // namespace
@@ -66,5 +88,17 @@ void installDriverChatHooks(RoventoMessagesPageState *state, QWidget *view)
     hooks.markReadOnServer = [owner](DriverConversationRecord conversation) {
         if (owner)
             owner->_markMessagesAsReadOnServer(std::move(conversation));
+    };
+    hooks.fetchDirectMessages = [owner](QString partner, QString userType) {
+        return directMessagesVia(owner, std::move(partner), std::move(userType));
+    };
+    hooks.sendDirectMessage = [owner](QString receiver, QString text, QString receiverType) {
+        return directSendVia(owner, std::move(receiver), std::move(text), std::move(receiverType));
+    };
+    // The bubbles of the pages opened from the list share one picture cache, the view's.
+    auto *images = new RemoteImageCache(MediaLoader::Use::Attachment, MediaLoader::devicePixels(QSizeF(240, 240)), view);
+    const QPointer<RemoteImageCache> imageCache(images);
+    hooks.buildMessageBubble = [guard, imageCache](const MessageRecord &message, bool own, bool isLight) -> QWidget * {
+        return new ChatMessageBubble(imageCache, message, own, isLight, ChatMediaViews::actionsFor(guard));
     };
 }

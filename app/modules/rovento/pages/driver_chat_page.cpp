@@ -26,6 +26,8 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
 #include <QJsonValue>
 #include <QLineEdit>
 #include <QPainter>
@@ -237,10 +239,14 @@ DriverChatPage::DriverChatPage(RoventoMessagesPageState *page, DriverConversatio
     m_attachmentPreview->setObjectName(u"attachmentPreview"_s);
     auto *preview = new QHBoxLayout(m_attachmentPreview);
     preview->setContentsMargins(0, 0, 0, 0);
-    auto *documentTile = new VelkaroIconView(ChatIcons::description, 28, m_attachmentPreview);
-    documentTile->setFixedSize(60, 60);
-    documentTile->setColor(VelkaroTheme::ink(light));
-    preview->addWidget(documentTile);
+    m_documentTile = new VelkaroIconView(ChatIcons::description, 28, m_attachmentPreview);
+    m_documentTile->setFixedSize(60, 60);
+    m_documentTile->setColor(VelkaroTheme::ink(light));
+    preview->addWidget(m_documentTile);
+    m_thumbnail = new QLabel(m_attachmentPreview);
+    m_thumbnail->setObjectName(u"attachmentThumbnail"_s);
+    m_thumbnail->setFixedSize(60, 60);
+    preview->addWidget(m_thumbnail);
     auto *previewTexts = new QVBoxLayout;
     m_attachmentTitle = chatPageText({}, 14, 700, VelkaroTheme::ink(light), m_attachmentPreview);
     m_attachmentTitle->setObjectName(u"attachmentTitle"_s);
@@ -381,6 +387,30 @@ void DriverChatPage::refreshInputArea()
         m_attachmentTitle->setText(m_state->attachmentKind() == "pdf"_L1 ? localizedText(u"pdfDocument", u"Pdf Document"_s)
                                                                          : localizedText(u"imageLabel", u"Image"_s));
         m_attachmentName->setText(m_state->attachmentName());
+        const bool photo = m_state->attachmentKind() == "image"_L1;
+        if (photo && *attachment != m_thumbnailOf) {
+            // The photo the driver picked, read from this machine: 60 × 60, corners rounded.
+            m_thumbnailOf = *attachment;
+            QImageReader reader(*attachment);
+            reader.setAutoTransform(true);
+            const QSize size = reader.size();
+            if (size.isValid())
+                reader.setScaledSize(size.scaled(QSize(60, 60), Qt::KeepAspectRatioByExpanding));
+            const QImage picture = reader.read();
+            QPixmap rounded(60, 60);
+            rounded.fill(Qt::transparent);
+            if (!picture.isNull()) {
+                QPainter painter(&rounded);
+                painter.setRenderHint(QPainter::Antialiasing);
+                QPainterPath clip;
+                clip.addRoundedRect(QRectF(0, 0, 60, 60), 10, 10);
+                painter.setClipPath(clip);
+                painter.drawImage(QRectF(0, 0, 60, 60), picture);
+            }
+            m_thumbnail->setPixmap(rounded);
+        }
+        m_thumbnail->setVisible(photo);
+        m_documentTile->setVisible(!photo);
     }
 }
 

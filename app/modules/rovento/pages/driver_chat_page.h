@@ -9,12 +9,14 @@
 
 #include <QSet>
 
+class QLabel;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 class RemoteImageCache;
 class RoventoMessagesPageState;
 class VelkaroButton;
+class VelkaroIconView;
 class VelkaroRowPool;
 class VelkaroText;
 class VelkaroTextField;
@@ -61,6 +63,9 @@ private:
     QWidget *m_attachmentPreview = nullptr;
     VelkaroText *m_attachmentTitle = nullptr;
     VelkaroText *m_attachmentName = nullptr;
+    VelkaroIconView *m_documentTile = nullptr;
+    QLabel *m_thumbnail = nullptr;
+    QString m_thumbnailOf;
     VelkaroTextField *m_input = nullptr;
     VelkaroButton *m_send = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "config/api_config.h"
 #include "modules/ravevidi/pages/messenger_cards.h"
 #include "modules/rovento/pages/driver_chat_cards.h"
+#include "modules/rovento/pages/driver_chat_hooks.h"
 #include "modules/rovento/pages/driver_chat_sheets.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
@@ -163,6 +164,8 @@ RoventoMessagesPage::RoventoMessagesPage(QWidget *parent)
         pushPage(DriverChatSheets::buildDirectChatPage(m_state, user, displayName, light), u"direct-chat"_s,
                  std::move(closed));
     };
+    // The chat pages, their sheets and bubbles.
+    installDriverChatHooks(m_state, this);
 
     connect(m_state, &RoventoMessagesPageState::changed, this, &RoventoMessagesPage::refresh);
     connect(m_state, &RoventoMessagesPageState::headerChanged, this, &RoventoMessagesPage::refreshHeader);
