@@ -19,7 +19,6 @@
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_row_pool.h"
-#include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
 
@@ -327,71 +326,4 @@ void DriverGroupChatPage::sendTyped()
         return;
     m_input->setText(QString());
     m_state->send(text);
-}
-
-// --- card ------------------------------------------------------------------------------------
-
-QWidget *buildGroupChatCard(RoventoMessagesPageState *page, const DriverGroupRecord &group, bool light, QWidget *parent)
-{
-    const QColor ink = VelkaroTheme::ink(light);
-    const bool pinned = page->isPinned(group.groupId);
-    auto *content = new QWidget;
-    auto *row = new QHBoxLayout(content);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(12);
-    auto *avatar = new VelkaroIconView(pinned ? VelkaroIcons::pushPin : ChatIcons::group, 26, content);
-    avatar->setObjectName(pinned ? u"pinnedGroupAvatar"_s : u"groupAvatar"_s);
-    avatar->setFixedSize(52, 52);
-    avatar->setColor(ink);
-    row->addWidget(avatar);
-    auto *texts = new QVBoxLayout;
-    auto *titleRow = new QHBoxLayout;
-    VelkaroText *title = groupText(group.name.isEmpty() ? localizedText(u"groupChat", u"Group Chat"_s) : group.name, 16, 700,
-                                   ink, content);
-    title->setObjectName(u"groupTitle"_s);
-    title->setMaxLines(1);
-    titleRow->addWidget(title, 1);
-    const QString when = !group.lastMessageTime.isEmpty() ? group.lastMessageTime : group.updatedAt;
-    if (!when.isEmpty())
-        titleRow->addWidget(groupText(page->_formatMessageTime(when), 12, 400, VelkaroTheme::withAlpha(ink, 0.5), content));
-    texts->addLayout(titleRow);
-    auto *detailRow = new QHBoxLayout;
-    if (group.isHost) {
-        VelkaroText *host = groupText(localizedText(u"host", u"HOST"_s), 10, 800, QColor(255, 149, 0), content);
-        host->setObjectName(u"hostTag"_s);
-        detailRow->addWidget(host);
-    }
-    VelkaroText *detail = groupText(QString::number(group.memberCount) + u" members • "_s
-                                        + group.lastMessage.value_or(localizedText(u"tapToOpenChat", u"Tap to open chat"_s)),
-                                    13, 400, VelkaroTheme::withAlpha(ink, 0.6), content);
-    detail->setObjectName(u"groupDetail"_s);
-    detail->setMaxLines(1);
-    detailRow->addWidget(detail, 1);
-    texts->addLayout(detailRow);
-    row->addLayout(texts, 1);
-    auto *chevron = new VelkaroIconView(VelkaroIcons::chevronRight, 20, content);
-    chevron->setColor(VelkaroTheme::withAlpha(ink, 0.4));
-    row->addWidget(chevron);
-
-    QPointer<RoventoMessagesPageState> owner(page);
-    const QString id = group.groupId;
-    VelkaroSwipeSpec pin(VelkaroIcons::pushPin, u"Pin"_s, [owner, id] {
-        if (owner)
-            owner->_togglePinChat(id);
-    });
-    pin.activeLabel = localizedText(u"unpin", u"Unpin"_s);
-    pin.isActive = pinned;
-    VelkaroSwipeSpec remove(ChatIcons::deleteOutline, localizedText(u"delete", u"Delete"_s), [owner, id, light] {
-        if (owner)
-            owner->deleteChatAfterConfirmation(id, light);
-    });
-    remove.backgroundColor = QColor(255, 59, 48);
-    remove.foregroundColor = QColor(Qt::white);
-    auto *card = new VelkaroSwipeAction(content, pin, remove, [owner, group, light] {
-        Platform::haptics().lightImpact();
-        if (owner)
-            owner->_showGroupChatBottomSheet(group, light);
-    }, QMarginsF(0, 4, 0, 4), parent);
-    card->setObjectName(u"group_"_s + id);
-    return card;
 }

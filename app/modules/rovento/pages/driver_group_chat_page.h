@@ -1,7 +1,6 @@
 // The group chat page: the group in the header, the members' messages on a bottom-anchored
 // list that builds only the rows in view (another member's with avatar, badge and name, the
-// driver's own filled at the right), and the input. Also the group's card for the messages
-// list.
+// driver's own filled at the right), and the input.
 #pragma once
 
 #include "modules/rovento/messages/group_chat_state.h"
@@ -62,8 +61,3 @@ private:
     QString m_name;
     QString m_badge;
 };
-
-// The group's card in the messages list: a swipe row (pin, delete after a confirmation)
-// opening the group's chat.
-QWidget *buildGroupChatCard(RoventoMessagesPageState *page, const DriverGroupRecord &group, bool light,
-                            QWidget *parent = nullptr);
