@@ -327,22 +327,12 @@ QCoro::Task<void> RoventoMessagesPageState::_loadBlockedUsers()
         failed(u"refused or not JSON"_s);
         co_return;
     }
-    const QJsonValue list = body->value("blocked_users"_L1);
-    QSet<QString> blocked;
-    if (!list.isUndefined() && !list.isNull()) {
-        if (!list.isArray()) {
-            failed(u"`blocked_users` is not a list"_s);
-            co_return;
-        }
-        for (const QJsonValue &item : list.toArray()) {
-            if (!item.isString()) {
-                failed(u"`blocked_users` holds a value that is not a name"_s);
-                co_return;
-            }
-            blocked.insert(item.toString());
-        }
+    std::optional<QSet<QString>> blocked = DriverMessagesRules::blockedUsersOf(*body);
+    if (!blocked) {
+        failed(u"`blocked_users` is not a list of names"_s);
+        co_return;
     }
-    _blockedUsers = std::move(blocked);
+    _blockedUsers = std::move(*blocked);
     emit changed();
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/json/iso_date_time.h"
 
+#include <QJsonArray>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace DriverMessagesRules {
@@ -31,6 +33,22 @@ bool isOwnMessage(const MessageRecord &message, const QStringList &ownNames)
             return true;
     }
     return false;
+}
+
+std::optional<QSet<QString>> blockedUsersOf(const QJsonObject &body)
+{
+    const QJsonValue list = body.value("blocked_users"_L1);
+    QSet<QString> blocked;
+    if (list.isUndefined() || list.isNull())
+        return blocked;
+    if (!list.isArray())
+        return std::nullopt;
+    for (const QJsonValue &item : list.toArray()) {
+        if (!item.isString())
+            return std::nullopt;
+        blocked.insert(item.toString());
+    }
+    return blocked;
 }
 
 QList<int> visibleConversations(const QList<DriverConversationRecord> &conversations, const QSet<QString> &blocked)

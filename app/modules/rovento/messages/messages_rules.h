@@ -7,6 +7,7 @@
 #include "shared/messages/message_record.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -23,6 +24,10 @@ QStringList ownNames(const std::optional<QString> &myUsername, const QString &cu
 // ignoring case. Only a message that names no sender at all falls back to `sender_type`
 // "rovento": a message another driver sent names that driver and is not ours.
 bool isOwnMessage(const MessageRecord &message, const QStringList &ownNames);
+
+// The `blocked_users` of a blocked-users answer (missing: none); nothing when it is not a list
+// of names, so one bad entry leaves the set as it was.
+std::optional<QSet<QString>> blockedUsersOf(const QJsonObject &body);
 
 // One row of the list under the assistant card: a group or a conversation.
 struct ChatListEntry {
