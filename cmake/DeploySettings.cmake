@@ -16,6 +16,12 @@ set(PENVIRA_DRIVER_LOCATION_URL "" CACHE STRING "Origin of the driver location r
 set(PENVIRA_STORAGE_PUBLIC_ORIGIN "https://storage.penvira.example" CACHE STRING "Object storage public endpoint")
 set(PENVIRA_STORAGE_BROWSER_ORIGIN "https://storage-browser.penvira.example" CACHE STRING "Object storage browser endpoint")
 set(PENVIRA_UPLOADS_BUCKET "penvira-uploads" CACHE STRING "Bucket of uploaded images")
+set(PENVIRA_BUSINESS_UPLOADS_BUCKET "penvira-business-uploads" CACHE STRING "Bucket of the businesses' uploads")
+# Hosts that chat messages stored before the move to the current backend may still name; an
+# attachment address holding one of these texts is moved onto the backend. Matched anywhere.
+set(PENVIRA_LEGACY_IMAGE_HOSTS "localhost;127.0.0.1;192.168.1.;10.0.2.2;old-api.penvira.example;old-api2.penvira.example"
+    CACHE STRING "Old hosts of chat pictures")
+set(PENVIRA_LEGACY_PDF_HOSTS "localhost;192.168.1;10.0.2.2" CACHE STRING "Old hosts of chat documents")
 set(PENVIRA_ACCOUNT_PICTURE_ORIGIN "https://pictures.accounts.example" CACHE STRING "Host of account pictures")
 
 set(PENVIRA_FIREBASE_API_KEY "" CACHE STRING "Push messaging: API key")
@@ -102,3 +108,5 @@ list(LENGTH PENVIRA_LOCAL_BACKEND_URLS_BUILT PENVIRA_LOCAL_BACKEND_URL_COUNT)
 penvira_cpp_string_list(PENVIRA_LOCAL_BACKEND_URLS_CPP ${PENVIRA_LOCAL_BACKEND_URLS_BUILT})
 penvira_cpp_string_list(PENVIRA_MAP_TILE_SUBDOMAINS_CPP ${PENVIRA_MAP_TILE_SUBDOMAINS})
 penvira_cpp_string_list(PENVIRA_OFFICE_ADDRESS_CPP ${PENVIRA_OFFICE_ADDRESS})
+penvira_cpp_string_list(PENVIRA_LEGACY_IMAGE_HOSTS_CPP ${PENVIRA_LEGACY_IMAGE_HOSTS})
+penvira_cpp_string_list(PENVIRA_LEGACY_PDF_HOSTS_CPP ${PENVIRA_LEGACY_PDF_HOSTS})

@@ -354,6 +354,27 @@ QString ApiConfig::uploadsBucket()
     return deploy::text(deploy::uploadsBucket);
 }
 
+QString ApiConfig::businessUploadsBucket()
+{
+    return deploy::text(deploy::businessUploadsBucket);
+}
+
+QStringList ApiConfig::legacyImageHosts()
+{
+    QStringList hosts;
+    for (std::string_view host : deploy::legacyImageHosts)
+        hosts << deploy::text(host);
+    return hosts;
+}
+
+QStringList ApiConfig::legacyPdfHosts()
+{
+    QStringList hosts;
+    for (std::string_view host : deploy::legacyPdfHosts)
+        hosts << deploy::text(host);
+    return hosts;
+}
+
 QString ApiConfig::accountPictureOrigin()
 {
     return withoutTrailingSlash(deploy::text(deploy::accountPictureOrigin));

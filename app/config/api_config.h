@@ -16,6 +16,10 @@ public:
     static QString storagePublicOrigin();
     static QString storageBrowserOrigin();
     static QString uploadsBucket();
+    static QString businessUploadsBucket();
+    // Texts that mark a chat attachment's address as one of an old host (see the deployment).
+    static QStringList legacyImageHosts();
+    static QStringList legacyPdfHosts();
     static QString accountPictureOrigin();
 
     // Probes the candidates once per process and fixes the base URL; never fails. Later calls

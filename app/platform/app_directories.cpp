@@ -14,6 +14,17 @@ QString &testingPath()
     return path;
 }
 
+QString &picturesTestingPath()
+{
+    static QString path;
+    return path;
+}
+
+bool usableFolder(const QString &path)
+{
+    return !path.isEmpty() && (QFileInfo(path).isDir() || QDir().mkpath(path));
+}
+
 } // namespace
 
 QString AppDirectories::temporary()
@@ -49,4 +60,23 @@ bool AppDirectories::emptyTemporary()
 void AppDirectories::setTemporaryForTesting(const QString &path)
 {
     testingPath() = path;
+}
+
+QString AppDirectories::pictures()
+{
+    if (!picturesTestingPath().isEmpty())
+        return usableFolder(picturesTestingPath()) ? picturesTestingPath() : QString();
+    for (const QStandardPaths::StandardLocation location :
+         {QStandardPaths::PicturesLocation, QStandardPaths::DownloadLocation}) {
+        const QString path = QStandardPaths::writableLocation(location);
+        // Without a user folder Qt answers the home folder itself: not a place to fill.
+        if (path != QDir::homePath() && usableFolder(path))
+            return path;
+    }
+    return {};
+}
+
+void AppDirectories::setPicturesForTesting(const QString &path)
+{
+    picturesTestingPath() = path;
 }

@@ -18,4 +18,10 @@ bool emptyTemporary();
 // Tests: use `path` instead (empty: back to the real folder).
 void setTemporaryForTesting(const QString &path);
 
+// Where a picture the user saves from the application goes: the user's pictures folder (XDG
+// Pictures), else the downloads folder; made when it is missing. Empty when neither can be had.
+QString pictures();
+// Tests: use `path` instead (empty: back to the real folder).
+void setPicturesForTesting(const QString &path);
+
 } // namespace AppDirectories

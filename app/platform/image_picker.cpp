@@ -22,17 +22,17 @@ bool isUploadFormat(const QByteArray &format)
     return format == "jpeg" || format == "jpg" || format == "png" || format == "gif" || format == "webp";
 }
 
-QByteArray encoded(const QImage &image)
+QByteArray encoded(const QImage &image, int quality)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, image.hasAlphaChannel() ? "png" : "jpeg");
-    writer.setQuality(90);
+    writer.setQuality(quality);
     return writer.write(image) ? bytes : QByteArray();
 }
 
-QCoro::Task<PickedImage> pickFile(QSize fitWithin, ImagePickerTexts texts)
+QCoro::Task<PickedImage> pickFile(QSize fitWithin, ImagePickerTexts texts, int quality)
 {
     QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -50,17 +50,17 @@ QCoro::Task<PickedImage> pickFile(QSize fitWithin, ImagePickerTexts texts)
     QFile file(files.first());
     if (!file.open(QIODevice::ReadOnly))
         co_return PickedImage{false, {}, file.errorString()};
-    co_return fitPicture(file.readAll(), fitWithin);
+    co_return fitPicture(file.readAll(), fitWithin, quality);
 }
 
 } // namespace
 
-PickedImage fitImage(const QImage &image, QSize fitWithin)
+PickedImage fitImage(const QImage &image, QSize fitWithin, int quality)
 {
-    return fitPicture(encoded(image), fitWithin);
+    return fitPicture(encoded(image, quality), fitWithin, quality);
 }
 
-PickedImage fitPicture(const QByteArray &bytes, QSize fitWithin)
+PickedImage fitPicture(const QByteArray &bytes, QSize fitWithin, int quality)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -82,13 +82,13 @@ PickedImage fitPicture(const QByteArray &bytes, QSize fitWithin)
     // An orientation tag can swap the sides after scaling.
     if (image.width() > fitWithin.width() || image.height() > fitWithin.height())
         image = image.scaled(fitWithin, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const QByteArray written = encoded(image);
+    const QByteArray written = encoded(image, quality);
     if (written.isEmpty())
         return {false, {}, u"The picture could not be written"_s};
     return {false, written, {}};
 }
 
-QCoro::Task<PickedImage> DesktopImagePicker::pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts)
+QCoro::Task<PickedImage> DesktopImagePicker::pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts, int quality)
 {
     if (source == ImageSource::camera) {
         CameraModule *camera = PlatformModules::camera();
@@ -96,5 +96,5 @@ QCoro::Task<PickedImage> DesktopImagePicker::pickImage(ImageSource source, QSize
             co_return PickedImage{false, {}, u"No camera found"_s};
         co_return co_await camera->takePhoto(fitWithin, std::move(texts));
     }
-    co_return co_await pickFile(fitWithin, std::move(texts));
+    co_return co_await pickFile(fitWithin, std::move(texts), quality);
 }

@@ -30,21 +30,26 @@ struct ImagePickerTexts {
 class ImagePicker {
 public:
     virtual ~ImagePicker() = default;
-    // One picture from `source`, fitting within `fitWithin` (aspect kept, never enlarged).
-    virtual QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts) = 0;
+    // The JPEG quality of a picture the picker has to write again.
+    static constexpr int defaultQuality = 90;
+    // One picture from `source`, fitting within `fitWithin` (aspect kept, never enlarged); a
+    // picture scaled down or turned is written at `quality` (the camera's keeps the default).
+    virtual QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts,
+                                               int quality = defaultQuality) = 0;
 };
 
 // `encoded` (the bytes of an image file) made to fit within `fitWithin`: the bytes themselves
 // when the picture already fits and is a JPEG, PNG, GIF or WebP file; otherwise the picture
 // decoded (turned by its orientation tag), scaled down and written as PNG when it has
-// transparency, else as JPEG. An error when the bytes are no picture Qt can read.
-PickedImage fitPicture(const QByteArray &encoded, QSize fitWithin);
+// transparency, else as JPEG at `quality`. An error when the bytes are no picture Qt can read.
+PickedImage fitPicture(const QByteArray &encoded, QSize fitWithin, int quality = ImagePicker::defaultQuality);
 
 // `image` made to fit within `fitWithin` and written as `fitPicture` writes a picture it scales.
-PickedImage fitImage(const QImage &image, QSize fitWithin);
+PickedImage fitImage(const QImage &image, QSize fitWithin, int quality = ImagePicker::defaultQuality);
 
 // The desktop's picker: a file dialog, and the default camera through the camera module.
 class DesktopImagePicker final : public ImagePicker {
 public:
-    QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts) override;
+    QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts,
+                                       int quality = defaultQuality) override;
 };

@@ -4,6 +4,7 @@
 #include "platform/device_locale.h"
 #include "platform/device_owner_auth.h"
 #include "platform/file_opener.h"
+#include "platform/file_picker.h"
 #include "platform/haptics.h"
 #include "platform/image_picker.h"
 #include "platform/keychain_secure_store.h"
@@ -41,6 +42,7 @@ struct Services {
     std::unique_ptr<Location> location;
     std::unique_ptr<FileOpener> fileOpener;
     std::unique_ptr<ImagePicker> imagePicker;
+    std::unique_ptr<FilePicker> filePicker;
     std::unique_ptr<Notifications> notifications;
 };
 
@@ -111,6 +113,7 @@ Location &location()
     return *services().location;
 }
 ImagePicker &imagePicker() { return lazy<ImagePicker, DesktopImagePicker>(services().imagePicker); }
+FilePicker &filePicker() { return lazy<FilePicker, DesktopFilePicker>(services().filePicker); }
 Notifications &notifications() { return lazy<Notifications, FreedesktopNotifications>(services().notifications); }
 DeviceOwnerAuth &deviceOwnerAuth() { return lazy<DeviceOwnerAuth, UnsupportedDeviceOwnerAuth>(services().deviceOwnerAuth); }
 FileOpener &fileOpener() { return lazy<FileOpener, SystemFileOpener>(services().fileOpener); }
@@ -131,6 +134,7 @@ void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth) { services().devi
 void setLocation(std::unique_ptr<Location> location) { services().location = std::move(location); }
 void setFileOpener(std::unique_ptr<FileOpener> opener) { services().fileOpener = std::move(opener); }
 void setImagePicker(std::unique_ptr<ImagePicker> picker) { services().imagePicker = std::move(picker); }
+void setFilePicker(std::unique_ptr<FilePicker> picker) { services().filePicker = std::move(picker); }
 void setNotifications(std::unique_ptr<Notifications> notifications) { services().notifications = std::move(notifications); }
 
 } // namespace Platform

@@ -8,6 +8,7 @@ class Clock;
 class DeviceLocale;
 class DeviceOwnerAuth;
 class FileOpener;
+class FilePicker;
 class Haptics;
 class ImagePicker;
 class Location;
@@ -34,6 +35,7 @@ DeviceOwnerAuth &deviceOwnerAuth();
 Location &location();
 FileOpener &fileOpener();
 ImagePicker &imagePicker();
+FilePicker &filePicker();
 Notifications &notifications();
 
 void setPreferences(std::unique_ptr<PreferenceStore> store);
@@ -49,6 +51,7 @@ void setDeviceOwnerAuth(std::unique_ptr<DeviceOwnerAuth> auth);
 void setLocation(std::unique_ptr<Location> location);
 void setFileOpener(std::unique_ptr<FileOpener> opener);
 void setImagePicker(std::unique_ptr<ImagePicker> picker);
+void setFilePicker(std::unique_ptr<FilePicker> picker);
 void setNotifications(std::unique_ptr<Notifications> notifications);
 
 } // namespace Platform

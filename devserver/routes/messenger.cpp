@@ -12,6 +12,7 @@
 #include "dev_routes.h"
 #include "dev_seed.h"
 #include "driver_account_store.h"
+#include "messenger_store.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -191,9 +192,9 @@ bool isOrderId(const QString &text)
 }
 
 FakeResponse store(DevSeed &seed, const QJsonObject &caller, const QString &receiver, const QString &text,
-                   const QJsonValue &orderId, const QString &receiverType)
+                   const QJsonValue &orderId, const QString &receiverType, const QJsonObject &attachment = {})
 {
-    if (text.trimmed().isEmpty() || receiver.trimmed().isEmpty())
+    if ((text.trimmed().isEmpty() && attachment.isEmpty()) || receiver.trimmed().isEmpty())
         return Dev::failure(400, u"A receiver and a message are required"_s);
     if (text.size() > maxMessageLength)
         return Dev::failure(400, u"The message is too long"_s);
@@ -222,6 +223,8 @@ FakeResponse store(DevSeed &seed, const QJsonObject &caller, const QString &rece
     };
     if (to.account)
         message.insert(receiverAccount, to.account->value("id"_L1).toInteger());
+    for (auto field = attachment.begin(); field != attachment.end(); ++field)
+        message.insert(field.key(), field.value());
     messages.append(message);
     return Dev::success({{u"data"_s, shownMessage(seed, message)}}, 201);
 }
@@ -257,6 +260,10 @@ FakeResponse sendToOrderChat(const FakeRequest &request, DevSeed &seed)
     if (storedMessagesFor(seed, *caller.account, orderId).isEmpty() && !ownsOrder(seed, *caller.account, orderId))
         return Dev::failure(404, u"Order not found"_s);
     const QJsonObject body = request.jsonObject();
+    // A driver's chat names its sender; it must be the driver the token names.
+    if (body.contains("sender"_L1) && roleOf(*caller.account) == "driver"_L1
+        && body.value("sender"_L1).toString().compare(caller.account->value("username"_L1).toString(), Qt::CaseInsensitive) != 0)
+        return Dev::failure(403, u"Forbidden"_s);
     return store(seed, *caller.account, body.value("receiver"_L1).toString(), body.value("message_text"_L1).toString(),
                  orderId.toLongLong(), u"user"_s);
 }
@@ -470,6 +477,10 @@ FakeResponse chatFile(const FakeRequest &request, DevSeed &seed)
         return FakeResponse::raw(200, pictureFile(caption), "image/png");
     if (file.value("kind"_L1).toString() == "pdf"_L1)
         return FakeResponse::raw(200, pdfFile(caption.toLatin1()), "application/pdf");
+    // Sent from a chat: kept as it came, typed by its content when it arrived.
+    if (file.value("kind"_L1).toString() == "upload"_L1)
+        return FakeResponse::raw(200, QByteArray::fromBase64(file.value("data"_L1).toString().toLatin1()),
+                                 file.value("type"_L1).toString().toLatin1());
     return FakeResponse::raw(404, "Not found", "text/plain");
 }
 
@@ -518,3 +529,33 @@ const DevRouteGroup messenger(u"messenger"_s, [] {
 });
 
 } // namespace
+
+namespace MessengerStore {
+
+QString chatNameOf(const QJsonObject &account)
+{
+    return ::chatNameOf(account);
+}
+
+QJsonArray &messages(DevSeed &seed)
+{
+    return messagesOf(seed);
+}
+
+QJsonObject shown(const DevSeed &seed, const QJsonObject &message)
+{
+    return shownMessage(seed, message);
+}
+
+QJsonArray messagesOfCaller(DevSeed &seed, const QJsonObject &caller)
+{
+    return storedMessagesFor(seed, caller);
+}
+
+FakeResponse send(DevSeed &seed, const QJsonObject &caller, const QString &receiver, const QString &text,
+                  const QJsonValue &orderId, const QString &receiverType, const QJsonObject &attachment)
+{
+    return store(seed, caller, receiver, text, orderId, receiverType, attachment);
+}
+
+} // namespace MessengerStore

@@ -25,10 +25,18 @@ void checkMessages(const QList<MessageRecord> &messages, const QString &user, co
             FUZZ_CHECK(normal.contains(key));
         FUZZ_CHECK(normal.value(QStringLiteral("message_text")) == normal.value(QStringLiteral("message")));
         FUZZ_CHECK(normal.value(QStringLiteral("file_url")) == normal.value(QStringLiteral("fileUrl")));
-        FUZZ_CHECK(MessageRecord::fromJson(normal) == message);
+        // The driver's reads are not part of the merchant's cache; all else reads back.
+        MessageRecord cached = message;
+        cached.messageId.clear();
+        cached.senderId.clear();
+        cached.senderName.clear();
+        FUZZ_CHECK(MessageRecord::fromJson(normal) == cached);
         FUZZ_CHECK(message.messageType == message.messageType.toLower());
     }
-    FUZZ_CHECK(MessageStore::decodeCache(MessageStore::encodeCache(messages)) == messages);
+    QList<MessageRecord> cachedMessages;
+    for (const MessageRecord &message : messages)
+        cachedMessages.append(MessageRecord::fromJson(message.toJson()));
+    FUZZ_CHECK(MessageStore::decodeCache(MessageStore::encodeCache(messages)) == cachedMessages);
 
     const QList<ConversationRecord> conversations = MessageStore::groupConversations(messages, user, pinned);
     int unread = 0;
@@ -63,6 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QList<MessageRecord> messages = MessageRecord::listFromJson(document.array());
     checkMessages(messages, user, pinned);
+    // The driver's reads: `message_id` and `sender_id` as text whether sent as text or number.
+    const QJsonArray items = document.array();
+    for (qsizetype i = 0, kept = 0; i < items.size(); ++i) {
+        if (!items[i].isObject())
+            continue;
+        const QJsonObject object = items[i].toObject();
+        const MessageRecord &message = messages[kept++];
+        if (object.value(QStringLiteral("sender_id")).isString())
+            FUZZ_CHECK(message.senderId == object.value(QStringLiteral("sender_id")).toString());
+        if (!object.value(QStringLiteral("sender_name")).isString())
+            FUZZ_CHECK(message.senderName.isEmpty());
+    }
     const QString text = QString::fromUtf8(bytes);
     checkMessages(MessageStore::decodeCache(text), user, pinned);
 

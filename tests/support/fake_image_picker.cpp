@@ -2,10 +2,11 @@
 
 #include "platform/platform.h"
 
-QCoro::Task<PickedImage> FakeImagePicker::pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts)
+QCoro::Task<PickedImage> FakeImagePicker::pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts, int quality)
 {
     sources << source;
     sizes << fitWithin;
+    qualities << quality;
     lastTexts = std::move(texts);
     co_return answers.isEmpty() ? PickedImage{true, {}, {}} : answers.takeFirst();
 }

@@ -8,7 +8,8 @@
 
 class FakeImagePicker final : public ImagePicker {
 public:
-    QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts) override;
+    QCoro::Task<PickedImage> pickImage(ImageSource source, QSize fitWithin, ImagePickerTexts texts,
+                                       int quality = defaultQuality) override;
 
     // Installs a fresh fake as the platform's picker and hands out a pointer to it.
     static FakeImagePicker *install();
@@ -16,5 +17,6 @@ public:
     QList<PickedImage> answers;
     QList<ImageSource> sources;
     QList<QSize> sizes;
+    QList<int> qualities;
     ImagePickerTexts lastTexts;   // what the last pick would have shown
 };

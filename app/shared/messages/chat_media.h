@@ -36,6 +36,19 @@ QCoro::Task<QImage> fetchImage(QStringList candidates, Use use = Use::Attachment
 // PDF; nothing otherwise.
 QCoro::Task<std::optional<QByteArray>> fetchPdf(QUrl url);
 
+// Saving a chat picture for the user: the candidates are fetched one after another (allowed
+// ones only) and the first answer that decodes as a raster picture is written unchanged into
+// the pictures folder (AppDirectories::pictures) as "Penvira_Image_" + milliseconds + its
+// format's extension. Nothing is written before such an answer and a folder exist.
+struct SavedImage {
+    QString path;    // the written file (on success)
+    QString error;   // why nothing was saved (English, fixed texts)
+    bool ok() const { return error.isEmpty(); }
+};
+QCoro::Task<SavedImage> saveImage(QStringList candidates);
+inline const QString noCandidateAnsweredError = QStringLiteral("Failed to download image from all URLs");
+inline const QString noFolderError = QStringLiteral("Could not find suitable storage location");
+
 // Downloads the document, saves it in the temporary folder and opens it in the desktop's
 // viewer. False when any step fails (the address not allowed included).
 QCoro::Task<bool> openPdf(QUrl url, QString suggestedName);

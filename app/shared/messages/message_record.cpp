@@ -50,6 +50,9 @@ MessageRecord MessageRecord::fromJson(const QJsonObject &object)
     record.fileType = Json::text(object, {u"file_type"}).value_or(QString());
     record.fileMimetype = Json::text(object, {u"file_mimetype"}).value_or(QString());
     record.fileSize = present(object, {u"file_size"});
+    record.messageId = Json::text(object, {u"message_id"}).value_or(QString());
+    record.senderId = Json::text(object, {u"sender_id"}).value_or(QString());
+    record.senderName = Json::string(object, {u"sender_name"}).value_or(QString());
     return record;
 }
 

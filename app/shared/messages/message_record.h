@@ -30,6 +30,10 @@ struct MessageRecord {
     QString fileType;
     QString fileMimetype;
     QJsonValue fileSize;              // as sent; null when absent
+    // Read for the driver's chats only; the merchant's cache does not keep them.
+    QString messageId;                // `message_id`, text or number, as text
+    QString senderId;                 // `sender_id`, text or number, as text
+    QString senderName;               // `sender_name`
 
     // Never fails: a missing key or a value of another type gives the default above.
     static MessageRecord fromJson(const QJsonObject &object);

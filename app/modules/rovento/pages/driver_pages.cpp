@@ -4,6 +4,7 @@
 #include "modules/rovento/pages/rovento_account_page.h"
 #include "modules/rovento/pages/rovento_home_page.h"
 #include "modules/rovento/pages/rovento_maps_page.h"
+#include "modules/rovento/pages/rovento_messages_page.h"
 #include "modules/rovento/pages/rovento_orders_page.h"
 #include "shared/services/app_localizations.h"
 
@@ -54,6 +55,8 @@ QWidget *buildDriverPage(int index, QWidget *parent)
         return new RoventoMapsPage(parent);
     case 2:
         return new RoventoOrdersPage(parent);
+    case 3:
+        return new RoventoMessagesPage(parent);
     case 4:
         return new RoventoAccountPage(parent);
     default:
