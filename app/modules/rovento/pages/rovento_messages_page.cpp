@@ -105,24 +105,23 @@ RoventoMessagesPage::RoventoMessagesPage(QWidget *parent)
         return (entry.kind == DriverMessagesRules::ChatListEntry::Kind::Group ? u"group_"_s : u"conv_"_s) + entry.chatId
             + u'_' + QString::number(m_state->_listGeneration);
     };
-    cards.leading = [this](int row) -> std::optional<VelkaroSwipeSpec> {
+    cards.leading = [this](int row) {
         const QString chatId = m_entries.value(row).chatId;
-        VelkaroSwipeSpec pin{VelkaroIcons::pushPin, u"Pin"_s, [this, chatId] {
+        std::optional<VelkaroSwipeSpec> pin(std::in_place, VelkaroIcons::pushPin, u"Pin"_s, [this, chatId] {
             m_state->_togglePinChat(chatId);
-        }};
-        pin.iconRotation = -0.5;
-        pin.activeIcon = VelkaroIcons::pushPin;
-        pin.activeLabel = localizedText(u"unpin", u"Unpin"_s);
-        pin.isActive = m_state->isPinned(chatId);
+        });
+        pin->iconRotation = -0.5;
+        pin->activeIcon = VelkaroIcons::pushPin;
+        pin->activeLabel = localizedText(u"unpin", u"Unpin"_s);
+        pin->isActive = m_state->isPinned(chatId);
         return pin;
     };
-    cards.trailing = [this](int row) -> std::optional<VelkaroSwipeSpec> {
+    cards.trailing = [this](int row) {
         const QString chatId = m_entries.value(row).chatId;
-        VelkaroSwipeSpec remove{VelkaroIcons::deleteIcon, localizedText(u"delete", u"Delete"_s), [this, chatId] {
-            m_state->deleteChatAfterConfirmation(chatId, isLight());
-        }};
-        remove.backgroundColor = AccentColors::systemRed;
-        remove.foregroundColor = QColor(Qt::white);
+        std::optional<VelkaroSwipeSpec> remove(std::in_place, VelkaroIcons::deleteIcon, localizedText(u"delete", u"Delete"_s),
+                                               [this, chatId] { m_state->deleteChatAfterConfirmation(chatId, isLight()); });
+        remove->backgroundColor = AccentColors::systemRed;
+        remove->foregroundColor = QColor(Qt::white);
         return remove;
     };
     m_list = new VelkaroCardList(std::move(cards), body);
