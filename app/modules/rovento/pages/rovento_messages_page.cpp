@@ -5,6 +5,7 @@
 #include "modules/rovento/pages/driver_chat_cards.h"
 #include "modules/rovento/pages/driver_chat_sheets.h"
 #include "platform/haptics.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/assistant/pemby_ai_chat_page.h"
 #include "shared/navigation/navigator.h"
@@ -21,6 +22,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -163,6 +165,10 @@ RoventoMessagesPage::RoventoMessagesPage(QWidget *parent)
                  std::move(closed));
     };
 
+    m_lookupTimer = new QTimer(this);
+    m_lookupTimer->setSingleShot(true);
+    m_lookupTimer->setInterval(Platform::clock().scaled(std::chrono::milliseconds(150)));
+    connect(m_lookupTimer, &QTimer::timeout, this, &RoventoMessagesPage::lookUpRowsInView);
     connect(m_state, &RoventoMessagesPageState::changed, this, &RoventoMessagesPage::refresh);
     connect(m_state, &RoventoMessagesPageState::headerChanged, this, &RoventoMessagesPage::refreshHeader);
     connect(m_state, &RoventoMessagesPageState::profileChanged, this, [this] {
@@ -225,11 +231,12 @@ void RoventoMessagesPage::bindRow(QWidget *card, int row)
         return;
     }
     const DriverConversationRecord &conversation = m_state->_conversations.at(entry.index);
-    // The avatar's look-up by the partner; the name's by the partner, else the sender.
+    // The avatar's look-up by the partner; the name's by the partner, else the sender. Asked
+    // once the list rests, for the rows then in view: a fast scroll asks for none it passed.
     const QString type = conversation.lookupType();
-    m_state->_getProfileFuture(conversation.partnerName(), type);
     const QString nameId = conversation.otherUsername.value_or(conversation.senderId);
-    m_state->_getProfileFuture(nameId, type);
+    if (m_lookupTimer)
+        m_lookupTimer->start();
     DriverChatCards::Look look = DriverChatCards::conversationLook(conversation, m_state->profileFor(nameId, type),
                                                                    entry.pinned,
                                                                    m_state->_formatMessageTime(conversation.lastMessageTime));
@@ -237,6 +244,19 @@ void RoventoMessagesPage::bindRow(QWidget *card, int row)
         avatar && avatar->profilePicture && !avatar->profilePicture->isEmpty())
         look.pictureUrl = ApiConfig::getImageUrl(*avatar->profilePicture);
     chatCard->bind(look, isLight());
+}
+
+void RoventoMessagesPage::lookUpRowsInView()
+{
+    for (QWidget *card : m_list->boundCards()) {
+        const int row = m_list->rowOf(card);
+        if (row < 0 || row >= m_entries.size() || m_entries.at(row).kind == DriverMessagesRules::ChatListEntry::Kind::Group)
+            continue;
+        const DriverConversationRecord &conversation = m_state->_conversations.at(m_entries.at(row).index);
+        const QString type = conversation.lookupType();
+        m_state->_getProfileFuture(conversation.partnerName(), type);
+        m_state->_getProfileFuture(conversation.otherUsername.value_or(conversation.senderId), type);
+    }
 }
 
 void RoventoMessagesPage::openRow(int row)
