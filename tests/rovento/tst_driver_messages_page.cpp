@@ -79,6 +79,11 @@ private slots:
         QVERIFY(pill->isVisible());
         QCOMPARE(pill->text(), u"5"_s);
 
+        // Once the list rests, the partners in view are looked up, each once.
+        QVERIFY(waitUntil([&] { return !backend->requests("GET", u"/api/users/profile/mara"_s).isEmpty(); }));
+        QVERIFY(waitUntil([] { return RoventoMessagesPageState::loadsInFlight() == 0; }));
+        QCOMPARE(backend->requests("GET", u"/api/users/profile/mara"_s).size(), 1);
+
         // Blocking bob takes his count off the total.
         page.state()->_blockedUsers.insert(u"bob"_s);
         emit page.state()->changed();

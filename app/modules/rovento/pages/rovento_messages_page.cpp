@@ -6,6 +6,7 @@
 #include "modules/rovento/pages/driver_chat_hooks.h"
 #include "modules/rovento/pages/driver_chat_sheets.h"
 #include "platform/haptics.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/assistant/pemby_ai_chat_page.h"
 #include "shared/navigation/navigator.h"
@@ -22,6 +23,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -106,24 +108,23 @@ RoventoMessagesPage::RoventoMessagesPage(QWidget *parent)
         return (entry.kind == DriverMessagesRules::ChatListEntry::Kind::Group ? u"group_"_s : u"conv_"_s) + entry.chatId
             + u'_' + QString::number(m_state->_listGeneration);
     };
-    cards.leading = [this](int row) -> std::optional<VelkaroSwipeSpec> {
+    cards.leading = [this](int row) {
         const QString chatId = m_entries.value(row).chatId;
-        VelkaroSwipeSpec pin{VelkaroIcons::pushPin, u"Pin"_s, [this, chatId] {
+        std::optional<VelkaroSwipeSpec> pin(std::in_place, VelkaroIcons::pushPin, u"Pin"_s, [this, chatId] {
             m_state->_togglePinChat(chatId);
-        }};
-        pin.iconRotation = -0.5;
-        pin.activeIcon = VelkaroIcons::pushPin;
-        pin.activeLabel = localizedText(u"unpin", u"Unpin"_s);
-        pin.isActive = m_state->isPinned(chatId);
+        });
+        pin->iconRotation = -0.5;
+        pin->activeIcon = VelkaroIcons::pushPin;
+        pin->activeLabel = localizedText(u"unpin", u"Unpin"_s);
+        pin->isActive = m_state->isPinned(chatId);
         return pin;
     };
-    cards.trailing = [this](int row) -> std::optional<VelkaroSwipeSpec> {
+    cards.trailing = [this](int row) {
         const QString chatId = m_entries.value(row).chatId;
-        VelkaroSwipeSpec remove{VelkaroIcons::deleteIcon, localizedText(u"delete", u"Delete"_s), [this, chatId] {
-            m_state->deleteChatAfterConfirmation(chatId, isLight());
-        }};
-        remove.backgroundColor = AccentColors::systemRed;
-        remove.foregroundColor = QColor(Qt::white);
+        std::optional<VelkaroSwipeSpec> remove(std::in_place, VelkaroIcons::deleteIcon, localizedText(u"delete", u"Delete"_s),
+                                               [this, chatId] { m_state->deleteChatAfterConfirmation(chatId, isLight()); });
+        remove->backgroundColor = AccentColors::systemRed;
+        remove->foregroundColor = QColor(Qt::white);
         return remove;
     };
     m_list = new VelkaroCardList(std::move(cards), body);
@@ -167,6 +168,10 @@ RoventoMessagesPage::RoventoMessagesPage(QWidget *parent)
     // The chat pages, their sheets and bubbles.
     installDriverChatHooks(m_state, this);
 
+    m_lookupTimer = new QTimer(this);
+    m_lookupTimer->setSingleShot(true);
+    m_lookupTimer->setInterval(Platform::clock().scaled(std::chrono::milliseconds(150)));
+    connect(m_lookupTimer, &QTimer::timeout, this, &RoventoMessagesPage::lookUpRowsInView);
     connect(m_state, &RoventoMessagesPageState::changed, this, &RoventoMessagesPage::refresh);
     connect(m_state, &RoventoMessagesPageState::headerChanged, this, &RoventoMessagesPage::refreshHeader);
     connect(m_state, &RoventoMessagesPageState::profileChanged, this, [this] {
@@ -229,11 +234,12 @@ void RoventoMessagesPage::bindRow(QWidget *card, int row)
         return;
     }
     const DriverConversationRecord &conversation = m_state->_conversations.at(entry.index);
-    // The avatar's look-up by the partner; the name's by the partner, else the sender.
+    // The avatar's look-up by the partner; the name's by the partner, else the sender. Asked
+    // once the list rests, for the rows then in view: a fast scroll asks for none it passed.
     const QString type = conversation.lookupType();
-    m_state->_getProfileFuture(conversation.partnerName(), type);
     const QString nameId = conversation.otherUsername.value_or(conversation.senderId);
-    m_state->_getProfileFuture(nameId, type);
+    if (m_lookupTimer)
+        m_lookupTimer->start();
     DriverChatCards::Look look = DriverChatCards::conversationLook(conversation, m_state->profileFor(nameId, type),
                                                                    entry.pinned,
                                                                    m_state->_formatMessageTime(conversation.lastMessageTime));
@@ -241,6 +247,19 @@ void RoventoMessagesPage::bindRow(QWidget *card, int row)
         avatar && avatar->profilePicture && !avatar->profilePicture->isEmpty())
         look.pictureUrl = ApiConfig::getImageUrl(*avatar->profilePicture);
     chatCard->bind(look, isLight());
+}
+
+void RoventoMessagesPage::lookUpRowsInView()
+{
+    for (QWidget *card : m_list->boundCards()) {
+        const int row = m_list->rowOf(card);
+        if (row < 0 || row >= m_entries.size() || m_entries.at(row).kind == DriverMessagesRules::ChatListEntry::Kind::Group)
+            continue;
+        const DriverConversationRecord &conversation = m_state->_conversations.at(m_entries.at(row).index);
+        const QString type = conversation.lookupType();
+        m_state->_getProfileFuture(conversation.partnerName(), type);
+        m_state->_getProfileFuture(conversation.otherUsername.value_or(conversation.senderId), type);
+    }
 }
 
 void RoventoMessagesPage::openRow(int row)

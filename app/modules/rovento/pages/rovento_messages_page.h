@@ -15,6 +15,7 @@ class PenviraLoadingIndicator;
 class PenviraSliverRefreshControl;
 class QGraphicsOpacityEffect;
 class QStackedLayout;
+class QTimer;
 class VelkaroButton;
 class VelkaroCardList;
 class VelkaroText;
@@ -42,6 +43,7 @@ private:
     void refreshHeader();
     void bindRow(QWidget *card, int row);
     void openRow(int row);
+    void lookUpRowsInView();
     void pushPage(QWidget *page, const QString &name, RoventoMessagesPageHooks::Callback closed);
     void showChatOptions(bool isLight, const QString &displayName, bool blocked,
                          std::function<void(RoventoMessagesPageHooks::ChatOption)> chosen);
@@ -59,5 +61,6 @@ private:
     VelkaroCardList *m_list;
     PenviraSliverRefreshControl *m_refresh;
     QList<DriverMessagesRules::ChatListEntry> m_entries;
+    QTimer *m_lookupTimer = nullptr;
     int m_shownGeneration = -1;
 };
