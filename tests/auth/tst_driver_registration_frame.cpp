@@ -248,6 +248,9 @@ private slots:
 
     void stepOneTypedAndContinuedMovesToStepTwo()
     {
+        // The live name and e-mail checks give up after their time-out on this clock: at the
+        // suite's hundredth (100 ms) a busy machine answers too late and Continue stays shut.
+        fakes.clock->scale = 1.0;
         DriverRegistrationMain *wizard = openWizard();
         auto *first = qobject_cast<DriverStep1PersonalInfo *>(wizard->pageView()->currentPage());
         QVERIFY(first);

@@ -2,6 +2,7 @@
 
 #include "config/map_tiles.h"
 #include "core/json/json_fields.h"
+#include "deploy_settings.h"
 #include "modules/rovento/map/map_panel_rules.h"
 #include "modules/rovento/map/map_pin_rules.h"
 #include "modules/rovento/pages/accepted_order_marker.h"
@@ -31,8 +32,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Where the map looks before the first fix: the middle of Berlin, where the service runs.
-const LatLng mapsDefaultCentre{52.520008, 13.404954};
+// Where the map looks before the first fix: a deployment's own choice.
+const LatLng mapsDefaultCentre{deploy::mapDefaultLatitude, deploy::mapDefaultLongitude};
 const QColor mapsLocateBlue{0x00, 0x7A, 0xFF};
 constexpr int mapsButtonSide = 48;
 constexpr int mapsButtonGap = 10;
