@@ -3,6 +3,8 @@
 #include "main.h"
 #include "modules/rovento/account/account_page_state.h"
 #include "modules/rovento/home/home_page_state.h"
+#include "modules/rovento/map/maps_page_state.h"
+#include "modules/rovento/messages/messages_page_state.h"
 #include "modules/rovento/orders/orders_page_state.h"
 #include "modules/rovento/pages/rovento_main_page.h"
 #include "shared/appearance/appearance_controller.h"
@@ -314,8 +316,13 @@ private slots:
         QTRY_COMPARE(RoventoHomePageState::loadsInFlight(), 0);
         QTRY_COMPARE(RoventoAccountPageState::loadsInFlight(), 0);
         QTRY_COMPARE(RoventoOrdersPageState::loadsInFlight(), 0);
+        QTRY_COMPARE(RoventoMapsPageState::loadsInFlight(), 0);
+        QTRY_COMPARE(RoventoMessagesPageState::loadsInFlight(), 0);
         app->navigator()->pushNamedAndRemoveAll(QStringLiteral("/login"));
         QTRY_VERIFY(!isDriverLocationServiceRunning());
+        // The map's ticks may have started loads while the shell was leaving: they end too.
+        QTRY_COMPARE(RoventoMapsPageState::loadsInFlight(), 0);
+        QTRY_COMPARE(RoventoMessagesPageState::loadsInFlight(), 0);
     }
 };
 

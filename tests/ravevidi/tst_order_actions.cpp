@@ -461,7 +461,8 @@ private slots:
         QVERIFY(page->isTrackingLiveLocation());
         const QString locationPath = u"/api/ravevidi/orders/3/driver-location"_s;
         QVERIFY(waitUntil([&] { return backend->requests(QByteArrayView("GET"), locationPath).size() >= 3; }));
-        QVERIFY(sheet->liveLocation());
+        // The server may have taken three polls before the client read the first answer.
+        QVERIFY(waitUntil([&] { return sheet->liveLocation() != nullptr; }));
         QCOMPARE(*sheet->liveLocation()->latitude, 48.1);
         // The position is the tracked order's, not another's.
         QVERIFY(!page->liveLocationFor(u"4"_s));
