@@ -468,13 +468,30 @@ FakeResponse uploadChatFile(const FakeRequest &request, DevSeed &seed)
 
 // --- groups --------------------------------------------------------------------------------------
 
-std::optional<QJsonObject> groupOf(const DevSeed &seed, const QString &groupId)
+// The signed-in caller and the group the path names; `refusal` says why either is missing.
+struct GroupCall {
+    Dev::Caller caller;
+    std::optional<QJsonObject> group;
+    FakeResponse refusal;
+    explicit operator bool() const { return group.has_value(); }
+};
+
+GroupCall groupCall(const FakeRequest &request, const DevSeed &seed)
 {
-    for (const QJsonValue &value : seed.collection(u"driverGroups"_s)) {
-        if (value.toObject().value("groupId"_L1).toString() == groupId)
-            return value.toObject();
+    GroupCall call{Dev::caller(request, seed), std::nullopt, FakeResponse()};
+    if (!call.caller) {
+        call.refusal = call.caller.refusal;
+        return call;
     }
-    return std::nullopt;
+    const QString groupId = request.params.value(u"groupId"_s);
+    for (const QJsonValue &value : seed.collection(u"driverGroups"_s)) {
+        if (value.toObject().value("groupId"_L1).toString() == groupId) {
+            call.group = value.toObject();
+            return call;
+        }
+    }
+    call.refusal = Dev::failure(404, u"Group not found"_s);
+    return call;
 }
 
 bool isMember(const QJsonObject &group, const QJsonObject &caller)
@@ -533,12 +550,11 @@ FakeResponse userGroups(const FakeRequest &request, DevSeed &seed)
 
 FakeResponse groupMessages(const FakeRequest &request, DevSeed &seed)
 {
-    const Dev::Caller caller = Dev::caller(request, seed);
-    if (!caller)
-        return caller.refusal;
-    const std::optional<QJsonObject> group = groupOf(seed, request.params.value(u"groupId"_s));
-    if (!group)
-        return Dev::failure(404, u"Group not found"_s);
+    const GroupCall call = groupCall(request, seed);
+    if (!call)
+        return call.refusal;
+    const Dev::Caller &caller = call.caller;
+    const std::optional<QJsonObject> &group = call.group;
     if (!isMember(*group, *caller.account))
         return notYours();
     QJsonArray shown;
@@ -551,12 +567,11 @@ FakeResponse groupMessages(const FakeRequest &request, DevSeed &seed)
 
 FakeResponse sendGroupMessage(const FakeRequest &request, DevSeed &seed)
 {
-    const Dev::Caller caller = Dev::caller(request, seed);
-    if (!caller)
-        return caller.refusal;
-    const std::optional<QJsonObject> group = groupOf(seed, request.params.value(u"groupId"_s));
-    if (!group)
-        return Dev::failure(404, u"Group not found"_s);
+    const GroupCall call = groupCall(request, seed);
+    if (!call)
+        return call.refusal;
+    const Dev::Caller &caller = call.caller;
+    const std::optional<QJsonObject> &group = call.group;
     const QJsonObject body = request.jsonObject();
     if (!isMember(*group, *caller.account) || !isCallersName(*caller.account, Dev::idText(body.value("sender_id"_L1))))
         return notYours();
