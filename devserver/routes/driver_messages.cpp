@@ -468,7 +468,18 @@ FakeResponse uploadChatFile(const FakeRequest &request, DevSeed &seed)
 
 // --- groups --------------------------------------------------------------------------------------
 
-// The signed-in caller and the group the path names; `refusal` says why either is missing.
+bool isMember(const QJsonObject &group, const QJsonObject &caller)
+{
+    const QString me = caller.value("username"_L1).toString();
+    for (const QJsonValue &member : group.value("members"_L1).toArray()) {
+        if (member.toString().compare(me, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The signed-in caller and the group the path names, which the caller is a member of;
+// `refusal` says why either is missing.
 struct GroupCall {
     Dev::Caller caller;
     std::optional<QJsonObject> group;
@@ -486,22 +497,15 @@ GroupCall groupCall(const FakeRequest &request, const DevSeed &seed)
     const QString groupId = request.params.value(u"groupId"_s);
     for (const QJsonValue &value : seed.collection(u"driverGroups"_s)) {
         if (value.toObject().value("groupId"_L1).toString() == groupId) {
-            call.group = value.toObject();
+            if (isMember(value.toObject(), *call.caller.account))
+                call.group = value.toObject();
+            else
+                call.refusal = notYours();
             return call;
         }
     }
     call.refusal = Dev::failure(404, u"Group not found"_s);
     return call;
-}
-
-bool isMember(const QJsonObject &group, const QJsonObject &caller)
-{
-    const QString me = caller.value("username"_L1).toString();
-    for (const QJsonValue &member : group.value("members"_L1).toArray()) {
-        if (member.toString().compare(me, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
 }
 
 QJsonArray &groupMessagesOf(DevSeed &seed)
@@ -553,10 +557,7 @@ FakeResponse groupMessages(const FakeRequest &request, DevSeed &seed)
     const GroupCall call = groupCall(request, seed);
     if (!call)
         return call.refusal;
-    const Dev::Caller &caller = call.caller;
     const std::optional<QJsonObject> &group = call.group;
-    if (!isMember(*group, *caller.account))
-        return notYours();
     QJsonArray shown;
     for (const QJsonValue &message : groupMessagesOf(seed)) {
         if (message.toObject().value("groupId"_L1) == group->value("groupId"_L1))
@@ -573,7 +574,7 @@ FakeResponse sendGroupMessage(const FakeRequest &request, DevSeed &seed)
     const Dev::Caller &caller = call.caller;
     const std::optional<QJsonObject> &group = call.group;
     const QJsonObject body = request.jsonObject();
-    if (!isMember(*group, *caller.account) || !isCallersName(*caller.account, Dev::idText(body.value("sender_id"_L1))))
+    if (!isCallersName(*caller.account, Dev::idText(body.value("sender_id"_L1))))
         return notYours();
     const QString text = body.value("message_text"_L1).toString().trimmed();
     if (text.isEmpty() || text.size() > maxDriverChatText)
