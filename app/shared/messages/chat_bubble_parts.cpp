@@ -6,6 +6,8 @@
 #include "shared/widgets/velkaro_text.h"
 
 #include <QPainter>
+#include <QPalette>
+#include <QVBoxLayout>
 
 VelkaroText *chatFixedText(const QString &content, qreal size, int weight, QColor colour, QWidget *parent)
 {
@@ -16,6 +18,18 @@ VelkaroText *chatFixedText(const QString &content, qreal size, int weight, QColo
         style.color = colour;
         return style;
     }, parent);
+}
+
+QVBoxLayout *chatPageColumn(QWidget *page, bool light)
+{
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
+    page->setPalette(palette);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(10);
+    return column;
 }
 
 VelkaroButton *chatBackButton(QWidget *page)

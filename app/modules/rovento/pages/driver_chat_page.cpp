@@ -81,13 +81,7 @@ DriverChatPage::DriverChatPage(RoventoMessagesPageState *page, DriverConversatio
       m_light(light)
 {
     setObjectName(u"DriverChatPage"_s);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
-    setPalette(palette);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(10);
+    QVBoxLayout *column = chatPageColumn(this, light);
 
     // --- header ---
     auto *header = new QHBoxLayout;

@@ -153,13 +153,7 @@ DriverGroupChatPage::DriverGroupChatPage(RoventoMessagesPageState *page, DriverG
       m_light(light)
 {
     setObjectName(u"DriverGroupChatPage"_s);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
-    setPalette(palette);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(10);
+    QVBoxLayout *column = chatPageColumn(this, light);
     const QColor ink = VelkaroTheme::ink(light);
 
     auto *header = new QHBoxLayout;
