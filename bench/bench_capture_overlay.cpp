@@ -4,17 +4,32 @@
 //   card: the document card frame (dimmed surround, corner marks, the glow once the document
 //         is seen: cached, so only its first frame draws the blur), the status pill and the
 //         countdown ring.
+//   face: the selfie preview's face oval while scanning (veil, dashes, two turning arcs), while
+//         a face is seen (ripples and the blurred glow) and while capturing (glow only). The
+//         glow and the dashes are made once; the figure is taken with them made, as the preview
+//         meets them after its first frame.
 #include "bench_support.h"
 
 #include "auth/pages/driver_registration/document_capture_page.h"
 #include "auth/pages/driver_registration/document_capture_state.h"
+#include "auth/pages/driver_registration/face_oval_painter.h"
 #include "platform/camera.h"
 
 #include <QCoroTask>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <numbers>
+
 namespace {
+
+void reportFrames(const char *name, const Bench::Series &frames)
+{
+    std::printf("%s: %lld frames, median %.2f ms, 95th %.2f ms, worst %.2f ms\n", name, qlonglong(frames.count()),
+                frames.median(), frames.p95(), frames.worst());
+    Bench::check(qPrintable(QStringLiteral("%1, 95th percentile").arg(QString::fromUtf8(name))), frames.p95(), 8, "ms");
+}
 
 // A camera frame with some detail in it, so drawing it scaled is real work.
 QImage cameraFrame()
@@ -68,14 +83,51 @@ int card()
     state._isCountingDown = false;
     state._isDocumentDetected = false;
 
-    const auto report = [](const char *name, const Bench::FrameRecorder &recorder) {
-        const Bench::Series &frames = recorder.frames();
-        std::printf("%s: %lld frames, median %.2f ms, 95th %.2f ms, worst %.2f ms\n", name, qlonglong(frames.count()),
-                    frames.median(), frames.p95(), frames.worst());
-        Bench::check(qPrintable(QStringLiteral("%1, 95th percentile").arg(QString::fromUtf8(name))), frames.p95(), 8, "ms");
-    };
-    report("card overlay while scanning, 1920x1080", scanning);
-    report("card overlay with glow and countdown, 1920x1080", countdown);
+    reportFrames("card overlay while scanning, 1920x1080", scanning.frames());
+    reportFrames("card overlay with glow and countdown, 1920x1080", countdown.frames());
+    return Bench::exitCode();
+}
+
+// A selfie camera frame: a face-coloured oval on a dim background.
+QImage faceCameraFrame()
+{
+    QImage frame(1920, 1080, QImage::Format_RGB32);
+    QPainter painter(&frame);
+    QLinearGradient shade(0, 0, 1920, 1080);
+    shade.setColorAt(0, QColor(0x5a, 0x4a, 0x3a));
+    shade.setColorAt(1, QColor(0x1f, 0x2a, 0x33));
+    painter.fillRect(frame.rect(), shade);
+    painter.setBrush(QColor(0xd8, 0xb0, 0x90));
+    painter.drawEllipse(QPointF(960, 540), 150, 200);
+    return frame;
+}
+
+Bench::Series ovalFrames(bool faceDetected, bool capturing)
+{
+    const QImage camera = faceCameraFrame();
+    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const QSizeF size(1920, 1080);
+    // The first frame makes what is kept (glow, dashes, veil); it is not what a frame costs.
+    {
+        QPainter painter(&target);
+        FaceOvalPainter(0, 0.5, faceDetected, capturing).paint(painter, size);
+    }
+    int tick = 0;
+    return Bench::timeRounds(400, [&] {
+        const qreal rotation = std::fmod(tick * 0.035, 2 * std::numbers::pi);
+        const qreal ripple = std::fmod(tick / 108.0, 1.0);
+        ++tick;
+        QPainter painter(&target);
+        painter.drawImage(QPointF(0, 0), camera);
+        FaceOvalPainter(rotation, faceDetected && !capturing ? ripple : 0, faceDetected, capturing).paint(painter, size);
+    });
+}
+
+int face()
+{
+    reportFrames("1920x1080 frame, face oval scanning", ovalFrames(false, false));
+    reportFrames("1920x1080 frame, face seen (ripples, glow)", ovalFrames(true, false));
+    reportFrames("1920x1080 frame, capturing (glow)", ovalFrames(true, true));
     return Bench::exitCode();
 }
 
@@ -83,5 +135,5 @@ int card()
 
 int main(int argc, char **argv)
 {
-    return Bench::runParts(argc, argv, {{"card", card}});
+    return Bench::runParts(argc, argv, {{"card", card}, {"face", face}});
 }

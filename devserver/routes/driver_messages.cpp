@@ -468,15 +468,6 @@ FakeResponse uploadChatFile(const FakeRequest &request, DevSeed &seed)
 
 // --- groups --------------------------------------------------------------------------------------
 
-std::optional<QJsonObject> groupOf(const DevSeed &seed, const QString &groupId)
-{
-    for (const QJsonValue &value : seed.collection(u"driverGroups"_s)) {
-        if (value.toObject().value("groupId"_L1).toString() == groupId)
-            return value.toObject();
-    }
-    return std::nullopt;
-}
-
 bool isMember(const QJsonObject &group, const QJsonObject &caller)
 {
     const QString me = caller.value("username"_L1).toString();
@@ -485,6 +476,36 @@ bool isMember(const QJsonObject &group, const QJsonObject &caller)
             return true;
     }
     return false;
+}
+
+// The signed-in caller and the group the path names, which the caller is a member of;
+// `refusal` says why either is missing.
+struct GroupCall {
+    Dev::Caller caller;
+    std::optional<QJsonObject> group;
+    FakeResponse refusal;
+    explicit operator bool() const { return group.has_value(); }
+};
+
+GroupCall groupCall(const FakeRequest &request, const DevSeed &seed)
+{
+    GroupCall call{Dev::caller(request, seed), std::nullopt, FakeResponse()};
+    if (!call.caller) {
+        call.refusal = call.caller.refusal;
+        return call;
+    }
+    const QString groupId = request.params.value(u"groupId"_s);
+    for (const QJsonValue &value : seed.collection(u"driverGroups"_s)) {
+        if (value.toObject().value("groupId"_L1).toString() == groupId) {
+            if (isMember(value.toObject(), *call.caller.account))
+                call.group = value.toObject();
+            else
+                call.refusal = notYours();
+            return call;
+        }
+    }
+    call.refusal = Dev::failure(404, u"Group not found"_s);
+    return call;
 }
 
 QJsonArray &groupMessagesOf(DevSeed &seed)
@@ -533,14 +554,10 @@ FakeResponse userGroups(const FakeRequest &request, DevSeed &seed)
 
 FakeResponse groupMessages(const FakeRequest &request, DevSeed &seed)
 {
-    const Dev::Caller caller = Dev::caller(request, seed);
-    if (!caller)
-        return caller.refusal;
-    const std::optional<QJsonObject> group = groupOf(seed, request.params.value(u"groupId"_s));
-    if (!group)
-        return Dev::failure(404, u"Group not found"_s);
-    if (!isMember(*group, *caller.account))
-        return notYours();
+    const GroupCall call = groupCall(request, seed);
+    if (!call)
+        return call.refusal;
+    const std::optional<QJsonObject> &group = call.group;
     QJsonArray shown;
     for (const QJsonValue &message : groupMessagesOf(seed)) {
         if (message.toObject().value("groupId"_L1) == group->value("groupId"_L1))
@@ -551,14 +568,13 @@ FakeResponse groupMessages(const FakeRequest &request, DevSeed &seed)
 
 FakeResponse sendGroupMessage(const FakeRequest &request, DevSeed &seed)
 {
-    const Dev::Caller caller = Dev::caller(request, seed);
-    if (!caller)
-        return caller.refusal;
-    const std::optional<QJsonObject> group = groupOf(seed, request.params.value(u"groupId"_s));
-    if (!group)
-        return Dev::failure(404, u"Group not found"_s);
+    const GroupCall call = groupCall(request, seed);
+    if (!call)
+        return call.refusal;
+    const Dev::Caller &caller = call.caller;
+    const std::optional<QJsonObject> &group = call.group;
     const QJsonObject body = request.jsonObject();
-    if (!isMember(*group, *caller.account) || !isCallersName(*caller.account, Dev::idText(body.value("sender_id"_L1))))
+    if (!isCallersName(*caller.account, Dev::idText(body.value("sender_id"_L1))))
         return notYours();
     const QString text = body.value("message_text"_L1).toString().trimmed();
     if (text.isEmpty() || text.size() > maxDriverChatText)

@@ -11,6 +11,7 @@
 
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
+#include "support/http_answer.h"
 
 #include <QFile>
 #include <QPointer>
@@ -24,14 +25,6 @@ Q_DECLARE_METATYPE(HttpResponse)
 using namespace std::chrono_literals;
 
 namespace {
-
-HttpResponse analysisAnswer(int status, const QByteArray &body)
-{
-    HttpResponse response;
-    response.status = status;
-    response.body = body;
-    return response;
-}
 
 HttpResponse analysisTransportFailure()
 {
@@ -125,13 +118,13 @@ private slots:
     {
         QTest::addColumn<HttpResponse>("response");
         QTest::addColumn<bool>("verified");
-        QTest::newRow("verified") << analysisAnswer(200, R"({"verified":true,"message":"ok"})") << true;
-        QTest::newRow("not verified") << analysisAnswer(200, R"({"verified":false})") << false;
-        QTest::newRow("the text true") << analysisAnswer(200, R"({"verified":"true"})") << false;
-        QTest::newRow("missing") << analysisAnswer(200, R"({"success":true})") << false;
-        QTest::newRow("201 is not 200") << analysisAnswer(201, R"({"verified":true})") << false;
-        QTest::newRow("500") << analysisAnswer(500, R"({"verified":true})") << false;
-        QTest::newRow("malformed") << analysisAnswer(200, R"({"verified":tr)") << false;
+        QTest::newRow("verified") << httpAnswer(200, R"({"verified":true,"message":"ok"})") << true;
+        QTest::newRow("not verified") << httpAnswer(200, R"({"verified":false})") << false;
+        QTest::newRow("the text true") << httpAnswer(200, R"({"verified":"true"})") << false;
+        QTest::newRow("missing") << httpAnswer(200, R"({"success":true})") << false;
+        QTest::newRow("201 is not 200") << httpAnswer(201, R"({"verified":true})") << false;
+        QTest::newRow("500") << httpAnswer(500, R"({"verified":true})") << false;
+        QTest::newRow("malformed") << httpAnswer(200, R"({"verified":tr)") << false;
         QTest::newRow("connection failure") << analysisTransportFailure() << false;
     }
     void documentAnswers()
@@ -145,15 +138,15 @@ private slots:
         QTest::addColumn<HttpResponse>("response");
         QTest::addColumn<bool>("matched");
         QTest::addColumn<double>("confidence");
-        QTest::newRow("match") << analysisAnswer(200, R"({"match":true,"confidence":0.92})") << true << 0.92;
-        QTest::newRow("match, no confidence") << analysisAnswer(200, R"({"match":true})") << true << 0.0;
-        QTest::newRow("match, null confidence") << analysisAnswer(200, R"({"match":true,"confidence":null})") << true << 0.0;
+        QTest::newRow("match") << httpAnswer(200, R"({"match":true,"confidence":0.92})") << true << 0.92;
+        QTest::newRow("match, no confidence") << httpAnswer(200, R"({"match":true})") << true << 0.0;
+        QTest::newRow("match, null confidence") << httpAnswer(200, R"({"match":true,"confidence":null})") << true << 0.0;
         QTest::newRow("confidence as text: unreadable")
-            << analysisAnswer(200, R"({"match":true,"confidence":"0.9"})") << false << 0.0;
-        QTest::newRow("no match") << analysisAnswer(200, R"({"match":false,"confidence":0.2})") << false << 0.2;
-        QTest::newRow("match as text") << analysisAnswer(200, R"({"match":"true","confidence":0.9})") << false << 0.9;
-        QTest::newRow("500") << analysisAnswer(500, R"({"match":true,"confidence":0.9})") << false << 0.0;
-        QTest::newRow("not JSON") << analysisAnswer(200, "<html>") << false << 0.0;
+            << httpAnswer(200, R"({"match":true,"confidence":"0.9"})") << false << 0.0;
+        QTest::newRow("no match") << httpAnswer(200, R"({"match":false,"confidence":0.2})") << false << 0.2;
+        QTest::newRow("match as text") << httpAnswer(200, R"({"match":"true","confidence":0.9})") << false << 0.9;
+        QTest::newRow("500") << httpAnswer(500, R"({"match":true,"confidence":0.9})") << false << 0.0;
+        QTest::newRow("not JSON") << httpAnswer(200, "<html>") << false << 0.0;
         QTest::newRow("connection failure") << analysisTransportFailure() << false << 0.0;
     }
     void faceAnswers()

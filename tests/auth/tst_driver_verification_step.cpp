@@ -11,6 +11,7 @@
 #include "support/console_capture.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
+#include "support/http_answer.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -32,14 +33,6 @@ DriverRegistrationRecord registered()
                   {Keys::username, QStringLiteral("ana_l")},
                   {Keys::password, secretPassword}});
     return record;
-}
-
-HttpResponse codeAnswer(int status, const QByteArray &body)
-{
-    HttpResponse response;
-    response.status = status;
-    response.body = body;
-    return response;
 }
 
 HttpResponse timedOut()
@@ -99,21 +92,21 @@ private slots:
         QTest::addColumn<HttpResponse>("response");
         QTest::addColumn<int>("failure");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("accepted") << "en" << codeAnswer(200, R"({"success":true})") << int(Failure::None) << "";
-        QTest::newRow("400") << "en" << codeAnswer(400, R"({"message":"nope"})") << int(Failure::Failed)
+        QTest::newRow("accepted") << "en" << httpAnswer(200, R"({"success":true})") << int(Failure::None) << "";
+        QTest::newRow("400") << "en" << httpAnswer(400, R"({"message":"nope"})") << int(Failure::Failed)
                              << "Verification failed. Please try again.";
-        QTest::newRow("400 whatever it says") << "en" << codeAnswer(400, R"({"success":true})") << int(Failure::Failed)
+        QTest::newRow("400 whatever it says") << "en" << httpAnswer(400, R"({"success":true})") << int(Failure::Failed)
                                               << "Verification failed. Please try again.";
-        QTest::newRow("500") << "en" << codeAnswer(500, "") << int(Failure::ServerError)
+        QTest::newRow("500") << "en" << httpAnswer(500, "") << int(Failure::ServerError)
                              << "Server Error Contact Support";
-        QTest::newRow("invalid message") << "en" << codeAnswer(200, R"({"success":false,"message":"Invalid code"})")
+        QTest::newRow("invalid message") << "en" << httpAnswer(200, R"({"success":false,"message":"Invalid code"})")
                                          << int(Failure::InvalidCode) << "Invalid Code Check And Try Again";
         QTest::newRow("no message: the default says Invalid")
-            << "en" << codeAnswer(200, R"({"success":false})") << int(Failure::InvalidCode)
+            << "en" << httpAnswer(200, R"({"success":false})") << int(Failure::InvalidCode)
             << "Invalid Code Check And Try Again";
-        QTest::newRow("no message in German") << "de" << codeAnswer(200, R"({"success":false})") << int(Failure::Failed)
+        QTest::newRow("no message in German") << "de" << httpAnswer(200, R"({"success":false})") << int(Failure::Failed)
                                               << "";
-        QTest::newRow("malformed") << "en" << codeAnswer(200, "{") << int(Failure::Failed)
+        QTest::newRow("malformed") << "en" << httpAnswer(200, "{") << int(Failure::Failed)
                                    << "Verification failed. Please try again.";
         QTest::newRow("time-out") << "en" << timedOut() << int(Failure::Timeout) << "Connection Timeout Try Again";
     }
@@ -134,10 +127,10 @@ private slots:
     {
         QTest::addColumn<HttpResponse>("response");
         QTest::addColumn<int>("failure");
-        QTest::newRow("sent") << codeAnswer(200, R"({"success":true})") << int(Failure::None);
-        QTest::newRow("refused") << codeAnswer(200, R"({"success":false})") << int(Failure::Failed);
-        QTest::newRow("invalid is no code failure here") << codeAnswer(400, R"({"message":"Invalid"})") << int(Failure::Failed);
-        QTest::newRow("500") << codeAnswer(500, "{}") << int(Failure::ServerError);
+        QTest::newRow("sent") << httpAnswer(200, R"({"success":true})") << int(Failure::None);
+        QTest::newRow("refused") << httpAnswer(200, R"({"success":false})") << int(Failure::Failed);
+        QTest::newRow("invalid is no code failure here") << httpAnswer(400, R"({"message":"Invalid"})") << int(Failure::Failed);
+        QTest::newRow("500") << httpAnswer(500, "{}") << int(Failure::ServerError);
         QTest::newRow("time-out") << timedOut() << int(Failure::Timeout);
     }
     void resendAnswers()

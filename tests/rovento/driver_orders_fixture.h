@@ -3,11 +3,8 @@
 // acceptances, no requests, no prices) so a suite only answers what it tests.
 #pragma once
 
-#include "config/api_config.h"
+#include "driver_backend_fixture.h"
 #include "modules/rovento/orders/orders_page_state.h"
-#include "shared/services/app_localizations.h"
-#include "shared/services/app_settings.h"
-#include "support/fake_platform.h"
 #include "support/fake_server.h"
 
 #include <QJsonArray>
@@ -18,34 +15,12 @@
 #include <functional>
 #include <memory>
 
-class DriverOrdersFixture {
+class DriverOrdersFixture : protected DriverBackendFixture {
 protected:
-    FakePlatform fakes;
-    std::unique_ptr<FakeServer> backend;
-
-    struct Banner {
-        NotificationType type;
-        QString text;
-    };
-    static QList<Banner> bannersOf(QSignalSpy &spy)
-    {
-        QList<Banner> banners;
-        for (const QList<QVariant> &args : std::as_const(spy))
-            banners << Banner{args.at(0).value<NotificationType>(), args.at(1).toString()};
-        return banners;
-    }
-
     // For each test's init(); a suite's own answers come after (the last route registered wins).
     void startBackend()
     {
-        fakes = FakePlatform::install();
-        fakes.clock->scale = 1.0;
-        AppSettings::instance().resetForTesting();
-        AppLocalizationsDelegate::load(QLocale(QLocale::English));
-        backend = std::make_unique<FakeServer>();
-        ApiConfig::resetForTesting();
-        ApiConfig::setBaseUrlForTesting(backend->origin());
-        fakes.secureStore->secrets.insert(QStringLiteral("auth_token"), QStringLiteral("tok-drv"));
+        startSignedInBackend();
         fakes.preferences->setString(QStringLiteral("user_id"), QStringLiteral("42"));
         backend->on("GET", "/api/rovento/driver-acceptances/:id").reply(200, QJsonObject{{"success", true}, {"acceptances", QJsonArray{}}});
         backend->on("GET", "/api/rovento/driver-requests/:id").reply(200, QJsonObject{{"success", true}, {"requests", QJsonArray{}}});

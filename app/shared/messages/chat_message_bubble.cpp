@@ -2,6 +2,7 @@
 
 #include "shared/appearance/transform_effect.h"
 #include "shared/media/remote_image_cache.h"
+#include "shared/messages/chat_bubble_parts.h"
 #include "shared/messages/chat_icons.h"
 #include "shared/messages/chat_media_rules.h"
 #include "shared/services/app_localizations.h"
@@ -26,38 +27,6 @@ namespace {
 constexpr int chatBubbleSideRoom = 60;
 constexpr qreal chatBubbleRadius = 20;
 constexpr int chatImageSide = 240;
-
-VelkaroText *chatBubbleText(const QString &content, qreal size, int weight, QColor colour, QWidget *parent)
-{
-    auto *view = new VelkaroText(content, [=](const QWidget *) {
-        VelkaroTextStyle style;
-        style.size = size;
-        style.weight = weight;
-        style.color = colour;
-        return style;
-    }, parent);
-    return view;
-}
-
-class ChatBubbleFrame final : public QWidget {
-public:
-    ChatBubbleFrame(QColor fill, QWidget *parent) : QWidget(parent), m_fill(fill) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (m_fill.alpha() == 0)
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_fill);
-        painter.drawRoundedRect(QRectF(rect()), chatBubbleRadius, chatBubbleRadius);
-    }
-
-private:
-    QColor m_fill;
-};
 
 } // namespace
 
@@ -196,11 +165,11 @@ ChatPdfBody::ChatPdfBody(const MessageRecord &message, QColor textColour, ChatMe
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    VelkaroText *title = chatBubbleText(m_title, 15, 600, textColour, this);
+    VelkaroText *title = chatFixedText(m_title, 15, 600, textColour, this);
     title->setObjectName(u"pdfTitle"_s);
     title->setMaxLines(1);
     texts->addWidget(title);
-    texts->addWidget(chatBubbleText(localizedText(u"tapToOpenPdf", u"Tap To Open Pdf"_s), 12, 400,
+    texts->addWidget(chatFixedText(localizedText(u"tapToOpenPdf", u"Tap To Open Pdf"_s), 12, 400,
                                     VelkaroTheme::withAlpha(textColour, 0.6), this));
     row->addLayout(texts, 1);
     auto *chevron = new VelkaroIconView(VelkaroIcons::chevronRight, 20, this);
@@ -242,7 +211,7 @@ ChatMessageBubble::ChatMessageBubble(RemoteImageCache *images, const MessageReco
         auto *icon = new VelkaroIconView(VelkaroIcons::localOffer, 12, frame);
         icon->setColor(VelkaroTheme::withAlpha(ink, 0.7));
         tag->addWidget(icon);
-        VelkaroText *label = chatBubbleText(u"#"_s + *order, 11, 600, VelkaroTheme::withAlpha(ink, 0.7), frame);
+        VelkaroText *label = chatFixedText(u"#"_s + *order, 11, 600, VelkaroTheme::withAlpha(ink, 0.7), frame);
         label->setObjectName(u"orderTag"_s);
         tag->addWidget(label);
         tag->addStretch();
@@ -274,7 +243,7 @@ ChatMessageBubble::ChatMessageBubble(RemoteImageCache *images, const MessageReco
         line->addWidget(text, 1);
         const QString time = ChatMediaRules::bubbleTime(message);
         if (!time.isEmpty()) {
-            VelkaroText *stamp = chatBubbleText(time, 10, 400, VelkaroTheme::withAlpha(ink, 0.6), frame);
+            VelkaroText *stamp = chatFixedText(time, 10, 400, VelkaroTheme::withAlpha(ink, 0.6), frame);
             stamp->setObjectName(u"bubbleTime"_s);
             line->addWidget(stamp, 0, Qt::AlignBottom);
         }

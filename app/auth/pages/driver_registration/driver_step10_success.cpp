@@ -86,24 +86,13 @@ DriverStep10Success::DriverStep10Success(DriverRegistrationRecord record, QWidge
       m_confetti(successAnimation(2000, QEasingCurve::Linear, this))
 {
     setObjectName(QStringLiteral("step_10_success"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(24, 32, 24, 32);
-    auto *content = new QWidget(holder);
-    content->setMaximumWidth(520);
-    centre->addWidget(content);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    scroll->setWidget(holder);
+    DriverStepScrollLook look;
+    look.margins = QMargins(24, 32, 24, 32);
+    look.maxWidth = 520;
+    look.seeThrough = true;
+    const DriverStepScrollPage page = driverStepScrollPage(this, look);
+    QWidget *content = page.content;
+    QVBoxLayout *column = page.column;
 
     m_circle = new SuccessCircle(m_scale, m_check, content);
     column->addWidget(m_circle, 0, Qt::AlignHCenter);

@@ -2,6 +2,7 @@
 
 #include "auth/auth_widgets.h"
 #include "auth/pages/driver_registration/driver_selfie_analysis_page.h"
+#include "auth/pages/driver_registration/driver_step_cards.h"
 #include "auth/pages/driver_registration/face_oval_painter.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -289,23 +290,13 @@ DriverStep6FaceVerification::DriverStep6FaceVerification(DriverRegistrationRecor
     setAutoFillBackground(true);
     _setupAnimations();
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(24, 20, 24, 24);
-    auto *content = new QWidget(holder);
-    content->setMaximumWidth(600);
-    centre->addWidget(content);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    DriverStepScrollLook look;
+    look.spacing = 0;
+    look.seeThrough = true;
+    const DriverStepScrollPage page = driverStepScrollPage(this, look);
+    QScrollArea *scroll = page.scroll;
+    QWidget *content = page.content;
+    QVBoxLayout *column = page.column;
     column->addWidget(_buildHeader());
     column->addSpacing(40);
     column->addWidget(_buildSelfieSection());
@@ -326,7 +317,6 @@ DriverStep6FaceVerification::DriverStep6FaceVerification(DriverRegistrationRecor
     row->addWidget(take, 1);
     column->addLayout(row);
     column->addStretch(1);
-    scroll->setWidget(holder);
     auto *fade = new QGraphicsOpacityEffect(scroll);
     fade->setOpacity(0);
     scroll->setGraphicsEffect(fade);

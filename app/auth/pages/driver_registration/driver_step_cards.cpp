@@ -18,25 +18,34 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-QVBoxLayout *driverStepScrollColumn(QWidget *view)
+DriverStepScrollPage driverStepScrollPage(QWidget *view, const DriverStepScrollLook &look)
 {
     auto *outer = new QVBoxLayout(view);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(view);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    if (look.seeThrough)
+        scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto *holder = new QWidget;
+    if (look.seeThrough)
+        holder->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(24, 20, 24, 24);
+    centre->setContentsMargins(look.margins);
     auto *content = new QWidget(holder);
-    content->setMaximumWidth(600);
+    content->setMaximumWidth(look.maxWidth);
     centre->addWidget(content);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(look.spacing);
     scroll->setWidget(holder);
-    return column;
+    return {scroll, content, column};
+}
+
+QVBoxLayout *driverStepScrollColumn(QWidget *view)
+{
+    return driverStepScrollPage(view, DriverStepScrollLook()).column;
 }
 
 QVBoxLayout *driverStepCentredColumn(QWidget *view, QMargins margins, int spacing)

@@ -14,11 +14,27 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
 class QVBoxLayout;
 
-// The page of the company and verification steps: a frameless scroll area filling `view`, its
-// content at most 600 wide inside margins of 24 (20 on top). Returns the content's column
-// (spacing 16); the content is its parent widget.
+// How a step's scrolling page is laid out: the margins round its content, the content's widest,
+// the column's spacing, and whether the scroll area lets the view's own background show.
+struct DriverStepScrollLook {
+    QMargins margins{24, 20, 24, 24};
+    int maxWidth = 600;
+    int spacing = 16;
+    bool seeThrough = false;
+};
+// A step's page: a frameless scroll area filling `view`, its content centred at most
+// `look.maxWidth` wide inside `look.margins`, and the content's column (no margins).
+struct DriverStepScrollPage {
+    QScrollArea *scroll = nullptr;
+    QWidget *content = nullptr;
+    QVBoxLayout *column = nullptr;
+};
+DriverStepScrollPage driverStepScrollPage(QWidget *view, const DriverStepScrollLook &look);
+// The page of the company and verification steps: the default look. Returns the content's
+// column (spacing 16); the content is its parent widget.
 QVBoxLayout *driverStepScrollColumn(QWidget *view);
 // The page of the personal and consent steps: a frameless scroll area filling `view`, its column
 // at most 600 wide centred between two stretches. Returns the column's layout with `margins`

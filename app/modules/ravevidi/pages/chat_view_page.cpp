@@ -3,6 +3,7 @@
 #include "modules/ravevidi/pages/chat_bubbles.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "shared/messages/chat_bubble_parts.h"
 #include "shared/messages/chat_icons.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
@@ -55,12 +56,7 @@ ChatViewPage::ChatViewPage(QString otherPerson, const QList<MessageRecord> &mess
     // --- header ---
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
-    VelkaroButton *back = VelkaroButton::icon(VelkaroIcons::arrowBack, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->pop();
-    }, this, true, 40);
-    back->setObjectName(u"backButton"_s);
-    header->addWidget(back);
+    header->addWidget(chatBackButton(this));
     header->addWidget(new ChatAvatar(otherPerson, ChatAvatar::Look::Partner, 44, 20, 15, this));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);

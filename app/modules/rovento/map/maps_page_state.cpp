@@ -165,17 +165,27 @@ QCoro::Task<bool> RoventoMapsPageState::_hasPayoutAccountConfigured()
     co_return true;
 }
 
+QCoro::Task<std::optional<HttpResponse>> RoventoMapsPageState::getWhileLive(QString path)
+{
+    QPointer<RoventoMapsPageState> self(this);
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
+    if (!self || self->m_disposed)
+        co_return std::nullopt;
+    HttpResponse response = co_await BackendApi::get(path, token, Platform::clock().scaled(loadTimeout));
+    if (!self || self->m_disposed)
+        co_return std::nullopt;
+    co_return response;
+}
+
 QCoro::Task<void> RoventoMapsPageState::_loadOrders()
 {
     QPointer<RoventoMapsPageState> self(this);
     const RunningLoad running;
     emit changed();
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    if (!self || self->m_disposed)
+    const std::optional<HttpResponse> answer = co_await getWhileLive(u"/api/rovento/orders"_s);
+    if (!answer || !self || self->m_disposed)
         co_return;
-    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/orders"_s, token, Platform::clock().scaled(loadTimeout));
-    if (!self || self->m_disposed)
-        co_return;
+    const HttpResponse &response = *answer;
     if (!response.errorText.isEmpty()) {
         consoleLine(u"❌ Failed to load open orders: "_s + response.errorText);
         co_return;
@@ -201,12 +211,10 @@ QCoro::Task<void> RoventoMapsPageState::_loadAuctions()
     QPointer<RoventoMapsPageState> self(this);
     const RunningLoad running;
     emit changed();
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    if (!self || self->m_disposed)
+    const std::optional<HttpResponse> answer = co_await getWhileLive(u"/api/auctions/active"_s);
+    if (!answer || !self || self->m_disposed)
         co_return;
-    const HttpResponse response = co_await BackendApi::get(u"/api/auctions/active"_s, token, Platform::clock().scaled(loadTimeout));
-    if (!self || self->m_disposed)
-        co_return;
+    const HttpResponse &response = *answer;
     std::optional<AuctionList> auctions;
     if (!response.errorText.isEmpty()) {
         consoleLine(u"💥 Error loading auctions: "_s + response.errorText);
@@ -280,13 +288,10 @@ QCoro::Task<void> RoventoMapsPageState::_loadVehiclesForUser(QString userName)
 {
     QPointer<RoventoMapsPageState> self(this);
     const RunningLoad running;
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    if (!self || self->m_disposed)
+    const std::optional<HttpResponse> answer = co_await getWhileLive(u"/api/rovento/vehicles/"_s + Http::segment(userName));
+    if (!answer || !self || self->m_disposed)
         co_return;
-    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/vehicles/"_s + Http::segment(userName), token,
-                                                           Platform::clock().scaled(loadTimeout));
-    if (!self || self->m_disposed)
-        co_return;
+    const HttpResponse &response = *answer;
     if (!response.errorText.isEmpty()) {
         consoleLine(u"❌ Error loading vehicles: "_s + response.errorText);
     } else if (response.status != 200) {

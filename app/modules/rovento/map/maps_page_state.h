@@ -43,6 +43,8 @@
 #include <limits>
 #include <optional>
 
+struct HttpResponse;
+
 class MapController;
 class QTimer;
 class QVariantAnimation;
@@ -262,6 +264,10 @@ signals:
     void enrichmentFinished();
 
 private:
+    // A GET of `path` with the stored token and the load time-out; nothing once the state is
+    // gone or disposed while it ran.
+    QCoro::Task<std::optional<HttpResponse>> getWhileLive(QString path);
+
     // Counts one load for as long as it runs, whether or not its state lives on.
     class RunningLoad {
     public:

@@ -704,28 +704,15 @@ void RoventoMessagesPageState::_showChatOptionsBottomSheet(bool isLight, const Q
 
 QCoro::Task<void> RoventoMessagesPageState::_blockUser(QString user, QString displayName)
 {
-    QPointer<RoventoMessagesPageState> self(this);
-    const MessagesLoadCounter running(s_loadsInFlight);
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    if (!self)
-        co_return;
-    const Json::Ordered body{{u"blocker_id"_s, _currentUserId}, {u"blocked_id"_s, user}};
-    const HttpResponse response = co_await BackendApi::send("POST", u"/api/blocked-users/block"_s, token, body);
-    if (!self)
-        co_return;
-    if (!response.errorText.isEmpty() || (response.status != 200 && response.status != 201)) {
-        consoleLine(u"❌ Error blocking user: "_s + messagesFailureOf(response));
-        emit notice(NotificationType::error, localizedText(u"failedToBlockUser", u"Failed To Block User"_s));
-        co_return;
-    }
-    _blockedUsers.insert(user);
-    emit changed();
-    emit notice(NotificationType::success,
-                displayName + u' ' + localizedText(u"userHasBeenBlocked", u"has been blocked"_s));
-    Platform::haptics().mediumImpact();
+    return changeBlock(std::move(user), std::move(displayName), true);
 }
 
 QCoro::Task<void> RoventoMessagesPageState::_unblockUser(QString user, QString displayName)
+{
+    return changeBlock(std::move(user), std::move(displayName), false);
+}
+
+QCoro::Task<void> RoventoMessagesPageState::changeBlock(QString user, QString displayName, bool block)
 {
     QPointer<RoventoMessagesPageState> self(this);
     const MessagesLoadCounter running(s_loadsInFlight);
@@ -733,18 +720,30 @@ QCoro::Task<void> RoventoMessagesPageState::_unblockUser(QString user, QString d
     if (!self)
         co_return;
     const Json::Ordered body{{u"blocker_id"_s, _currentUserId}, {u"blocked_id"_s, user}};
-    const HttpResponse response = co_await BackendApi::send("POST", u"/api/blocked-users/unblock"_s, token, body);
+    const QString path = block ? u"/api/blocked-users/block"_s : u"/api/blocked-users/unblock"_s;
+    const HttpResponse response = co_await BackendApi::send("POST", path, token, body);
     if (!self)
         co_return;
-    if (!response.errorText.isEmpty() || response.status != 200) {
-        consoleLine(u"❌ Error unblocking user: "_s + messagesFailureOf(response));
-        emit notice(NotificationType::error, localizedText(u"failedToUnblockUser", u"Failed To Unblock User"_s));
+    // Only a new block may answer 201 (created).
+    const bool accepted = response.status == 200 || (block && response.status == 201);
+    if (!response.errorText.isEmpty() || !accepted) {
+        if (block) {
+            consoleLine(u"❌ Error blocking user: "_s + messagesFailureOf(response));
+            emit notice(NotificationType::error, localizedText(u"failedToBlockUser", u"Failed To Block User"_s));
+        } else {
+            consoleLine(u"❌ Error unblocking user: "_s + messagesFailureOf(response));
+            emit notice(NotificationType::error, localizedText(u"failedToUnblockUser", u"Failed To Unblock User"_s));
+        }
         co_return;
     }
-    _blockedUsers.remove(user);
+    if (block)
+        _blockedUsers.insert(user);
+    else
+        _blockedUsers.remove(user);
     emit changed();
-    emit notice(NotificationType::success,
-                displayName + u' ' + localizedText(u"userHasBeenUnblocked", u"has been unblocked"_s));
+    const QString done = block ? localizedText(u"userHasBeenBlocked", u"has been blocked"_s)
+                               : localizedText(u"userHasBeenUnblocked", u"has been unblocked"_s);
+    emit notice(NotificationType::success, displayName + u' ' + done);
     Platform::haptics().mediumImpact();
 }
 

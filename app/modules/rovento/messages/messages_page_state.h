@@ -235,6 +235,7 @@ signals:
 
 private:
     void startLoads();
+    QCoro::Task<void> changeBlock(QString user, QString displayName, bool block);
     void animateHeaderVisibility(double to);
     void openNewGroupWhenListed(const QString &groupId);
 

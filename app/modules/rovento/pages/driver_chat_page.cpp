@@ -4,6 +4,7 @@
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/media/remote_image_cache.h"
+#include "shared/messages/chat_bubble_parts.h"
 #include "shared/messages/chat_icons.h"
 #include "shared/messages/chat_media_views.h"
 #include "shared/messages/chat_message_bubble.h"
@@ -41,17 +42,6 @@ namespace {
 
 const QColor chatSellerBlue(0, 122, 255);
 const QColor chatDriverGreen(52, 199, 89);
-
-VelkaroText *chatPageText(const QString &content, qreal size, int weight, QColor colour, QWidget *parent)
-{
-    return new VelkaroText(content, [=](const QWidget *) {
-        VelkaroTextStyle style;
-        style.size = size;
-        style.weight = weight;
-        style.color = colour;
-        return style;
-    }, parent);
-}
 
 // The first letter on a round grey disc, where the partner has no picture.
 class ChatInitialDisc final : public QWidget {
@@ -91,23 +81,12 @@ DriverChatPage::DriverChatPage(RoventoMessagesPageState *page, DriverConversatio
       m_light(light)
 {
     setObjectName(u"DriverChatPage"_s);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
-    setPalette(palette);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(10);
+    QVBoxLayout *column = chatPageColumn(this, light);
 
     // --- header ---
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    VelkaroButton *back = VelkaroButton::icon(VelkaroIcons::arrowBack, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->pop();
-    }, this, true, 40);
-    back->setObjectName(u"backButton"_s);
-    header->addWidget(back);
+    header->addWidget(chatBackButton(this));
     m_avatarSlot = new QWidget(this);
     m_avatarSlot->setFixedSize(40, 40);
     new QHBoxLayout(m_avatarSlot);
@@ -117,7 +96,7 @@ DriverChatPage::DriverChatPage(RoventoMessagesPageState *page, DriverConversatio
     titles->setSpacing(2);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
-    m_name = chatPageText(m_state->displayName, 17, 700, VelkaroTheme::ink(light), this);
+    m_name = chatFixedText(m_state->displayName, 17, 700, VelkaroTheme::ink(light), this);
     m_name->setObjectName(u"chatPartner"_s);
     m_name->setMaxLines(1);
     nameRow->addWidget(m_name, 1);
@@ -128,11 +107,11 @@ DriverChatPage::DriverChatPage(RoventoMessagesPageState *page, DriverConversatio
     const QString badgeText = type == "ravevidi"_L1 ? localizedText(u"sellerLabel", u"Seller"_s)
                               : type == "driver"_L1 ? localizedText(u"driverLabel", u"Driver"_s)
                                                     : localizedText(u"buyerLabel", u"Buyer"_s);
-    m_badge = chatPageText(badgeText, 11, 700, badgeColour, this);
+    m_badge = chatFixedText(badgeText, 11, 700, badgeColour, this);
     m_badge->setObjectName(u"roleBadge"_s);
     nameRow->addWidget(m_badge);
     titles->addLayout(nameRow);
-    VelkaroText *second = chatPageText(m_state->isOrderChat() ? localizedText(u"order", u"Order"_s) + u" #"_s
+    VelkaroText *second = chatFixedText(m_state->isOrderChat() ? localizedText(u"order", u"Order"_s) + u" #"_s
                                                                     + QString::number(m_state->orderId)
                                                               : localizedText(u"directMessage", u"Direct Message"_s),
                                        12, 400, VelkaroTheme::withAlpha(VelkaroTheme::ink(light), 0.5), this);
@@ -172,11 +151,11 @@ DriverChatPage::DriverChatPage(RoventoMessagesPageState *page, DriverConversatio
     auto *bubble = new VelkaroIconView(VelkaroIcons::chatBubble, 56, empty);
     bubble->setColor(VelkaroTheme::withAlpha(VelkaroTheme::ink(light), 0.3));
     emptyColumn->addWidget(bubble, 0, Qt::AlignHCenter);
-    VelkaroText *none = chatPageText(localizedText(u"noMessagesYet", u"No messages yet"_s), 17, 600, VelkaroTheme::ink(light), empty);
+    VelkaroText *none = chatFixedText(localizedText(u"noMessagesYet", u"No messages yet"_s), 17, 600, VelkaroTheme::ink(light), empty);
     none->setObjectName(u"noMessages"_s);
     none->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(none);
-    VelkaroText *start = chatPageText(localizedText(u"startTheConversation", u"Start The Conversation"_s), 14, 400,
+    VelkaroText *start = chatFixedText(localizedText(u"startTheConversation", u"Start The Conversation"_s), 14, 400,
                                       VelkaroTheme::withAlpha(VelkaroTheme::ink(light), 0.5), empty);
     start->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(start);
@@ -226,7 +205,7 @@ DriverChatPage::DriverChatPage(RoventoMessagesPageState *page, DriverConversatio
     auto *tag = new VelkaroIconView(VelkaroIcons::localOffer, 16, m_referenceChip);
     tag->setColor(VelkaroTheme::ink(light));
     chip->addWidget(tag);
-    m_referenceText = chatPageText({}, 13, 600, VelkaroTheme::ink(light), m_referenceChip);
+    m_referenceText = chatFixedText({}, 13, 600, VelkaroTheme::ink(light), m_referenceChip);
     chip->addWidget(m_referenceText, 1);
     VelkaroButton *clearReference = VelkaroButton::icon(VelkaroIcons::close, [this] { m_state->clearOrderReference(); },
                                                         m_referenceChip, true, 28);
@@ -248,9 +227,9 @@ DriverChatPage::DriverChatPage(RoventoMessagesPageState *page, DriverConversatio
     m_thumbnail->setFixedSize(60, 60);
     preview->addWidget(m_thumbnail);
     auto *previewTexts = new QVBoxLayout;
-    m_attachmentTitle = chatPageText({}, 14, 700, VelkaroTheme::ink(light), m_attachmentPreview);
+    m_attachmentTitle = chatFixedText({}, 14, 700, VelkaroTheme::ink(light), m_attachmentPreview);
     m_attachmentTitle->setObjectName(u"attachmentTitle"_s);
-    m_attachmentName = chatPageText({}, 12, 400, VelkaroTheme::withAlpha(VelkaroTheme::ink(light), 0.6), m_attachmentPreview);
+    m_attachmentName = chatFixedText({}, 12, 400, VelkaroTheme::withAlpha(VelkaroTheme::ink(light), 0.6), m_attachmentPreview);
     m_attachmentName->setObjectName(u"attachmentName"_s);
     m_attachmentName->setMaxLines(1);
     previewTexts->addWidget(m_attachmentTitle);

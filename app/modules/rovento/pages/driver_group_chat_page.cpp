@@ -7,6 +7,7 @@
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/media/remote_image_cache.h"
+#include "shared/messages/chat_bubble_parts.h"
 #include "shared/messages/chat_icons.h"
 #include "shared/messages/chat_media_rules.h"
 #include "shared/messages/chat_media_views.h"
@@ -32,37 +33,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-VelkaroText *groupText(const QString &content, qreal size, int weight, QColor colour, QWidget *parent)
-{
-    return new VelkaroText(content, [=](const QWidget *) {
-        VelkaroTextStyle style;
-        style.size = size;
-        style.weight = weight;
-        style.color = colour;
-        return style;
-    }, parent);
-}
-
-class GroupBubbleFrame final : public QWidget {
-public:
-    GroupBubbleFrame(QColor fill, QWidget *parent) : QWidget(parent), m_fill(fill) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (m_fill.alpha() == 0)
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_fill);
-        painter.drawRoundedRect(QRectF(rect()), 20, 20);
-    }
-
-private:
-    QColor m_fill;
-};
 
 // A letter (or nothing) on a rounded square, with the member's badge at its lower right.
 class GroupMemberInitial final : public QWidget {
@@ -110,12 +80,12 @@ DriverGroupMessageBubble::DriverGroupMessageBubble(DriverGroupChatState *state, 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 8);
     row->setSpacing(8);
-    auto *frame = new GroupBubbleFrame(chatBubbleFill(m_own, light), this);
+    auto *frame = new ChatBubbleFrame(chatBubbleFill(m_own, light), this);
     frame->setObjectName(u"bubbleFrame"_s);
     auto *content = new QVBoxLayout(frame);
     content->setSpacing(6);
     if (const std::optional<QString> order = ChatMediaRules::orderTag(message)) {
-        VelkaroText *tag = groupText(localizedText(u"orderNumber", u"Order #"_s) + *order, 12, 500, QColor(142, 142, 147), frame);
+        VelkaroText *tag = chatFixedText(localizedText(u"orderNumber", u"Order #"_s) + *order, 12, 500, QColor(142, 142, 147), frame);
         tag->setObjectName(u"orderTag"_s);
         content->addWidget(tag);
     }
@@ -155,7 +125,7 @@ DriverGroupMessageBubble::DriverGroupMessageBubble(DriverGroupChatState *state, 
     } else {
         new GroupMemberInitial(m_name.left(1).toUpper(), light, avatar);
     }
-    VelkaroText *badge = groupText(m_badge, 9, 800, Qt::white, avatar);
+    VelkaroText *badge = chatFixedText(m_badge, 9, 800, Qt::white, avatar);
     badge->setObjectName(u"memberBadge"_s);
     badge->setAlignment(Qt::AlignCenter);
     badge->setAutoFillBackground(true);
@@ -166,7 +136,7 @@ DriverGroupMessageBubble::DriverGroupMessageBubble(DriverGroupChatState *state, 
     row->addWidget(avatar, 0, Qt::AlignBottom);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    VelkaroText *name = groupText(m_name, 12, 500, VelkaroTheme::withAlpha(VelkaroTheme::ink(light), 0.6), this);
+    VelkaroText *name = chatFixedText(m_name, 12, 500, VelkaroTheme::withAlpha(VelkaroTheme::ink(light), 0.6), this);
     name->setObjectName(u"memberName"_s);
     column->addWidget(name);
     column->addWidget(frame);
@@ -183,33 +153,22 @@ DriverGroupChatPage::DriverGroupChatPage(RoventoMessagesPageState *page, DriverG
       m_light(light)
 {
     setObjectName(u"DriverGroupChatPage"_s);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, light ? Qt::white : Qt::black);
-    setPalette(palette);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(10);
+    QVBoxLayout *column = chatPageColumn(this, light);
     const QColor ink = VelkaroTheme::ink(light);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    VelkaroButton *back = VelkaroButton::icon(VelkaroIcons::arrowBack, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->pop();
-    }, this, true, 40);
-    back->setObjectName(u"backButton"_s);
-    header->addWidget(back);
+    header->addWidget(chatBackButton(this));
     auto *avatar = new VelkaroIconView(ChatIcons::group, 26, this);
     avatar->setFixedSize(48, 48);
     avatar->setColor(ink);
     header->addWidget(avatar);
     auto *titles = new QVBoxLayout;
-    VelkaroText *name = groupText(m_state->displayName, 17, 700, ink, this);
+    VelkaroText *name = chatFixedText(m_state->displayName, 17, 700, ink, this);
     name->setObjectName(u"groupName"_s);
     name->setMaxLines(1);
     titles->addWidget(name);
-    titles->addWidget(groupText(localizedText(u"groupChat", u"Group Chat"_s), 12, 400, VelkaroTheme::withAlpha(ink, 0.5), this));
+    titles->addWidget(chatFixedText(localizedText(u"groupChat", u"Group Chat"_s), 12, 400, VelkaroTheme::withAlpha(ink, 0.5), this));
     header->addLayout(titles, 1);
     VelkaroButton *options = VelkaroButton::icon(ChatIcons::moreHoriz, [this] {
         Platform::haptics().lightImpact();
@@ -233,10 +192,10 @@ DriverGroupChatPage::DriverGroupChatPage(RoventoMessagesPageState *page, DriverG
     auto *icon = new VelkaroIconView(VelkaroIcons::forum, 48, empty);
     icon->setColor(VelkaroTheme::withAlpha(ink, 0.4));
     emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
-    VelkaroText *title = groupText(localizedText(u"groupChat", u"Group Chat"_s), 17, 700, ink, empty);
+    VelkaroText *title = chatFixedText(localizedText(u"groupChat", u"Group Chat"_s), 17, 700, ink, empty);
     title->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(title);
-    VelkaroText *line = groupText(localizedText(u"startChattingWithGroup", u"Start chatting with your group members"_s), 14,
+    VelkaroText *line = chatFixedText(localizedText(u"startChattingWithGroup", u"Start chatting with your group members"_s), 14,
                                   400, VelkaroTheme::withAlpha(ink, 0.5), empty);
     line->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(line);

@@ -1,6 +1,7 @@
 #include "modules/rovento/records/driver_conversation_record.h"
 
 #include "core/json/json_fields.h"
+#include "modules/rovento/records/record_lists.h"
 #include "modules/rovento/records/record_ids.h"
 
 #include <QJsonArray>
@@ -27,17 +28,7 @@ DriverConversationRecord DriverConversationRecord::fromJson(const QJsonObject &o
 
 std::optional<QList<DriverConversationRecord>> DriverConversationRecord::listFromJson(const QJsonValue &array)
 {
-    if (!array.isArray())
-        return std::nullopt;
-    const QJsonArray items = array.toArray();
-    QList<DriverConversationRecord> records;
-    records.reserve(items.size());
-    for (const QJsonValue &item : items) {
-        if (!item.isObject())
-            return std::nullopt;
-        records.append(fromJson(item.toObject()));
-    }
-    return records;
+    return RoventoRecords::objectListOf<DriverConversationRecord>(array);
 }
 
 QString DriverConversationRecord::lookupType() const

@@ -1,6 +1,7 @@
 #include "modules/rovento/records/driver_group_record.h"
 
 #include "core/json/json_fields.h"
+#include "modules/rovento/records/record_lists.h"
 
 #include <QJsonArray>
 
@@ -22,15 +23,5 @@ DriverGroupRecord DriverGroupRecord::fromJson(const QJsonObject &object)
 
 std::optional<QList<DriverGroupRecord>> DriverGroupRecord::listFromJson(const QJsonValue &array)
 {
-    if (!array.isArray())
-        return std::nullopt;
-    const QJsonArray items = array.toArray();
-    QList<DriverGroupRecord> records;
-    records.reserve(items.size());
-    for (const QJsonValue &item : items) {
-        if (!item.isObject())
-            return std::nullopt;
-        records.append(fromJson(item.toObject()));
-    }
-    return records;
+    return RoventoRecords::objectListOf<DriverGroupRecord>(array);
 }
