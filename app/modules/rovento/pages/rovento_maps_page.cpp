@@ -136,24 +136,24 @@ QWidget *RoventoMapsPage::buildButtons()
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(mapsButtonGap - 8);
-    struct ButtonSpec {
+    struct MapButton {
         QString name;
         VelkaroIcon icon;
         std::optional<QColor> colour;
         std::function<void()> action;
     };
-    const QList<ButtonSpec> specs{
+    const QList<MapButton> buttons{
         {u"mapZoomIn"_s, VelkaroIcons::add, std::nullopt, [this] { m_state->_zoomMap(1); }},
         {u"mapZoomOut"_s, VelkaroIcons::remove, std::nullopt, [this] { m_state->_zoomMap(-1); }},
         {u"mapLocate"_s, mapsMyLocationIcon, mapsLocateBlue, [this] { m_state->_showCurrentLocation(); }},
         {u"mapSettings"_s, VelkaroIcons::settings, std::nullopt, [this] { _showSettingsModal(); }},
     };
-    for (const ButtonSpec &spec : specs) {
-        auto *tap = new VelkaroTap(new MapRoundButtonFace(spec.icon, spec.colour), column);
-        tap->setObjectName(spec.name);
+    for (const MapButton &button : buttons) {
+        auto *tap = new VelkaroTap(new MapRoundButtonFace(button.icon, button.colour), column);
+        tap->setObjectName(button.name);
         tap->setPressScale(0.97);
         tap->setPressDuration(VelkaroTheme::pressDuration);
-        tap->setOnTap(spec.action);   // the tap gives the light pulse
+        tap->setOnTap(button.action);   // the tap gives the light pulse
         layout->addWidget(tap);
         m_buttons << tap;
     }
