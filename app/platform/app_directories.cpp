@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <initializer_list>
+
 namespace {
 
 QString &testingPath()
@@ -20,9 +22,27 @@ QString &picturesTestingPath()
     return path;
 }
 
+QString &documentsTestingPath()
+{
+    static QString path;
+    return path;
+}
+
 bool usableFolder(const QString &path)
 {
     return !path.isEmpty() && (QFileInfo(path).isDir() || QDir().mkpath(path));
+}
+
+// The first usable user folder of `locations`; empty when none is.
+QString firstUserFolder(std::initializer_list<QStandardPaths::StandardLocation> locations)
+{
+    for (const QStandardPaths::StandardLocation location : locations) {
+        const QString path = QStandardPaths::writableLocation(location);
+        // Without a user folder Qt answers the home folder itself: not a place to fill.
+        if (path != QDir::homePath() && usableFolder(path))
+            return path;
+    }
+    return {};
 }
 
 } // namespace
@@ -66,17 +86,22 @@ QString AppDirectories::pictures()
 {
     if (!picturesTestingPath().isEmpty())
         return usableFolder(picturesTestingPath()) ? picturesTestingPath() : QString();
-    for (const QStandardPaths::StandardLocation location :
-         {QStandardPaths::PicturesLocation, QStandardPaths::DownloadLocation}) {
-        const QString path = QStandardPaths::writableLocation(location);
-        // Without a user folder Qt answers the home folder itself: not a place to fill.
-        if (path != QDir::homePath() && usableFolder(path))
-            return path;
-    }
-    return {};
+    return firstUserFolder({QStandardPaths::PicturesLocation, QStandardPaths::DownloadLocation});
 }
 
 void AppDirectories::setPicturesForTesting(const QString &path)
 {
     picturesTestingPath() = path;
+}
+
+QString AppDirectories::documents()
+{
+    if (!documentsTestingPath().isEmpty())
+        return usableFolder(documentsTestingPath()) ? documentsTestingPath() : QString();
+    return firstUserFolder({QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation});
+}
+
+void AppDirectories::setDocumentsForTesting(const QString &path)
+{
+    documentsTestingPath() = path;
 }

@@ -24,4 +24,11 @@ QString pictures();
 // Tests: use `path` instead (empty: back to the real folder).
 void setPicturesForTesting(const QString &path);
 
+// Where a document the user saves from the application goes (certificates, invoices): the
+// user's documents folder (XDG Documents), else the downloads folder; made when it is missing.
+// Empty when neither can be had.
+QString documents();
+// Tests: use `path` instead (empty: back to the real folder).
+void setDocumentsForTesting(const QString &path);
+
 } // namespace AppDirectories
