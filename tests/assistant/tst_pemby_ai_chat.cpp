@@ -4,6 +4,7 @@
 // question at a time, a page closed while its question is pending; and the page itself: the
 // welcome, the delete button, the layouts and the timing rules of its small animations.
 #include "config/api_config.h"
+#include "shared/appearance/appearance_controller.h"
 #include "shared/assistant/pemby_ai_chat_page.h"
 #include "shared/assistant/pemby_ai_widgets.h"
 #include "shared/services/app_settings.h"
@@ -13,6 +14,7 @@
 #include "support/fake_server.h"
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -315,6 +317,36 @@ private slots:
             QVERIFY(page.sendButton()->isActive());
             QVERIFY(page.deleteButton()->isVisibleTo(&page));
         }
+    }
+
+    // The welcome's lines are whole at the largest text size in a narrow pane: the wrapped line
+    // gets the height its width needs, and neither line is cut at the sides.
+    void welcomeLinesAreWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 320;
+        QTest::newRow("wide") << 1000;
+    }
+    void welcomeLinesAreWhole()
+    {
+        QFETCH(int, width);
+        AppSettings::instance().setRoventoTextSize(u"Extra Large"_s);
+        AppearanceController::instance().apply();
+        PembyAiChatPage page(PembyAiVariant::Driver, true);
+        page.resize(width, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (const QString &name : {u"welcomeTitle"_s, u"welcomeSubtitle"_s}) {
+            auto *line = page.findChild<QLabel *>(name);
+            QVERIFY(line);
+            const int needed = line->wordWrap() ? line->heightForWidth(line->width()) : line->sizeHint().height();
+            QVERIFY2(line->height() >= needed, qPrintable(name));
+            QVERIFY2(line->wordWrap() || line->width() >= line->sizeHint().width(), qPrintable(name));
+            QVERIFY2(line->mapTo(&page, QPoint(0, 0)).x() >= 0 && line->mapTo(&page, QPoint(line->width(), 0)).x() <= page.width(),
+                     qPrintable(name));
+        }
+        AppSettings::instance().setRoventoTextSize(u"Medium"_s);
+        AppearanceController::instance().apply();
     }
 
     void reopeningShowsTheStoredTurnsAtOnce()

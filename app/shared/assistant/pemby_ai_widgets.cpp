@@ -230,7 +230,9 @@ AnimatedWelcome::AnimatedWelcome(QColor textColour, bool light, QWidget *parent)
         m_effects[i] = new TransformEffect(m_parts[i], 40);
         m_effects[i]->setLook(0, i == 0 ? 0.4 : 1.0, QPointF(0.5, 0.5), QPointF());
         m_parts[i]->setGraphicsEffect(m_effects[i]);
-        column->addWidget(m_parts[i], 0, Qt::AlignHCenter);
+        // The wrapped line takes the column's width (its text is centred): aligned in the
+        // layout it would get its one-line size and lose its second line.
+        column->addWidget(m_parts[i], 0, m_parts[i] == subtitle ? Qt::Alignment() : Qt::AlignHCenter);
         QTimer::singleShot(Platform::clock().scaled(PembyAiTiming::welcomeDelay(i)), this, [this, i] { startPart(i); });
     }
     column->addStretch();
