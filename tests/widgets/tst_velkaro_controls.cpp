@@ -12,6 +12,7 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include "support/fake_platform.h"
 #include "support/kit_window.h"
@@ -285,6 +286,20 @@ private slots:
         tap->setFocus(Qt::TabFocusReason);
         QTest::keyClick(tap, Qt::Key_Space);
         QCOMPARE(events.count("tap"), 2);
+    }
+
+    // The keyboard ring follows the content's corners: a round icon button gets a round ring,
+    // not the kit's small-cornered square.
+    void tapFocusRingFollowsTheContent()
+    {
+        auto *round = new VelkaroIconView(VelkaroIcons::add, 18);
+        round->setBox(40, 20, [](const QWidget *) { return QColor(Qt::gray); });
+        VelkaroTap roundTap(round);
+        QCOMPARE(roundTap.focusRingRadius(), 20.0);
+        roundTap.setBorderRadius(6);
+        QCOMPARE(roundTap.focusRingRadius(), 6.0);
+        VelkaroTap plainTap(new VelkaroIconView(VelkaroIcons::add, 18));
+        QCOMPARE(plainTap.focusRingRadius(), qreal(VelkaroTheme::borderRadiusSmall));
     }
 
     void tapBecomesAHorizontalDrag()

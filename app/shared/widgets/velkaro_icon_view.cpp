@@ -58,6 +58,11 @@ void VelkaroIconView::setBox(qreal side, qreal radius, ColorRole background)
     update();
 }
 
+std::optional<qreal> VelkaroIconView::boxRadius() const
+{
+    return m_boxSide > 0 ? std::optional<qreal>(m_boxRadius) : std::nullopt;
+}
+
 QColor VelkaroIconView::boxColor() const
 {
     return m_boxBackground ? m_boxBackground(this) : QColor(Qt::transparent);

@@ -29,6 +29,8 @@ public:
     void setRotation(qreal radians);
     // The icon centred in a box of `side` with rounded corners and a background (none: no box).
     void setBox(qreal side, qreal radius, ColorRole background);
+    // The box's corner radius; none without a box.
+    std::optional<qreal> boxRadius() const;
     QColor boxColor() const;
 
     QSize sizeHint() const override;

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "shared/widgets/velkaro_animation.h"
 #include "shared/widgets/velkaro_focus.h"
+#include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QApplication>
@@ -42,12 +43,23 @@ protected:
         painter->drawPixmap(offset, pixmap);
         painter->restore();
         if (m_tap->m_keyboardFocus)
-            paintFocusRing(*painter, bounds, m_tap->m_borderRadius.value_or(VelkaroTheme::borderRadiusSmall), m_tap);
+            paintFocusRing(*painter, bounds, m_tap->focusRingRadius(), m_tap);
     }
 
 private:
     VelkaroTap *m_tap;
 };
+
+// The ring follows the content's corners: the clip's when there is one, else a boxed icon's
+// (a round icon button gets a round ring), else the kit's small corner.
+qreal VelkaroTap::focusRingRadius() const
+{
+    if (m_borderRadius)
+        return *m_borderRadius;
+    if (const auto *icon = qobject_cast<const VelkaroIconView *>(m_child.data()); icon && icon->boxRadius())
+        return *icon->boxRadius();
+    return VelkaroTheme::borderRadiusSmall;
+}
 
 VelkaroTap::VelkaroTap(QWidget *child, QWidget *parent)
     : QWidget(parent), m_press(new VelkaroController(std::chrono::milliseconds(100), this)),

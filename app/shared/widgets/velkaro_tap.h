@@ -66,6 +66,8 @@ public:
 
     // When set, the content is clipped to this rounded rectangle (the unscaled bounds).
     void setBorderRadius(std::optional<qreal> radius);
+    // The corner radius of the keyboard focus ring.
+    qreal focusRingRadius() const;
     // Scale while pressed (0.97) and the length of the press animation (100 ms).
     void setPressScale(qreal scale) { m_pressScale = scale; }
     void setPressDuration(std::chrono::milliseconds duration);

@@ -7,6 +7,7 @@
 #include "modules/ravevidi/products/product_image_view.h"
 #include "modules/ravevidi/products/product_views.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/velkaro_focus.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_surface.h"
 #include "shared/widgets/velkaro_tap.h"
@@ -17,6 +18,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -84,7 +86,22 @@ protected:
         painter.setBrush(systemRed);
         painter.drawEllipse(QRectF(rect()));
         paintIcon(painter, QRectF(rect()), ProductIcons::close, 14, Qt::white);
+        if (m_keyboardFocus)
+            paintFocusRing(painter, QRectF(rect()), width() / 2.0, this);
     }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        m_keyboardFocus = isKeyboardFocusReason(event->reason());
+        QAbstractButton::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        m_keyboardFocus = false;
+        QAbstractButton::focusOutEvent(event);
+    }
+
+private:
+    bool m_keyboardFocus = false;
 };
 
 // One cell of the grid that takes dropped pictures: a picture tile, or the add tile.
