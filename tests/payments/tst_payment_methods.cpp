@@ -4,6 +4,7 @@
 // and the verification update with what they send, and that nothing of a card or account
 // number reaches the console.
 #include "modules/ravevidi/payments/add_payment_method_rules.h"
+#include "shared/services/bank_suggestions.h"
 #include "modules/ravevidi/payments/payment_method_save.h"
 #include "modules/ravevidi/payments/saved_payment_methods.h"
 #include "payments/payments_fixture.h"
@@ -465,7 +466,7 @@ private slots:
     void routingNumbers()
     {
         QFETCH(QString, routing);
-        QTEST(AddPaymentMethod::detectBankFromRoutingNumber(routing), "bank");
+        QTEST(BankSuggestions::detectBankFromRoutingNumber(routing, BankSuggestions::RoutingTable::merchant), "bank");
     }
 
     void autoFill_data()
@@ -484,7 +485,7 @@ private slots:
         QFETCH(QString, current);
         QFETCH(QString, last);
         QFETCH(bool, replaced);
-        QCOMPARE(AddPaymentMethod::autoFill(current, last, u"Wells Fargo"_s).has_value(), replaced);
+        QCOMPARE(BankSuggestions::autoFill(current, last, u"Wells Fargo"_s).has_value(), replaced);
     }
 
     void formFollowsThePaymentSystem_data()

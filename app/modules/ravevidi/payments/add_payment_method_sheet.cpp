@@ -8,6 +8,7 @@
 #include "modules/ravevidi/orders/order_sections.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "modules/ravevidi/payments/add_payment_method_rules.h"
+#include "shared/services/bank_suggestions.h"
 #include "modules/ravevidi/payments/payment_method_save.h"
 #include "modules/ravevidi/payments/payment_method_views.h"
 #include "modules/ravevidi/payments/payment_settings_sheet.h"
@@ -79,7 +80,7 @@ public:
         m_routing = field(column, localizedText(u"routingNumber", u"Routing Number"_s), u"9-digit routing number"_s,
                           stored("routing_number"_L1),
                           {std::make_shared<RoutingNumberInputFormatter>(this, [this](const QString &digits) {
-                              const QString bank = AddPaymentMethod::detectBankFromRoutingNumber(digits);
+                              const QString bank = BankSuggestions::detectBankFromRoutingNumber(digits, BankSuggestions::RoutingTable::merchant);
                               if (!bank.isEmpty())
                                   offerBankName(bank);
                           })},
@@ -195,14 +196,14 @@ private:
 
     void offerBankName(const QString &bank)
     {
-        if (const std::optional<QString> text = AddPaymentMethod::autoFill(m_bankName->text(), m_lastBankName, bank)) {
+        if (const std::optional<QString> text = BankSuggestions::autoFill(m_bankName->text(), m_lastBankName, bank)) {
             m_bankName->setText(*text);
             m_lastBankName = *text;
         }
     }
     void offerBic(const QString &bic)
     {
-        if (const std::optional<QString> text = AddPaymentMethod::autoFill(m_bic->text(), m_lastBic, bic)) {
+        if (const std::optional<QString> text = BankSuggestions::autoFill(m_bic->text(), m_lastBic, bic)) {
             m_bic->setText(*text);
             m_lastBic = m_bic->text();
         }
