@@ -5,6 +5,7 @@
 #include "fuzz_support.h"
 
 #include "modules/ravevidi/payments/add_payment_method_rules.h"
+#include "shared/services/bank_suggestions.h"
 #include "modules/ravevidi/payments/payment_method_save.h"
 #include "modules/ravevidi/payments/saved_payment_methods.h"
 #include "modules/ravevidi/payments/shipping_payments.h"
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(entry.toObject().contains(QStringLiteral("product_name")) || record.productName.startsWith(QStringLiteral("Order #")));
     }
 
-    (void)AddPaymentMethod::detectBankFromRoutingNumber(routing);
+    (void)BankSuggestions::detectBankFromRoutingNumber(routing, BankSuggestions::RoutingTable::merchant);
     PaymentEntries entries;
     entries.accountHolder = body.value(QStringLiteral("account_holder_name")).toString();
     entries.routingNumber = routing;
