@@ -23,6 +23,8 @@
 #include "shared/widgets/velkaro_text.h"
 
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -127,7 +129,10 @@ public:
         m_column->setContentsMargins(0, 0, 0, 0);
         m_column->setSpacing(12);
         // Rebuilt when the currency, the units or the date format change.
-        connect(&AppSettings::instance(), &AppSettings::changed, this, [this] { refresh(); });
+        connect(&AppSettings::instance(), &AppSettings::changed, this, [this] {
+            ++m_settingsChanges;
+            refresh();
+        });
         refresh();
     }
 
@@ -137,6 +142,12 @@ private:
         RoventoAccountPageState *state = this->state();
         if (!state || !page())
             return;
+        // The page redraws on every change of its state; this section only when what it shows
+        // changed (the page's figures, the credits, the look, the language or the settings).
+        const QByteArray shown = shownInputs(*state);
+        if (shown == m_shown)
+            return;
+        m_shown = shown;
         while (QLayoutItem *item = m_column->takeAt(0)) {
             if (QWidget *widget = item->widget()) {
                 // Out of the tree at once (a redraw may come from one of its own rows); gone later.
@@ -229,7 +240,27 @@ private:
         m_column->addWidget(block);
     }
 
+    QByteArray shownInputs(const RoventoAccountPageState &state) const
+    {
+        QJsonObject inputs;
+        if (const DriverAccountDataRecord *data = state._userData.get()) {
+            for (QStringView key : {u"pendingPayout", u"totalDistance", u"totalAccepted", u"nextPayoutDate", u"groupAggregation"})
+                inputs.insert(key.toString(), data->value(key));
+        }
+        QJsonArray credits;
+        for (const QJsonObject &credit : state._waitingChargeCredits)
+            credits.append(credit);
+        inputs.insert(u"credits"_s, credits);
+        inputs.insert(u"isLight"_s, page() && page()->isLight());
+        inputs.insert(u"language"_s, localizedText(u"earnings", u"Earnings"_s));
+        inputs.insert(u"settings"_s, m_settingsChanges);
+        inputs.insert(u"day"_s, Platform::clock().now().toLocalTime().date().toString(Qt::ISODate));
+        return QJsonDocument(inputs).toJson(QJsonDocument::Compact);
+    }
+
     QVBoxLayout *m_column;
+    QByteArray m_shown;
+    int m_settingsChanges = 0;
 };
 
 QWidget *receiptRow(const QString &label, const QString &value, const QString &name)
