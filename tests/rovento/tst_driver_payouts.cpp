@@ -6,11 +6,17 @@
 #include "modules/rovento/account/account_page_state.h"
 #include "modules/rovento/earnings/driver_earnings.h"
 #include "modules/rovento/earnings/earnings_rules.h"
+#include "modules/rovento/pages/driver_bank_account_sheet.h"
 #include "modules/rovento/pages/driver_payout_sheet.h"
 #include "modules/rovento/pages/rovento_account_page.h"
 #include "modules/rovento/shell/driver_signals.h"
 #include "platform/app_directories.h"
+#include "shared/navigation/navigator.h"
+#include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_list_tile.h"
 #include "shared/widgets/velkaro_swipe_action.h"
+#include "shared/widgets/velkaro_text_field.h"
+#include "support/fake_password_verifier.h"
 #include "shared/widgets/velkaro_text.h"
 #include "driver_backend_fixture.h"
 
@@ -452,6 +458,61 @@ private slots:
         QVERIFY(waitUntil([&] { return sheet.findChild<QWidget *>(u"payoutAddPaymentMethod"_s) == nullptr; }));
         // The history is not asked for again on a redraw.
         QCOMPARE(backend->requests("GET", u"/api/rovento/payout-history/dario"_s).size(), 1);
+    }
+
+    // --- the sheets in a window ---
+
+    void payoutSheetThenBankSheetThenStore()
+    {
+        FakePasswordVerifier verifier;
+        backend->on("GET", "/api/rovento/payout-history/:name").reply(200, historyAnswer({}));
+        backend->on("PATCH", "/api/driver/stripe-payment").reply(200, QJsonObject{{"success", true}, {"stripeAccountId", "ba_9"}});
+        fakes.clock->scale = 0.01;
+        auto window = std::make_unique<QWidget>();
+        window->resize(1400, 900);
+        auto *navigator = new Navigator(window.get());
+        navigator->setGeometry(0, 0, 1400, 900);
+        auto *page = new RoventoAccountPage;
+        navigator->push(std::make_unique<PageRoute>(page, RouteSettings{u"/rovento-main"_s, {}}));
+        window->show();
+        QVERIFY(waitUntil([&] { return page->state()->view() != RoventoAccountPageState::View::loading; }));
+        waitForLoads();
+        page->state()->_userData = std::make_shared<DriverAccountDataRecord>(
+            QJsonObject{{"username", "dario"}, {"email", "d@demo.test"}});
+
+        QVERIFY(page->openSheet(DriverAccountSheets::paymentSetup));
+        QVERIFY(DriverSignals::bottomSheetOpenNotifier().value());
+        QVERIFY(page->state()->_isHeaderHidden);
+        auto *add = window->findChild<VelkaroListTile *>(u"payoutAddPaymentMethod"_s);
+        QVERIFY(waitUntil([&] { return (add = window->findChild<VelkaroListTile *>(u"payoutAddPaymentMethod"_s)) != nullptr; }));
+        QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+        // The payout sheet gives way to the bank sheet, and the page gets its header back.
+        QVERIFY(waitUntil([&] { return !DriverSignals::bottomSheetOpenNotifier().value(); }));
+        QVERIFY(waitUntil([&] { return !page->state()->_isHeaderHidden; }));
+        QPointer<DriverBankAccountSheet> bank;
+        QVERIFY(waitUntil([&] { return (bank = window->findChild<DriverBankAccountSheet *>()) != nullptr; }));
+        StripePaymentModalState *form = bank->state();
+        QVERIFY(form->_isUSAccount());
+        form->setHolder(u"Dario Demo"_s);
+        form->setUsAccount(false);
+        form->setIban(u"DE89 3704 0044 0532 0130 00"_s);
+        form->setBic(u"COBADEFFXXX"_s);
+
+        auto *connect = bank->findChild<VelkaroButton *>(u"connectBankAccount"_s);
+        QTest::mouseClick(connect, Qt::LeftButton, {}, connect->rect().center());
+        VelkaroTextField *password = nullptr;
+        QVERIFY(waitUntil([&] { return (password = window->findChild<VelkaroTextField *>(u"bankPassword"_s)) != nullptr; }));
+        password->setText(u"secret"_s);
+        auto *confirm = window->findChild<VelkaroButton *>(u"bankConfirmPassword"_s);
+        QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+        QVERIFY(waitUntil([&] { return backend->requests("PATCH", u"/api/driver/stripe-payment"_s).size() == 1; }));
+        QCOMPARE(verifier.asked, 1);
+        QCOMPARE(verifier.lastAccount, u"d@demo.test"_s);
+        QVERIFY(waitUntil([&] { return !bank; }));
+        waitForLoads();
+        QCOMPARE(page->state()->_userData->map(u"paymentInfo").value("iban"_L1).toString(), u"DE89 3704 0044 0532 0130 00"_s);
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
