@@ -5,11 +5,11 @@
 #include "fuzz_support.h"
 
 #include "modules/ravevidi/payments/add_payment_method_rules.h"
-#include "shared/services/bank_suggestions.h"
 #include "modules/ravevidi/payments/payment_method_save.h"
 #include "modules/ravevidi/payments/saved_payment_methods.h"
 #include "modules/ravevidi/payments/shipping_payments.h"
 #include "modules/ravevidi/payments/wallet.h"
+#include "shared/services/bank_suggestions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,10 +4,10 @@
 // and the verification update with what they send, and that nothing of a card or account
 // number reaches the console.
 #include "modules/ravevidi/payments/add_payment_method_rules.h"
-#include "shared/services/bank_suggestions.h"
 #include "modules/ravevidi/payments/payment_method_save.h"
 #include "modules/ravevidi/payments/saved_payment_methods.h"
 #include "payments/payments_fixture.h"
+#include "shared/services/bank_suggestions.h"
 #include "support/console_capture.h"
 
 using namespace Qt::Literals::StringLiterals;
