@@ -427,6 +427,27 @@ private slots:
         QCOMPARE(confirmations, 1);
     }
 
+    void pageGoneWhileRequestsRun()
+    {
+        backend->on("POST", "/api/rovento/payout/instant").delay(300ms).reply(200, QJsonObject{{"success", true}});
+        backend->on("GET", "/api/rovento/payout/:id/invoice").delay(300ms).replyRaw(200, somePdf, "application/pdf");
+        startWith(payer);
+        int closed = 0;
+        state->part<DriverPayouts>().closeProcessing = [&] { ++closed; };
+        auto payout = runPayout();
+        auto invoice = state->part<DriverPayouts>()._downloadPayoutInvoice(QJsonObject{{"id", "po_1"}});
+        QVERIFY(backend->waitForRequests(2));
+        delete notices;
+        notices = nullptr;
+        state.reset();
+        QVERIFY(waitUntil([&] { return payout.isReady() && invoice.isReady(); }, 10s));
+        waitForLoads();
+        // Nothing was written, opened or closed for a page that is gone.
+        QVERIFY(QDir(documents->path()).isEmpty());
+        QVERIFY(fakes.fileOpener->opened.isEmpty());
+        QCOMPARE(closed, 0);
+    }
+
     // --- the sheet ---
 
     void sheetShowsBalanceHistoryAndAddTile()
