@@ -264,6 +264,8 @@ void DriverBankAccountSheet::showForm()
     const bool us = m_state->_isUSAccount();
     m_usForm->setVisible(us);
     m_sepaForm->setVisible(!us);
+    // One bank name for both forms, as the driver or a detection left it.
+    syncFilled();
     m_accountType->setText(m_state->form().accountType == "checking"_L1
                                ? localizedText(u"checkingAccount", u"Checking Account"_s)
                                : localizedText(u"savingsAccount", u"Savings Account"_s));
