@@ -143,3 +143,34 @@ FakeResponse Dev::tooManyAttempts(DevSeed &seed, const QString &key, FakeRespons
     refusal.headers.append({"Retry-After", QByteArray::number(std::max<qint64>(left, 1))});
     return refusal;
 }
+
+QByteArray Dev::onePagePdf(const QStringList &lines)
+{
+    QByteArray text = "BT /F1 14 Tf 56 780 Td 18 TL\n";
+    for (const QString &line : lines) {
+        QByteArray plain = line.toLatin1();
+        plain.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
+        text += '(' + plain + ") Tj T*\n";
+    }
+    text += "ET\n";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}

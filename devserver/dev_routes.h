@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -89,5 +90,9 @@ bool countFailedAttempt(DevSeed &seed, const QString &key, int allowed, std::chr
 void clearAttempts(DevSeed &seed, const QString &key);
 // `refusal` (a 429 in the area's own shape) with the Retry-After of the blocked key.
 FakeResponse tooManyAttempts(DevSeed &seed, const QString &key, FakeResponse refusal);
+
+// A one-page PDF with a few lines of Helvetica (Latin-1), its cross-reference table counted
+// exactly: the invoices the server hands out.
+QByteArray onePagePdf(const QStringList &lines);
 
 } // namespace Dev

@@ -35,11 +35,13 @@ QString safeFileName(const QString &suggestedName)
     return name + QStringLiteral(".pdf");
 }
 
-std::optional<QString> saveToTemporary(const QByteArray &bytes, const QString &suggestedName)
+namespace {
+
+std::optional<QString> pdfSaveInto(const QString &folder, const QByteArray &bytes, const QString &suggestedName)
 {
-    if (!isPdf(bytes))
+    if (!isPdf(bytes) || folder.isEmpty())
         return std::nullopt;
-    const QString path = QDir(AppDirectories::temporary()).filePath(safeFileName(suggestedName));
+    const QString path = QDir(folder).filePath(safeFileName(suggestedName));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::nullopt;
@@ -47,6 +49,18 @@ std::optional<QString> saveToTemporary(const QByteArray &bytes, const QString &s
     if (file.write(bytes) != bytes.size() || !file.commit())
         return std::nullopt;
     return path;
+}
+
+} // namespace
+
+std::optional<QString> saveToTemporary(const QByteArray &bytes, const QString &suggestedName)
+{
+    return pdfSaveInto(AppDirectories::temporary(), bytes, suggestedName);
+}
+
+std::optional<QString> saveToDocuments(const QByteArray &bytes, const QString &suggestedName)
+{
+    return pdfSaveInto(AppDirectories::documents(), bytes, suggestedName);
 }
 
 bool open(const QString &path)

@@ -1,5 +1,5 @@
 // PDF documents received from the backend: checked, written into the application's private
-// temporary folder and opened in the desktop's viewer.
+// temporary folder or the user's documents folder, and opened in the desktop's viewer.
 #pragma once
 
 #include <QByteArray>
@@ -21,6 +21,9 @@ QString safeFileName(const QString &suggestedName);
 // folder, replacing an older file of that name, readable by the user alone. The path, or
 // nothing when the bytes are no PDF or the file could not be written.
 std::optional<QString> saveToTemporary(const QByteArray &bytes, const QString &suggestedName);
+// The same in the user's documents folder (`AppDirectories::documents()`), where documents the
+// user keeps go (invoices, certificates).
+std::optional<QString> saveToDocuments(const QByteArray &bytes, const QString &suggestedName);
 
 // Opens a saved document through the platform's file opener.
 bool open(const QString &path);

@@ -195,38 +195,6 @@ FakeResponse instantPayout(const FakeRequest &request, DevSeed &seed)
     return Dev::success({{u"payout"_s, shown}, {u"message"_s, u"Payout started"_s}});
 }
 
-// A one-page PDF with a few lines of Helvetica, its cross-reference table counted exactly.
-QByteArray invoicePdf(const QStringList &lines)
-{
-    QByteArray text = "BT /F1 14 Tf 56 780 Td 18 TL\n";
-    for (const QString &line : lines) {
-        QByteArray plain = line.toLatin1();
-        plain.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
-        text += '(' + plain + ") Tj T*\n";
-    }
-    text += "ET\n";
-    const QList<QByteArray> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "endstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
 FakeResponse payoutInvoice(const FakeRequest &request, DevSeed &seed)
 {
     const Dev::Caller caller = Dev::caller(request, seed);
@@ -239,7 +207,7 @@ FakeResponse payoutInvoice(const FakeRequest &request, DevSeed &seed)
         return Dev::failure(404, u"Payout not found"_s);
     const QJsonObject payout = payouts.at(at).toObject();
     const QString business = caller.account->value("companyName"_L1).toString();
-    const QByteArray pdf = invoicePdf({u"Penvira payout invoice"_s, u"Payout "_s + id,
+    const QByteArray pdf = Dev::onePagePdf({u"Penvira payout invoice"_s, u"Payout "_s + id,
                                        u"Business: "_s + (business.isEmpty() ? caller.account->value("username"_L1).toString() : business),
                                        u"Date: "_s + payout.value("payout_date"_L1).toString().left(10),
                                        u"Amount: USD "_s + QString::number(payout.value("amount"_L1).toDouble(), 'f', 2),

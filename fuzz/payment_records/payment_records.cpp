@@ -9,6 +9,7 @@
 #include "modules/ravevidi/payments/saved_payment_methods.h"
 #include "modules/ravevidi/payments/shipping_payments.h"
 #include "modules/ravevidi/payments/wallet.h"
+#include "shared/services/bank_suggestions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(entry.toObject().contains(QStringLiteral("product_name")) || record.productName.startsWith(QStringLiteral("Order #")));
     }
 
-    (void)AddPaymentMethod::detectBankFromRoutingNumber(routing);
+    (void)BankSuggestions::detectBankFromRoutingNumber(routing, BankSuggestions::RoutingTable::merchant);
     PaymentEntries entries;
     entries.accountHolder = body.value(QStringLiteral("account_holder_name")).toString();
     entries.routingNumber = routing;

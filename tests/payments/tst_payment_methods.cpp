@@ -7,6 +7,7 @@
 #include "modules/ravevidi/payments/payment_method_save.h"
 #include "modules/ravevidi/payments/saved_payment_methods.h"
 #include "payments/payments_fixture.h"
+#include "shared/services/bank_suggestions.h"
 #include "support/console_capture.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -465,7 +466,7 @@ private slots:
     void routingNumbers()
     {
         QFETCH(QString, routing);
-        QTEST(AddPaymentMethod::detectBankFromRoutingNumber(routing), "bank");
+        QTEST(BankSuggestions::detectBankFromRoutingNumber(routing, BankSuggestions::RoutingTable::merchant), "bank");
     }
 
     void autoFill_data()
@@ -484,7 +485,7 @@ private slots:
         QFETCH(QString, current);
         QFETCH(QString, last);
         QFETCH(bool, replaced);
-        QCOMPARE(AddPaymentMethod::autoFill(current, last, u"Wells Fargo"_s).has_value(), replaced);
+        QCOMPARE(BankSuggestions::autoFill(current, last, u"Wells Fargo"_s).has_value(), replaced);
     }
 
     void formFollowsThePaymentSystem_data()

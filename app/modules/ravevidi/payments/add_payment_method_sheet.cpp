@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/services/app_localizations.h"
+#include "shared/services/bank_suggestions.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/payment_input_formatters.h"
 #include "shared/widgets/single_flight_sheets.h"
@@ -79,7 +80,7 @@ public:
         m_routing = field(column, localizedText(u"routingNumber", u"Routing Number"_s), u"9-digit routing number"_s,
                           stored("routing_number"_L1),
                           {std::make_shared<RoutingNumberInputFormatter>(this, [this](const QString &digits) {
-                              const QString bank = AddPaymentMethod::detectBankFromRoutingNumber(digits);
+                              const QString bank = BankSuggestions::detectBankFromRoutingNumber(digits, BankSuggestions::RoutingTable::merchant);
                               if (!bank.isEmpty())
                                   offerBankName(bank);
                           })},
@@ -195,14 +196,14 @@ private:
 
     void offerBankName(const QString &bank)
     {
-        if (const std::optional<QString> text = AddPaymentMethod::autoFill(m_bankName->text(), m_lastBankName, bank)) {
+        if (const std::optional<QString> text = BankSuggestions::autoFill(m_bankName->text(), m_lastBankName, bank)) {
             m_bankName->setText(*text);
             m_lastBankName = *text;
         }
     }
     void offerBic(const QString &bic)
     {
-        if (const std::optional<QString> text = AddPaymentMethod::autoFill(m_bic->text(), m_lastBic, bic)) {
+        if (const std::optional<QString> text = BankSuggestions::autoFill(m_bic->text(), m_lastBic, bic)) {
             m_bic->setText(*text);
             m_lastBic = m_bic->text();
         }

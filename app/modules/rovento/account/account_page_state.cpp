@@ -302,6 +302,8 @@ QCoro::Task<void> RoventoAccountPageState::_loadReviews()
 
 QCoro::Task<void> RoventoAccountPageState::runRegistered(DriverAccountLoad slot)
 {
+    // Counted like the page's own loads, so whoever waits for those waits for these too.
+    const RunningLoad running;
     if (const DriverAccountLoader load = driverAccountLoader(slot))
         co_await load(*this);
 }
