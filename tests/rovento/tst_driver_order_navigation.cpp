@@ -5,7 +5,7 @@
 // trip sheets and the reloads that follow a completed trip and a closed screen; and a page that
 // goes away while a check, a delay or the screen is pending.
 #include "config/api_config.h"
-#include "modules/rovento/navigation/navigation_modal.h"
+#include "modules/rovento/pages/navigation_modal.h"
 #include "modules/rovento/orders/orders_page_state.h"
 #include "modules/rovento/pages/navigation_trip_sheets.h"
 #include "modules/rovento/pages/orders_navigation_hooks.h"
