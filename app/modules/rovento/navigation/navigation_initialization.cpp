@@ -14,9 +14,9 @@
 #include "platform/platform.h"
 #include "shared/services/backend_api.h"
 
-#include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -77,13 +77,11 @@ QCoro::Task<void> NavigationModalState::_loadCoordinatesAndInitialize()
 {
     RunningLoad load(this);
     QPointer<NavigationModalState> self(this);
+    const auto finished = qScopeGuard([self] {
+        if (self)
+            self->m_startUpFinished = true;
+    });
     auto gone = [&self] { return !self || !self->m_mounted; };
-    // A clear decided by the session check must land before anything is restored.
-    if (m_sessionCheckRunning) {
-        co_await qCoro(this, &NavigationModalState::sessionCheckFinished);
-        if (gone())
-            co_return;
-    }
     if (loadWaitingTimeSettings) {
         co_await loadWaitingTimeSettings();
         if (gone())
@@ -99,7 +97,7 @@ QCoro::Task<void> NavigationModalState::_loadCoordinatesAndInitialize()
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (gone())
         co_return;
-    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/orders"_s, token);
+    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/orders"_s, token, requestLimit());
     if (gone())
         co_return;
     if (!response.errorText.isEmpty())
@@ -208,7 +206,8 @@ QCoro::Task<void> NavigationModalState::_checkAndLoadActiveNavigation()
     if (!self || !m_mounted)
         co_return;
     const HttpResponse response =
-        co_await BackendApi::get(u"/api/navigation/active/"_s + Http::segment(QString::number(*driverId)), token);
+        co_await BackendApi::get(u"/api/navigation/active/"_s + Http::segment(QString::number(*driverId)), token,
+                                 requestLimit());
     if (!self || !m_mounted)
         co_return;
     if (response.status != 200) {

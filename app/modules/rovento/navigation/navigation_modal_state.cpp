@@ -110,6 +110,12 @@ void NavigationModalState::firstFrameDrawn()
 {
     if (!m_initialized || !m_mounted || std::exchange(m_loadingStarted, true))
         return;
+    // A clear decided by the session check must land before anything is restored: the chain
+    // then starts when the check ends.
+    if (m_sessionCheckRunning) {
+        m_chainWaitsForCheck = true;
+        return;
+    }
     _loadCoordinatesAndInitialize();
 }
 
@@ -169,15 +175,30 @@ double NavigationModalState::_scanSuccessFadeAnimation() const
     return navigationTween(_scanSuccessController, 0.0, 1.0, QEasingCurve::OutQuad);
 }
 
-NavigationModalState::RunningLoad::RunningLoad(NavigationModalState *state) : m_state(state)
+namespace {
+
+int navigationLoadsInFlight = 0;
+
+} // namespace
+
+std::chrono::milliseconds NavigationModalState::requestLimit()
 {
-    ++m_state->m_loadsInFlight;
+    return Platform::clock().scaled(15s);
+}
+
+int NavigationModalState::loadsInFlight()
+{
+    return navigationLoadsInFlight;
+}
+
+NavigationModalState::RunningLoad::RunningLoad(NavigationModalState *)
+{
+    ++navigationLoadsInFlight;
 }
 
 NavigationModalState::RunningLoad::~RunningLoad()
 {
-    if (m_state)
-        --m_state->m_loadsInFlight;
+    --navigationLoadsInFlight;
 }
 
 void NavigationModalState::afterNextFrame(std::function<void()> step)

@@ -80,8 +80,14 @@ public:
     // Stops timers, the scanner and the animations; nothing acts afterwards.
     void dispose();
     bool mounted() const { return m_mounted; }
-    // Requests, saves and clears of this state still running (tests wait for them).
-    bool loadsInFlight() const { return m_loadsInFlight > 0; }
+    // Requests, saves and clears of every navigation state still running, also of states
+    // already gone (tests wait for them).
+    static int loadsInFlight();
+    // The limit of every request of the screen: a backend that never answers must not keep a
+    // start-up, restore or save waiting for ever.
+    static std::chrono::milliseconds requestLimit();
+    // The start-up after the first frame has run to its end (or stopped with the screen).
+    bool startUpFinished() const { return m_startUpFinished; }
     // Runs `step` once the next frame is up, while the state is mounted.
     void afterNextFrame(std::function<void()> step);
 
@@ -278,8 +284,6 @@ signals:
     void liveActivityUpdated(const QString &status, bool force);
     // A banner over the screen.
     void notice(NotificationType type, const QString &message);
-    // The session check of the start-up ended (the loading chain waits for it).
-    void sessionCheckFinished();
 
 private:
     // Counts one request for as long as it runs, whether or not the state lives on.
@@ -289,9 +293,6 @@ private:
         ~RunningLoad();
         RunningLoad(const RunningLoad &) = delete;
         RunningLoad &operator=(const RunningLoad &) = delete;
-
-    private:
-        QPointer<NavigationModalState> m_state;
     };
 
     void redraw();
@@ -312,7 +313,8 @@ private:
     bool m_initialized = false;
     bool m_loadingStarted = false;
     bool m_sessionCheckRunning = false;
-    int m_loadsInFlight = 0;
+    bool m_chainWaitsForCheck = false;
+    bool m_startUpFinished = false;
     // Saves: one in flight, and at most one more asked for.
     bool m_saveRunning = false;
     bool m_saveQueued = false;

@@ -86,7 +86,8 @@ QCoro::Task<void> NavigationModalState::_checkForExistingNavigation()
     if (sessionId && !sessionId->isEmpty()) {
         QUrlQuery query;
         query.addQueryItem(u"session_id"_s, QString::fromUtf8(QUrl::toPercentEncoding(*sessionId)));
-        const HttpResponse response = co_await BackendApi::get(activePath + u'?' + query.toString(QUrl::FullyEncoded), token);
+        const HttpResponse response = co_await BackendApi::get(activePath + u'?' + query.toString(QUrl::FullyEncoded), token,
+                                                               requestLimit());
         if (!self || !m_mounted)
             co_return;
         const QJsonObject body = multiOrderBody(response);
@@ -99,7 +100,7 @@ QCoro::Task<void> NavigationModalState::_checkForExistingNavigation()
             co_return;
         }
     }
-    const HttpResponse response = co_await BackendApi::get(activePath, token);
+    const HttpResponse response = co_await BackendApi::get(activePath, token, requestLimit());
     if (!self || !m_mounted)
         co_return;
     const QJsonObject body = multiOrderBody(response);
@@ -164,7 +165,7 @@ QCoro::Task<DriverOrderRef> NavigationModalState::_getOrderData(QString orderId)
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return DriverOrderRef();
-    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/orders/"_s + Http::segment(orderId), token);
+    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/orders/"_s + Http::segment(orderId), token, requestLimit());
     if (!self || response.status != 200)
         co_return DriverOrderRef();
     const std::optional<DriverOrderRef> fetched =
@@ -195,7 +196,7 @@ QCoro::Task<void> NavigationModalState::_checkAndCombineActiveOrders()
     if (!self || !m_mounted)
         co_return;
     const HttpResponse response = co_await BackendApi::get(
-        u"/api/rovento/driver/"_s + Http::segment(QString::number(*driverId)) + u"/active-orders"_s, token);
+        u"/api/rovento/driver/"_s + Http::segment(QString::number(*driverId)) + u"/active-orders"_s, token, requestLimit());
     if (!self || !m_mounted)
         co_return;
     const std::optional<QList<QJsonObject>> active = DriverOrderReplies::activeOrdersFromJson(multiOrderBody(response));

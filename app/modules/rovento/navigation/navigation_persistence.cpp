@@ -236,7 +236,7 @@ QCoro::Task<void> NavigationModalState::runSaveNavigationState()
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return;
-    const HttpResponse response = co_await BackendApi::send("POST", u"/api/navigation/start"_s, token, record);
+    const HttpResponse response = co_await BackendApi::send("POST", u"/api/navigation/start"_s, token, record, requestLimit());
     if (!self)
         co_return;
     if (response.status == 200 || response.status == 201) {
@@ -313,10 +313,11 @@ QCoro::Task<void> NavigationModalState::_checkAndClearSessionsIfNeeded(QJsonValu
     // The start-up goes on once this check has decided, however it ends.
     m_sessionCheckRunning = true;
     const auto finished = qScopeGuard([self] {
-        if (self) {
-            self->m_sessionCheckRunning = false;
-            emit self->sessionCheckFinished();
-        }
+        if (!self)
+            return;
+        self->m_sessionCheckRunning = false;
+        if (std::exchange(self->m_chainWaitsForCheck, false) && self->m_mounted)
+            self->_loadCoordinatesAndInitialize();
     });
     const QString orderIdText = NavigationRules::idText(orderId);
     const std::optional<QString> saved = Platform::preferences().string(navigationStateKey);
@@ -439,7 +440,8 @@ QCoro::Task<void> NavigationModalState::_completeNavigationAndCleanup()
         co_return;
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (sessionId)
-        co_await BackendApi::send("DELETE", u"/api/navigation/clear/"_s + Http::segment(*sessionId), token);
+        co_await BackendApi::send("DELETE", u"/api/navigation/clear/"_s + Http::segment(*sessionId), token, std::nullopt,
+                                  requestLimit());
     co_await BackendApi::send("DELETE", u"/api/navigation/driver/"_s + Http::segment(QString::number(*driverId)) + u"/clear-all"_s,
-                              token);
+                              token, std::nullopt, requestLimit());
 }

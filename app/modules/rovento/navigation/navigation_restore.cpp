@@ -165,7 +165,8 @@ QCoro::Task<void> NavigationModalState::_loadNavigationState()
         if (gone())
             co_return;
         const HttpResponse response =
-            co_await BackendApi::get(u"/api/navigation/active/"_s + Http::segment(QString::number(*driverId)), token);
+            co_await BackendApi::get(u"/api/navigation/active/"_s + Http::segment(QString::number(*driverId)), token,
+                                     requestLimit());
         if (gone())
             co_return;
         const QJsonObject body = response.status == 200 ? QJsonDocument::fromJson(response.body).object() : QJsonObject();
@@ -272,7 +273,7 @@ QCoro::Task<void> NavigationModalState::refreshDeliveryPointFromOrders(QString o
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self || !m_mounted)
         co_return;
-    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/orders"_s, token);
+    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/orders"_s, token, requestLimit());
     if (!self || !m_mounted)
         co_return;
     if (!response.errorText.isEmpty()) {
