@@ -91,7 +91,7 @@ QCoro::Task<void> NavigationModalState::_loadCoordinatesAndInitialize()
     co_await _loadNavigationState();
     if (gone())
         co_return;
-    if (isBatch && order->isBatch())
+    if (isBatch && hasBatchOrders())
         _allOrders = order->batchOrders();
 
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
@@ -138,7 +138,7 @@ bool NavigationModalState::_applyFreshOrders(const QByteArray &body)
         });
     };
 
-    if (order->isBatch()) {
+    if (hasBatchOrders()) {
         for (const DriverOrderRef &stop : std::as_const(_allOrders)) {
             if (!stop || NavigationRules::isMultiId(stop->idText()))
                 continue;

@@ -86,6 +86,12 @@ void NavigationModalState::redraw()
         emit changed();
 }
 
+bool NavigationModalState::hasBatchOrders() const
+{
+    // The record keeps a batch's orders apart from its map; null and an empty list leave none.
+    return order->isBatch() && !order->batchOrders().isEmpty();
+}
+
 QJsonValue NavigationModalState::screenOrderId() const
 {
     return order->idValue();
@@ -211,7 +217,7 @@ void NavigationModalState::afterNextFrame(std::function<void()> step)
 
 void NavigationModalState::_initializeMultiOrderModeSync()
 {
-    const bool hasBatch = order->isBatch();
+    const bool hasBatch = hasBatchOrders();
     const QJsonValue additional = order->value(u"additional_orders");
     if (hasBatch) {
         _allOrders = order->batchOrders();
@@ -253,7 +259,7 @@ void NavigationModalState::_checkPreLoadedNavigationState()
 
 void NavigationModalState::_resetNavigationState()
 {
-    const DriverOrderList batch = order->isBatch() ? order->batchOrders() : DriverOrderList{};
+    const DriverOrderList batch = hasBatchOrders() ? order->batchOrders() : DriverOrderList{};
     _allOrders.clear();
     _pickupLocations.clear();
     _deliveryLocations.clear();

@@ -296,6 +296,8 @@ private:
     };
 
     void redraw();
+    // The order holds `batch_orders` with orders in it (a key holding null is one order).
+    bool hasBatchOrders() const;
     QCoro::Task<void> runSaveNavigationState();
     // The 26-key local copy, as JSON text.
     QByteArray quickNavigationStateJson() const;

@@ -47,7 +47,7 @@ QCoro::Task<void> NavigationModalState::_initializeMultiOrderMode()
     }
     if (!_isMultiOrderMode) {
         const QJsonValue additional = order->value(u"additional_orders");
-        if (order->isBatch()) {
+        if (hasBatchOrders()) {
             _allOrders = order->batchOrders();
             _isMultiOrderMode = true;
         } else if (!additional.isUndefined() && !additional.isNull()) {
@@ -216,8 +216,8 @@ QCoro::Task<void> NavigationModalState::_checkAndCombineActiveOrders()
 void NavigationModalState::_combineWithActiveOrders(const QList<QJsonObject> &activeOrders)
 {
     // The trip's own orders: the batch's, else the order with the ones it carries along.
-    DriverOrderList trip = order->isBatch() ? order->batchOrders() : DriverOrderList{order};
-    if (!order->isBatch()) {
+    DriverOrderList trip = hasBatchOrders() ? order->batchOrders() : DriverOrderList{order};
+    if (!hasBatchOrders()) {
         for (const QJsonValue &entry : order->value(u"additional_orders").toArray()) {
             if (entry.isObject())
                 trip.append(std::make_shared<DriverOrderRecord>(entry.toObject()));

@@ -372,7 +372,7 @@ QCoro::Task<void> NavigationModalState::_checkAndClearSessionsIfNeeded(QJsonValu
     }
     if (NavigationRules::isMultiId(orderIdText)) {
         _clearAllMultiOrderSessions();
-        if (order->isBatch())
+        if (hasBatchOrders())
             _allOrders = order->batchOrders();
     } else if (!order->has(u"batch_orders") && !order->has(u"additional_orders") && order->status() != "picked_up"_L1) {
         _clearAllMultiOrderSessions();
@@ -382,11 +382,19 @@ QCoro::Task<void> NavigationModalState::_checkAndClearSessionsIfNeeded(QJsonValu
 QCoro::Task<void> NavigationModalState::_clearAllMultiOrderSessions()
 {
     PreferenceStore &preferences = Platform::preferences();
+    // The id this screen made for its own trip is not an old session: the trip keeps it, so
+    // its saves before and after the clear share one id.
+    const std::optional<QString> ownTrip = preferences.string(multiOrderSessionOrdersKey);
     preferences.remove(multiOrderSessionKey);
     preferences.remove(multiOrderSessionOrdersKey);
     preferences.remove(navigationStateKey);
     preferences.remove(quickStateKey);
-    _multiOrderSessionId.reset();
+    if (_multiOrderSessionId && !_multiOrderSessionId->isEmpty() && ownTrip) {
+        preferences.setString(multiOrderSessionKey, *_multiOrderSessionId);
+        preferences.setString(multiOrderSessionOrdersKey, *ownTrip);
+    } else {
+        _multiOrderSessionId.reset();
+    }
     _resetNavigationState();
     _clearDatabaseSessionsAsync();
     co_return;
