@@ -1,6 +1,7 @@
 // The development server's navigation session routes take paths and queries from anyone on
 // this machine: whatever arrives, an answer has a known status and is a JSON object, a driver
-// never reads another driver's session, and a deletion never removes another driver's.
+// never reads another driver's session, and neither a save nor a deletion changes another
+// driver's.
 #include "dev_route_request.h"
 #include "fuzz_support.h"
 
@@ -39,7 +40,12 @@ const QList<DevRoute> &navigationRoutes()
 {
     static const QList<DevRoute> routes = devRoutesMatching({
         QStringLiteral("/api/navigation/active/:driverId"),
-        QStringLiteral("/api/navigation/clear/:sessionId")});
+        QStringLiteral("/api/navigation/clear/:sessionId"),
+        QStringLiteral("/api/navigation/start"),
+        QStringLiteral("/api/navigation/clear-all-sessions/:driverId"),
+        QStringLiteral("/api/navigation/clear-all/:driverId"),
+        QStringLiteral("/api/navigation/driver/:driverId/clear-all"),
+        QStringLiteral("/api/rovento/clear-navigation/:driverId")});
     return routes;
 }
 
@@ -58,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FuzzInput input(data, size);
     DevSeed seed = navigationSeed();
     const QList<DevRoute> &routes = navigationRoutes();
-    FUZZ_CHECK(routes.size() == 2);
+    FUZZ_CHECK(routes.size() == 7);
 
     // The caller: nobody, alpha, beta or the merchant.
     DevRouteRequest made = devRouteRequest(input, seed, routes, {QStringLiteral("driverId"), QStringLiteral("sessionId")});
@@ -66,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const DevRoute &route = *made.route;
     FakeRequest &request = made.request;
     request.query = QUrlQuery(input.text());
+    // A save's body: any bytes, the session it names filed under the caller whatever it says.
+    request.body = input.rest();
 
     const int alphaBefore = sessionsOf(seed, 2);
     const int betaBefore = sessionsOf(seed, 6);

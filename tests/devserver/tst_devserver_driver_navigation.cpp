@@ -122,6 +122,60 @@ private slots:
         QCOMPARE(dev.seed().collection(u"driverNavigationSessions"_s).size(), 1);
     }
 
+    // A save files the session under the token's driver, replaces the one of the same order,
+    // and is what the active answer gives next; another driver never sees it.
+    void aSaveIsTheRunningSessionOfItsDriverOnly()
+    {
+        const QJsonObject saved{{"order_id", "7106"},
+                                {"driver_id", 6},
+                                {"current_phase", "NavigationPhase.toDelivery"},
+                                {"navigation_started", true}};
+        QCOMPARE(dev.send("POST", u"/api/navigation/start"_s, driverToken, saved).status, 201);
+        QCOMPARE(dev.send("POST", u"/api/navigation/start"_s, driverToken, saved).status, 201);
+        const QJsonObject answer = active(u"2"_s, driverToken);
+        QCOMPARE(answer.value("hasActiveNavigation"_L1), QJsonValue(true));
+        const QJsonObject navigation = answer.value("navigation"_L1).toObject();
+        QCOMPARE(navigation.value("order_id"_L1), QJsonValue(u"7106"_s));
+        QCOMPARE(navigation.value("current_phase"_L1), QJsonValue(u"NavigationPhase.toDelivery"_s));
+        // One session per order: the seed's 7106 and the two saves made one.
+        const QJsonArray &sessions = dev.seed().collection(u"driverNavigationSessions"_s);
+        QCOMPARE(std::count_if(sessions.begin(), sessions.end(),
+                               [](const QJsonValue &s) { return s.toObject().value("order_id"_L1).toVariant().toString() == "7106"_L1; }),
+                 1);
+        const QString other = dev.tokenOf(u"demo-driver-2fa"_s);
+        if (!other.isEmpty()) {
+            const QJsonObject theirs = dev.json(dev.get(u"/api/navigation/active/demo-driver-2fa"_s, other));
+            QCOMPARE(theirs.value("hasActiveNavigation"_L1), QJsonValue(false));
+        }
+    }
+
+    void aSaveOfAnUnknownPhaseIsRefused()
+    {
+        const HttpResponse reply = dev.send("POST", u"/api/navigation/start"_s, driverToken,
+                                            QJsonObject{{"order_id", 7106}, {"current_phase", "flying"}});
+        QCOMPARE(reply.status, 400);
+    }
+
+    // Every clear reaches the caller's own sessions only and answers 200 also when none is left.
+    void theClearsEmptyTheDriversSessions_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("all sessions") << u"/api/navigation/clear-all-sessions/2"_s;
+        QTest::newRow("all") << u"/api/navigation/clear-all/demo-driver"_s;
+        QTest::newRow("the driver's") << u"/api/navigation/driver/2/clear-all"_s;
+        QTest::newRow("the orders side's") << u"/api/rovento/clear-navigation/2"_s;
+    }
+    void theClearsEmptyTheDriversSessions()
+    {
+        QFETCH(QString, path);
+        QJsonArray &sessions = dev.seed().collection(u"driverNavigationSessions"_s);
+        sessions.append(QJsonObject{{"session_id", "nav-6-1"}, {"driver_id", 6}, {"order_id", 1}});
+        QCOMPARE(dev.send("DELETE", path, driverToken).status, 200);
+        QCOMPARE(active(u"2"_s, driverToken).value("hasActiveNavigation"_L1), QJsonValue(false));
+        QCOMPARE(dev.seed().collection(u"driverNavigationSessions"_s).size(), 1);
+        QCOMPARE(dev.send("DELETE", path, driverToken).status, 200);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("method");
@@ -140,6 +194,17 @@ private slots:
         QTest::newRow("deletion without a token") << QByteArray("DELETE") << u"/api/navigation/clear/7190"_s << "" << 401;
         QTest::newRow("deletion by a merchant") << QByteArray("DELETE") << u"/api/navigation/clear/7190"_s
                                                 << "demo-merchant" << 403;
+        QTest::newRow("a clear of another driver's sessions") << QByteArray("DELETE") << u"/api/navigation/clear-all/6"_s
+                                                              << "demo-driver" << 403;
+        QTest::newRow("a clear by name of another driver") << QByteArray("DELETE")
+                                                           << u"/api/navigation/clear-all-sessions/demo-driver-2fa"_s
+                                                           << "demo-driver" << 403;
+        QTest::newRow("the driver clear of another driver") << QByteArray("DELETE") << u"/api/navigation/driver/6/clear-all"_s
+                                                            << "demo-driver" << 403;
+        QTest::newRow("the orders clear without a token") << QByteArray("DELETE") << u"/api/rovento/clear-navigation/2"_s
+                                                          << "" << 401;
+        QTest::newRow("a save without a token") << QByteArray("POST") << u"/api/navigation/start"_s << "" << 401;
+        QTest::newRow("a save by a merchant") << QByteArray("POST") << u"/api/navigation/start"_s << "demo-merchant" << 403;
         QTest::newRow("deletion of a blank id") << QByteArray("DELETE") << u"/api/navigation/clear/%20"_s << "demo-driver"
                                                 << 400;
     }

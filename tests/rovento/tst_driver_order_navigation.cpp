@@ -5,7 +5,8 @@
 // trip sheets and the reloads that follow a completed trip and a closed screen; and a page that
 // goes away while a check, a delay or the screen is pending.
 #include "config/api_config.h"
-#include "modules/rovento/navigation/navigation_modal.h"
+#include "modules/rovento/navigation/navigation_modal_state.h"
+#include "modules/rovento/pages/navigation_modal.h"
 #include "modules/rovento/orders/orders_page_state.h"
 #include "modules/rovento/pages/navigation_trip_sheets.h"
 #include "modules/rovento/pages/orders_navigation_hooks.h"
@@ -103,6 +104,14 @@ private:
     static void settleLoads()
     {
         QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }, 10s));
+        QVERIFY(waitUntil([] { return NavigationModalState::loadsInFlight() == 0; }, 10s));
+    }
+
+    // The screen's own start-up has asked the backend all it asks when it opens.
+    static void settleScreen(const NavigationModal *screen)
+    {
+        QVERIFY(waitUntil([screen] { return screen->state()->startUpFinished(); }, 10s));
+        QVERIFY(waitUntil([] { return NavigationModalState::loadsInFlight() == 0; }, 10s));
     }
 
     void check(RoventoOrdersPageState &state)
@@ -489,6 +498,7 @@ private slots:
         state->_openNavigationModal(order);
         QCOMPARE(window.navigator->depth(), 2);
 
+        settleScreen(screen);
         const qsizetype loadsBefore = acceptanceLoads();
         const qsizetype checksBefore = activeChecks();
         screen->closeScreen();
@@ -687,6 +697,7 @@ private slots:
         state->_openNavigationModal(state->_filteredOrders.first());
         auto *screen = qobject_cast<NavigationModal *>(window.navigator->currentPage());
         QVERIFY(screen);
+        settleScreen(screen);
         state.reset();
         backend->clearRequests();
         screen->completeTrip();

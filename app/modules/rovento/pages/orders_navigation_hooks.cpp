@@ -1,6 +1,6 @@
 #include "modules/rovento/pages/orders_navigation_hooks.h"
 
-#include "modules/rovento/navigation/navigation_modal.h"
+#include "modules/rovento/pages/navigation_modal.h"
 #include "modules/rovento/orders/orders_page_state.h"
 #include "modules/rovento/pages/navigation_trip_sheets.h"
 #include "modules/rovento/pages/rovento_orders_page.h"

@@ -1,6 +1,5 @@
-// The full-screen navigation for one order or a trip of several, as the driver's orders page
-// opens it. Until the navigation screen itself lands here, this stand-in keeps the screen's
-// contract with its callers:
+// The driver's full-screen navigation for one order or a trip of several, as the orders page
+// opens it. Its contract with its callers:
 // - it is made with the order (a single order or the batch form of a trip) and two callbacks,
 //   and keeps that very record (shared, not copied) for as long as it is open;
 // - `onNavigationStarted` runs once, when the driver starts guidance;
@@ -8,6 +7,7 @@
 //   closes itself 2 s later;
 // - it ends its route when it closes, however it closes, and gives no value.
 // Open it with `NavigationModal::open`: a full-screen route on the window's root navigator.
+// Its fields, requests and timers live in `NavigationModalState`; the view draws them.
 #pragma once
 
 #include "shared/navigation/route_result.h"
@@ -18,6 +18,7 @@
 #include <memory>
 
 class DriverOrderRecord;
+class NavigationModalState;
 class Route;
 class VelkaroButton;
 
@@ -35,7 +36,8 @@ public:
     static RouteFuture open(const QWidget *context, NavigationModal *modal);
 
     // The record the screen was given.
-    const std::shared_ptr<DriverOrderRecord> &order() const { return m_order; }
+    const std::shared_ptr<DriverOrderRecord> &order() const;
+    NavigationModalState *state() const { return m_state; }
 
     // What the driver does on the screen (its buttons call these).
     void startGuidance();
@@ -44,19 +46,18 @@ public:
 
     bool hasStarted() const { return m_started; }
     bool hasCompleted() const { return m_completed; }
-    VelkaroButton *startButton() const { return m_startButton; }
-    VelkaroButton *completeButton() const { return m_completeButton; }
-    VelkaroButton *closeButton() const { return m_closeButton; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
-    std::shared_ptr<DriverOrderRecord> m_order;
-    std::function<void()> m_onStarted;
-    std::function<void()> m_onCompleted;
+    // The screen's content, made once from the state.
+    void buildLayout();
+
+    NavigationModalState *m_state;
     bool m_started = false;
     bool m_completed = false;
     bool m_closing = false;
+    bool m_firstFrameAsked = false;
     const Route *m_route = nullptr;   // the route `open` pushed; only compared, never followed
-    VelkaroButton *m_startButton;
-    VelkaroButton *m_completeButton;
-    VelkaroButton *m_closeButton;
 };

@@ -1,0 +1,323 @@
+// The state of the driver's full-screen navigation: one accepted order, or a trip of several
+// (`batch_orders`, or an order carrying `additional_orders`). It holds every field of the
+// screen, its animation controllers and its map camera, and runs the start-up: the reset, the
+// phase a caller handed in, the multi-order set-up, and after the first frame the loading
+// chain (waiting settings, saved session, fresh order data, saved session again, phase, first
+// fix, route and tracking).
+//
+// A running trip survives a restart: every save posts the whole session to the backend and
+// writes a quick local copy (`quick_navigation_state`); opening the screen again restores the
+// local copy and then the backend's session, when it belongs to this order or trip. Old
+// sessions are cleared only on a definite answer that none of this order exists: a failed or
+// timed-out check, save or refresh never clears a trip or a session.
+//
+// The driver is named by `_getDriverId` (the stored preferences, never the token's payload);
+// without an id nothing is sent. Ids in paths are encoded segments and compare as canonical
+// text. No order or session body reaches the console.
+//
+// Everything runs on the UI thread and on `Platform::clock()`. Each awaited step acts only
+// while the state is still mounted; `dispose` stops the timers and the scanner. The members of
+// the route and guidance, the layout, Go!/close and tracking, and of the stop workflow, are
+// declared here and defined in files of their own.
+#pragma once
+
+#include "modules/rovento/records/driver_order_record.h"
+#include "platform/geo.h"
+#include "shared/widgets/top_notification_state.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class MapController;
+class QrScanner;
+class QTimer;
+class QVariantAnimation;
+template <typename T>
+class DriverValue;
+
+enum class NavigationPhase { toPickup, atPickup, toDelivery, completed, multiOrderPickups, multiOrderDeliveries };
+enum class NavigationMode { online, offline };
+
+// "NavigationPhase.toDelivery", "NavigationMode.offline": the forms a saved session carries.
+QString navigationPhaseText(NavigationPhase phase);
+QString navigationModeText(NavigationMode mode);
+
+class NavigationModalState final : public QObject {
+    Q_OBJECT
+
+public:
+    using Callback = std::function<void()>;
+
+    // Takes the screen's three fields; `initState` starts the screen.
+    NavigationModalState(DriverOrderRef order, Callback onNavigationStarted, Callback onNavigationCompleted,
+                         QObject *parent = nullptr);
+    ~NavigationModalState() override;
+
+    // --- the screen's fields, fixed at creation -------------------------------------------------
+    const DriverOrderRef order;
+    const Callback onNavigationStarted;
+    const Callback onNavigationCompleted;
+
+    // --- lifecycle ------------------------------------------------------------------------------
+    // The start-up up to the first frame; `firstFrameDrawn` goes on from there.
+    void initState();
+    // The view drew its first frame: the loading chain starts (once).
+    void firstFrameDrawn();
+    // Follows the settings object the screen shows: one listener, on the newest object.
+    void didChangeDependencies(AppSettings *settings);
+    void _onAppThemeChanged();
+    // Stops timers, the scanner and the animations; nothing acts afterwards.
+    void dispose();
+    bool mounted() const { return m_mounted; }
+    // Requests, saves and clears of every navigation state still running, also of states
+    // already gone (tests wait for them).
+    static int loadsInFlight();
+    // The limit of every request of the screen: a backend that never answers must not keep a
+    // start-up, restore or save waiting for ever.
+    static std::chrono::milliseconds requestLimit();
+    // The start-up after the first frame has run to its end (or stopped with the screen).
+    bool startUpFinished() const { return m_startUpFinished; }
+    // Runs `step` once the next frame is up, while the state is mounted.
+    void afterNextFrame(std::function<void()> step);
+
+    // --- phase, map and route --------------------------------------------------------------------
+    NavigationPhase _currentPhase = NavigationPhase::toPickup;
+    NavigationMode _navigationMode = NavigationMode::online;
+    MapController *_mapController = nullptr;   // owned; made in initState
+    std::optional<LatLng> _currentLocation;
+    LatLng _pickupLocation;
+    LatLng _deliveryLocation;
+    QList<LatLng> _routePoints;
+    QStringList _routeInstructions;
+    QList<QColor> _routeSegmentColors;
+    int _currentRoutePointIndex = 0;
+    double _currentBearing = 0.0;
+    int _currentInstructionIndex = 0;
+    bool _isCalculatingRoute = false;
+    QString _totalDistance = QStringLiteral("Loading...");
+    QString _estimatedArrival = QStringLiteral("Loading...");
+    QString _routeDistanceText = QStringLiteral("Loading...");
+    QString _routeDurationText = QStringLiteral("Loading...");
+    QString _fullRouteDistance = QStringLiteral("Loading...");
+    QString _fullRouteDuration = QStringLiteral("Loading...");
+    bool _isFetchingRouteMetrics = false;
+    bool _routeMetricsLoaded = false;
+
+    // --- orders and batch ------------------------------------------------------------------------
+    DriverOrderList _allOrders;
+    QList<LatLng> _pickupLocations;
+    QList<LatLng> _deliveryLocations;
+    int _currentPickupIndex = 0;
+    int _currentDeliveryIndex = 0;
+    bool _isMultiOrderMode = false;
+    DriverOrderList _completedDeliveries;
+    std::optional<QString> _multiOrderSessionId;
+    DriverOrderRef _currentOrder;
+    bool _restoredFromDatabase = false;
+
+    // --- screen flags and guards -----------------------------------------------------------------
+    bool _navigationStarted = false;
+    bool _showArrivedButton = false;
+    bool _showSecurityCode = false;
+    int _scannerCountdown = 3;
+    bool _showQRScanner = false;
+    bool _isPickupSheetOpen = false;
+    bool _isDeliverySheetOpen = false;
+    QString _selectedMapApp = QStringLiteral("none");
+    bool _isClosing = false;
+    bool _scanSheetRestoreChecked = false;
+    bool _freeTimeExpiredNotified = false;
+    QPointer<AppSettings> _appSettings;
+
+    // --- scan flow and security code -------------------------------------------------------------
+    QString _scanPhase = QStringLiteral("waiting");   // "waiting", "loading", "done"
+    QString _securityCode;
+    QrScanner *_scannerController = nullptr;   // owned while set
+    bool _isProcessingScan = false;
+    QString _scannedCode;
+    QString _scanStatusMessage;
+    std::unique_ptr<DriverValue<bool>> _scanProcessingNotifier;
+    std::unique_ptr<DriverValue<QString>> _scanMessageNotifier;
+    Callback _closeScannerSheet;
+
+    // --- stop timers and waiting money ----------------------------------------------------------
+    QTimer *_locationTimer = nullptr;
+    QTimer *_waitingTimer = nullptr;
+    int _waitingFreeMinutes = 15;
+    double _waitingRatePerHour = 25.0;
+    std::optional<QDateTime> _waitingStartTime;
+    int _waitingElapsedSeconds = 0;
+    bool _freeTimeWarningShown = false;
+    bool _freeTimeExpiredShown = false;
+    double _totalWaitingCharges = 0.0;
+    bool _isLoadingWaitingSettings = false;
+    QTimer *_loadingTimer = nullptr;
+    std::optional<QDateTime> _loadingStartTime;
+    int _loadingElapsedSeconds = 0;
+    std::optional<QDateTime> _sellerCheckInAt;
+    std::optional<QDateTime> _sellerCheckOutAt;
+    std::optional<QDateTime> _buyerCheckInAt;
+    std::optional<QDateTime> _buyerCheckOutAt;
+    QTimer *_deliveryPollingTimer = nullptr;
+    bool _buyerCheckInHandled = false;
+    bool _buyerCheckOutHandled = false;
+    bool _isCompletingDelivery = false;
+
+    // --- last-mile offer -------------------------------------------------------------------------
+    bool _showLastMileSuggestion = false;
+    std::optional<QJsonObject> _lastMileSuggestion;
+    std::optional<QDateTime> _lastLastMileCheck;
+
+    // --- animations: controllers run 0 to 1; each animation reads its controller ---------------
+    QVariantAnimation *_pulseController = nullptr;
+    QVariantAnimation *_completionController = nullptr;
+    QVariantAnimation *_securityCodePanelController = nullptr;
+    QVariantAnimation *_scanSuccessController = nullptr;
+    double _pulseAnimation() const;              // 0.8 to 1.2, ease in-out
+    double _completionScaleAnimation() const;    // 0 to 1 over 0-0.6, elastic out
+    double _completionFadeAnimation() const;     // 0 to 1 over 0-0.4, ease out
+    double _checkmarkAnimation() const;          // 0 to 1 over 0.4-0.8, ease in-out
+    double _confettiAnimation() const;           // 0 to 1 over 0.6-1, ease out
+    double _securityCodeScaleAnimation() const;  // 0.8 to 1, ease out cubic
+    double _securityCodeFadeAnimation() const;   // 0 to 1, ease out
+    double _scanSuccessScaleAnimation() const;   // 0 to 1, elastic out
+    double _scanSuccessFadeAnimation() const;    // 0 to 1, ease out
+
+    // --- start-up and reset ----------------------------------------------------------------------
+    void _setupAnimations();
+    void _initializeMultiOrderModeSync();
+    void _checkPreLoadedNavigationState();
+    void _resetNavigationState();
+    QCoro::Task<void> _loadCoordinatesAndInitialize();
+    void _updateLiveActivity(bool force = false);
+    // The screen's order id: `order_id`, else `id` (undefined without either).
+    QJsonValue screenOrderId() const;
+
+    // --- identity and session ids ----------------------------------------------------------------
+    // The signed-in driver: the first positive id among the stored `driver_id`, `user_id`,
+    // `driverId`, `userId`; nothing without one (then nothing is sent).
+    static std::optional<qint64> _getDriverId();
+    // The batch's multi-order id (made when needed), else the order's id as text ("0" without).
+    // Nothing in a batch without a driver id.
+    std::optional<QString> _getSessionId();
+    // The stored id when it was made for these same orders, else a new one, stored at once, so
+    // two callers at the start of a trip get the same id. Nothing without a driver id.
+    std::optional<QString> _getOrCreateMultiOrderSessionId();
+
+    // --- saving ----------------------------------------------------------------------------------
+    // Serialised: a save asked for while one runs waits, and only the latest state goes next.
+    QCoro::Task<void> _saveNavigationState();
+    void _saveNavigationStateToSharedPreferences();
+    static QList<LatLng> _simplifyRouteForAPI(const QList<LatLng> &points);
+    void _extractAllLocations();
+
+    // --- restoring and clearing ------------------------------------------------------------------
+    QCoro::Task<void> _loadNavigationState();
+    QCoro::Task<void> _loadQuickNavigationState();
+    void _restoreTimerState(const QJsonObject &navigation);
+    QCoro::Task<void> _checkAndClearSessionsIfNeeded(QJsonValue orderId);
+    QCoro::Task<void> _clearAllMultiOrderSessions();
+    QCoro::Task<void> _clearDatabaseSessionsAsync();
+    QCoro::Task<void> _completeNavigationAndCleanup();
+
+    // --- initialization --------------------------------------------------------------------------
+    // The order list's fresh data written into the screen's orders; false when it is no list.
+    bool _applyFreshOrders(const QByteArray &body);
+    void _extractOrderLocations();
+    QCoro::Task<void> _checkAndLoadActiveNavigation();
+    QCoro::Task<void> _finishInitialization();
+
+    // --- multi-order set-up ----------------------------------------------------------------------
+    QCoro::Task<void> _initializeMultiOrderMode();
+    QCoro::Task<void> _checkForExistingNavigation();
+    void _loadExistingNavigationState(const QJsonObject &navigation);
+    QCoro::Task<void> _mergeWithExistingNavigation(QJsonObject navigation);
+    QCoro::Task<DriverOrderRef> _getOrderData(QString orderId);
+    QCoro::Task<void> _checkAndCombineActiveOrders();
+    void _combineWithActiveOrders(const QList<QJsonObject> &activeOrders);
+    // The next pickup is the first order not yet picked up, the next delivery the first not
+    // delivered; the phase follows (completed when both are past the end).
+    void _determineOptimalNextPhase();
+
+    // --- the stop workflow's seams: filled by its own files; empty ones do nothing --------------
+    // Waiting settings into `_waitingFreeMinutes` / `_waitingRatePerHour`.
+    std::function<QCoro::Task<void>()> loadWaitingTimeSettings;
+    // The order's status on the backend (lower case, "unknown" when none); without side effects.
+    std::function<QCoro::Task<QString>(QString orderId)> checkOrderStatus;
+    // Reopens an interrupted pickup or delivery sheet once.
+    std::function<void()> restoreActiveScanSheetIfNeeded;
+    // The current stop's security code.
+    std::function<QCoro::Task<void>()> loadSecurityCodeFromDatabase;
+    // The waiting charge of `_waitingElapsedSeconds` into `_totalWaitingCharges`.
+    std::function<void()> calculateWaitingCharges;
+    // The 5-minute warning and the expiry notice of the free waiting time.
+    std::function<void()> showWaitingTimeWarning;
+    std::function<void()> showFreeTimeExpiredNotification;
+    // The order's code as the order map carries it.
+    std::function<QString(const DriverOrderRecord &order)> extractSecurityCodeFromOrder;
+    // Route, camera and progress members of the guidance, called by the start-up.
+    std::function<QCoro::Task<void>()> getCurrentLocation;
+    std::function<void()> generateRoute;
+    std::function<void()> updateCurrentDistanceAndTime;
+    std::function<void()> startLocationTracking;
+    std::function<void()> centerMapOnRoute;
+    std::function<void()> generateTrafficColors;
+    std::function<void()> triggerCompletionAnimation;
+
+    // --- routes, guidance, layout, actions and tracking -----------------------------------------
+
+signals:
+    // Any field the view shows changed.
+    void changed();
+    // The trip's status summary was rebuilt (its sink has no effect on this desktop).
+    void liveActivityUpdated(const QString &status, bool force);
+    // A banner over the screen.
+    void notice(NotificationType type, const QString &message);
+
+private:
+    // Counts one request for as long as it runs, whether or not the state lives on.
+    class RunningLoad {
+    public:
+        explicit RunningLoad(NavigationModalState *state);
+        ~RunningLoad();
+        RunningLoad(const RunningLoad &) = delete;
+        RunningLoad &operator=(const RunningLoad &) = delete;
+    };
+
+    void redraw();
+    // The order holds `batch_orders` with orders in it (a key holding null is one order).
+    bool hasBatchOrders() const;
+    QCoro::Task<void> runSaveNavigationState();
+    // The 26-key local copy, as JSON text.
+    QByteArray quickNavigationStateJson() const;
+    // The delivery point from `GET /api/rovento/orders`, kept unless the list gives one.
+    QCoro::Task<void> refreshDeliveryPointFromOrders(QString orderIdText, bool quiet);
+    // The backend's session applied in one update; false when a value of the wrong kind ended it.
+    bool applyNavigationRecord(const QJsonObject &navigation);
+    void resumeWaitingTicker();
+    void resumeLoadingTicker();
+    void stopTicker(QTimer *&timer);
+    // The stop points of `_currentOrder` and of the trip lists at the current indices.
+    void takeStopPointsFromRestore();
+
+    bool m_mounted = true;
+    bool m_initialized = false;
+    bool m_loadingStarted = false;
+    bool m_sessionCheckRunning = false;
+    bool m_chainWaitsForCheck = false;
+    bool m_startUpFinished = false;
+    // Saves: one in flight, and at most one more asked for.
+    bool m_saveRunning = false;
+    bool m_saveQueued = false;
+};
