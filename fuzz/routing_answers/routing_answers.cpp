@@ -1,7 +1,9 @@
 // Any answer of the routing service reads as a route whose points are on the globe and in the
-// answer's order, with finite, non-negative figures, or as the empty leg.
+// answer's order, with finite, non-negative figures, or as the empty leg. The same bytes as a
+// bid's answer count as taken only with status 200 or 201 and `success` exactly true.
 #include "fuzz_support.h"
 
+#include "modules/rovento/bidding/bid_rules.h"
 #include "shared/routing/route_answer.h"
 
 #include <QJsonArray>
@@ -27,6 +29,11 @@ bool routingFuzzPoint(const LatLng &point)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
+    const bool taken = BidRules::bidAccepted(201, body);
+    FUZZ_CHECK(taken == (QJsonDocument::fromJson(body).isObject()
+                         && QJsonDocument::fromJson(body).object().value(QStringLiteral("success")) == QJsonValue(true)));
+    FUZZ_CHECK(!BidRules::bidAccepted(400, body) && !BidRules::bidAccepted(0, body));
+    FUZZ_CHECK(BidRules::bidAccepted(200, body) == taken);
     const RouteAnswer answer = RouteAnswers::read(body);
     FUZZ_CHECK(routingFuzzAmount(answer.distance) && routingFuzzAmount(answer.duration));
     if (!answer.found) {

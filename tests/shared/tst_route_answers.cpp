@@ -167,7 +167,7 @@ private slots:
     {
         // Even a session token the backend would take stays at home: the service is an outside one.
         ApiConfig::setBaseUrlForTesting(service->origin());
-        service->on("GET", "/route/v1/driving/*").reply(200, okRoute({QJsonArray{13.0, 52.0}, QJsonArray{13.1, 52.1}}));
+        service->on("GET", "/route/v1/driving/" "*").reply(200, okRoute({QJsonArray{13.0, 52.0}, QJsonArray{13.1, 52.1}}));
         const RouteFetchResult result = resultOf(RouteAnswers::fetch(
             {{{52.0, 13.0}, {52.1, 13.1}}, u"overview=full&geometries=geojson&steps=true"_s, "Penvira Delivery App", true, 5s}));
         QCOMPARE(result.outcome, RouteOutcome::Found);
@@ -199,7 +199,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(RouteOutcome, outcome);
-        service->on("GET", "/route/v1/driving/*").handle([&](const FakeRequest &) { return FakeResponse::raw(status, body); });
+        service->on("GET", "/route/v1/driving/" "*").handle([&](const FakeRequest &) { return FakeResponse::raw(status, body); });
         const RouteFetchResult result = resultOf(RouteAnswers::fetch({{{52.0, 13.0}, {52.1, 13.1}}, {}, {}, false, 5s}));
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(result.status, status);
@@ -210,7 +210,7 @@ private slots:
 
     void fetchTimesOut()
     {
-        service->on("GET", "/route/v1/driving/*").noAnswer();
+        service->on("GET", "/route/v1/driving/" "*").noAnswer();
         const RouteFetchResult result = resultOf(RouteAnswers::fetch({{{52.0, 13.0}, {52.1, 13.1}}, {}, {}, false, 200ms}));
         QCOMPARE(result.outcome, RouteOutcome::Failed);
         QVERIFY(result.timedOut);
