@@ -15,6 +15,8 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QStringList>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -134,12 +136,100 @@ FakeResponse mapGeocodingSearch(const FakeRequest &request, DevSeed &seed)
     return FakeResponse::json(200, places);
 }
 
+// A driver's bid on an auction of the map (`BidRequestRecord`): kept as the caller's bid, in
+// place of an earlier one, in the store the auction lives in (the shell's `driverAuctions`,
+// which the suggestions' bids also write, or the map's own `driverMapAuctions`), so the next
+// load shows it as `my_bid`. The body must name the caller as its driver (403 otherwise); a
+// closed or ended auction is refused (409); a required cleaning certificate must be priced.
+std::optional<FakeResponse> mapBidBodyRefusal(const QJsonObject &body, const QJsonObject &auction)
+{
+    const QJsonValue amount = body.value("bid_amount"_L1);
+    if (!amount.isDouble() || !std::isfinite(amount.toDouble()) || amount.toDouble() <= 0 || amount.toDouble() > 1e7)
+        return Dev::failure(400, u"bid_amount must be a price in dollars"_s);
+    static const QStringList modes{u"total"_s, u"per_km"_s, u"per_mile"_s};
+    if (!modes.contains(body.value("price_mode"_L1).toString()))
+        return Dev::failure(400, u"price_mode must be total, per_km or per_mile"_s);
+    const QJsonValue cleaning = body.value("cleaning_certificate_price"_L1);
+    if (!cleaning.isNull() && !cleaning.isUndefined()
+        && (!cleaning.isDouble() || !std::isfinite(cleaning.toDouble()) || cleaning.toDouble() < 0 || cleaning.toDouble() > 1e7))
+        return Dev::failure(400, u"cleaning_certificate_price must be a price in dollars or null"_s);
+    const QJsonValue required = auction.value("requires_cleaning_certificate"_L1);
+    if ((required == QJsonValue(true) || required == QJsonValue(1) || required == QJsonValue(u"1"_s))
+        && !(cleaning.isDouble() && cleaning.toDouble() > 0))
+        return Dev::failure(400, u"This auction asks for a cleaning certificate price"_s);
+    for (const auto key : {"vehicle_id"_L1, "section_index"_L1}) {
+        const QJsonValue value = body.value(key);
+        if (!value.isNull() && !value.isUndefined()
+            && (!value.isDouble() || value.toDouble() != std::trunc(value.toDouble()) || value.toDouble() < 0 || value.toDouble() > 1e15))
+            return Dev::failure(400, QString(key) + u" must be a whole number or null"_s);
+    }
+    for (const auto key : {"section_name"_L1, "message"_L1, "estimated_delivery_time"_L1, "vehicle_type"_L1}) {
+        const QJsonValue value = body.value(key);
+        if (!value.isNull() && !value.isUndefined() && (!value.isString() || value.toString().size() > 500))
+            return Dev::failure(400, QString(key) + u" must be a short text or null"_s);
+    }
+    return std::nullopt;
+}
+
+FakeResponse mapPlaceBid(const FakeRequest &request, DevSeed &seed)
+{
+    const Dev::Caller caller = Dev::caller(request, seed);
+    if (const auto refusal = mapDriverRefusal(caller))
+        return *refusal;
+    const QString id = request.params.value(u"auctionId"_s).trimmed();
+    QJsonArray *store = &DriverAuctionStore::auctions(seed);
+    qsizetype at = DriverAuctionStore::indexOf(seed, id);
+    bool open = at >= 0 && DriverAuctionStore::isOpen(store->at(at).toObject());
+    if (at < 0) {
+        store = &seed.collection(u"driverMapAuctions"_s);
+        at = DevSeed::indexOf(*store, id);
+        const QJsonValue endsIn = at < 0 ? QJsonValue() : store->at(at).toObject().value("ends_in_minutes"_L1);
+        open = at >= 0 && (!endsIn.isDouble() || endsIn.toDouble() > 0);
+    }
+    if (at < 0)
+        return Dev::failure(404, u"Auction not found"_s);
+    if (!open)
+        return Dev::failure(409, u"The auction has ended"_s);
+    const QJsonObject body = request.jsonObject();
+    if (!request.json().isObject())
+        return Dev::failure(400, u"The bid must be a JSON object"_s);
+    // Nobody bids in another driver's name.
+    const QJsonValue driverId = body.value("driver_id"_L1);
+    if (!driverId.isDouble() || driverId.toInteger() != Dev::callerId(caller)
+        || body.value("driver_username"_L1).toString() != caller.account->value("username"_L1).toString())
+        return Dev::failure(403, u"A bid can only be placed for yourself"_s);
+    QJsonObject auction = store->at(at).toObject();
+    if (const auto refusal = mapBidBodyRefusal(body, auction))
+        return *refusal;
+
+    QJsonObject bid{{u"driver_id"_s, Dev::callerId(caller)},
+                    {u"driver_username"_s, caller.account->value("username"_L1)},
+                    {u"status"_s, u"pending"_s},
+                    {u"created_at"_s, Dev::isoUtc(QDateTime::currentDateTimeUtc())}};
+    for (const auto key : {"bid_amount"_L1, "price_mode"_L1, "estimated_delivery_time"_L1, "vehicle_type"_L1,
+                           "message"_L1, "cleaning_certificate_price"_L1, "vehicle_id"_L1, "section_index"_L1,
+                           "section_name"_L1}) {
+        if (body.contains(key))
+            bid.insert(key, body.value(key));
+    }
+    QJsonArray bids = auction.value("bids"_L1).toArray();
+    for (qsizetype i = bids.size() - 1; i >= 0; --i) {
+        if (bids.at(i).toObject().value("driver_id"_L1).toInteger() == Dev::callerId(caller))
+            bids.removeAt(i);
+    }
+    bids.append(bid);
+    auction.insert(u"bids"_s, bids);
+    store->replace(at, auction);
+    return Dev::success({{u"message"_s, u"Bid submitted"_s}, {u"bid"_s, bid}}, 201);
+}
+
 const DevRouteGroup driverMap(u"driver_map"_s, [] {
     return QList<DevRoute>{
         {"GET", u"/api/rovento/orders"_s, mapOpenOrders},
         {"GET", u"/api/auctions/active"_s, mapActiveAuctions},
         {"GET", u"/api/rovento/products/:id"_s, mapProduct},
         {"GET", u"/search"_s, mapGeocodingSearch},
+        {"POST", u"/api/auctions/:auctionId/bid"_s, mapPlaceBid},
     };
 });
 

@@ -121,7 +121,7 @@ private slots:
         const QJsonObject answer = dev.json(reply);
         QCOMPARE(answer.value("success"_L1), QJsonValue(true));
         const QJsonArray auctions = answer.value("auctions"_L1).toArray();
-        QCOMPARE(idsOf(auctions), (QStringList{u"501"_s, u"502"_s, u"6301"_s, u"6302"_s, u"6303"_s, u"6304"_s, u"6305"_s}));
+        QCOMPARE(idsOf(auctions), (QStringList{u"501"_s, u"502"_s, u"6301"_s, u"6302"_s, u"6303"_s, u"6304"_s, u"6305"_s, u"6306"_s, u"6307"_s, u"6308"_s}));
         for (const QJsonValue &entry : auctions) {
             QCOMPARE(entry.toObject().value("status"_L1).toString(), u"active"_s);
             QVERIFY(!entry.toObject().contains("bids"_L1));

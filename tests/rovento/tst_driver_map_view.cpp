@@ -6,6 +6,7 @@
 #include "modules/rovento/map/map_panel_rules.h"
 #include "modules/rovento/map/map_pin_rules.h"
 #include "modules/rovento/pages/accepted_order_marker.h"
+#include "modules/rovento/pages/auction_sheet.h"
 #include "modules/rovento/pages/driver_map_chip.h"
 #include "modules/rovento/pages/map_cluster_sheet.h"
 #include "modules/rovento/pages/map_filter_panel.h"
@@ -930,10 +931,10 @@ void TestDriverMapView::pagePinTapsOpenTheirSheets()
     QTest::mouseClick(map, Qt::LeftButton, {}, map->controller()->camera().toScreen(far).toPoint());
     QCOMPARE(auctionsOpened.size(), 1);
     QCOMPARE(auctionsOpened[0][0].value<AuctionRecord>().orderIdText(), u"900"_s);
-    QVERIFY(waitUntil([this] { return inWindow<AuctionSheetStandIn>() != nullptr; }));
-    QCOMPARE(inWindow<AuctionSheetStandIn>()->point(), far);
-    VelkaroBottomSheet::close(inWindow<AuctionSheetStandIn>());
-    QVERIFY(waitUntil([this] { return inWindow<AuctionSheetStandIn>() == nullptr; }));
+    QVERIFY(waitUntil([this] { return inWindow<AuctionSheet>() != nullptr; }));
+    QCOMPARE(inWindow<AuctionSheet>()->state()->shownAt, far);
+    VelkaroBottomSheet::close(inWindow<AuctionSheet>());
+    QVERIFY(waitUntil([this] { return inWindow<AuctionSheet>() == nullptr; }));
 
     // The taken lone order refuses: no sheet opens.
     auto *pin = qobject_cast<AcceptedOrderMarkerWithDenial *>(map->markerWidget(u"marker_3_accepted"_s));
@@ -954,7 +955,7 @@ void TestDriverMapView::pagePinTapsOpenTheirSheets()
     QCOMPARE(sheet->rows().size(), 2);
     QVERIFY(!static_cast<VelkaroTap *>(sheet->rows()[0])->hasTapAction());
     mapClick(sheet->rows()[1]);
-    QVERIFY(waitUntil([this] { return inWindow<AuctionSheetStandIn>() != nullptr; }));
+    QVERIFY(waitUntil([this] { return inWindow<AuctionSheet>() != nullptr; }));
     QCOMPARE(auctionsOpened.size(), 2);
     const QJsonObject record = auctionsOpened[1][0].value<AuctionRecord>().fields();
     QCOMPARE(record.value(u"order_id").toInt(), 2);

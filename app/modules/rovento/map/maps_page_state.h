@@ -18,6 +18,8 @@
 // map and the filter panel always agree with the filter values.
 #pragma once
 
+#include "modules/rovento/bidding/capacity_rules.h"
+#include "modules/rovento/bidding/route_preview_rules.h"
 #include "modules/rovento/map/load_units.h"
 #include "modules/rovento/map/map_panel_rules.h"
 #include "modules/rovento/map/map_rules.h"
@@ -46,6 +48,7 @@
 struct HttpResponse;
 
 class MapController;
+class SingleFlight;
 class QTimer;
 class QVariantAnimation;
 
@@ -178,6 +181,66 @@ public:
     static LoadUnits::Quantity _convertWeightToUserUnit(const QString &unit, double value);
     static QString _formatQuantity(double value);
 
+    // --- the route preview (maps_route_preview.cpp) --------------------------------------------------
+    // The auction sheet's Show Route: the road from the driver to `pickup` and on to the
+    // delivery point, each leg from the routing service; then the lines grow, the camera flies
+    // to them and the dock hides. Without a known delivery point only the first leg is drawn,
+    // with a warning (the route never ends at a made-up place).
+    QCoro::Task<void> _showRouteForAuction(AuctionRecord auction, LatLng pickup);
+    // Never fails: a leg the service cannot give is the empty leg.
+    QCoro::Task<RoutePreviewRules::RouteLeg> _getRouteWithTrafficFromAPI(LatLng from, LatLng to);
+    // 31 frames, 16 ms apart, ease-out; nothing on a map not shown yet. Ends when the page goes.
+    QCoro::Task<void> _animateCameraToRoute(QList<LatLng> points);
+    void _startRouteDrawingAnimation();
+    // The three route lines for the present animation value; rebuilt only when the points or
+    // that value changed.
+    QList<MapPolyline> _buildTrafficAwarePolylines();
+    static bool _listEquals(const QList<LatLng> &a, const QList<LatLng> &b);
+    static QString _formatRouteDuration(double minutes);
+    // The route box's close button.
+    void closeRoutePreview();
+    // How many times the lines were built (the benchmark checks that a steady frame builds none).
+    int routeLineBuilds() const { return m_routeLineBuilds; }
+    static constexpr std::chrono::seconds routeLegTimeout{10};
+    static constexpr std::chrono::milliseconds routeDrawingDuration{1500};
+    static constexpr std::chrono::milliseconds cameraFrameSpacing{16};
+    static constexpr int cameraFrames = 30;
+    static inline const QByteArray routePreviewUserAgent = "Penvira Delivery App";
+
+    // --- the vehicle and section choice (maps_vehicle_choice.cpp) ------------------------------------
+    // Select Route: vehicles and acceptances reloaded, then the first vehicle that suits the
+    // auction and its first section chosen. True when the confirmation sheet may open; false
+    // after a banner saying why (no vehicles, none suits) or when the page went.
+    QCoro::Task<bool> _showVehicleSelectionModal();
+    void _loadVehicleSectionsFromData(const VehicleRecord &vehicle);
+    // The check of the chosen section as the confirmation sheet shows it now.
+    CapacityRules::Check capacityCheck() const;
+    void selectSection(int index);
+
+    // --- the bid (maps_bidding.cpp) ----------------------------------------------------------------
+    // What the split-order sheet shows after a bid on a split auction.
+    struct SplitBid {
+        QString overflowAuctionId;
+        QString overflowOrderId;
+        QString quantityUnit;
+        double bidAmount = 0;
+        double overflowQuantity = 0;
+    };
+    // Posts the bid on `auctionId` (the full `BidRequestRecord`, the signed-in driver's own id
+    // and name); true when the backend took it, and then the auctions reload. One bid per
+    // auction at a time: a second call while one runs sends nothing and answers false.
+    // Without the driver's id or name nothing is sent.
+    QCoro::Task<bool> _submitBid(qint64 auctionId, std::optional<double> cleaningCertificatePrice, QString priceMode,
+                                 std::optional<int> sectionIndex, std::optional<QString> sectionName,
+                                 double bidAmount, std::optional<qint64> vehicleId);
+    // The price sheet's Submit: remembers the mode, bids on `_selectedAuction` and tells the
+    // outcome (a banner, or `splitBidSucceeded` for a split auction). The route preview ends
+    // only when the bid went through.
+    QCoro::Task<void> _onPriceSubmitted(qint64 priceCents, qint64 cleaningCents, QString priceMode);
+    // A bid is on its way for `auctionId`.
+    bool isBidInFlight(qint64 auctionId) const;
+    static constexpr std::chrono::seconds bidTimeout{30};
+
     // --- for tests and benchmarks ----------------------------------------------------------------
     // Replaces the lists as the loads would (the price distribution recounted, no look-up
     // started) and announces the change.
@@ -262,6 +325,8 @@ signals:
     void notice(NotificationType type, const QString &message);
     // The background product look-ups ended and moved pins.
     void enrichmentFinished();
+    // A bid on a split auction went through: the view shows the split-order sheet.
+    void splitBidSucceeded(const RoventoMapsPageState::SplitBid &bid);
 
 private:
     // A GET of `path` with the stored token and the load time-out; nothing once the state is
@@ -284,8 +349,12 @@ private:
     MapRules::Filters currentFilters() const;
     void disposeState();
 
+    SingleFlight *m_bids = nullptr;   // per auction: "bid:<id>"
+    int m_routeLineBuilds = 0;
     bool m_tickOrdersRunning = false;
     bool m_tickAcceptancesRunning = false;
     bool m_disposed = false;
     static inline int s_loadsInFlight = 0;
 };
+
+Q_DECLARE_METATYPE(RoventoMapsPageState::SplitBid)

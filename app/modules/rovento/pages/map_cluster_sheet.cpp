@@ -194,19 +194,3 @@ MapClusterSheet::MapClusterSheet(const QList<QJsonObject> &orders, std::function
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
 }
-
-AuctionSheetStandIn::AuctionSheetStandIn(const AuctionRecord &auction, const LatLng &point, QWidget *parent)
-    : QWidget(parent), m_auction(auction), m_point(point)
-{
-    setObjectName(u"auctionSheetStandIn"_s);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(8);
-    column->addWidget(new DragHandle(this));
-    const QString id = auction.orderIdText().value_or(QString());
-    column->addWidget(new VelkaroText(localizedText(u"auction", u"AUCTION"_s), VelkaroText::inkStyle(12, 800, 0.5), this));
-    column->addWidget(new VelkaroText(localizedText(u"orderNumber", u"Order #"_s) + id, VelkaroText::inkStyle(20, 800), this));
-    column->addWidget(new VelkaroText(QString::number(point.latitude, 'f', 5) + u", "_s + QString::number(point.longitude, 'f', 5),
-                                      VelkaroText::inkStyle(13, 500, 0.6), this));
-    column->addStretch(1);
-}

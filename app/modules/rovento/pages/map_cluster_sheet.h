@@ -4,9 +4,7 @@
 // each in cluster order. A row the driver has taken without an issue is dimmed and takes no
 // tap; any other row hands its order to `onOrder`. The sheet keeps the orders it was opened
 // with: later loads do not change it.
-//
-// `AuctionSheetStandIn`: what a tap on an auction opens until the bidding sheets exist; it
-// shows and keeps the auction and the point the map showed it at.
+
 #pragma once
 
 #include "modules/rovento/records/auction_record.h"
@@ -31,18 +29,4 @@ public:
 private:
     QList<QJsonObject> m_orders;
     QList<QWidget *> m_rows;
-};
-
-class AuctionSheetStandIn : public QWidget {
-    Q_OBJECT
-
-public:
-    AuctionSheetStandIn(const AuctionRecord &auction, const LatLng &point, QWidget *parent = nullptr);
-
-    const AuctionRecord &auction() const { return m_auction; }
-    LatLng point() const { return m_point; }
-
-private:
-    AuctionRecord m_auction;
-    LatLng m_point;
 };

@@ -7,20 +7,27 @@
 #include "modules/rovento/map/map_pin_rules.h"
 #include "modules/rovento/pages/accepted_order_marker.h"
 #include "modules/rovento/pages/driver_map_markers.h"
+#include "modules/rovento/bidding/bid_rules.h"
+#include "modules/rovento/pages/auction_sheet.h"
+#include "modules/rovento/pages/bid_sheets.h"
 #include "modules/rovento/pages/map_cluster_sheet.h"
 #include "modules/rovento/pages/map_filter_panel.h"
 #include "modules/rovento/pages/map_settings_sheet.h"
 #include "platform/haptics.h"
 #include "platform/map/map_view.h"
 #include "platform/platform.h"
+#include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/box_shadow.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
+#include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icons.h"
 #include "shared/widgets/velkaro_tap.h"
+#include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
@@ -110,6 +117,8 @@ RoventoMapsPage::RoventoMapsPage(QWidget *parent, RoventoMapsPageState *state) :
     connect(m_state, &RoventoMapsPageState::notice, this,
             [this](NotificationType type, const QString &message) { TopNotification::show(this, message, type); });
     connect(&AppSettings::instance(), &AppSettings::changed, this, &RoventoMapsPage::rebuild);
+    connect(m_state, &RoventoMapsPageState::splitBidSucceeded, this, &RoventoMapsPage::_showSplitBidSuccessSheet);
+    buildRouteLayer();
 
     m_shownSheetHeight = m_state->_sheetHeight;
     rebuild();
@@ -174,6 +183,8 @@ void RoventoMapsPage::rebuild()
                         m_state->_selectedWagonType, m_state->_selectedIncoterm});
     // While a route is previewed the panel gives way; it comes back as it was.
     m_panel->setVisible(!m_state->isRoutePreviewed());
+    m_map->setPolylines(m_state->_buildTrafficAwarePolylines());
+    updateRouteLayer();
     followSheetHeight();
 }
 
@@ -309,8 +320,150 @@ void RoventoMapsPage::_showClusterModal(const MapOrderList &orders)
 
 void RoventoMapsPage::_showAuctionModal(const AuctionRecord &auction, const LatLng &point)
 {
-    VelkaroBottomSheet::show(this, new AuctionSheetStandIn(auction, point));
     emit auctionSheetOpened(auction, point);
+    openAuctionSheet(auction, point);
+}
+
+QCoro::Task<void> RoventoMapsPage::openAuctionSheet(AuctionRecord auction, LatLng point)
+{
+    QPointer<RoventoMapsPage> self(this);
+    QPointer<RoventoMapsPageState> state(m_state);
+    const bool light = AppSettings::instance().isLightMode(this);
+    std::unique_ptr<AuctionSheetState> prepared = co_await AuctionSheetState::prepare(state, std::move(auction), point, light);
+    if (!self || !state || !prepared)
+        co_return;
+    const AuctionRecord shown = prepared->record;
+    auto *sheet = new AuctionSheet(
+        std::move(prepared), [state] { return state ? state->_driverVehicles : QList<VehicleRecord>(); },
+        [state, shown] { return state ? state->_resolvedWagonTypeForAuction(shown) : QString(); },
+        [state](const AuctionRecord &record, const LatLng &at) {
+            if (state)
+                state->_showRouteForAuction(record, at);
+        });
+    SheetOptions options;
+    options.maxHeight = window() ? window()->height() : height();
+    VelkaroBottomSheet::show(this, sheet, options);
+}
+
+void RoventoMapsPage::buildRouteLayer()
+{
+    m_routeBox = new QWidget(this);
+    m_routeBox->setObjectName(u"routeBox"_s);
+    m_routeBox->setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(m_routeBox);
+    column->setContentsMargins(16, 12, 16, 12);
+    auto *header = new QHBoxLayout();
+    header->addWidget(new VelkaroText(localizedText(u"route", u"Route"_s), VelkaroText::inkStyle(16, 800), m_routeBox), 1);
+    auto *close = VelkaroButton::icon(VelkaroIcons::close, [this] { m_state->closeRoutePreview(); }, m_routeBox);
+    close->setObjectName(u"routeBoxClose"_s);
+    header->addWidget(close);
+    column->addLayout(header);
+    for (int i = 0; i < 4; ++i) {
+        auto *line = new VelkaroText(QString(), VelkaroText::inkStyle(i % 2 == 0 ? 13 : 14, i % 2 == 0 ? 500 : 700), m_routeBox);
+        line->setElide(true);
+        column->addWidget(line);
+        m_routeLines << line;
+    }
+    m_selectRoute = new VelkaroButton(localizedText(u"selectRoute", u"Select Route"_s), [this] {
+        Platform::haptics().mediumImpact();
+        _onSelectRoute();
+    }, this);
+    m_selectRoute->setIcon(VelkaroIcons::checkCircle);
+    m_selectRoute->setFixedHeight(48);
+    m_routeBox->hide();
+    m_selectRoute->hide();
+}
+
+void RoventoMapsPage::updateRouteLayer()
+{
+    const bool shown = m_state->_isShowingRoute && !m_state->_routePoints.isEmpty() && m_state->_routeInfo;
+    m_routeBox->setVisible(shown);
+    m_selectRoute->setVisible(shown);
+    if (!shown)
+        return;
+    const QJsonObject &info = *m_state->_routeInfo;
+    const AppSettings &settings = AppSettings::instance();
+    const auto leg = [&](QLatin1StringView distance, QLatin1StringView duration) {
+        return settings.formatDistance(MapRules::toDouble(info.value(distance))) + u" • "_s
+            + RoventoMapsPageState::_formatRouteDuration(MapRules::toDouble(info.value(duration)));
+    };
+    m_routeLines[0]->setText(localizedText(u"you", u"You"_s) + u" → "_s + leg("currentToPickupDistance"_L1, "currentToPickupDuration"_L1));
+    m_routeLines[1]->setText(RoutePreviewRules::boxAddress(Json::text(info, {u"pickupAddress"}).value_or(QString())));
+    m_routeLines[2]->setText(u"↓ "_s + leg("pickupToDeliveryDistance"_L1, "pickupToDeliveryDuration"_L1));
+    m_routeLines[3]->setText(RoutePreviewRules::boxAddress(Json::text(info, {u"deliveryAddress"}).value_or(QString())));
+}
+
+QStringList RoventoMapsPage::routeBoxTexts() const
+{
+    QStringList texts;
+    for (const VelkaroText *line : m_routeLines)
+        texts << line->text();
+    return texts;
+}
+
+QCoro::Task<void> RoventoMapsPage::_onSelectRoute()
+{
+    QPointer<RoventoMapsPage> self(this);
+    const bool ready = co_await m_state->_showVehicleSelectionModal();
+    if (!self || !ready)
+        co_return;
+    _showVehicleCapacityConfirmation();
+}
+
+void RoventoMapsPage::_showVehicleCapacityConfirmation()
+{
+    QPointer<RoventoMapsPage> self(this);
+    auto *sheet = new CapacitySheet(m_state, [self] {
+        if (self)
+            self->_showPriceInputModal();
+    }, [self] {
+        if (self)
+            self->_showSectionSelectionModal();
+    });
+    SheetOptions options;
+    options.maxHeight = 0.75 * (window() ? window()->height() : height());
+    VelkaroBottomSheet::show(this, sheet, options);
+}
+
+void RoventoMapsPage::_showSectionSelectionModal()
+{
+    if (!m_state->_selectedVehicleId)
+        return;
+    QPointer<RoventoMapsPage> self(this);
+    auto *sheet = new SectionSheet(m_state, [self](int index) {
+        if (!self)
+            return;
+        self->m_state->selectSection(index);
+        self->_showVehicleCapacityConfirmation();
+    });
+    SheetOptions options;
+    options.maxHeight = 0.6 * (window() ? window()->height() : height());
+    VelkaroBottomSheet::show(this, sheet, options);
+}
+
+void RoventoMapsPage::_showPriceInputModal()
+{
+    QPointer<RoventoMapsPageState> state(m_state);
+    PriceInputSheet::Inputs inputs;
+    inputs.currentToPickupKm = m_state->_routeInfo ? MapRules::toDouble(m_state->_routeInfo->value(u"currentToPickupDistance")) : 0;
+    inputs.pickupToDeliveryKm = m_state->_pickupToDeliveryKm;
+    inputs.requiresCleaningCertificate =
+        m_state->_selectedAuction && BidRules::requiresCleaningCertificate(*m_state->_selectedAuction);
+    inputs.initialPriceMode = m_state->_priceMode;
+    inputs.onSubmit = [state](qint64 priceCents, qint64 cleaningCents, const QString &mode) {
+        if (state)
+            state->_onPriceSubmitted(priceCents, cleaningCents, mode);
+    };
+    SheetOptions options;
+    options.maxHeight = BidRules::priceSheetHeightFactor(inputs.requiresCleaningCertificate) * (window() ? window()->height() : height());
+    VelkaroBottomSheet::show(this, new PriceInputSheet(std::move(inputs)), options);
+}
+
+void RoventoMapsPage::_showSplitBidSuccessSheet(const RoventoMapsPageState::SplitBid &bid)
+{
+    SheetOptions options;
+    options.maxHeight = 0.52 * (window() ? window()->height() : height());
+    VelkaroBottomSheet::show(this, new SplitBidSheet(bid), options);
 }
 
 void RoventoMapsPage::_showSettingsModal()
@@ -366,6 +519,13 @@ void RoventoMapsPage::layoutLayers()
     const QSize buttons = m_buttonColumn->sizeHint();
     m_buttonColumn->setGeometry(w - mapsEdgeMargin - buttons.width() + 4, h - sheet - mapsEdgeMargin - buttons.height(),
                                 buttons.width(), buttons.height());
+    if (m_routeBox) {
+        const int boxHeight = m_routeBox->sizeHint().height();
+        m_routeBox->setGeometry(mapsEdgeMargin, mapsEdgeMargin, w - 2 * mapsEdgeMargin, boxHeight);
+        m_selectRoute->setGeometry(mapsEdgeMargin, h - mapsEdgeMargin - 48, w - 2 * mapsEdgeMargin, 48);
+        m_routeBox->raise();
+        m_selectRoute->raise();
+    }
     m_map->lower();
     m_buttonColumn->raise();
 }

@@ -12,13 +12,16 @@
 #include "modules/rovento/map/maps_page_state.h"
 #include "shared/appearance/app_view.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QPointer>
 
 class MapFilterPanel;
 class MapView;
 class QVariantAnimation;
+class VelkaroButton;
 class VelkaroTap;
+class VelkaroText;
 
 class RoventoMapsPage final : public AppView {
     Q_OBJECT
@@ -44,9 +47,19 @@ public:
     void _showSettingsModal();
     void orderPinTapped(const MapOrder &order);
     void clusterRowTapped(const MapOrder &order);
+    // The bid's sheets, in the order the driver meets them.
+    QCoro::Task<void> _onSelectRoute();
+    void _showVehicleCapacityConfirmation();
+    void _showSectionSelectionModal();
+    void _showPriceInputModal();
+    void _showSplitBidSuccessSheet(const RoventoMapsPageState::SplitBid &bid);
+    // The route box and its Select Route button (shown while a route is previewed).
+    QWidget *routeBox() const { return m_routeBox; }
+    VelkaroButton *selectRouteButton() const { return m_selectRoute; }
+    QStringList routeBoxTexts() const;
 
 signals:
-    // The auction sheet (its stand-in) opened for this auction at this point.
+    // An auction sheet was asked for this auction at this point (it shows once prepared).
     void auctionSheetOpened(const AuctionRecord &auction, const LatLng &point);
 
 protected:
@@ -66,6 +79,9 @@ private:
     void scheduleSettle();
     void buildPanel();
     QWidget *buildButtons();
+    QCoro::Task<void> openAuctionSheet(AuctionRecord auction, LatLng point);
+    void buildRouteLayer();
+    void updateRouteLayer();
 
     RoventoMapsPageState *m_state = nullptr;
     MapView *m_map = nullptr;
@@ -80,4 +96,7 @@ private:
     QVariantAnimation *m_sheetAnimation = nullptr;
     QVariantAnimation *m_mapAnimation = nullptr;
     bool m_settleQueued = false;
+    QWidget *m_routeBox = nullptr;
+    QList<VelkaroText *> m_routeLines;
+    VelkaroButton *m_selectRoute = nullptr;
 };
