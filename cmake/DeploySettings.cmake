@@ -67,6 +67,10 @@ set(PENVIRA_IBAN_SERVICE_URL "https://iban-validation.example"
 # Address search (Nominatim's search protocol) for the delivery points the map places.
 set(PENVIRA_GEOCODING_SERVICE_URL "https://geocoding.penvira.example"
     CACHE STRING "Geocoding service answering address searches (HTTPS; loopback only in development builds)")
+# Road routes (OSRM's route protocol) for the auction sheet's distance, the route preview and
+# the navigation.
+set(PENVIRA_ROUTING_SERVICE_URL "https://routing.penvira.example"
+    CACHE STRING "Routing service answering road routes (HTTPS; loopback only in development builds)")
 # Where the driver's map looks before the first position fix.
 set(PENVIRA_MAP_DEFAULT_LATITUDE "52.520008" CACHE STRING "Latitude of the driver map's centre before a position is known")
 set(PENVIRA_MAP_DEFAULT_LONGITUDE "13.404954" CACHE STRING "Longitude of the driver map's centre before a position is known")

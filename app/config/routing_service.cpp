@@ -1,0 +1,62 @@
+#include "config/routing_service.h"
+
+#include "config/api_config.h"
+#include "deploy_settings.h"
+
+#include <cmath>
+
+namespace {
+
+std::optional<QString> &routingOriginOverride()
+{
+    static std::optional<QString> origin;
+    return origin;
+}
+
+bool routingPointUsable(const LatLng &point)
+{
+    return std::isfinite(point.latitude) && std::isfinite(point.longitude) && std::abs(point.latitude) <= 90
+        && std::abs(point.longitude) <= 180;
+}
+
+} // namespace
+
+QString RoutingService::origin()
+{
+    QString origin = routingOriginOverride().value_or(deploy::text(deploy::routingServiceUrl));
+    if (!routingOriginOverride()) {
+        const QString base = ApiConfig::baseUrl();
+        if (ApiConfig::localBackendUrls().contains(base))
+            origin = base;
+    }
+    origin = origin.trimmed();
+    while (origin.endsWith(QLatin1Char('/')))
+        origin.chop(1);
+    const QUrl url(origin, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment())
+        return {};
+    return ApiConfig::isAllowedBackendOrigin(origin) ? origin : QString();
+}
+
+QUrl RoutingService::drivingRouteUrl(const QList<LatLng> &points, const QString &query)
+{
+    const QString base = origin();
+    if (base.isEmpty() || points.size() < 2)
+        return {};
+    QStringList coordinates;
+    coordinates.reserve(points.size());
+    for (const LatLng &point : points) {
+        if (!routingPointUsable(point))
+            return {};
+        coordinates.append(Geo::coordinateText(point.longitude) + QLatin1Char(',') + Geo::coordinateText(point.latitude));
+    }
+    QString text = base + QStringLiteral("/route/v1/driving/") + coordinates.join(QLatin1Char(';'));
+    if (!query.isEmpty())
+        text += QLatin1Char('?') + query;
+    return QUrl(text, QUrl::StrictMode);
+}
+
+void RoutingService::setOriginForTesting(std::optional<QString> origin)
+{
+    routingOriginOverride() = std::move(origin);
+}

@@ -1,0 +1,68 @@
+// Any answer of the routing service reads as a route whose points are on the globe and in the
+// answer's order, with finite, non-negative figures, or as the empty leg.
+#include "fuzz_support.h"
+
+#include "shared/routing/route_answer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+namespace {
+
+bool routingFuzzAmount(double value)
+{
+    return std::isfinite(value) && value >= 0;
+}
+
+bool routingFuzzPoint(const LatLng &point)
+{
+    return std::isfinite(point.latitude) && std::isfinite(point.longitude) && std::abs(point.latitude) <= 90
+        && std::abs(point.longitude) <= 180;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
+    const RouteAnswer answer = RouteAnswers::read(body);
+    FUZZ_CHECK(routingFuzzAmount(answer.distance) && routingFuzzAmount(answer.duration));
+    if (!answer.found) {
+        FUZZ_CHECK(answer.points.isEmpty() && answer.steps.isEmpty());
+        FUZZ_CHECK(answer.distance == 0 && answer.duration == 0);
+        return 0;
+    }
+    FUZZ_CHECK(answer.code == QStringLiteral("Ok") && answer.routeCount > 0);
+    for (const LatLng &point : answer.points)
+        FUZZ_CHECK(routingFuzzPoint(point));
+    int lastLeg = 0;
+    for (const RouteStep &step : answer.steps) {
+        FUZZ_CHECK(routingFuzzAmount(step.distance) && routingFuzzAmount(step.duration));
+        FUZZ_CHECK(step.leg >= lastLeg);
+        lastLeg = step.leg;
+        if (step.maneuver.location)
+            FUZZ_CHECK(routingFuzzPoint(*step.maneuver.location));
+    }
+    // The points are the geometry's usable positions, in the answer's order.
+    const QJsonArray coordinates = QJsonDocument::fromJson(body)
+                                       .object()
+                                       .value(QStringLiteral("routes"))
+                                       .toArray()
+                                       .first()
+                                       .toObject()
+                                       .value(QStringLiteral("geometry"))
+                                       .toObject()
+                                       .value(QStringLiteral("coordinates"))
+                                       .toArray();
+    qsizetype next = 0;
+    for (const QJsonValue &position : coordinates) {
+        const QJsonArray pair = position.toArray();
+        if (next < answer.points.size() && pair.size() >= 2
+            && answer.points.at(next) == LatLng{pair.at(1).toDouble(), pair.at(0).toDouble()})
+            ++next;
+    }
+    FUZZ_CHECK(next == answer.points.size());
+    return 0;
+}
