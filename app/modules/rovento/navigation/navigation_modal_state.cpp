@@ -3,6 +3,7 @@
 #include "modules/rovento/navigation/navigation_modal_state.h"
 
 #include "core/console.h"
+#include "modules/rovento/navigation/navigation_rules.h"
 #include "modules/rovento/shell/driver_signals.h"
 #include "platform/clock.h"
 #include "platform/map/map_controller.h"
@@ -168,21 +169,102 @@ double NavigationModalState::_scanSuccessFadeAnimation() const
     return navigationTween(_scanSuccessController, 0.0, 1.0, QEasingCurve::OutQuad);
 }
 
+NavigationModalState::RunningLoad::RunningLoad(NavigationModalState *state) : m_state(state)
+{
+    ++m_state->m_loadsInFlight;
+}
+
+NavigationModalState::RunningLoad::~RunningLoad()
+{
+    if (m_state)
+        --m_state->m_loadsInFlight;
+}
+
+void NavigationModalState::afterNextFrame(std::function<void()> step)
+{
+    QTimer::singleShot(0, this, [this, step = std::move(step)] {
+        if (m_mounted && step)
+            step();
+    });
+}
+
 void NavigationModalState::_initializeMultiOrderModeSync()
 {
+    const bool hasBatch = order->isBatch();
+    const QJsonValue additional = order->value(u"additional_orders");
+    if (hasBatch) {
+        _allOrders = order->batchOrders();
+    } else if (!additional.isUndefined() && !additional.isNull()) {
+        _allOrders = {order};
+        for (const QJsonValue &entry : additional.toArray()) {
+            if (entry.isObject())
+                _allOrders.append(std::make_shared<DriverOrderRecord>(entry.toObject()));
+        }
+    } else {
+        _allOrders = {order};
+        _isMultiOrderMode = false;
+        _currentPhase = NavigationRules::singleOrderStartPhase(order->status());
+        if (_currentPhase == NavigationPhase::toDelivery)
+            consoleLine(u"📦 Order already picked up, starting navigation at delivery phase"_s);
+        return;
+    }
+    _isMultiOrderMode = true;
+    _extractAllLocations();
+    _currentPhase = NavigationPhase::multiOrderPickups;
+    // Made at once, so the first save below and every later caller share the one id.
+    if (const std::optional<QString> id = _getOrCreateMultiOrderSessionId())
+        _multiOrderSessionId = id;
+    if (_allOrders.size() > 1)
+        _saveNavigationState();
 }
 
 void NavigationModalState::_checkPreLoadedNavigationState()
 {
+    const QJsonValue phase = order->value(u"navigation_phase");
+    if (!phase.isString() || phase.toString() != navigationPhaseText(NavigationPhase::toDelivery))
+        return;
+    _currentPhase = NavigationPhase::toDelivery;
+    _navigationStarted = true;
+    _restoredFromDatabase = true;
+    redraw();
+    _updateLiveActivity(true);
 }
 
 void NavigationModalState::_resetNavigationState()
 {
+    const DriverOrderList batch = order->isBatch() ? order->batchOrders() : DriverOrderList{};
+    _allOrders.clear();
+    _pickupLocations.clear();
+    _deliveryLocations.clear();
+    _completedDeliveries.clear();
+    _routePoints.clear();
+    _routeInstructions.clear();
+    _routeSegmentColors.clear();
+    _isMultiOrderMode = false;
+    _currentBearing = 0.0;
+    if (m_mounted && _mapController != nullptr) {
+        if (_mapController->zoom() > 0 && _mapController->isReady())
+            _mapController->rotate(0);
+        else
+            consoleLine(u"ℹ️ Map controller not ready yet, rotation will be reset on render"_s);
+    }
+    _isFetchingRouteMetrics = false;
+    _routeMetricsLoaded = false;
+    if (!batch.isEmpty())
+        _allOrders = batch;
 }
 
 void NavigationModalState::_updateLiveActivity(bool force)
 {
-    Q_UNUSED(force)
+    if (!m_mounted)
+        return;
+    const DriverOrderRef current = _currentOrder ? _currentOrder : order;
+    const NavigationRules::LiveActivity activity = NavigationRules::liveActivityFor(
+        *current, {_currentPhase, _isMultiOrderMode, _showQRScanner, _scanPhase, _waitingStartTime.has_value(),
+                   _waitingElapsedSeconds, _loadingElapsedSeconds});
+    // The live-activity sink of a phone has no counterpart on this desktop: nothing is shown
+    // or sent; the status is only announced for whoever listens.
+    emit liveActivityUpdated(activity.status, force);
 }
 
 void NavigationModalState::didChangeDependencies(AppSettings *settings)

@@ -226,16 +226,23 @@ public:
     QCoro::Task<void> _completeNavigationAndCleanup();
 
     // --- initialization --------------------------------------------------------------------------
-    QCoro::Task<void> _applyFreshOrders(QByteArray body);
-    void _extractOrderLocations(const QJsonObject &fresh);
+    // The order list's fresh data written into the screen's orders; false when it is no list.
+    bool _applyFreshOrders(const QByteArray &body);
+    void _extractOrderLocations();
     QCoro::Task<void> _checkAndLoadActiveNavigation();
     QCoro::Task<void> _finishInitialization();
 
     // --- multi-order set-up ----------------------------------------------------------------------
     QCoro::Task<void> _initializeMultiOrderMode();
-    QCoro::Task<bool> _checkForExistingNavigation();
+    QCoro::Task<void> _checkForExistingNavigation();
+    void _loadExistingNavigationState(const QJsonObject &navigation);
+    QCoro::Task<void> _mergeWithExistingNavigation(QJsonObject navigation);
+    QCoro::Task<DriverOrderRef> _getOrderData(QString orderId);
     QCoro::Task<void> _checkAndCombineActiveOrders();
-    NavigationPhase _determineOptimalNextPhase() const;
+    void _combineWithActiveOrders(const QList<QJsonObject> &activeOrders);
+    // The next pickup is the first order not yet picked up, the next delivery the first not
+    // delivered; the phase follows (completed when both are past the end).
+    void _determineOptimalNextPhase();
 
     // --- the stop workflow's seams: filled by its own files; empty ones do nothing --------------
     // Waiting settings into `_waitingFreeMinutes` / `_waitingRatePerHour`.
@@ -271,6 +278,8 @@ signals:
     void liveActivityUpdated(const QString &status, bool force);
     // A banner over the screen.
     void notice(NotificationType type, const QString &message);
+    // The session check of the start-up ended (the loading chain waits for it).
+    void sessionCheckFinished();
 
 private:
     // Counts one request for as long as it runs, whether or not the state lives on.
@@ -302,6 +311,7 @@ private:
     bool m_mounted = true;
     bool m_initialized = false;
     bool m_loadingStarted = false;
+    bool m_sessionCheckRunning = false;
     int m_loadsInFlight = 0;
     // Saves: one in flight, and at most one more asked for.
     bool m_saveRunning = false;

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/top_notification.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -44,6 +45,8 @@ NavigationModal::NavigationModal(std::shared_ptr<DriverOrderRecord> order, std::
         QTimer::singleShot(Platform::clock().scaled(navigationCompletionViewTime), this, [this] { closeScreen(); });
     };
     m_state = new NavigationModalState(std::move(order), std::move(started), std::move(completed), this);
+    connect(m_state, &NavigationModalState::notice, this,
+            [this](NotificationType type, const QString &message) { TopNotification::show(this, message, type); });
     m_state->initState();
     m_state->didChangeDependencies(&AppSettings::instance());
     buildLayout();
