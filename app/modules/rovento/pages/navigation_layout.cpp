@@ -294,7 +294,7 @@ public:
     VelkaroButton *navigating = nullptr;
     VelkaroText *celebration = nullptr;
     int shownBearing = 0;
-    bool shownLight = true;
+    std::optional<bool> shownLight;   // none: no tiles yet
     bool shownNavigating = false;
 
     void refresh();
@@ -315,8 +315,9 @@ void NavigationScreenParts::refresh()
     mapApps->setIcon(state._selectedMapApp == u"apple" ? Guidance::Icons::map : Guidance::Icons::mapOutline);
 
     // The map: the route ahead points up while driving; only whole degrees turn it.
+    // Tiles once there is a position to show around; a change of look replaces the layer.
     const bool light = AppSettings::instance().isLightMode(m_screen);
-    if (light != shownLight) {
+    if (state._currentLocation && light != shownLight) {
         shownLight = light;
         map->setTileSource(MapTiles::standardSource(light ? MapTileStyle::Light : MapTileStyle::Dark));
     }
@@ -407,7 +408,6 @@ void NavigationScreenParts::refresh()
 void NavigationModal::buildLayout()
 {
     NavigationModalState *state = m_state;
-    state->installGuidanceSeams();
     auto *parts = new NavigationScreenParts(this, state);
     // Closing ends what the screen opened: its sheet, then its own route.
     state->endScreen = [this, parts] {
@@ -470,8 +470,6 @@ void NavigationModal::buildLayout()
     parts->map->setObjectName(u"navigationMap"_s);
     state->_mapController->setZoomLimits(8, 18);
     state->_mapController->move(state->_currentLocation.value_or(state->_pickupLocation), 12);
-    parts->shownLight = AppSettings::instance().isLightMode(this);
-    parts->map->setTileSource(MapTiles::standardSource(parts->shownLight ? MapTileStyle::Light : MapTileStyle::Dark));
     column->addWidget(parts->map, 1);
 
     auto *panel = new QVBoxLayout;
