@@ -93,6 +93,11 @@ set(PENVIRA_MAP_TILE_SUBDOMAINS "a;b;c;d" CACHE STRING "Map tile service subdoma
 set(PENVIRA_MAP_LIGHT_STYLE "/rastertiles/voyager/{z}/{x}/{y}{r}.png" CACHE STRING "Map tiles, light style")
 set(PENVIRA_MAP_DARK_STYLE "/dark_all/{z}/{x}/{y}{r}.png" CACHE STRING "Map tiles, dark style")
 
+# The web directions page a driver's map-app hand-over falls back on when no Google Maps app
+# can open the trip ("/maps/dir/?api=1&destination=..." under this origin).
+set(PENVIRA_MAP_DIRECTIONS_WEB_ORIGIN "https://www.google.com"
+    CACHE STRING "Origin of the web directions page for the map-app hand-over (HTTPS)")
+
 set(PENVIRA_AI_SERVICE_URL "https://generativelanguage.googleapis.com"
     CACHE STRING "Generative-AI service for the document and face check (HTTPS)")
 # The AI service key is never part of the build: it is read from this environment variable at run time.

@@ -38,7 +38,8 @@ done
 cat "$log"
 rm -f "$log"
 
-# No GPS on a development machine: the driver drives a short recorded track.
+# No GPS on a development machine: the driver drives a short recorded track (the caller's
+# PENVIRA_NMEA_REPLAY, such as devserver/tracks/picked-up-order.nmea, wins).
 # PENVIRA_CAMERA_IMAGES set (even empty) by the caller wins: empty means the machine's camera.
-PENVIRA_NMEA_REPLAY="$PWD/devserver/tracks/driver-route.nmea" PENVIRA_AI_KEY="$ai_key" \
+PENVIRA_NMEA_REPLAY="${PENVIRA_NMEA_REPLAY:-$PWD/devserver/tracks/driver-route.nmea}" PENVIRA_AI_KEY="$ai_key" \
   PENVIRA_CAMERA_IMAGES="${PENVIRA_CAMERA_IMAGES-$fixtures}" build/release/host/Penvira_Ravevidi "$@"

@@ -239,6 +239,21 @@ FakeResponse driverLocation(const FakeRequest &request, DevSeed &seed)
     if (track.isEmpty())
         return Dev::failure(404, u"No location for this order"_s);
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    // A driver under way reports the order's position every 30 s; while a report is fresh it is
+    // the position shown, else the seed's circle stands in.
+    const QJsonObject reported = track.value("reported"_L1).toObject();
+    const QDateTime reportedAt = QDateTime::fromString(reported.value("at"_L1).toString(), Qt::ISODateWithMs);
+    if (reportedAt.isValid() && reportedAt.secsTo(now) <= 120) {
+        QJsonObject location{
+            {u"latitude"_s, reported.value("latitude"_L1)},
+            {u"longitude"_s, reported.value("longitude"_L1)},
+            {u"timestamp"_s, reported.value("at"_L1)},
+            {u"driver_name"_s, own.order.value("driver_name"_L1)},
+        };
+        return Dev::success({{u"location"_s, location}});
+    }
+    if (!track.contains("centre"_L1))
+        return Dev::failure(404, u"No location for this order"_s);
     const double period = std::max(60.0, track.value("periodSeconds"_L1).toDouble());
     const double angle = std::fmod(double(now.toSecsSinceEpoch()), period) / period * 2.0 * M_PI;
     const QJsonArray centre = track.value("centre"_L1).toArray();

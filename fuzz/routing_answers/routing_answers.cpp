@@ -26,6 +26,35 @@ bool routingFuzzPoint(const LatLng &point)
 
 } // namespace
 
+// --- the navigation screen's reading of the steps -------------------------------------------------
+// Every step's manoeuvre, whatever its type and modifier, gives an instruction text; the banner's
+// split of any text gives a figure that reads as a finite number or none.
+#include "modules/rovento/navigation/navigation_guidance_rules.h"
+#include "modules/rovento/navigation/navigation_route_rules.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+static void checkNavigationGuidanceOf(const RouteAnswer &answer, const QByteArray &body)
+{
+    for (const RouteStep &step : answer.steps) {
+        const QString text = NavigationRouteRules::stepInstruction(step.maneuver.type, step.maneuver.modifier,
+                                                                   step.maneuver.instruction);
+        FUZZ_CHECK(!text.isEmpty());
+        const QString banner = NavigationGuidanceRules::manoeuvreText(step.distance, text, true);
+        const auto [figure, line] = NavigationGuidanceRules::parseInstructionDistance(banner);
+        static const QRegularExpression number(QStringLiteral("[-+]?[0-9]+(?:\\.[0-9]+)?"));
+        const auto match = number.match(figure);
+        if (match.hasMatch())
+            FUZZ_CHECK(std::isfinite(match.captured(0).toDouble()));
+        Q_UNUSED(line)
+    }
+    const QString any = QString::fromUtf8(body.left(400));
+    const auto [figure, line] = NavigationGuidanceRules::parseInstructionDistance(any);
+    FUZZ_CHECK(figure.isEmpty() || any.contains(figure));
+    FUZZ_CHECK(!line.isNull() || any.isEmpty());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
@@ -71,5 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             ++next;
     }
     FUZZ_CHECK(next == answer.points.size());
+    checkNavigationGuidanceOf(answer, body);
     return 0;
 }

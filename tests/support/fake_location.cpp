@@ -33,9 +33,14 @@ QCoro::Task<PositionResult> FakeLocation::currentPosition(std::chrono::milliseco
     ++positionRequests;
     lastTimeLimit = timeLimit;
     lastAccuracy = accuracy;
+    // A scripted answer is taken at the request, so held requests answer in request order;
+    // `answer` is read when the request completes, so a test may change it meanwhile.
+    std::optional<PositionResult> scripted;
+    if (!script.isEmpty())
+        scripted = script.takeFirst();
     if (holdRequests)
         co_await qCoro(this, &FakeLocation::answered);
-    co_return answer;
+    co_return scripted.value_or(answer);
 }
 
 void FakeLocation::answerPending()

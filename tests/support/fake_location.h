@@ -29,6 +29,9 @@ public:
     // What a request makes of `permission`; unset: the user leaves it as it is.
     std::optional<LocationPermission> permissionAfterRequest;
     PositionResult answer{PositionFix{52.520008, 13.404954, 5}, {}};
+    // Scripted answers, one per request in order, taken before `answer` (which follows once
+    // the script has run out): a drive along a track, a lost fix in between.
+    QList<PositionResult> script;
     bool holdRequests = false;
     int serviceChecks = 0;
     int permissionRequests = 0;

@@ -84,16 +84,24 @@ public:
     bool dark = false;
 };
 
-// Records every address the application opens; opens nothing.
+// Records every address the application opens or asks about; opens nothing.
 class FakeUrlOpener final : public UrlOpener {
 public:
     bool open(const QUrl &url) override
     {
         opened << url;
-        return succeeds;
+        return succeeds && !refusedSchemes.contains(url.scheme());
+    }
+    QCoro::Task<bool> canOpen(QUrl url) override
+    {
+        asked << url;
+        co_return !refusedSchemes.contains(url.scheme());
     }
     QList<QUrl> opened;
+    QList<QUrl> asked;
     bool succeeds = true;
+    // Schemes the desktop has no application for: not openable, and opening them fails.
+    QStringList refusedSchemes;
 };
 
 // Records every file the application opens; opens nothing.

@@ -49,6 +49,7 @@ RouteStep routeStepOf(const QJsonObject &step, int leg)
     read.maneuver.type = Json::string(maneuver, {u"type"}).value_or(QString());
     read.maneuver.modifier = Json::string(maneuver, {u"modifier"}).value_or(QString());
     read.maneuver.location = routePosition(maneuver.value("location"_L1));
+    read.maneuver.instruction = Json::string(maneuver, {u"instruction"}).value_or(QString());
     return read;
 }
 

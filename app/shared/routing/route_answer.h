@@ -17,6 +17,7 @@ struct RouteManeuver {
     QString type;                      // "depart", "turn", "arrive", ...
     QString modifier;                  // "left", "slight right", ...; empty when none
     std::optional<LatLng> location;    // where it happens; none when missing or unusable
+    QString instruction;               // a text the service wrote for it; empty when none
 };
 
 struct RouteStep {

@@ -21,6 +21,7 @@
 // declared here and defined in files of their own.
 #pragma once
 
+#include "modules/rovento/navigation/navigation_route_rules.h"
 #include "modules/rovento/records/driver_order_record.h"
 #include "platform/geo.h"
 #include "shared/widgets/top_notification_state.h"
@@ -276,6 +277,94 @@ public:
     std::function<void()> triggerCompletionAnimation;
 
     // --- routes, guidance, layout, actions and tracking -----------------------------------------
+    // Points the seams above at the members below (the view does it when it builds the screen).
+    void installGuidanceSeams();
+
+    // Routes (navigation_routes.cpp). A build is numbered; only the newest writes the route.
+    static double _calculateDistance(const LatLng &a, const LatLng &b);
+    static double _calculateBearing(const LatLng &from, const LatLng &to);
+    static QString _formatDuration(qint64 minutes);
+    static QString _convertOSRMInstruction(QStringView type, const QString &text);
+    static QList<LatLng> _generateSimpleRoute(const LatLng &from, const LatLng &to);
+    // The road route with its steps into the route fields; false when there was none (the
+    // generic instructions are set then, unless the coordinates were refused first).
+    QCoro::Task<bool> _fetchRealRoute(LatLng from, LatLng to, quint64 generation);
+    QCoro::Task<NavigationRouteRules::RouteMetrics> _fetchRouteWithMetrics(LatLng from, LatLng to);
+    QCoro::Task<QList<LatLng>> _fetchRoutePoints(LatLng from, LatLng to);
+    QCoro::Task<NavigationRouteRules::RouteMetrics> fetchRouteSegment(LatLng from, LatLng to);
+    QCoro::Task<void> _generateRoute();
+    QCoro::Task<void> _generateRouteWithoutGPS(quint64 generation);
+    QCoro::Task<void> _generateMultiOrderRouteWithoutGPS(quint64 generation);
+    QCoro::Task<void> _generateFullPreviewRoute(quint64 generation);
+    QCoro::Task<void> _generateMultiOrderFullRoute(quint64 generation);
+    void _generateTrafficColors();
+    void _triggerCompletionAnimation();
+    void _centerMapOnMultiOrderRoute();
+    void _zoomToNavigationView();
+    bool isCurrentRouteBuild(quint64 generation) const;
+    bool currentStopIsPickedUp() const;
+    void startPreviewWaitTimer();
+    quint64 _routeBuildGeneration = 0;
+    QTimer *_previewWaitTimer = nullptr;   // the one timer waiting for a first fix
+    // Where each instruction's manoeuvre is (none for previews and the offline route).
+    QList<std::optional<LatLng>> _routeInstructionPoints;
+
+    // Guidance (navigation_guidance.cpp).
+    QCoro::Task<void> _getCurrentLocation();
+    void _updateCurrentDistanceAndTime();
+    QCoro::Task<void> fetchTripMetricsOnce();
+    // The banner text; schedules the Arrived button on or off after the frame.
+    QString _getCurrentInstruction();
+    double _calculateDistanceToNextManeuver();
+    void _updateNavigationProgress();
+    void _centerMapOnRoute();
+    QCoro::Task<void> reRoute();
+    LatLng currentPickupTarget() const;
+    LatLng currentDeliveryTarget() const;
+    LatLng bannerTarget() const;
+    bool instructionsHavePoints() const;
+    void indexRouteForGuidance();
+    bool _fixRequestInFlight = false;
+    bool _reRouteRunning = false;
+    QList<double> _routeCumulativeMetres;
+    QList<qsizetype> _instructionRouteIndices;
+    const LatLng *_indexedRouteRevision = nullptr;
+    qsizetype _indexedRouteSize = -1;
+
+    // Actions (navigation_actions.cpp).
+    QCoro::Task<void> _startNavigation();
+    bool _isStartingNavigation = false;
+    QCoro::Task<void> _saveDriverStartLocation();
+    LatLng _getDestinationForCurrentPhase() const;
+    QCoro::Task<void> _launchExternalMapApp(QString id, LatLng destination);
+    // The map apps the sheet offers, in its order (the two probes run one after the other).
+    QCoro::Task<QStringList> availableMapApps();
+    // A choice in the map-app sheet.
+    void chooseMapApp(const QString &id);
+    void _centerOnMyLocation();
+    void _closeNavigation();
+    QCoro::Task<void> runCloseNavigation();
+    QCoro::Task<void> _saveLoadingProgressToOrder(QString side);
+    // The stop workflow's save of a running waiting timer on close ("seller" or "buyer").
+    std::function<void(QString side)> saveWaitingStartToOrder;
+    // The view's part of closing: its sheets and its route end (none: nothing to end).
+    Callback endScreen;
+    // The view's map-app sheet (the top bar's button asks for it).
+    Callback showMapAppSheet;
+
+    // Tracking (navigation_tracking.cpp).
+    QCoro::Task<void> _startLocationTracking();
+    // One tick of the 2 s timer with its number (from the clock: a late tick skips numbers).
+    void locationTick(qint64 n);
+    QCoro::Task<void> _updateOrderLocation(QString orderId);
+    QCoro::Task<void> periodicStatusCheck(QString orderId);
+    // The order id the reports and the status check use: the current stop's order in a trip.
+    QString trackingOrderId() const;
+    // The stop workflow's status hand-over and the last-mile search (none: nothing happens).
+    std::function<void(QString status)> synchronizeUIWithDatabaseStatus;
+    Callback checkLastMileOpportunities;
+    qint64 _trackingStartedMs = 0;
+    qint64 _lastTickNumber = 0;
 
 signals:
     // Any field the view shows changed.

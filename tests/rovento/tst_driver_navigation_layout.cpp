@@ -1,0 +1,135 @@
+// The navigation screen as the driver sees it: before Go! (the preview banner, Go!, no map-app
+// button, the route white under black), after it (Navigating..., the map-app button, only drag,
+// pinch and turn on the map, the route by colour run), the banner's figure and line, the
+// figures, the Arrived button, a trip's progress and the completion view.
+#include "config/api_config.h"
+#include "modules/rovento/navigation/navigation_modal_state.h"
+#include "modules/rovento/pages/navigation_modal.h"
+#include "platform/map/map_view.h"
+#include "shared/services/app_localizations.h"
+#include "shared/services/app_settings.h"
+#include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_text.h"
+#include "support/fake_location.h"
+#include "support/fake_platform.h"
+#include "support/fake_server.h"
+
+#include <QtTest>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestDriverNavigationLayout : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeServer> server;
+    std::unique_ptr<NavigationModal> screen;
+
+    NavigationModalState &state() { return *screen->state(); }
+    template <typename T>
+    T *part(const QString &name) { return screen->findChild<T *>(name); }
+    bool shown(const QString &name) { return part<QWidget>(name) && !part<QWidget>(name)->isHidden(); }
+    QString text(const QString &name) { return part<VelkaroText>(name)->text(); }
+
+private slots:
+    void init()
+    {
+        FakePlatform::install();
+        FakeLocation::install()->answer = PositionResult{std::nullopt, u"No fix"_s};
+        server = std::make_unique<FakeServer>();
+        ApiConfig::setBaseUrlForTesting(server->origin());
+        AppLocalizationsDelegate::load(QLocale(QLocale::English, QLocale::UnitedStates));
+        AppSettings::instance().setRoventoDistanceUnit(u"Kilometers"_s);
+        screen = std::make_unique<NavigationModal>(std::make_shared<DriverOrderRecord>(QJsonObject{{"order_id", 7106}}),
+                                                   nullptr, nullptr);
+        screen->resize(500, 800);
+    }
+    void cleanup()
+    {
+        screen.reset();
+        server.reset();
+        ApiConfig::resetForTesting();
+    }
+
+    void beforeAndAfterGo()
+    {
+        state()._currentLocation = LatLng{52.52, 13.405};
+        state()._pickupLocation = {52.4996, 13.4187};
+        state()._routePoints = {{52.52, 13.405}, {52.51, 13.41}, {52.50, 13.415}};
+        state()._routeSegmentColors = {QColor(Qt::red), QColor(Qt::red)};
+        emit state().changed();
+        QCOMPARE(text(u"navigationTitle"_s), u"🧭 Navigate to Pickup"_s);
+        QCOMPARE(text(u"navigationOrderId"_s), u"#7106"_s);
+        QCOMPARE(text(u"navigationBannerTitle"_s), u"Start navigation"_s);
+        QCOMPARE(text(u"navigationBannerSubtitle"_s), u"Drive to the next stop"_s);
+        QCOMPARE(text(u"navigationBannerLine"_s), u"Tap \"Go!\" to start navigation"_s);
+        QVERIFY(shown(u"navigationGo"_s));
+        QVERIFY(!shown(u"navigationNavigating"_s));
+        QVERIFY(!shown(u"navigationMapApps"_s));
+        auto *map = part<MapView>(u"navigationMap"_s);
+        QCOMPARE(map->interactions(), MapView::Interactions(MapView::AllInteractions));
+
+        state()._navigationStarted = true;
+        state()._scanPhase = u"done"_s;
+        state()._routeInstructions = {u"Turn Left"_s};
+        state()._currentBearing = 30.4;
+        emit state().changed();
+        QVERIFY(!shown(u"navigationGo"_s));
+        QVERIFY(shown(u"navigationNavigating"_s));
+        QVERIFY(shown(u"navigationMapApps"_s));
+        QCOMPARE(text(u"navigationBannerTitle"_s), u"Follow next instruction"_s);
+        QVERIFY(!text(u"navigationBannerFigure"_s).isEmpty());
+        QCOMPARE(text(u"navigationBannerLine"_s), u"Turn Left"_s);
+        QCOMPARE(map->interactions(), MapView::Interactions(MapView::Drag | MapView::PinchZoom | MapView::Rotate));
+        QCOMPARE(qRound(std::fmod(state()._mapController->rotation() + 360.0, 360.0)), 330);
+    }
+
+    void theFiguresShowOnceKnown()
+    {
+        state()._totalDistance = u"Loading..."_s;
+        emit state().changed();
+        QVERIFY(!shown(u"navigationDistancePill"_s));
+        state()._totalDistance = u"2.4 km"_s;
+        state()._estimatedArrival = u"6 min"_s;
+        emit state().changed();
+        QVERIFY(shown(u"navigationDistancePill"_s));
+        QCOMPARE(text(u"navigationTimePill"_s), u"6 min"_s);
+    }
+
+    void arrivedReplacesGoAndCompletionHidesTheButtons()
+    {
+        state()._showArrivedButton = true;
+        emit state().changed();
+        QVERIFY(shown(u"navigationArrived"_s));
+        QVERIFY(!shown(u"navigationGo"_s));
+        state()._showArrivedButton = false;
+        state()._currentPhase = NavigationPhase::completed;
+        state()._navigationStarted = true;
+        emit state().changed();
+        QVERIFY(shown(u"navigationCelebration"_s));
+        QVERIFY(!shown(u"navigationGo"_s));
+        QVERIFY(!shown(u"navigationNavigating"_s));
+        QVERIFY(!shown(u"navigationMapApps"_s));
+    }
+
+    void aTripShowsItsProgressAndTitle()
+    {
+        state()._isMultiOrderMode = true;
+        state()._pickupLocations = {{52.5, 13.4}, {52.5, 13.4}};
+        state()._deliveryLocations = {{52.4, 13.5}, {52.41, 13.5}};
+        state()._currentPhase = NavigationPhase::multiOrderDeliveries;
+        state()._currentDeliveryIndex = 1;
+        emit state().changed();
+        QCOMPARE(text(u"navigationTitle"_s), u"🚛 Delivery 2 of 2"_s);
+        QVERIFY(shown(u"navigationTripProgress"_s));
+        // Two pickups at one place share one marker with its count.
+        int pickupMarkers = 0;
+        for (const MapMarker &marker : part<MapView>(u"navigationMap"_s)->markers())
+            pickupMarkers += marker.key.startsWith(u"pickup"_s) ? 1 : 0;
+        QCOMPARE(pickupMarkers, 1);
+    }
+};
+
+QTEST_MAIN(TestDriverNavigationLayout)
+#include "tst_driver_navigation_layout.moc"
