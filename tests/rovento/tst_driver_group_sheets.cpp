@@ -8,13 +8,22 @@
 #include "modules/rovento/account/account_page_state.h"
 #include "modules/rovento/groups/driver_groups.h"
 #include "modules/rovento/groups/group_sheet_states.h"
+#include "modules/rovento/pages/rovento_account_page.h"
 #include "modules/rovento/shell/driver_signals.h"
+#include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/velkaro_bottom_sheet.h"
+#include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_list_tile.h"
+#include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_text_field.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
 #include "support/task_result.h"
 
 #include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -35,6 +44,12 @@ const QJsonObject crew{{"groupId", "g-7"},
                        {"isHost", true},
                        {"members", QJsonArray{QJsonObject{{"userId", "dario"}, {"userName", "Dario"}, {"isHost", true}},
                                               QJsonObject{{"userId", "ana"}, {"userName", "Ana"}}}}};
+
+void clickGroupButton(QWidget *widget)
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
 
 } // namespace
 
@@ -67,6 +82,46 @@ private:
                 });
     }
 
+    std::unique_ptr<QWidget> window;
+
+    // The account page in a window, its groups loaded from `groups`.
+    RoventoAccountPage *openAccountPage(const QJsonArray &groups)
+    {
+        page.reset();
+        backend->clearRoutes();
+        backend->on("GET", "/api/rovento/profile/:username")
+            .reply(200, QJsonObject{{"success", true}, {"user", QJsonObject{{"id", 2}, {"username", "dario"}}}});
+        backend->on("GET", "/api/rovento-groups/user/:id").reply(200, QJsonObject{{"success", true}, {"groups", groups}});
+        fakes.preferences->setString(u"username"_s, u"dario"_s);
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 900);
+        auto *navigator = new Navigator(window.get());
+        navigator->setGeometry(0, 0, 1200, 900);
+        navigator->setRouteFactory([](const RouteSettings &settings) -> std::unique_ptr<Route> {
+            auto *stand = new QLabel(settings.name);
+            return std::make_unique<PageRoute>(stand, settings);
+        });
+        auto *accountPage = new RoventoAccountPage;
+        navigator->push(std::make_unique<PageRoute>(accountPage, RouteSettings{u"/rovento-main"_s, {}}));
+        window->show();
+        [&] {
+            QVERIFY(waitUntil([&] { return accountPage->state()->view() == RoventoAccountPageState::View::shown; }));
+            QVERIFY(waitUntil([&] { return accountPage->state()->_userGroups.size() == groups.size() && DriverGroups::requestsInFlight() == 0; }));
+            QVERIFY(waitUntil([&] {
+                QWidget *section = window->findChild<QWidget *>(u"driverGroupSection"_s);
+                QWidget *header = section ? section->findChild<QWidget *>(u"groupButtonRow"_s) : nullptr;
+                return header && header->isVisible();
+            }));
+        }();
+        return accountPage;
+    }
+
+    template<typename T = QWidget>
+    T *inWindow(const QString &name) const
+    {
+        return window ? window->findChild<T *>(name) : nullptr;
+    }
+
     qsizetype sent(const QByteArray &method, const QString &prefix) const
     {
         qsizetype count = 0;
@@ -93,6 +148,9 @@ private slots:
     }
     void cleanup()
     {
+        window.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         page.reset();
         QVERIFY(waitUntil([] { return RoventoAccountPageState::loadsInFlight() == 0 && DriverGroups::requestsInFlight() == 0; }));
         backend.reset();
@@ -436,6 +494,115 @@ private slots:
         QVERIFY(waitUntil([] { return DriverGroups::requestsInFlight() == 0; }));
         QCOMPARE(updated, 0);
         QVERIFY(banners.isEmpty());
+    }
+
+    // --- the section and the openers ---
+
+    void theSectionShowsTheGroupAndHidesItsButtonsWhileASheetIsOpen()
+    {
+        openAccountPage(QJsonArray{crew});
+        QCOMPARE(inWindow<VelkaroText>(u"groupCardName"_s)->text(), u"Crew"_s);
+        QCOMPARE(inWindow<VelkaroText>(u"groupCardDetails"_s)->text(), u"0 members  •  12345678"_s);
+        QVERIFY(inWindow(u"groupHostBadge"_s));
+        QVERIFY(inWindow(u"groupChatButton"_s) && inWindow(u"createGroupButton"_s) && inWindow(u"joinGroupButton"_s));
+        DriverSignals::bottomSheetOpenNotifier().set(true);
+        QVERIFY(waitUntil([&] { return inWindow(u"groupChatButton"_s) == nullptr; }));
+        QVERIFY(!inWindow(u"groupSettingsButton"_s) && !inWindow(u"createGroupButton"_s) && !inWindow(u"joinGroupButton"_s));
+        QVERIFY(inWindow(u"leaveGroupButton"_s));
+        DriverSignals::bottomSheetOpenNotifier().set(false);
+        QVERIFY(waitUntil([&] { return inWindow(u"groupChatButton"_s) != nullptr; }));
+    }
+
+    void aCardWithoutItsFields()
+    {
+        openAccountPage(QJsonArray{QJsonObject{{"groupId", "g"}}});
+        QCOMPARE(inWindow<VelkaroText>(u"groupCardName"_s)->text(), u"Unknown Group"_s);
+        QCOMPARE(inWindow<VelkaroText>(u"groupCardDetails"_s)->text(), u"0 members  •  "_s);
+        QVERIFY(!inWindow(u"groupHostBadge"_s));
+    }
+
+    void withoutAGroupThePanelShows()
+    {
+        openAccountPage(QJsonArray());
+        QVERIFY(inWindow(u"noGroupPanel"_s));
+        QVERIFY(!inWindow(u"leaveGroupButton"_s));
+    }
+
+    void inAGroupTheButtonsOpenNothing()
+    {
+        openAccountPage(QJsonArray{crew});
+        clickGroupButton(inWindow(u"joinGroupButton"_s));
+        QTest::qWait(50);
+        QVERIFY(!inWindow(u"joinGroupSheet"_s));
+        QCOMPARE(DriverSignals::bottomSheetOpenNotifier().value(), false);
+    }
+
+    // The dock flag comes back to what it was before the sheet opened.
+    void theJoinSheetRaisesBothFlagsWhileOpen()
+    {
+        openAccountPage(QJsonArray());
+        DriverSignals::hideDockNotifier().set(true);
+        clickGroupButton(inWindow(u"joinGroupButton"_s));
+        QVERIFY(waitUntil([&] { return inWindow(u"joinGroupSheet"_s) != nullptr; }));
+        QVERIFY(DriverSignals::bottomSheetOpenNotifier().value());
+        QVERIFY(DriverSignals::hideDockNotifier().value());
+
+        auto *join = inWindow<VelkaroButton>(u"joinGroupConfirm"_s);
+        auto *field = inWindow<VelkaroTextField>(u"groupCodeField"_s);
+        QVERIFY(join && field);
+        QVERIFY(field->lineEdit());
+        QTest::keyClicks(field->lineEdit(), u"1234567"_s);
+        QCOMPARE(join->label(), u"Enter 8-Digit Code"_s);
+        QVERIFY(!join->isActive());
+        QTest::keyClicks(field->lineEdit(), u"89"_s);
+        // The ninth character is not taken.
+        QCOMPARE(field->text(), u"12345678"_s);
+        QCOMPARE(join->label(), u"Join Group"_s);
+        QVERIFY(join->isActive());
+
+        clickGroupButton(inWindow(u"cancelJoinGroup"_s));
+        QVERIFY(waitUntil([] { return !DriverSignals::bottomSheetOpenNotifier().value(); }));
+        QVERIFY(DriverSignals::hideDockNotifier().value());
+        QCOMPARE(sent("POST", u"/api/rovento-groups/rovento/join"_s), 0);
+    }
+
+    void theCreateSheetStartsWithACheckedCode()
+    {
+        openAccountPage(QJsonArray());
+        backend->on("GET", "/api/rovento-groups/check-code/:code").reply(200, QJsonObject{{"available", true}});
+        clickGroupButton(inWindow(u"createGroupButton"_s));
+        QVERIFY(waitUntil([&] { return inWindow(u"createGroupSheet"_s) != nullptr; }));
+        QVERIFY(DriverSignals::hideDockNotifier().value());
+        QVERIFY(waitUntil([&] { return inWindow<VelkaroText>(u"groupJoinCode"_s)->text().size() == 8; }));
+        QVERIFY(waitUntil([&] { return DriverGroups::requestsInFlight() == 0; }));
+        QCOMPARE(sent("GET", u"/api/rovento-groups/check-code/"_s), 1);
+        // The name decides the button: blank is not enough.
+        auto *create = inWindow<VelkaroButton>(u"createGroupConfirm"_s);
+        QVERIFY(!create->isActive());
+        QLineEdit *name = inWindow<VelkaroTextField>(u"groupNameField"_s)->lineEdit();
+        QTest::keyClicks(name, u"   "_s);
+        QVERIFY(!create->isActive());
+        QTest::keyClicks(name, u"Crew"_s);
+        QVERIFY(create->isActive());
+        QVERIFY(VelkaroBottomSheet::close(inWindow(u"createGroupSheet"_s)));
+        QVERIFY(waitUntil([] { return !DriverSignals::hideDockNotifier().value() && !DriverSignals::bottomSheetOpenNotifier().value(); }));
+    }
+
+    void theSettingsSheetShowsTheGroup()
+    {
+        QJsonObject lone = crew;
+        lone.insert(u"members"_s, QJsonArray{QJsonObject{{"userId", "dario"}, {"userName", "Dario"}, {"isHost", true}}});
+        lone.remove(u"joinCode"_s);
+        openAccountPage(QJsonArray{lone});
+        clickGroupButton(inWindow(u"groupSettingsButton"_s));
+        QVERIFY(waitUntil([&] { return inWindow(u"groupSettingsSheet"_s) != nullptr; }));
+        // The settings sheet sets no flag.
+        QCOMPARE(DriverSignals::bottomSheetOpenNotifier().value(), false);
+        QCOMPARE(inWindow<VelkaroListTile>(u"groupMemberCountRow"_s)->titleView()->text(), u"1 Member"_s);
+        QCOMPARE(inWindow<VelkaroListTile>(u"groupCodeRow"_s)->titleView()->text(), u"N/A"_s);
+        QVERIFY(!inWindow(u"transferHostRow"_s));
+        QVERIFY(inWindow(u"deleteGroupRow"_s));
+        QVERIFY(inWindow(u"memberYouBadge"_s) && inWindow(u"memberHostBadge"_s));
     }
 };
 

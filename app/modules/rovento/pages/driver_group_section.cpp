@@ -26,6 +26,7 @@
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -59,6 +60,14 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        // A new language: the texts are built again.
+        if (event->type() == QEvent::LanguageChange)
+            m_drawn.reset();
+        DriverAccountSectionView::changeEvent(event);
+    }
+
     void refresh() override
     {
         RoventoAccountPageState *pageState = state();
@@ -66,6 +75,11 @@ protected:
             return;
         const bool light = page()->isLight();
         const bool sheetOpen = DriverSignals::bottomSheetOpenNotifier().value();
+        // The page changes often; the section is built again only when what it shows does.
+        const Drawn drawn{pageState->_userGroups, sheetOpen, light};
+        if (m_drawn == drawn)
+            return;
+        m_drawn = drawn;
         while (QLayoutItem *item = m_column->takeAt(0)) {
             if (QWidget *widget = item->widget())
                 widget->deleteLater();
@@ -217,7 +231,15 @@ private:
         return card;
     }
 
+    struct Drawn {
+        QList<QJsonObject> groups;
+        bool sheetOpen = false;
+        bool light = false;
+        bool operator==(const Drawn &) const = default;
+    };
+
     QVBoxLayout *m_column;
+    std::optional<Drawn> m_drawn;
 };
 
 QWidget *buildDriverGroupSection(RoventoAccountPage &page)
