@@ -604,6 +604,28 @@ private slots:
         QVERIFY(inWindow(u"deleteGroupRow"_s));
         QVERIFY(inWindow(u"memberYouBadge"_s) && inWindow(u"memberHostBadge"_s));
     }
+
+    // A host's confirmation names the group with 1 for a missing count; confirming sends the
+    // leave and reloads the list.
+    void theLeaveConfirmationOfAHost()
+    {
+        openAccountPage(QJsonArray{crew});
+        backend->on("POST", "/api/rovento-groups/rovento/leave").reply(200, QJsonObject{{"success", true}});
+        clickGroupButton(inWindow(u"leaveGroupButton"_s));
+        QVERIFY(waitUntil([&] { return inWindow(u"leaveGroupSheet"_s) != nullptr; }));
+        QWidget *sheet = inWindow(u"leaveGroupSheet"_s);
+        QStringList texts;
+        for (VelkaroText *text : sheet->findChildren<VelkaroText *>())
+            texts << text->text();
+        QVERIFY2(texts.contains(u"Permanently delete this group (Crew, 1)"_s), qPrintable(texts.join(u" | "_s)));
+        auto *confirm = inWindow<VelkaroButton>(u"leaveGroupSheetConfirm"_s);
+        QCOMPARE(confirm->label(), u"Delete Group"_s);
+        backend->clearRequests();
+        clickGroupButton(confirm);
+        QVERIFY(waitUntil([&] { return backend->requests("POST", u"/api/rovento-groups/rovento/leave"_s).size() == 1; }));
+        QVERIFY(waitUntil([&] { return DriverGroups::requestsInFlight() == 0 && sent("GET", u"/api/rovento-groups/user/"_s) == 1; }));
+        QCOMPARE(backend->requests("POST", u"/api/rovento-groups/rovento/leave"_s).first().jsonObject().value("groupId"_L1).toString(), u"g-7"_s);
+    }
 };
 
 QTEST_MAIN(TestDriverGroupSheets)
