@@ -55,11 +55,9 @@ QCoro::Task<void> DriverGroups::_loadUserGroups()
 {
     const DriverGroupRequest running;
     QPointer<RoventoAccountPageState> page(&m_page);
-    const int request = ++m_requests;
     const std::optional<QString> id =
         page->_userData ? page->_userData->firstText({u"userId", u"id", u"user_id"}) : std::nullopt;
     if (!id) {
-        m_applied = request;
         page->_userGroups.clear();
         emit page->changed();
         co_return;
@@ -72,7 +70,6 @@ QCoro::Task<void> DriverGroups::_loadUserGroups()
     // The answer that arrives last wins; none is applied once the page is gone.
     if (!page)
         co_return;
-    m_applied = request;
     const std::optional<QList<QJsonObject>> groups = DriverGroupRules::userGroupsFrom(response);
     if (!groups)
         consoleLine(u"⚠️ [DriverGroups] Groups not loaded: "_s + (response.timedOut ? u"status 408"_s : response.statusText()));
@@ -92,11 +89,14 @@ QCoro::Task<void> DriverGroups::_leaveCurrentGroup()
         emit banner(NotificationType::error, localizedText(u"groupIdNotFound", u"Group ID not found"_s), std::nullopt);
         co_return;
     }
-    const QJsonValue groupValue = group.contains("group_id"_L1) && DriverGroupRecord::idOf(group, {u"group_id"})
-                                      ? group.value("group_id"_L1)
-                                  : group.contains("groupId"_L1) && DriverGroupRecord::idOf(group, {u"groupId"})
-                                      ? group.value("groupId"_L1)
-                                      : group.value("id"_L1);
+    // Sent as the entry holds it (a number stays a number), from the alias the id came from.
+    QJsonValue groupValue;
+    for (QStringView key : {u"group_id", u"groupId", u"id"}) {
+        if (DriverGroupRecord::idOf(group, {key})) {
+            groupValue = group.value(key);
+            break;
+        }
+    }
     const std::optional<QString> userId =
         m_page._userData ? m_page._userData->firstText({u"user_id", u"userId", u"id"}) : std::nullopt;
     const Json::Ordered body{{u"groupId"_s, groupValue}, {u"userId"_s, userId ? Json::OrderedValue(*userId) : Json::OrderedValue()}};

@@ -49,8 +49,6 @@ signals:
 
 private:
     RoventoAccountPageState &m_page;
-    int m_requests = 0;
-    int m_applied = 0;
 };
 
 // Counts a request of the groups' sheets as in flight while it lives.
