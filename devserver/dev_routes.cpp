@@ -84,7 +84,13 @@ QString Dev::isoUtc(const QDateTime &at)
 QString Dev::printablePath(const QString &path)
 {
     static const QString ibanLookup = QStringLiteral("/validate/");
-    return path.startsWith(ibanLookup) ? ibanLookup + QStringLiteral("****") : path;
+    // A driver group's join code is as good as an invitation.
+    static const QString groupCodeCheck = QStringLiteral("/api/rovento-groups/check-code/");
+    if (path.startsWith(ibanLookup))
+        return ibanLookup + QStringLiteral("****");
+    if (path.startsWith(groupCodeCheck))
+        return groupCodeCheck + QStringLiteral("****");
+    return path;
 }
 
 QString Dev::pictureType(const QByteArray &data)

@@ -65,7 +65,7 @@ struct Caller {
 Caller caller(const FakeRequest &request, const DevSeed &seed);
 
 // A request path as the server's console prints it: account numbers (the IBAN look-up's
-// path) are masked.
+// path) and driver group join codes (the code check's path) are masked.
 QString printablePath(const QString &path);
 
 // The id of the signed-in account of `caller`.

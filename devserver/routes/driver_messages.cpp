@@ -468,16 +468,6 @@ FakeResponse uploadChatFile(const FakeRequest &request, DevSeed &seed)
 
 // --- groups --------------------------------------------------------------------------------------
 
-bool isMember(const QJsonObject &group, const QJsonObject &caller)
-{
-    const QString me = caller.value("username"_L1).toString();
-    for (const QJsonValue &member : group.value("members"_L1).toArray()) {
-        if (member.toString().compare(me, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 // The signed-in caller and the group the path names, which the caller is a member of;
 // `refusal` says why either is missing.
 struct GroupCall {
@@ -497,7 +487,7 @@ GroupCall groupCall(const FakeRequest &request, const DevSeed &seed)
     const QString groupId = request.params.value(u"groupId"_s);
     for (const QJsonValue &value : seed.collection(u"driverGroups"_s)) {
         if (value.toObject().value("groupId"_L1).toString() == groupId) {
-            if (isMember(value.toObject(), *call.caller.account))
+            if (DriverGroupStore::isMember(value.toObject(), *call.caller.account))
                 call.group = value.toObject();
             else
                 call.refusal = notYours();
@@ -508,7 +498,14 @@ GroupCall groupCall(const FakeRequest &request, const DevSeed &seed)
     return call;
 }
 
-QJsonArray &groupMessagesOf(DevSeed &seed)
+} // namespace
+
+QJsonArray &DriverGroupStore::groups(DevSeed &seed)
+{
+    return seed.collection(u"driverGroups"_s);
+}
+
+QJsonArray &DriverGroupStore::messages(DevSeed &seed)
 {
     QJsonArray &messages = seed.collection(u"groupMessages"_s);
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -523,6 +520,23 @@ QJsonArray &groupMessagesOf(DevSeed &seed)
     return messages;
 }
 
+bool DriverGroupStore::isMember(const QJsonObject &group, const QJsonObject &caller)
+{
+    const QString me = caller.value("username"_L1).toString();
+    for (const QJsonValue &member : group.value("members"_L1).toArray()) {
+        if (member.toString().compare(me, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool DriverGroupStore::isHost(const QJsonObject &group, const QJsonObject &caller)
+{
+    return group.value("host"_L1).toString().compare(caller.value("username"_L1).toString(), Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
 FakeResponse userGroups(const FakeRequest &request, DevSeed &seed)
 {
     const Dev::Caller caller = Dev::caller(request, seed);
@@ -531,16 +545,12 @@ FakeResponse userGroups(const FakeRequest &request, DevSeed &seed)
     if (!isCallersName(*caller.account, request.params.value(u"userId"_s)))
         return notYours();
     QJsonArray groups;
-    const QJsonArray &messages = groupMessagesOf(seed);
-    for (const QJsonValue &value : seed.collection(u"driverGroups"_s)) {
+    const QJsonArray &messages = DriverGroupStore::messages(seed);
+    for (const QJsonValue &value : DriverGroupStore::groups(seed)) {
         const QJsonObject group = value.toObject();
-        if (!isMember(group, *caller.account))
+        if (!DriverGroupStore::isMember(group, *caller.account))
             continue;
-        QJsonObject entry{{u"groupId"_s, group.value("groupId"_L1)},
-                          {u"name"_s, group.value("name"_L1)},
-                          {u"memberCount"_s, group.value("members"_L1).toArray().size()},
-                          {u"isHost"_s, group.value("host"_L1).toString().compare(caller.account->value("username"_L1).toString(),
-                                                                               Qt::CaseInsensitive) == 0}};
+        QJsonObject entry = DriverGroupStore::listed(seed, group, *caller.account);
         for (const QJsonValue &message : messages) {
             if (message.toObject().value("groupId"_L1) == group.value("groupId"_L1)) {
                 entry.insert(u"lastMessage"_s, message.toObject().value("message_text"_L1));
@@ -559,7 +569,7 @@ FakeResponse groupMessages(const FakeRequest &request, DevSeed &seed)
         return call.refusal;
     const std::optional<QJsonObject> &group = call.group;
     QJsonArray shown;
-    for (const QJsonValue &message : groupMessagesOf(seed)) {
+    for (const QJsonValue &message : DriverGroupStore::messages(seed)) {
         if (message.toObject().value("groupId"_L1) == group->value("groupId"_L1))
             shown.append(message);
     }
@@ -579,7 +589,7 @@ FakeResponse sendGroupMessage(const FakeRequest &request, DevSeed &seed)
     const QString text = body.value("message_text"_L1).toString().trimmed();
     if (text.isEmpty() || text.size() > maxDriverChatText)
         return Dev::failure(400, u"A message of at most 4000 characters is required"_s);
-    QJsonArray &messages = groupMessagesOf(seed);
+    QJsonArray &messages = DriverGroupStore::messages(seed);
     const QJsonObject message{{u"id"_s, DevSeed::nextId(messages)},
                               {u"groupId"_s, group->value("groupId"_L1)},
                               {u"sender_id"_s, caller.account->value("username"_L1)},

@@ -27,3 +27,19 @@ FakeResponse send(DevSeed &seed, const QJsonObject &caller, const QString &recei
                   const QJsonValue &orderId, const QString &receiverType, const QJsonObject &attachment = {});
 
 } // namespace MessengerStore
+
+// The driver groups and their messages (seed `driverGroups`, `groupMessages`), which the
+// driver's messages page and the account page's group sheets share. A stored group holds
+// `groupId`, `name`, `host` and `members` (user names), and may hold `joinCode`,
+// `groupImage`, `createdAt` and `joined` (user name to the ISO time of joining).
+namespace DriverGroupStore {
+
+QJsonArray &groups(DevSeed &seed);
+// Every group message, the seeded ones timed on first use.
+QJsonArray &messages(DevSeed &seed);
+bool isMember(const QJsonObject &group, const QJsonObject &caller);
+bool isHost(const QJsonObject &group, const QJsonObject &caller);
+// The group as its members' list shows it (`DriverGroupRecord`'s keys), for `caller`.
+QJsonObject listed(const DevSeed &seed, const QJsonObject &group, const QJsonObject &caller);
+
+} // namespace DriverGroupStore

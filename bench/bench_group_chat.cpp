@@ -1,0 +1,113 @@
+// The account page's group chat sheet with 2,000 messages:
+//   - loading them into entries, grouping them by sender and the first paint of the list
+//     (target 100 ms, median of the rounds);
+//   - scrolling the list, its rows built as they come into view (target 8 ms per frame, 95th
+//     percentile; the median and the worst are printed beside it).
+//
+//     QT_QPA_PLATFORM=offscreen build/r/bench/bench_group_chat [first|frames]
+//
+// Each figure is printed with its target; a missed target makes the run exit non-zero. The
+// messages come from a small HTTP answerer inside the benchmark on 127.0.0.1.
+#include "bench_support.h"
+#include "config/api_config.h"
+#include "modules/rovento/pages/driver_group_chat_sheet.h"
+#include "shared/widgets/velkaro_row_pool.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <cstdio>
+
+namespace {
+
+using Bench::msSince;
+using Bench::percentile;
+using Bench::waitFor;
+
+constexpr double firstPaintTargetMs = 100;
+constexpr double chatFrameTargetMs = 8;
+constexpr int messageCount = 2000;
+
+QByteArray messagesAnswer()
+{
+    QJsonArray messages;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const char *senders[] = {"bench-driver", "ravi", "ravi", "lina", "bench-driver", "ayla"};
+    for (int i = 0; i < messageCount; ++i) {
+        const QString sender = QString::fromLatin1(senders[(i / 2) % 6]);
+        messages.append(QJsonObject{{"sender_id", sender},
+                                    {"sender_name", sender.toUpper()},
+                                    {"message_text", QStringLiteral("Message %1: road works on the ring road, take the river side").arg(i)},
+                                    {"created_at", now.addSecs(-60 * (messageCount - i)).toString(Qt::ISODateWithMs)}});
+    }
+    return QJsonDocument(QJsonObject{{"success", true}, {"messages", messages}}).toJson(QJsonDocument::Compact);
+}
+
+struct ChatBench {
+    Bench::Answerer backend{{{"GET /api/group-messages/grp-bench", messagesAnswer()}}};
+
+    ChatBench()
+    {
+        Bench::useMemoryStores();
+        ApiConfig::setBaseUrlForTesting(backend.origin());
+    }
+
+    DriverAccountData userData() const
+    {
+        return std::make_shared<DriverAccountDataRecord>(QJsonObject{{"userId", "bench-driver"}, {"firstName", "Bench"}});
+    }
+};
+
+int first()
+{
+    ChatBench bench;
+    QList<double> times;
+    qsizetype rows = 0;
+    for (int round = 0; round < 15; ++round) {
+        const auto start = Bench::Clock::now();
+        DriverGroupChatSheet sheet(nullptr, QJsonObject{{"groupId", "grp-bench"}, {"name", "Bench crew"}}, bench.userData(), true);
+        sheet.resize(600, 900);
+        sheet.show();
+        // The answer read into entries, grouped into runs, and the rows in view painted once.
+        waitFor([&] { return !sheet.state()->isLoading && !sheet.messageRows()->liveRows().isEmpty(); });
+        sheet.repaint();
+        times << msSince(start);
+        rows = sheet.messageRows()->liveRows().size();
+    }
+    std::printf("%d messages loaded, grouped and painted (%lld rows built), %lld rounds:\n", messageCount, qlonglong(rows),
+                qlonglong(times.size()));
+    return Bench::check("median", percentile(times, 0.5), firstPaintTargetMs, "ms") ? 0 : 1;
+}
+
+int frames()
+{
+    ChatBench bench;
+    DriverGroupChatSheet sheet(nullptr, QJsonObject{{"groupId", "grp-bench"}, {"name", "Bench crew"}}, bench.userData(), false);
+    sheet.resize(600, 900);
+    sheet.show();
+    waitFor([&] { return !sheet.state()->isLoading && !sheet.messageRows()->liveRows().isEmpty(); });
+    QScrollBar *bar = sheet.messageList()->verticalScrollBar();
+    waitFor([&] { return bar->maximum() > 0; });
+    QList<double> times;
+    const int step = 24;
+    // From the newest message upwards, as a reader scrolls back.
+    for (int value = bar->maximum(), frame = 0; value >= 0 && frame < 2000; value -= step, ++frame) {
+        const auto start = Bench::Clock::now();
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+        sheet.repaint();
+        times << msSince(start);
+    }
+    std::printf("scrolling the group chat of %d messages, %lld frames: median %.2f ms, worst %.2f ms\n", messageCount,
+                qlonglong(times.size()), percentile(times, 0.5), percentile(times, 1.0));
+    return Bench::check("95th percentile", percentile(times, 0.95), chatFrameTargetMs, "ms") ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return Bench::runParts(argc, argv, {{"first", first}, {"frames", frames}});
+}
