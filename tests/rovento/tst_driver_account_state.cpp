@@ -70,6 +70,17 @@ private:
         return state;
     }
 
+    // The earnings requests alone (the odometer log asks under the same prefix).
+    QList<FakeRequest> earningsRequests() const
+    {
+        QList<FakeRequest> found;
+        for (const FakeRequest &request : requestsTo(u"/api/rovento/driver/"_s)) {
+            if (request.path.endsWith(u"/earnings"_s))
+                found << request;
+        }
+        return found;
+    }
+
     QList<FakeRequest> requestsTo(const QString &prefix) const
     {
         QList<FakeRequest> found;
@@ -167,7 +178,7 @@ private slots:
         QCOMPARE(data.number(u"totalEarnings"), 990.0);
         QCOMPARE(data.number(u"totalAccepted"), 11.0);
         QCOMPARE(fakes.preferences->string(u"rovento_username"_s), std::optional<QString>(u"dario"_s));
-        const QList<FakeRequest> earnings = requestsTo(u"/api/rovento/driver/"_s);
+        const QList<FakeRequest> earnings = earningsRequests();
         QCOMPARE(earnings.size(), 1);
         QCOMPARE(earnings[0].path, u"/api/rovento/driver/2/earnings"_s);
         QCOMPARE(earnings[0].header("Authorization"), QByteArray("Bearer tok-drv"));
@@ -201,7 +212,7 @@ private slots:
         QCOMPARE(data.textOr(u"email"), u"ana@x"_s);
         QVERIFY(!data.has(u"id"));
         // No figures are asked for a driver whose profile did not come.
-        QCOMPARE(requestsTo(u"/api/rovento/driver/"_s).size(), 0);
+        QCOMPARE(earningsRequests().size(), 0);
     }
 
     void earningsFailureKeepsTheProfileFigures_data()
@@ -230,7 +241,7 @@ private slots:
         serveDefaults();
         auto state = started(1);
         QVERIFY(waitUntil([&] { return !state->_isLoadingReviews; }));
-        QCOMPARE(requestsTo(u"/api/rovento/driver/"_s).size(), 0);
+        QCOMPARE(earningsRequests().size(), 0);
         // The reviews take `userId` first: empty, so nothing goes out for them either.
         QCOMPARE(requestsTo(u"/api/reviews/"_s).size(), 0);
         QCOMPARE(state->_reviews.size(), 0);
@@ -451,7 +462,7 @@ private slots:
         }
         QVERIFY(waitUntil([] { return RoventoAccountPageState::loadsInFlight() == 0; }));
         // The earnings would follow the profile: nothing follows a profile for a gone page.
-        QCOMPARE(requestsTo(u"/api/rovento/driver/"_s).size(), 0);
+        QCOMPARE(earningsRequests().size(), 0);
         QCOMPARE(DriverSignals::refreshUserDataNotifier().value(), refreshes);
         QCOMPARE(DriverSignals::bottomSheetOpenNotifier().value(), false);
     }
