@@ -1,0 +1,268 @@
+// The vehicle wizard's pictures: only the latest pick of a slot sets its URL, a failed upload
+// leaves the slot without one, stored values are URLs and never paths; the upload against a
+// fake backend (its fields, the file part with the real type and our own name, no path sent,
+// the uploader's name, every answer that gives no URL); and the submit's check, which uploads
+// what still needs it, names a required picture still without a URL, and stops when the wizard
+// goes while an upload runs.
+#include "config/api_config.h"
+#include "modules/rovento/vehicles/vehicle_picture_uploads.h"
+#include "support/fake_platform.h"
+#include "support/fake_server.h"
+#include "support/task_result.h"
+#include "support/test_images.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QJsonObject driverData{{"username", "dario"}, {"userId", "dario"}};
+
+QJsonObject uploaded(const QString &url)
+{
+    return {{"success", true}, {"data", QJsonObject{{"url", url}}}};
+}
+
+} // namespace
+
+class TestDriverVehicleDocuments : public QObject {
+    Q_OBJECT
+
+private:
+    FakePlatform fakes;
+    std::unique_ptr<FakeServer> backend;
+    QTemporaryDir folder;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        [&] { QVERIFY(file.open(QIODevice::WriteOnly)); }();
+        file.write(bytes);
+        return path;
+    }
+
+    QList<FakeRequest> uploads() const
+    {
+        return backend->requests("POST", u"/api/documents/upload-document"_s);
+    }
+
+private slots:
+    void init()
+    {
+        fakes = FakePlatform::install();
+        fakes.clock->scale = 1.0;
+        backend = std::make_unique<FakeServer>();
+        ApiConfig::resetForTesting();
+        ApiConfig::setBaseUrlForTesting(backend->origin());
+        fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-drv"_s);
+    }
+    void cleanup() { backend.reset(); }
+
+    // --- the slot ---
+
+    void latestPickSetsTheUrl()
+    {
+        VehiclePictureSlot slot(u"vehicle_registration"_s, true);
+        slot.setStored(u"https://cdn.test/old.jpg"_s);
+        const int first = slot.pick(u"/pictures/a.jpg"_s);
+        // The stored URL was the replaced picture's.
+        QVERIFY(slot.url().isEmpty());
+        QVERIFY(slot.needsUpload());
+        const int second = slot.pick(u"/pictures/b.jpg"_s);
+        // The first upload answers late: it does not touch the slot.
+        QVERIFY(!slot.applyUpload(first, u"https://cdn.test/a.jpg"_s));
+        QVERIFY(slot.url().isEmpty());
+        QVERIFY(slot.uploading());
+        QVERIFY(slot.applyUpload(second, std::nullopt));
+        QVERIFY(slot.uploadFailed());
+        QVERIFY(slot.url().isEmpty());
+        QVERIFY(slot.captured());
+        const int third = slot.pick(u"/pictures/c.jpg"_s);
+        QVERIFY(slot.applyUpload(third, u"https://cdn.test/c.jpg"_s));
+        QCOMPARE(slot.url(), u"https://cdn.test/c.jpg"_s);
+        QVERIFY(!slot.uploadFailed());
+        QVERIFY(!slot.needsUpload());
+    }
+
+    void storedValuesAreNeverPaths_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("a URL") << "https://cdn.test/p.jpg" << "https://cdn.test/p.jpg";
+        QTest::newRow("a storage reference") << "vehicles/p.jpg" << "vehicles/p.jpg";
+        QTest::newRow("an absolute path") << "/home/d/p.jpg" << "";
+        QTest::newRow("a file URL") << "file:///home/d/p.jpg" << "";
+        QTest::newRow("blank") << "  " << "";
+    }
+    void storedValuesAreNeverPaths()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, url);
+        VehiclePictureSlot slot(u"license_plate_front"_s, false);
+        slot.setStored(stored);
+        QCOMPARE(slot.url(), url);
+        QVERIFY(!slot.pickedHere());
+        QVERIFY(!slot.needsUpload());
+    }
+
+    void uploaderName_data()
+    {
+        QTest::addColumn<QJsonObject>("userData");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("username") << QJsonObject{{"username", "dario"}, {"userId", "u-2"}} << "dario";
+        QTest::newRow("userId") << QJsonObject{{"username", " "}, {"userId", "u-2"}} << "u-2";
+        QTest::newRow("numeric userId") << QJsonObject{{"userId", 42}} << "42";
+        QTest::newRow("neither") << QJsonObject{} << "Unknown";
+    }
+    void uploaderName()
+    {
+        QFETCH(QJsonObject, userData);
+        QFETCH(QString, expected);
+        QCOMPARE(VehiclePictureUploads::uploaderName(userData), expected);
+    }
+
+    // --- the upload ---
+
+    void uploadSendsTheRealType_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("sentName");
+        QTest::newRow("PNG under an upper-case name") << "Scan.PNG" << pngBytes() << QByteArray("image/png")
+                                                      << "vehicle_registration.png";
+        QTest::newRow("JPEG") << "photo.jpeg" << imageFileBytes(QImage(4, 4, QImage::Format_RGB32), "JPEG")
+                              << QByteArray("image/jpeg") << "vehicle_registration.jpg";
+        QTest::newRow("PDF") << "scan.pdf" << QByteArray("%PDF-1.4\n%%EOF\n") << QByteArray("application/pdf")
+                             << "vehicle_registration.pdf";
+    }
+    void uploadSendsTheRealType()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, sentName);
+        backend->on("POST", "/api/documents/upload-document").reply(200, uploaded(u"https://cdn.test/r.jpg"_s));
+        const QString path = writeFile(fileName, bytes);
+        const std::optional<QString> url =
+            resultOf(VehiclePictureUploads::uploadDocument(path, u"vehicle_registration"_s, driverData));
+        QCOMPARE(url, std::optional<QString>(u"https://cdn.test/r.jpg"_s));
+        QCOMPARE(uploads().size(), 1);
+        const FakeRequest request = uploads().first();
+        QCOMPARE(request.header("authorization"), QByteArray("Bearer tok-drv"));
+        const QList<FakePart> parts = request.parts();
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts.at(0).name, u"username"_s);
+        QCOMPARE(parts.at(0).data, QByteArray("dario"));
+        QCOMPARE(parts.at(1).name, u"documentType"_s);
+        QCOMPARE(parts.at(1).data, QByteArray("vehicle_registration"));
+        QCOMPARE(parts.at(2).name, u"image"_s);
+        QCOMPARE(parts.at(2).contentType, contentType);
+        QCOMPARE(parts.at(2).fileName, sentName);
+        QCOMPARE(parts.at(2).data, bytes);
+        // Neither the picked file's folder nor its name leaves the machine.
+        QVERIFY(!request.body.contains(folder.path().toUtf8()));
+        QVERIFY(!request.body.contains(fileName.toUtf8()));
+    }
+
+    void answersWithoutUrl_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("data null") << 200 << QByteArray(R"({"success":true,"data":null})");
+        QTest::newRow("url missing") << 200 << QByteArray(R"({"success":true,"data":{}})");
+        QTest::newRow("url no text") << 200 << QByteArray(R"({"success":true,"data":{"url":5}})");
+        QTest::newRow("success false") << 200 << QJsonDocument(QJsonObject{{"success", false}, {"data", QJsonObject{{"url", "https://x"}}}}).toJson();
+        QTest::newRow("created") << 201 << QJsonDocument(uploaded(u"https://x"_s)).toJson();
+        QTest::newRow("refused") << 500 << QByteArray(R"({"error":"disk full"})");
+        QTest::newRow("malformed JSON") << 200 << QByteArray("{\"success\":true,\"data\":{\"url\":");
+    }
+    void answersWithoutUrl()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        backend->on("POST", "/api/documents/upload-document").replyRaw(status, body);
+        const QString path = writeFile(u"p.png"_s, pngBytes());
+        QCOMPARE(resultOf(VehiclePictureUploads::uploadDocument(path, u"insurance_proof"_s, driverData)),
+                 std::optional<QString>());
+    }
+
+    void unreadableFilesAreNotSent_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");   // empty: no file at all
+        QTest::newRow("missing file") << QByteArray();
+        QTest::newRow("no picture and no PDF") << QByteArray("hello");
+    }
+    void unreadableFilesAreNotSent()
+    {
+        QFETCH(QByteArray, bytes);
+        backend->on("POST", "/api/documents/upload-document").reply(200, uploaded(u"https://x"_s));
+        const QString path = bytes.isEmpty() ? folder.filePath(u"gone.jpg"_s) : writeFile(u"note.txt"_s, bytes);
+        QCOMPARE(resultOf(VehiclePictureUploads::uploadDocument(path, u"insurance_proof"_s, driverData)),
+                 std::optional<QString>());
+        QVERIFY(uploads().isEmpty());
+    }
+
+    void timedOutUploadGivesNoUrl()
+    {
+        fakes.clock->scale = 0.005;   // the 60 s limit passes in 300 ms
+        backend->on("POST", "/api/documents/upload-document").noAnswer();
+        const QString path = writeFile(u"p.png"_s, pngBytes());
+        QCOMPARE(resultOf(VehiclePictureUploads::uploadDocument(path, u"insurance_proof"_s, driverData)),
+                 std::optional<QString>());
+    }
+
+    // --- the submit's check ---
+
+    void submitStopsOnAMissingDocument()
+    {
+        backend->on("POST", "/api/documents/upload-document").reply(500, QJsonObject{});
+        QObject owner;
+        VehiclePictureSlot registration(u"vehicle_registration"_s, true);
+        VehiclePictureSlot insurance(u"insurance_proof"_s, true);
+        VehiclePictureSlot front(u"license_plate_front"_s, false);
+        insurance.setStored(u"https://cdn.test/ins.jpg"_s);
+        registration.pick(writeFile(u"r.png"_s, pngBytes()));
+        front.pick(writeFile(u"f.png"_s, pngBytes()));
+        const VehiclePictureUploads::UploadCheck check =
+            resultOf(VehiclePictureUploads::ensureUploads(&owner, {&registration, &insurance, &front}, driverData));
+        QVERIFY(!check.ownerGone);
+        QCOMPARE(check.missingDocument, std::optional<QString>(u"vehicle_registration"_s));
+        // Both pending pictures were tried again; the stored one was not sent.
+        QCOMPARE(uploads().size(), 2);
+
+        backend->clearRoutes();
+        backend->on("POST", "/api/documents/upload-document").reply(200, uploaded(u"https://cdn.test/new.png"_s));
+        const VehiclePictureUploads::UploadCheck again =
+            resultOf(VehiclePictureUploads::ensureUploads(&owner, {&registration, &insurance, &front}, driverData));
+        QCOMPARE(again.missingDocument, std::optional<QString>());
+        QCOMPARE(registration.url(), u"https://cdn.test/new.png"_s);
+        QCOMPARE(insurance.url(), u"https://cdn.test/ins.jpg"_s);
+    }
+
+    void wizardGoneMidUpload()
+    {
+        backend->on("POST", "/api/documents/upload-document").delay(200ms).reply(200, uploaded(u"https://x/y.png"_s));
+        auto owner = std::make_unique<QObject>();
+        auto slot = std::make_unique<VehiclePictureSlot>(u"vehicle_registration"_s, true);
+        slot->pick(writeFile(u"r.png"_s, pngBytes()));
+        std::optional<VehiclePictureUploads::UploadCheck> check;
+        VehiclePictureUploads::ensureUploads(owner.get(), {slot.get()}, driverData)
+            .then([&check](VehiclePictureUploads::UploadCheck value) { check = value; });
+        QVERIFY(backend->waitForRequests(1));
+        // The wizard and its slots go while the upload runs; its answer touches nothing.
+        owner.reset();
+        slot.reset();
+        QVERIFY(waitUntil([&] { return check.has_value(); }));
+        QVERIFY(check->ownerGone);
+    }
+};
+
+QTEST_MAIN(TestDriverVehicleDocuments)
+#include "tst_driver_vehicle_documents.moc"
