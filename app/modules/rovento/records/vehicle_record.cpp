@@ -9,11 +9,6 @@
 
 namespace {
 
-bool isNumberOne(const QJsonValue &value)
-{
-    return value.isDouble() && value.toDouble() == 1;
-}
-
 QList<QJsonObject> objectsOf(const QJsonArray &array)
 {
     QList<QJsonObject> objects;
@@ -23,6 +18,28 @@ QList<QJsonObject> objectsOf(const QJsonArray &array)
             objects.append(entry.toObject());
     }
     return objects;
+}
+
+// A non-empty text under `key`, else under `alias`.
+std::optional<QString> vehicleTextWithAlias(const QJsonObject &fields, QStringView key, QStringView alias)
+{
+    for (QStringView name : {key, alias}) {
+        if (std::optional<QString> text = Json::text(fields, {name}); text && !text->isEmpty())
+            return text;
+    }
+    return std::nullopt;
+}
+
+std::optional<QJsonArray> vehicleSectionArray(const QJsonValue &sections)
+{
+    if (sections.isArray())
+        return sections.toArray();
+    if (sections.isString()) {
+        const QJsonDocument decoded = QJsonDocument::fromJson(sections.toString().toUtf8());
+        if (decoded.isArray())
+            return decoded.array();
+    }
+    return std::nullopt;
 }
 
 // A number, or text that holds one; nothing otherwise.
@@ -51,16 +68,25 @@ bool VehicleRecord::sameVehicle(const VehicleRecord &other) const
     return !mine.isUndefined() && mine == other.idValue();
 }
 
+QString VehicleRecord::idOrVehicleIdText() const
+{
+    return Json::text(m_fields, {u"id", u"vehicle_id"}).value_or(QString());
+}
+
+bool VehicleRecord::flagSet(const QJsonValue &value)
+{
+    return (value.isDouble() && value.toDouble() == 1) || (value.isBool() && value.toBool())
+        || (value.isString() && value.toString() == u"1");
+}
+
 bool VehicleRecord::isPrimary() const
 {
-    const QJsonValue flag = m_fields.value(QLatin1String("is_primary_vehicle"));
-    return isNumberOne(flag) || (flag.isBool() && flag.toBool()) || (flag.isString() && flag.toString() == u"1");
+    return flag(u"is_primary_vehicle");
 }
 
 bool VehicleRecord::sectionalLoadingEnabled() const
 {
-    const QJsonValue flag = m_fields.value(QLatin1String("sectional_loading_enabled"));
-    return isNumberOne(flag) || (flag.isBool() && flag.toBool());
+    return flag(u"sectional_loading_enabled");
 }
 
 std::optional<qint64> VehicleRecord::numberOfSections() const
@@ -76,7 +102,38 @@ std::optional<QString> VehicleRecord::licensePlate() const { return Json::text(m
 std::optional<QString> VehicleRecord::vehicleType() const { return Json::text(m_fields, {u"vehicle_type"}); }
 std::optional<QString> VehicleRecord::make() const { return Json::text(m_fields, {u"make"}); }
 std::optional<QString> VehicleRecord::model() const { return Json::text(m_fields, {u"model"}); }
+std::optional<QString> VehicleRecord::makeWithAlias() const { return vehicleTextWithAlias(m_fields, u"vehicle_make", u"make"); }
+std::optional<QString> VehicleRecord::modelWithAlias() const { return vehicleTextWithAlias(m_fields, u"vehicle_model", u"model"); }
+std::optional<QString> VehicleRecord::yearWithAlias() const { return vehicleTextWithAlias(m_fields, u"vehicle_year", u"year"); }
+std::optional<QString> VehicleRecord::plateWithAlias() const
+{
+    return vehicleTextWithAlias(m_fields, u"license_plate", u"licensePlate");
+}
+std::optional<QString> VehicleRecord::typeWithAlias() const { return vehicleTextWithAlias(m_fields, u"vehicle_type", u"vehicleType"); }
+
+std::optional<QString> VehicleRecord::frontLicensePlatePhoto() const
+{
+    return vehicleTextWithAlias(m_fields, u"front_license_plate_photo", u"frontLicensePlatePhoto");
+}
+
+std::optional<QString> VehicleRecord::rearLicensePlatePhoto() const
+{
+    return vehicleTextWithAlias(m_fields, u"rear_license_plate_photo", u"rearLicensePlatePhoto");
+}
+
+std::optional<QString> VehicleRecord::vehicleRegistrationImageUrl() const
+{
+    return vehicleTextWithAlias(m_fields, u"vehicle_registration_image_url", u"vehicleRegistrationImageUrl");
+}
+
+std::optional<QString> VehicleRecord::insuranceProofImageUrl() const
+{
+    return vehicleTextWithAlias(m_fields, u"insurance_proof_image_url", u"insuranceProofImageUrl");
+}
+
 std::optional<double> VehicleRecord::cargoCapacity() const { return numberOrText(m_fields, u"cargo_capacity"); }
+std::optional<double> VehicleRecord::payloadCapacity() const { return numberOrText(m_fields, u"payload_capacity"); }
+std::optional<QString> VehicleRecord::payloadUnit() const { return Json::text(m_fields, {u"payload_unit"}); }
 std::optional<QString> VehicleRecord::cargoUnit() const { return Json::text(m_fields, {u"cargo_unit"}); }
 
 std::optional<double> VehicleRecord::averageFuelConsumption() const
@@ -91,15 +148,13 @@ std::optional<QString> VehicleRecord::fuelConsumptionUnit() const
 
 QList<QJsonObject> VehicleRecord::sections() const
 {
-    const QJsonValue sections = m_fields.value(QLatin1String("vehicle_sections"));
-    if (sections.isArray())
-        return objectsOf(sections.toArray());
-    if (sections.isString()) {
-        const QJsonDocument decoded = QJsonDocument::fromJson(sections.toString().toUtf8());
-        if (decoded.isArray())
-            return objectsOf(decoded.array());
-    }
-    return {};
+    const std::optional<QJsonArray> sections = vehicleSectionArray(m_fields.value(QLatin1String("vehicle_sections")));
+    return sections ? objectsOf(*sections) : QList<QJsonObject>();
+}
+
+bool VehicleRecord::hasSectionList() const
+{
+    return vehicleSectionArray(m_fields.value(QLatin1String("vehicle_sections"))).has_value();
 }
 
 double VehicleRecord::sectionShare(const QJsonObject &section, qsizetype sectionCount)
