@@ -5,6 +5,7 @@
 // what still needs it, names a required picture still without a URL, and stops when the wizard
 // goes while an upload runs.
 #include "config/api_config.h"
+#include "modules/rovento/vehicles/add_vehicle_state.h"
 #include "modules/rovento/vehicles/vehicle_picture_uploads.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
@@ -261,6 +262,54 @@ private slots:
         slot.reset();
         QVERIFY(waitUntil([&] { return check.has_value(); }));
         QVERIFY(check->ownerGone);
+    }
+
+    // --- the wizard's submit check ---
+
+    // Every picture picked in the wizard without a URL goes up under its own type; a stored
+    // URL is not sent again. A refused one keeps the submit from passing.
+    void wizardUploadsWhatLacksAUrl_data()
+    {
+        QTest::addColumn<bool>("registrationRefused");
+        QTest::newRow("all taken") << false;
+        QTest::newRow("the registration refused") << true;
+    }
+    void wizardUploadsWhatLacksAUrl()
+    {
+        QFETCH(bool, registrationRefused);
+        backend->on("POST", "/api/documents/upload-document").handle([registrationRefused](const FakeRequest &request) {
+            const QString type = QString::fromUtf8(request.parts().value(1).data);
+            if (registrationRefused && type == u"vehicle_registration"_s)
+                return FakeResponse::json(500, QJsonObject{});
+            return FakeResponse::json(200, uploaded(u"https://cdn.test/"_s + type));
+        });
+        AddVehicleModalState state(std::nullopt, driverData);
+        state._frontLicensePlatePhoto.picked = pngBytes();
+        state._rearLicensePlatePhoto.url = u"https://cdn.test/stored-rear"_s;
+        state._vehicleRegistrationImage = pngBytes();
+        state._insuranceProofImage = QByteArray("%PDF-1.4\n%%EOF\n");
+        QCOMPARE(resultOf(state._ensureUploads()), !registrationRefused);
+        QStringList types;
+        for (const FakeRequest &request : uploads())
+            types << QString::fromUtf8(request.parts().value(1).data);
+        QCOMPARE(types, (QStringList{"license_plate_front", "vehicle_registration", "insurance_proof"}));
+        QCOMPARE(state._frontLicensePlatePhoto.url, std::optional<QString>(u"https://cdn.test/license_plate_front"_s));
+        QCOMPARE(state._rearLicensePlatePhoto.url, std::optional<QString>(u"https://cdn.test/stored-rear"_s));
+        QCOMPARE(state._insuranceProofImageUrl, std::optional<QString>(u"https://cdn.test/insurance_proof"_s));
+        QCOMPARE(state._vehicleRegistrationImageUrl.has_value(), !registrationRefused);
+    }
+
+    void wizardDismissedMidUpload()
+    {
+        backend->on("POST", "/api/documents/upload-document").delay(200ms).reply(200, uploaded(u"https://x/y.png"_s));
+        auto state = std::make_unique<AddVehicleModalState>(std::nullopt, driverData);
+        state->_frontLicensePlatePhoto.picked = pngBytes();
+        std::optional<bool> passed;
+        state->_ensureUploads().then([&passed](bool value) { passed = value; });
+        QVERIFY(backend->waitForRequests(1));
+        state.reset();
+        QVERIFY(waitUntil([&] { return passed.has_value(); }));
+        QVERIFY(!*passed);
     }
 };
 

@@ -77,11 +77,18 @@ QCoro::Task<std::optional<QString>> uploadDocument(QString path, QString documen
         consoleLine(u"📄 Vehicle document ("_s + documentType + u"): the picked file could not be read"_s);
         co_return std::nullopt;
     }
+    co_return co_await uploadBytes(*bytes, std::move(documentType), std::move(userData));
+}
+
+QCoro::Task<std::optional<QString>> uploadBytes(QByteArray bytes, QString documentType, QJsonObject userData)
+{
+    if (bytes.isEmpty())
+        co_return std::nullopt;
     DocumentUpload::Upload upload;
     upload.caller = DocumentUpload::Caller::vehicleWizard;
     upload.documentType = documentType;
     upload.username = uploaderName(userData);
-    upload.picture = *bytes;
+    upload.picture = std::move(bytes);
     upload.token = co_await BackendApi::storedAuthToken();
     const DocumentUpload::Result result = co_await DocumentUpload::upload(std::move(upload));
     if (!result.ok())

@@ -64,7 +64,11 @@ namespace VehiclePictureUploads {
 // text of `unknown`.
 QString uploaderName(const QJsonObject &userData);
 
-// `_uploadDocumentToServer`: the file at `path` (picked in this wizard) through the document
+// A picture's bytes (picked in this wizard) through the document client as the vehicle
+// wizard's caller; the stored URL, or none for any failure. Never throws.
+QCoro::Task<std::optional<QString>> uploadBytes(QByteArray bytes, QString documentType, QJsonObject userData);
+
+// The file at `path` (picked in this wizard) through the document
 // client as the vehicle wizard's caller; the stored URL, or none for any failure (an unreadable
 // file, no picture or PDF, a transport error, a refused or malformed answer). Never throws.
 QCoro::Task<std::optional<QString>> uploadDocument(QString path, QString documentType, QJsonObject userData);
