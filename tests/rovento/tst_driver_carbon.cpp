@@ -3,20 +3,30 @@
 // removal, the 12-month total, the rows the sheet draws, and the certificate read back with
 // QtPdf (its figures, months, file name and the characters beyond basic Latin), or the warning
 // when no recorded month is among the last 12.
+#include "config/api_config.h"
+#include "modules/rovento/account/account_page_state.h"
 #include "modules/rovento/account/carbon_footprint_state.h"
 #include "modules/rovento/account/co2_certificate.h"
 #include "modules/rovento/account/mileage_rules.h"
 #include "modules/rovento/pages/carbon_footprint_modal.h"
+#include "modules/rovento/pages/rovento_account_page.h"
+#include "modules/rovento/shell/driver_signals.h"
+#include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_list_tile.h"
+#include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
 #include "support/fake_platform.h"
+#include "support/fake_server.h"
 #include "support/fake_share_service.h"
 #include "support/kit_window.h"
 #include "support/task_result.h"
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QLabel>
 #include <QPdfDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -265,6 +275,67 @@ private slots:
         QCOMPARE(figures.months.size(), 3);
         QCOMPARE(figures.months.first().distanceKm, 0.0);
         QCOMPARE(figures.totalDistanceKm, 400.0);
+    }
+
+    // The account page's tile, and the sheet it opens over the page: a save there reaches the
+    // page's map, the cache and the backend.
+    void tileOpensTheSheet()
+    {
+        fakes.clock->scale = 1.0;
+        DriverSignals::resetForTesting();
+        FakeServer backend;
+        ApiConfig::resetForTesting();
+        ApiConfig::setBaseUrlForTesting(backend.origin());
+        fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-drv"_s);
+        fakes.preferences->setString(u"username"_s, u"dario"_s);
+        backend.on("GET", "/api/rovento/profile/:username")
+            .reply(200, QJsonObject{{"success", true}, {"user", QJsonObject{{"id", 2}, {"username", "dario"}}}});
+        backend.on("GET", "/api/reviews/driver/:id").reply(404, QJsonObject{});
+        backend.on("GET", "/api/rovento/driver/:id/earnings").reply(404, QJsonObject{});
+        backend.on("GET", "/api/rovento/driver/:key/mileage")
+            .reply(200, QJsonObject{{"success", true},
+                                    {"entries", QJsonArray{QJsonObject{{"month_key", "2025-03"}, {"start_km", 0}, {"end_km", 1800}},
+                                                           QJsonObject{{"month_key", "2019-01"}, {"start_km", 5}, {"end_km", 5}}}}});
+        backend.on("POST", "/api/rovento/driver/:key/mileage").reply(200, QJsonObject{{"success", true}});
+
+        auto window = std::make_unique<QWidget>();
+        window->resize(1400, 900);
+        auto *navigator = new Navigator(window.get());
+        navigator->setGeometry(0, 0, 1400, 900);
+        navigator->setRouteFactory([](const RouteSettings &settings) -> std::unique_ptr<Route> {
+            return std::make_unique<PageRoute>(new QLabel(settings.name), settings);
+        });
+        auto *page = new RoventoAccountPage;
+        navigator->push(std::make_unique<PageRoute>(page, RouteSettings{u"/rovento-main"_s, {}}));
+        window->show();
+        QVERIFY(waitUntil([&] {
+            return page->state()->_mileageEntries.size() == 2 && RoventoAccountPageState::loadsInFlight() == 0;
+        }));
+        auto *tile = window->findChild<VelkaroListTile *>(u"carbonFootprintTile"_s);
+        QVERIFY(tile);
+        QCOMPARE(tile->titleView()->text(), u"353.4 kg CO₂"_s);
+        QCOMPARE(tile->subtitleView()->text(), u"2 month(s) entered · Certificate available"_s);
+
+        page->openSheet(DriverAccountSheets::carbonFootprint);
+        CarbonFootprintModal *modal = nullptr;
+        QVERIFY(waitUntil([&] { return (modal = window->findChild<CarbonFootprintModal *>()) != nullptr; }));
+        QVERIFY(page->state()->_isHeaderHidden);
+        QVERIFY(!DriverSignals::bottomSheetOpenNotifier().value());
+        modal->state()->_startEditing(u"2025-02"_s, false);
+        modal->state()->setFieldTexts(u"100"_s, u"600"_s);
+        QVERIFY(modal->state()->_saveMonth(u"2025-02"_s, false));
+        QVERIFY(waitUntil([&] { return !backend.requests("POST", u"/api/rovento/driver/dario/mileage"_s).isEmpty(); }));
+        QVERIFY(waitUntil([] { return RoventoAccountPageState::loadsInFlight() == 0; }));
+        QCOMPARE(page->state()->_mileageEntries.size(), 3);
+        QCOMPARE(tile->subtitleView()->text(), u"3 month(s) entered · Certificate available"_s);
+        QVERIFY(fakes.preferences->string(u"rovento_mileage_entries"_s)->contains(u"2025-02"_s));
+
+        VelkaroBottomSheet::close(modal);
+        QVERIFY(waitUntil([&] { return !page->state()->_isHeaderHidden; }));
+        window.reset();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(waitUntil([] { return RoventoAccountPageState::loadsInFlight() == 0; }));
     }
 
     void noRecentMonthGivesTheWarning()
