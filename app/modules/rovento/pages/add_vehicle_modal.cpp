@@ -136,6 +136,14 @@ private:
     std::function<bool()> m_isSet;
 };
 
+// A validator's message; validators run outside any view.
+QString wizardMessage(QStringView key)
+{
+    if (const AppLocalizations *lookup = AppLocalizations::of())
+        return lookup->tr(key);
+    return key.toString();
+}
+
 void openDriverLegalPage(const QString &fragment)
 {
     // The drivers' legal page lives on the host of the deployment's legal pages.
@@ -450,10 +458,10 @@ QWidget *AddVehicleModal::buildIdentityStep()
         bool ok = false;
         const int value = typed.trimmed().toInt(&ok);
         if (!ok || value < 1990 || value > Platform::clock().now().date().year() + 1)
-            return AppLocalizations::of()->tr(u"enterValidYear");
+            return wizardMessage(u"enterValidYear");
         return std::nullopt;
     };
-    column->addWidget(_buildModernTextField(&state->_yearController, wizardCalendarIcon, text(u"vehicleYear"),
+    column->addWidget(_buildModernTextField(&state->_yearController, wizardCalendarIcon, text(u"year"),
                                             u"yearField"_s, year, step));
     column->addWidget(_buildModernDropdown(wizardTypeIcon, text(u"vehicleType"),
                                            [state] { return state->_selectedVehicleType; },
@@ -478,14 +486,14 @@ QWidget *AddVehicleModal::buildDetailsStep()
     vin.textCapitalization = VelkaroTextField::Capitalization::Characters;
     vin.validator = [](const QString &typed) -> std::optional<QString> {
         if (typed.isEmpty())
-            return AppLocalizations::of()->tr(u"vinRequired");
+            return wizardMessage(u"vinRequired");
         QString letters;
         for (const QChar c : typed) {
             if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
                 letters.append(c);
         }
         if (letters.size() != 17)
-            return AppLocalizations::of()->tr(u"vinMustBe17Characters");
+            return wizardMessage(u"vinMustBe17Characters");
         return std::nullopt;
     };
     column->addWidget(_buildModernTextField(&state->_vinController, wizardTicketIcon,

@@ -9,6 +9,7 @@
 // in a file of its own; they read and write the same state.
 #pragma once
 
+#include <QColor>
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
@@ -72,6 +73,8 @@ public:
 
     // --- load sections and the temperature range ---
     QWidget *_buildVehicleSectionsUI(QWidget *parent);
+    // The truck drawing and one row per section (tap: edit; long press or swipe: delete).
+    QWidget *_buildTruckWithSections(QWidget *parent);
     QWidget *_buildTemperatureRangeWidget(QWidget *parent);
     void _showAddSectionModal();
     void _editSection(qsizetype index);
@@ -95,6 +98,13 @@ private:
     QWidget *buildDocumentsStep();
     QWidget *buildConfirmationRow(const QString &objectName, std::function<bool()> isSet, std::function<void()> toggle,
                                   QWidget *content, QWidget *parent);
+    // The add and edit sheets: amount, its share (red with "Exceeds capacity" when `over`),
+    // name, and the button that hands share and name to `confirm` and closes the sheet.
+    QWidget *buildSectionSheet(const QString &objectName, const QString &title, const QString &line,
+                               const QString &amountText, bool focusAmount, const QString &nameText,
+                               const QString &nameHint, const QString &confirmLabel,
+                               std::function<bool(double share)> over, QColor shareColour,
+                               std::function<void(double share, const QString &name)> confirm);
     void refresh();
     void submit(const QJsonObject &vehicle);
 

@@ -22,6 +22,7 @@
 #include "shared/widgets/velkaro_theme.h"
 #include "utils/wagon_catalog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QTimer>
@@ -51,6 +52,17 @@ QString vehicleListTr(const QWidget *context, QStringView key)
 VelkaroText *vehicleListText(const QString &text, qreal size, int weight, qreal opacity, QWidget *parent)
 {
     return new VelkaroText(text, VelkaroText::inkStyle(size, weight, opacity), parent);
+}
+
+// The save outlives both sheets; its banner goes to the page, else to whatever window is
+// active when the outcome is known.
+QCoro::Task<void> saveAndReport(QJsonObject vehicle, VehicleManagementModalState::SaveContext context,
+                                QPointer<QWidget> where)
+{
+    const VehicleManagementModalState::SaveBanner banner =
+        co_await VehicleManagementModalState::_saveVehicleToDatabase(std::move(vehicle), std::move(context));
+    const QWidget *shownOn = where ? where.data() : QApplication::activeWindow();
+    TopNotification::show(shownOn, banner.message, banner.type);
 }
 
 void showVehicleList(RoventoAccountPage &page)
@@ -312,7 +324,6 @@ void VehicleManagementModal::handOver(std::optional<qsizetype> index)
     const bool isLight = m_isLight;
     // The wizard opens from where the list was: the page, else the list's window.
     QPointer<QWidget> opener = m_opener ? m_opener : QPointer<QWidget>(window());
-    context.bannerContext = opener.data();
     QPointer<RoventoAccountPageState> pageState;
     if (auto *page = qobject_cast<RoventoAccountPage *>(opener.data()))
         pageState = page->state();
@@ -325,8 +336,8 @@ void VehicleManagementModal::handOver(std::optional<qsizetype> index)
             DriverSignals::bottomSheetOpenNotifier().set(false);
             return;
         }
-        auto *wizard = new AddVehicleModal(isLight, existing, userData, [context](const QJsonObject &vehicle) {
-            VehicleManagementModalState::_saveVehicleToDatabase(vehicle, context);
+        auto *wizard = new AddVehicleModal(isLight, existing, userData, [context, opener](const QJsonObject &vehicle) {
+            saveAndReport(vehicle, context, opener);
         });
         const RouteFuture closed = VelkaroBottomSheet::show(opener, wizard);
         closed.then(&DriverSignals::bottomSheetOpenNotifier(), [pageState](const QVariant &) {

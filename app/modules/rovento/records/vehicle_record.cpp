@@ -86,7 +86,9 @@ bool VehicleRecord::isPrimary() const
 
 bool VehicleRecord::sectionalLoadingEnabled() const
 {
-    return flag(u"sectional_loading_enabled");
+    // The dashboard and the map read this flag strictly: the text "1" does not switch it on.
+    const QJsonValue flag = m_fields.value(QLatin1String("sectional_loading_enabled"));
+    return (flag.isDouble() && flag.toDouble() == 1) || (flag.isBool() && flag.toBool());
 }
 
 std::optional<qint64> VehicleRecord::numberOfSections() const

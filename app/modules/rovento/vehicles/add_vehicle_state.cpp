@@ -462,7 +462,8 @@ Json::Ordered AddVehicleModalState::_buildVehicleMap() const
 
 QCoro::Task<void> AddVehicleModalState::_validateAndSave()
 {
-    if (_isSaving)
+    // One vehicle per wizard: a press after the hand-over starts nothing.
+    if (_isSaving || m_submitted)
         co_return;
     if (_currentStep == stepCount) {
         if (!_termsAccepted) {
@@ -487,8 +488,9 @@ QCoro::Task<void> AddVehicleModalState::_validateAndSave()
     if (!uploaded) {
         // A vehicle without its pictures' URLs would be stored with pictures nobody can open.
         emit notice(NotificationType::error,
-                    text(u"vehiclePicturesNotUploaded", u"Some photos could not be uploaded. Please try again."_s));
+                    text(u"failedToUploadImage", u"Failed to upload image"_s));
         co_return;
     }
+    m_submitted = true;
     emit submitted(_buildVehicleMap().toObject());
 }

@@ -176,4 +176,5 @@ private:
     std::optional<QJsonObject> m_existingVehicle;
     std::optional<QJsonObject> m_userData;
     const AppLocalizations *m_localizations = nullptr;
+    bool m_submitted = false;
 };

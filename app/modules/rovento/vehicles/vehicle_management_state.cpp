@@ -5,10 +5,8 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/services/app_localizations.h"
-#include "shared/widgets/top_notification.h"
 
 #include <QCoroTimer>
-#include <QWidget>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -152,7 +150,8 @@ int VehicleManagementModalState::savesInFlight()
     return g_vehicleSavesInFlight;
 }
 
-QCoro::Task<void> VehicleManagementModalState::_saveVehicleToDatabase(QJsonObject vehicle, SaveContext context)
+QCoro::Task<VehicleManagementModalState::SaveBanner>
+VehicleManagementModalState::_saveVehicleToDatabase(QJsonObject vehicle, SaveContext context)
 {
     const VehicleSaveCount counting;
     const bool isNew = !context.edited.has_value();
@@ -186,14 +185,15 @@ QCoro::Task<void> VehicleManagementModalState::_saveVehicleToDatabase(QJsonObjec
         context.onVehicleUpdated(primary->fields());
 
     co_await QCoro::sleepFor(Platform::clock().scaled(std::chrono::milliseconds(100)));
-    const auto *where = qobject_cast<const QWidget *>(context.bannerContext.data());
-    const AppLocalizations *lookup = AppLocalizations::of(where);
+    const AppLocalizations *lookup = AppLocalizations::of();
+    SaveBanner banner;
     if (failure.isEmpty()) {
-        TopNotification::success(where, isNew ? vehicleListText(lookup, u"vehicleAddedSuccessfully", u"Vehicle added successfully!"_s)
-                                              : vehicleListText(lookup, u"vehicleUpdatedSuccessfully",
-                                                                u"Vehicle updated successfully!"_s));
+        banner.type = NotificationType::success;
+        banner.message = isNew ? vehicleListText(lookup, u"vehicleAddedSuccessfully", u"Vehicle added successfully!"_s)
+                               : vehicleListText(lookup, u"vehicleUpdatedSuccessfully", u"Vehicle updated successfully!"_s);
     } else {
-        TopNotification::error(where,
-                               vehicleListText(lookup, u"errorSavingVehicle", u"Error saving vehicle"_s) + u": "_s + failure);
+        banner.type = NotificationType::error;
+        banner.message = vehicleListText(lookup, u"errorSavingVehicle", u"Error saving vehicle"_s) + u": "_s + failure;
     }
+    co_return banner;
 }

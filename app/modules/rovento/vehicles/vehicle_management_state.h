@@ -9,8 +9,8 @@
 //   failure keeps the list as it was and is one banner.
 // - A save (the wizard's submit) runs after the list and the wizard have closed, from what the
 //   hand-over kept (`SaveContext`), never through the closed sheet: it sends the vehicle,
-//   reloads the list, hands the page its primary vehicle, and shows one banner 100 ms after its
-//   outcome is known, over whatever is on screen then.
+//   reloads the list, hands the page its primary vehicle, and answers one banner 100 ms after
+//   its outcome is known, which the caller shows over whatever is on screen then.
 #pragma once
 
 #include "modules/rovento/records/vehicle_record.h"
@@ -54,11 +54,15 @@ public:
         bool listEmpty = true;               // a new vehicle then becomes the primary one
         std::optional<VehicleRecord> edited; // the vehicle being edited; none for a new one
         VehicleCallback onVehicleUpdated;
-        QPointer<QObject> bannerContext;     // a widget of the window the banner goes to
     };
     SaveContext saveContext(std::optional<qsizetype> editedIndex) const;
     // Sends `vehicle` (the wizard's map): creates it, or updates the context's edited vehicle.
-    static QCoro::Task<void> _saveVehicleToDatabase(QJsonObject vehicle, SaveContext context);
+    // Answers, 100 ms after the outcome is known, the one banner to show for it.
+    struct SaveBanner {
+        NotificationType type = NotificationType::info;
+        QString message;
+    };
+    static QCoro::Task<SaveBanner> _saveVehicleToDatabase(QJsonObject vehicle, SaveContext context);
     // Saves still running (they outlive every sheet): what a test or a shutdown waits for.
     static int savesInFlight();
 
