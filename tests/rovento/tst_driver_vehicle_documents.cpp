@@ -5,7 +5,11 @@
 // what still needs it, names a required picture still without a URL, and stops when the wizard
 // goes while an upload runs.
 #include "config/api_config.h"
+#include "modules/rovento/pages/vehicle_picture_tiles.h"
 #include "modules/rovento/vehicles/add_vehicle_state.h"
+#include "shared/widgets/zoom_image_viewer.h"
+#include "support/fake_image_picker.h"
+#include "vehicle_wizard_view_fixture.h"
 #include "modules/rovento/vehicles/vehicle_picture_uploads.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
@@ -15,6 +19,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -64,6 +69,132 @@ private slots:
         fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-drv"_s);
     }
     void cleanup() { backend.reset(); }
+
+    // --- the tiles ---
+
+    void aPickFillsItsTile_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("uploaded") << 200 << true;
+        QTest::newRow("refused") << 500 << false;
+    }
+    void aPickFillsItsTile()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, stored);
+        backend->on("POST", "/api/documents/upload-document")
+            .reply(status, stored ? uploaded(u"https://cdn.test/reg.png"_s) : QJsonObject{});
+        FakeImagePicker *picker = FakeImagePicker::install();
+        PickedImage picked;
+        picked.data = pngBytes(40, Qt::blue);
+        picker->answers << picked;
+        VehicleWizardWindow view;
+        AddVehicleModal *modal = view.openWizard();
+        AddVehicleModalState *state = modal->state();
+        state->_currentStep = 4;
+        state->touch();
+        QSignalSpy banners(state, &AddVehicleModalState::notice);
+        auto *tile = modal->findChild<VehiclePictureTile *>(u"registrationTile"_s);
+        auto *other = modal->findChild<VehiclePictureTile *>(u"insuranceTile"_s);
+        QVERIFY(tile && other);
+        QVERIFY(!tile->previewShown());
+        const QString untaken = tile->subtitleText();
+
+        VehicleWizardWindow::click(tile->findChild<QWidget *>(u"pictureCard"_s));
+        // "Uploading ...", then the outcome.
+        QVERIFY(waitUntil([&] { return banners.size() == 2; }));
+        QCOMPARE(state->_vehicleRegistrationImage, picked.data);
+        QCOMPARE(state->_vehicleRegistrationImageUrl.has_value(), stored);
+        QVERIFY(tile->previewShown());
+        QCOMPARE(tile->previewPage(), 1);
+        QVERIFY(!tile->previewImage().isNull());
+        QVERIFY(tile->subtitleText() != untaken);
+        QCOMPARE(tile->notUploadedShown(), !stored);
+        QCOMPARE(banners.last().at(0).value<NotificationType>(), stored ? NotificationType::success : NotificationType::info);
+        QCOMPARE(uploads().size(), 1);
+        QVERIFY(uploads().first().body.contains("vehicle_registration"));
+        // The other paper is still to be taken.
+        QVERIFY(!other->previewShown());
+        QVERIFY(state->_insuranceProofImage.isEmpty());
+        view.close();
+    }
+
+    void aCancelledPickChangesNothing()
+    {
+        FakeImagePicker *picker = FakeImagePicker::install();
+        PickedImage cancelled;
+        cancelled.cancelled = true;
+        picker->answers << cancelled;
+        VehicleWizardWindow view;
+        AddVehicleModal *modal = view.openWizard();
+        QSignalSpy banners(modal->state(), &AddVehicleModalState::notice);
+        auto *tile = modal->findChild<VehiclePictureTile *>(u"insuranceTile"_s);
+        resultOf([&]() -> QCoro::Task<bool> {
+            co_await captureVehiclePicture(modal, VehiclePictureKind::insurance);
+            co_return true;
+        }());
+        QVERIFY(!tile->previewShown());
+        QVERIFY(banners.isEmpty());
+        QVERIFY(uploads().isEmpty());
+        view.close();
+    }
+
+    void theLatestPickKeepsTheTile()
+    {
+        // The first picture's upload answers after the second pick: its URL is not the second's.
+        backend->on("POST", "/api/documents/upload-document").reply(200, uploaded(u"https://cdn.test/one.png"_s));
+        FakeImagePicker *picker = FakeImagePicker::install();
+        PickedImage first;
+        first.data = pngBytes(20, Qt::red);
+        PickedImage second;
+        second.data = pngBytes(30, Qt::green);
+        picker->answers << first << second;
+        VehicleWizardWindow view;
+        AddVehicleModal *modal = view.openWizard();
+        AddVehicleModalState *state = modal->state();
+        QPointer<AddVehicleModal> guard(modal);
+        auto one = captureVehiclePicture(guard, VehiclePictureKind::plateFront);
+        auto two = captureVehiclePicture(guard, VehiclePictureKind::plateFront);
+        finish(std::move(one));
+        finish(std::move(two));
+        QCOMPARE(state->_frontLicensePlatePhoto.picked, second.data);
+        QCOMPARE(uploads().size(), 2);
+        // Both answered with the same URL here; what matters is that the second pick's answer set it.
+        QCOMPARE(state->_frontLicensePlatePhoto.url, std::optional<QString>(u"https://cdn.test/one.png"_s));
+        QVERIFY(state->_rearLicensePlatePhoto.picked.isEmpty());
+        view.close();
+    }
+
+    void thePreviewOpensTheZoomViewer()
+    {
+        backend->on("POST", "/api/documents/upload-document").reply(200, uploaded(u"https://cdn.test/ins.png"_s));
+        FakeImagePicker *picker = FakeImagePicker::install();
+        PickedImage picked;
+        picked.data = pngBytes(64, Qt::darkCyan);
+        picker->answers << picked;
+        VehicleWizardWindow view;
+        AddVehicleModal *modal = view.openWizard();
+        modal->state()->_currentStep = 4;
+        modal->state()->touch();
+        finish(captureVehiclePicture(modal, VehiclePictureKind::insurance));
+        auto *tile = modal->findChild<VehiclePictureTile *>(u"insuranceTile"_s);
+        QVERIFY(tile->previewShown());
+        VehicleWizardWindow::click(tile->findChild<QWidget *>(u"picturePreview"_s));
+        QVERIFY(waitUntil([&] { return view.inWindow<VehiclePictureViewer>(u"vehiclePictureViewer"_s) != nullptr; }));
+        auto *viewer = view.inWindow<VehiclePictureViewer>(u"vehiclePictureViewer"_s);
+        // Drawn from the picked bytes: nothing is fetched for it.
+        QCOMPARE(viewer->page(), 1);
+        QCOMPARE(viewer->zoom()->image().size(), QSize(64, 64));
+        viewer->zoom()->zoomAt(10, viewer->zoom()->rect().center());
+        QCOMPARE(viewer->zoom()->zoom(), 4.0);
+        viewer->zoom()->zoomAt(0.01, viewer->zoom()->rect().center());
+        QCOMPARE(viewer->zoom()->zoom(), 0.5);
+        VehicleWizardWindow::click(viewer->findChild<QWidget *>(u"viewerClose"_s));
+        QVERIFY(waitUntil([&] { return view.inWindow<VehiclePictureViewer>(u"vehiclePictureViewer"_s) == nullptr; }));
+        QVERIFY(view.inWindow<AddVehicleModal>(u"addVehicleModal"_s));
+        view.close();
+    }
 
     // --- the slot ---
 

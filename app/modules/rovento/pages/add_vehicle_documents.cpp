@@ -349,6 +349,7 @@ VehiclePictureTile::VehiclePictureTile(AddVehicleModal &modal, VehiclePictureKin
     m_pages->addWidget(pictureBox);
     m_pages->addWidget(vehicleDocFailedView(modal.text(u"failedToLoadImage"), AccentColors::red400, nullptr));
     auto *previewTap = new VelkaroTap(m_preview, this);
+    m_previewTap = previewTap;
     previewTap->setObjectName(u"picturePreview"_s);
     previewTap->setBorderRadius(16);
     previewTap->setOnTap([this] { openViewer(); });
@@ -365,7 +366,7 @@ int VehiclePictureTile::previewPage() const
 
 bool VehiclePictureTile::previewShown() const
 {
-    return !m_preview->isHidden();
+    return !m_previewTap->isHidden();
 }
 
 QString VehiclePictureTile::subtitleText() const
@@ -392,7 +393,7 @@ void VehiclePictureTile::follow()
         m_icon->setColorRole([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.7); });
     m_notUploaded->setVisible(!source.picked.isEmpty() && source.uploadFailed);
     m_card->update();
-    qobject_cast<QWidget *>(m_preview->parent())->setVisible(captured);
+    m_previewTap->setVisible(captured);
     if (!captured) {
         m_shownBytes.clear();
         m_shownUrl.clear();

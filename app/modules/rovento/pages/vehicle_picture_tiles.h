@@ -72,6 +72,7 @@ private:
     VelkaroText *m_subtitleText = nullptr;
     VelkaroText *m_notUploaded = nullptr;
     QWidget *m_preview = nullptr;
+    QWidget *m_previewTap = nullptr;
     QStackedLayout *m_pages = nullptr;
     class VehiclePreviewPicture *m_picture = nullptr;
     QByteArray m_shownBytes;
