@@ -38,14 +38,15 @@ struct VehicleWizardWindow {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    AddVehicleModal *openWizard(std::optional<QJsonObject> existing = std::nullopt)
+    // A new vehicle's wizard, once its first fill (region, default sections) has run.
+    AddVehicleModal *openWizard()
     {
         if (!window)
             open();
-        auto *modal = new AddVehicleModal(true, std::move(existing), std::nullopt, [](const QJsonObject &) {});
+        auto *modal = new AddVehicleModal(true, std::nullopt, std::nullopt, [](const QJsonObject &) {});
         modal->setObjectName(QStringLiteral("addVehicleModal"));
         VelkaroBottomSheet::show(page, modal);
-        [&] { QVERIFY(waitUntil([&] { return modal->state()->_initialDataLoaded && modal->isVisible(); })); }();
+        [&] { QVERIFY(waitUntil([&] { return !modal->state()->_vehicleSections.isEmpty() && modal->isVisible(); })); }();
         return modal;
     }
 

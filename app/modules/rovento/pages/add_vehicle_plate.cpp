@@ -88,8 +88,9 @@ public:
         if (!m_state)
             return;
         m_face = PlateRules::faceOf(m_state->_selectedRegion);
-        setProperty("face", int(m_face));
         m_bandText = m_face == PlateFace::usa ? m_state->_selectedUsaState.toUpper() : m_state->_selectedRegion;
+        setProperty("face", int(m_face));
+        setProperty("band", m_bandText);
         const qreal scale = qMax<qreal>(1, VelkaroTheme::textScale());
         setFixedSize(260, qRound(60 * scale));
         m_field->setMaxLength(PlateRules::maxLength(m_face));
