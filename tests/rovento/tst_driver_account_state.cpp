@@ -70,7 +70,8 @@ private:
         return state;
     }
 
-    // The earnings figures' requests (the waiting-time credits share the prefix).
+    // The earnings figures' requests alone (the waiting-time credits and the odometer log ask
+    // under the same prefix).
     QList<FakeRequest> earningsRequests() const
     {
         QList<FakeRequest> found;

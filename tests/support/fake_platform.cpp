@@ -5,6 +5,7 @@
 #include "support/fake_camera.h"
 #include "support/fake_location.h"
 #include "support/fake_notifications.h"
+#include "support/fake_share_service.h"
 
 #include <QCoroSignal>
 #include <QTemporaryDir>
@@ -158,6 +159,8 @@ FakePlatform FakePlatform::install()
     FakeLocation::install()->serviceEnabled = false;
     // Nor the machine's camera.
     fakes.camera = FakeCamera::install();
+    // Nor the desktop's save dialog.
+    fakes.shareService = FakeShareService::install();
     // The application's temporary folder is the test process's own: a sign-out empties it.
     static QTemporaryDir temporary;
     AppDirectories::setTemporaryForTesting(temporary.path());

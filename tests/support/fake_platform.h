@@ -17,6 +17,7 @@
 #include <QStringList>
 
 class FakeCamera;
+class FakeShareService;
 
 class FakePreferenceStore final : public PreferenceStore {
 public:
@@ -157,6 +158,7 @@ struct FakePlatform {
     FakeWebAuthentication *webAuthentication = nullptr;
     FakeFileOpener *fileOpener = nullptr;
     FakeCamera *camera = nullptr;   // a back and a front camera that start at once
+    FakeShareService *shareService = nullptr;   // keeps what it is handed
 
     static FakePlatform install();
 };

@@ -70,6 +70,13 @@ std::optional<Picture> uploadablePicture(const QByteArray &picture)
     return Picture{jpeg, "jpeg"};
 }
 
+std::optional<Picture> uploadableDocument(Caller caller, const QByteArray &bytes)
+{
+    if (caller == Caller::vehicleWizard && bytes.startsWith("%PDF-"))
+        return Picture{bytes, "pdf"};
+    return uploadablePicture(bytes);
+}
+
 HttpRequest requestFor(const Upload &upload, const Picture &picture)
 {
     HttpRequest request;
@@ -77,11 +84,13 @@ HttpRequest requestFor(const Upload &upload, const Picture &picture)
     request.url = QUrl(ApiConfig::baseUrl() + u"/api/documents/upload-document"_s);
     request.bearerToken = upload.token.value_or(QString());
     request.timeout = Platform::clock().scaled(uploadTimeout);
-    const QString extension = picture.subtype == "png" ? u"png"_s : u"jpg"_s;
+    const bool pdf = picture.subtype == "pdf";
+    const QString extension = pdf ? u"pdf"_s : picture.subtype == "png" ? u"png"_s : u"jpg"_s;
+    const QByteArray contentType = pdf ? QByteArray("application/pdf") : "image/" + picture.subtype;
     request.parts = {
         HttpPart{u"username"_s, upload.username.toUtf8(), {}, {}},
         HttpPart{u"documentType"_s, upload.documentType.toUtf8(), {}, {}},
-        HttpPart{u"image"_s, picture.bytes, upload.documentType + u'.' + extension, "image/" + picture.subtype},
+        HttpPart{u"image"_s, picture.bytes, upload.documentType + u'.' + extension, contentType},
     };
     return request;
 }
@@ -125,7 +134,7 @@ Result readReply(Caller caller, const HttpResponse &response)
 
 QCoro::Task<Result> upload(Upload upload)
 {
-    const std::optional<Picture> picture = uploadablePicture(upload.picture);
+    const std::optional<Picture> picture = uploadableDocument(upload.caller, upload.picture);
     if (!picture) {
         Result refused;
         refused.failure = Result::Failure::notAPicture;

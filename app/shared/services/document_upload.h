@@ -59,6 +59,9 @@ struct Picture {
     QByteArray subtype;
 };
 std::optional<Picture> uploadablePicture(const QByteArray &picture);
+// What `caller` may send: a picture as above, and for the vehicle wizard also a PDF as it is
+// (subtype "pdf", sent as application/pdf), its papers being often scanned to PDF.
+std::optional<Picture> uploadableDocument(Caller caller, const QByteArray &bytes);
 
 // The multipart request for `upload` (the picture already made uploadable).
 HttpRequest requestFor(const Upload &upload, const Picture &picture);

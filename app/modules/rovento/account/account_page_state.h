@@ -131,13 +131,7 @@ public:
     // Requests still awaited by every account page, also by those already gone (whose answers
     // are then dropped): what a shutdown or a test waits for.
     static int loadsInFlight() { return s_loadsInFlight; }
-
-signals:
-    void changed();
-    // A banner for the page.
-    void notice(NotificationType type, const QString &message);
-
-private:
+    // Counts one load in `loadsInFlight` while it lives; the later parts' loaders hold one too.
     class RunningLoad {
     public:
         RunningLoad() { ++s_loadsInFlight; }
@@ -146,6 +140,12 @@ private:
         RunningLoad &operator=(const RunningLoad &) = delete;
     };
 
+signals:
+    void changed();
+    // A banner for the page.
+    void notice(NotificationType type, const QString &message);
+
+private:
     QCoro::Task<void> runRegistered(DriverAccountLoad slot);
     QCoro::Task<void> loadProfileThenGroups();
     void animateHeader(double to);

@@ -160,6 +160,9 @@ public:
     // has no URL yet; true when every required picture (both plates, the registration and the
     // insurance proof) then has a stored URL.
     QCoro::Task<bool> _ensureUploads();
+    // One picture picked in this wizard through the document client; the stored URL, or none
+    // for any failure. Never throws.
+    QCoro::Task<std::optional<QString>> _uploadDocumentToServer(QByteArray picture, QString documentType);
 
 signals:
     void changed();

@@ -1,0 +1,99 @@
+// The vehicle wizard's picture tiles (the registration and insurance papers, the front and rear
+// plate photos), the picture viewer behind them, and the pick that fills them.
+//
+// A tile reads its picture through `VehiclePictureSource` each time the wizard refreshes: the
+// bytes picked in this wizard (previewed from memory) or else the stored URL (through the one
+// media loader). A pick shows at once; its upload runs behind it and only the latest pick's
+// answer sets the URL, so a slow earlier upload never puts its picture under the one on screen.
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AddVehicleModal;
+class AddVehicleModalState;
+class QStackedLayout;
+class VelkaroIconView;
+class VelkaroText;
+class ZoomImageViewer;
+
+// One of the four pictures as the tiles see it.
+enum class VehiclePictureKind { registration, insurance, plateFront, plateRear };
+
+QString vehiclePictureDocumentType(VehiclePictureKind kind);
+
+struct VehiclePictureSource {
+    QByteArray picked;              // taken in this wizard
+    std::optional<QString> url;     // the stored copy
+    bool uploadFailed = false;      // the latest pick's upload gave no URL
+    bool captured() const { return !picked.isEmpty() || (url && !url->isEmpty()); }
+};
+VehiclePictureSource vehiclePictureSource(const AddVehicleModalState &state, VehiclePictureKind kind);
+
+// Picks the picture of `kind` and uploads it; a cancelled pick changes nothing.
+QCoro::Task<void> captureVehiclePicture(QPointer<AddVehicleModal> modal, VehiclePictureKind kind);
+
+// The card (icon, title, subtitle, chevron) and, once captured, the preview of `previewHeight`.
+class VehiclePictureTile final : public QWidget {
+    Q_OBJECT
+
+public:
+    VehiclePictureTile(AddVehicleModal &modal, VehiclePictureKind kind, QString title, QString subtitle,
+                       QString capturedSubtitle, int previewHeight, QWidget *parent = nullptr);
+
+    // Which preview page shows: 0 loading, 1 picture, 2 failed.
+    int previewPage() const;
+    bool previewShown() const;
+    QImage previewImage() const { return m_previewImage; }
+    QString subtitleText() const;
+    bool notUploadedShown() const;
+
+    // Opens the viewer on what the tile shows.
+    void openViewer();
+
+private:
+    void follow();
+    QCoro::Task<void> loadStored(QString url);
+
+    QPointer<AddVehicleModal> m_modal;
+    VehiclePictureKind m_kind;
+    QString m_subtitle;
+    QString m_capturedSubtitle;
+    int m_previewHeight;
+    QWidget *m_card = nullptr;
+    VelkaroIconView *m_icon = nullptr;
+    VelkaroText *m_subtitleText = nullptr;
+    VelkaroText *m_notUploaded = nullptr;
+    QWidget *m_preview = nullptr;
+    QWidget *m_previewTap = nullptr;
+    QStackedLayout *m_pages = nullptr;
+    class VehiclePreviewPicture *m_picture = nullptr;
+    QByteArray m_shownBytes;
+    QString m_shownUrl;
+    QImage m_previewImage;
+};
+
+// The full-window viewer: the picture zoomable 0.5 to 4 times, a close button and the hint.
+class VehiclePictureViewer final : public QWidget {
+    Q_OBJECT
+
+public:
+    VehiclePictureViewer(const QByteArray &picked, const std::optional<QString> &url, const QString &failedText,
+                         const QString &hint, QWidget *parent = nullptr);
+    ZoomImageViewer *zoom() const { return m_zoom; }
+    // 0 loading, 1 picture, 2 failed, 3 nothing to show.
+    int page() const;
+
+private:
+    QCoro::Task<void> load(QString url);
+
+    ZoomImageViewer *m_zoom = nullptr;
+    QStackedLayout *m_pages = nullptr;
+};
