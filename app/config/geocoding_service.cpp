@@ -1,8 +1,7 @@
 #include "config/geocoding_service.h"
 
-#include "config/api_config.h"
+#include "config/service_origin.h"
 #include "deploy_settings.h"
-
 
 namespace {
 
@@ -16,19 +15,8 @@ std::optional<QString> &geocodingOriginOverride()
 
 QString GeocodingService::origin()
 {
-    QString origin = geocodingOriginOverride().value_or(deploy::text(deploy::geocodingServiceUrl));
-    if (!geocodingOriginOverride()) {
-        const QString base = ApiConfig::baseUrl();
-        if (ApiConfig::localBackendUrls().contains(base))
-            origin = base;
-    }
-    origin = origin.trimmed();
-    while (origin.endsWith(QLatin1Char('/')))
-        origin.chop(1);
-    const QUrl url(origin, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment())
-        return {};
-    return ApiConfig::isAllowedBackendOrigin(origin) ? origin : QString();
+    const std::optional<QString> &overridden = geocodingOriginOverride();
+    return ServiceOrigin::resolve(overridden.value_or(deploy::text(deploy::geocodingServiceUrl)), overridden.has_value());
 }
 
 QUrl GeocodingService::searchUrl(const QString &query)

@@ -1,6 +1,6 @@
 #include "config/routing_service.h"
 
-#include "config/api_config.h"
+#include "config/service_origin.h"
 #include "deploy_settings.h"
 
 #include <cmath>
@@ -23,19 +23,8 @@ bool routingPointUsable(const LatLng &point)
 
 QString RoutingService::origin()
 {
-    QString origin = routingOriginOverride().value_or(deploy::text(deploy::routingServiceUrl));
-    if (!routingOriginOverride()) {
-        const QString base = ApiConfig::baseUrl();
-        if (ApiConfig::localBackendUrls().contains(base))
-            origin = base;
-    }
-    origin = origin.trimmed();
-    while (origin.endsWith(QLatin1Char('/')))
-        origin.chop(1);
-    const QUrl url(origin, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment())
-        return {};
-    return ApiConfig::isAllowedBackendOrigin(origin) ? origin : QString();
+    const std::optional<QString> &overridden = routingOriginOverride();
+    return ServiceOrigin::resolve(overridden.value_or(deploy::text(deploy::routingServiceUrl)), overridden.has_value());
 }
 
 QUrl RoutingService::drivingRouteUrl(const QList<LatLng> &points, const QString &query)

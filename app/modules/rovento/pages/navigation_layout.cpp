@@ -195,10 +195,7 @@ void paintCountBadge(QPainter &painter, const QRectF &box, int count)
     painter.setBrush(QColor(0x21, 0x21, 0x21));
     painter.drawEllipse(badge);
     painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(9);
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(VelkaroTheme::font(9, 700));
     painter.drawText(badge, Qt::AlignCenter, QString::number(count));
 }
 
