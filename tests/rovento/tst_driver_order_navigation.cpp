@@ -14,6 +14,7 @@
 #include "modules/rovento/records/navigation_session_record.h"
 #include "modules/rovento/shell/driver_signals.h"
 #include "platform/application_state.h"
+#include "platform/map/map_tile_loader.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_text.h"
@@ -22,6 +23,8 @@
 #include "support/fake_server.h"
 #include "support/navigation_helpers.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -48,6 +51,21 @@ QJsonObject session(const QJsonValue &orderId, bool started = true, const QStrin
 
 const QString activePath = u"/api/navigation/active/2"_s;
 const QString acceptancesPath = u"/api/rovento/driver-acceptances/2"_s;
+
+} // namespace
+
+namespace {
+
+QByteArray tilePng()
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor(0xE0, 0xE4, 0xE8));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
 
 } // namespace
 
@@ -105,6 +123,19 @@ private:
     {
         QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }, 10s));
         QVERIFY(waitUntil([] { return NavigationModalState::loadsInFlight() == 0; }, 10s));
+        // The screen's map asks for tiles once it knows where it is.
+        QVERIFY(waitUntil([] { return !MapTileLoader::shared().isBusy(); }, 10s));
+    }
+
+    // What reached the backend apart from the screen's map tiles.
+    QList<FakeRequest> requestsBesideTiles() const
+    {
+        QList<FakeRequest> found;
+        for (const FakeRequest &request : backend->requests()) {
+            if (!request.path.startsWith(u"/tiles/"_s))
+                found << request;
+        }
+        return found;
     }
 
     // The screen's own start-up has asked the backend all it asks when it opens.
@@ -139,11 +170,18 @@ private slots:
         // every answer of the fake backend also on a busy machine, short enough for the
         // time-out rows.
         fakes.clock->scale = 0.2;
+        // Map tiles stay in memory: nothing of a test run lands in the user's cache.
+        MapTileLoader::shared().setDiskDirectory({});
         AppSettings::instance().resetForTesting();
         DriverSignals::resetForTesting();
         backend = std::make_unique<FakeServer>();
         ApiConfig::resetForTesting();
+        // A development backend on this machine: the screen's map takes its tiles (and routes)
+        // from it too, so no test reaches an outside service.
+        ApiConfig::setDevelopmentBuildForTesting(true);
+        ApiConfig::setCandidatesForTesting({}, {backend->origin()});
         ApiConfig::setBaseUrlForTesting(backend->origin());
+        backend->on("GET", "/tiles/*").replyRaw(200, tilePng(), "image/png");
         fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-drv"_s);
         fakes.preferences->setString(u"user_id"_s, u"2"_s);
         acceptances = QJsonArray{row(31, u"accepted"_s, u"Alpha Foods"_s), row(32, u"picked_up"_s, u"Beta Market"_s),
@@ -703,7 +741,7 @@ private slots:
         screen->completeTrip();
         QVERIFY(waitUntil([&] { return !DriverSignals::navigationModalOpenNotifier().value(); }));
         QTest::qWait(30);
-        QVERIFY(backend->requests().isEmpty());
+        QVERIFY(requestsBesideTiles().isEmpty());
     }
 
     void aPageGoneBeforeTheReloadAfterCompletionLoadsNothing()

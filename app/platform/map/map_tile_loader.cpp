@@ -133,8 +133,14 @@ void MapTileLoader::setMaxRequests(int count) { m_maxRequests = std::max(1, coun
 void MapTileLoader::clearMemory() { m_memory.clear(); }
 bool MapTileLoader::isBusy() const
 {
-    return m_running > 0
-        || std::any_of(m_pending.cbegin(), m_pending.cend(), [](const Pending &pending) { return pending.stage != Stage::Failed; });
+    // A tile waiting for the network that no map wants any more is not work under way: it waits
+    // for the next map's list, and may never be fetched.
+    for (auto pending = m_pending.cbegin(); pending != m_pending.cend(); ++pending) {
+        if (pending->stage == Stage::ReadingDisk || pending->stage == Stage::Fetching || pending->stage == Stage::Decoding
+            || (pending->stage == Stage::WaitingForNetwork && isWanted(pending.key())))
+            return true;
+    }
+    return m_running > 0;
 }
 
 QImage MapTileLoader::image(const QString &url)

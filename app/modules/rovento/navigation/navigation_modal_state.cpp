@@ -101,6 +101,7 @@ void NavigationModalState::initState()
 {
     if (std::exchange(m_initialized, true))
         return;
+    installGuidanceSeams();
     _isFetchingRouteMetrics = false;
     _routeMetricsLoaded = false;
     _setupAnimations();
