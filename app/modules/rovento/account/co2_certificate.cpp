@@ -28,6 +28,8 @@ constexpr double certificateMarginX = 48;
 constexpr double certificateMarginY = 44;
 constexpr double certificateContentWidth = Co2Certificate::pageWidth - 2 * certificateMarginX;
 
+// A printed A4 page is set in points of its own: the screen's Text Size does not reach paper,
+// and the certificate reads the same on every machine.
 QFont certificateFont(double size, bool bold, double letterSpacing = 0)
 {
     QFont font(u"DejaVu Sans"_s);
