@@ -102,6 +102,10 @@ void NavigationModalState::initState()
     if (std::exchange(m_initialized, true))
         return;
     installGuidanceSeams();
+    installStopTimerSeams();
+    installPickupSeams();
+    installDeliverySeams();
+    installLastMileSeams();
     _isFetchingRouteMetrics = false;
     _routeMetricsLoaded = false;
     _setupAnimations();

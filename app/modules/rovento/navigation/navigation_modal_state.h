@@ -366,6 +366,58 @@ public:
     qint64 _trackingStartedMs = 0;
     qint64 _lastTickNumber = 0;
 
+    // --- the stop workflow -----------------------------------------------------------------------
+    // Each part points the seams above at its members; `initState` calls all four.
+    void installStopTimerSeams();   // navigation_stop_timers.cpp
+    void installPickupSeams();      // navigation_pickup.cpp
+    void installDeliverySeams();    // navigation_delivery.cpp
+    void installLastMileSeams();    // navigation_last_mile.cpp
+
+    // Stop timers and waiting money (navigation_stop_timers.cpp). A side is "seller" or "buyer".
+    QCoro::Task<void> _loadWaitingTimeSettings();
+    void _startWaitingTimer();
+    void _stopWaitingTimer();
+    void _calculateWaitingCharges();
+    void _showWaitingTimeWarning();
+    void _showFreeTimeExpiredNotification();
+    void _startLoadingTimer();
+    void _stopLoadingTimer();
+    QCoro::Task<void> _saveWaitingStartToOrder(QString side);
+    QCoro::Task<void> _saveWaitingTimeToOrder(QString side);
+    QCoro::Task<void> _saveLoadingTimeToOrder(QString side);
+    // The scan instants to report; only those set are sent.
+    struct CheckinCheckout {
+        std::optional<QDateTime> sellerCheckIn;
+        std::optional<QDateTime> sellerCheckOut;
+        std::optional<QDateTime> buyerCheckIn;
+        std::optional<QDateTime> buyerCheckOut;
+    };
+    QCoro::Task<void> _saveCheckinCheckout(CheckinCheckout times);
+    // Both tickers stopped and every field of the stop back to its start: the next leg begins.
+    void resetStopTimers();
+
+    // Pickup stop and scans (navigation_pickup.cpp, navigation_scans.cpp).
+    QCoro::Task<void> _markAsArrived();
+    QCoro::Task<void> _loadSecurityCodeFromDatabaseForCurrentOrder();
+    QString _extractSecurityCodeFromOrder(const DriverOrderRecord &order) const;
+    QCoro::Task<void> _showQRCodeScanner();
+    void _reopenActiveScanBottomSheet();
+    void _startDeliveryPhase();
+    void _proceedToNextPickup();
+
+    // Delivery stop and status sync (navigation_delivery.cpp, navigation_sync.cpp).
+    QCoro::Task<void> _markArrivedAtDelivery();
+    QCoro::Task<void> _onDeliveryQRCodeValidationSuccess();
+    QCoro::Task<void> _completeCurrentDeliveryAsync();
+    void _startDeliveryPolling();
+    void _stopDeliveryPolling();
+    void _synchronizeUIWithDatabaseStatus(QString status);
+    QCoro::Task<QString> _checkOrderStatus(QString orderId);
+    void _proceedToNextDelivery();
+
+    // Last-mile offer (navigation_last_mile.cpp).
+    void _checkLastMileOpportunities();
+
 signals:
     // Any field the view shows changed.
     void changed();

@@ -4,6 +4,7 @@
 // buttons, the trip's progress and the completion view). Everything is made once and brought
 // up to date from the state on each of its changes.
 #include "modules/rovento/pages/navigation_modal.h"
+#include "modules/rovento/pages/navigation_stop_views.h"
 
 #include "config/map_tiles.h"
 #include "modules/rovento/navigation/navigation_guidance_rules.h"
@@ -521,16 +522,25 @@ void NavigationModal::buildLayout()
     pills->addStretch(1);
     panel->addLayout(pills);
 
+    if (QWidget *code = NavigationStopViews::securityCodePanel(*this, *state))
+        panel->addWidget(code);
     parts->arrived = new VelkaroButton({}, [state] {
-        // The stop workflow's arrival handlers land with it; until then the button only hides.
-        state->_showArrivedButton = false;
-        emit state->changed();
+        const bool atDelivery = state->_currentPhase == NavigationPhase::toDelivery
+                                || (state->_isMultiOrderMode && state->_currentPhase == NavigationPhase::multiOrderDeliveries);
+        if (atDelivery)
+            state->_markArrivedAtDelivery();
+        else
+            state->_markAsArrived();
     });
     parts->arrived->setObjectName(u"navigationArrived"_s);
     parts->arrived->setButtonWidth(VelkaroButton::fullWidth);
     parts->arrived->setForegroundColor(QColor(Qt::white));
     parts->arrived->setButtonHeight(48);
     panel->addWidget(parts->arrived);
+    if (QWidget *resume = NavigationStopViews::resumeScanButton(*this, *state))
+        panel->addWidget(resume);
+    if (QWidget *delivery = NavigationStopViews::deliverySheetButton(*this, *state))
+        panel->addWidget(delivery, 0, Qt::AlignLeft);
     parts->go = new VelkaroButton(localizedText(u"goExclamation", u"Go!"_s), [state] { state->_startNavigation(); });
     parts->go->setObjectName(u"navigationGo"_s);
     parts->go->setIcon(Guidance::Icons::navigation);
@@ -579,6 +589,10 @@ void NavigationModal::buildLayout()
             VelkaroBottomSheet::show(screen, sheet);
         }(screen, state, parts);
     };
+
+    NavigationStopViews::installLastMileCard(*this, *state, parts->map);
+    NavigationStopViews::installPickupSheets(*this, *state);
+    NavigationStopViews::installDeliverySheets(*this, *state);
 
     connect(state, &NavigationModalState::changed, parts, &NavigationScreenParts::refresh);
     parts->refresh();
