@@ -36,15 +36,9 @@ constexpr VelkaroIcon vehicleDocZoomIcon{0xe8ff};
 // The largest picture a pick keeps: enough to read a paper, small enough to upload quickly.
 constexpr QSize vehicleDocPickSize(2048, 2048);
 
-// The turn of each picture's latest pick and whether that pick's upload failed live on the
-// wizard's state, so they end with it.
-QByteArray vehicleDocTurnKey(VehiclePictureKind kind)
+AddVehicleModalState::PictureUploadTurn &vehicleDocTurn(AddVehicleModalState &state, VehiclePictureKind kind)
 {
-    return "vehiclePictureTurn" + QByteArray::number(int(kind));
-}
-QByteArray vehicleDocFailedKey(VehiclePictureKind kind)
-{
-    return "vehiclePictureFailed" + QByteArray::number(int(kind));
+    return state._pictureUploadTurns.at(std::size_t(kind));
 }
 
 void vehicleDocSetPicked(AddVehicleModalState &state, VehiclePictureKind kind, const QByteArray &bytes)
@@ -244,7 +238,7 @@ VehiclePictureSource vehiclePictureSource(const AddVehicleModalState &state, Veh
         source = {state._rearLicensePlatePhoto.picked, state._rearLicensePlatePhoto.url};
         break;
     }
-    source.uploadFailed = state.property(vehicleDocFailedKey(kind).constData()).toBool();
+    source.uploadFailed = state._pictureUploadTurns.at(std::size_t(kind)).failed;
     return source;
 }
 
@@ -262,10 +256,8 @@ QCoro::Task<void> captureVehiclePicture(QPointer<AddVehicleModal> modal, Vehicle
             emit state->notice(NotificationType::error, picked.error);
         co_return;
     }
-    const QByteArray turnKey = vehicleDocTurnKey(kind);
-    const int turn = state->property(turnKey.constData()).toInt() + 1;
-    state->setProperty(turnKey.constData(), turn);
-    state->setProperty(vehicleDocFailedKey(kind).constData(), false);
+    const int turn = ++vehicleDocTurn(*state, kind).turn;
+    vehicleDocTurn(*state, kind).failed = false;
     vehicleDocSetPicked(*state, kind, picked.data);
     if (kind == VehiclePictureKind::plateFront || kind == VehiclePictureKind::plateRear)
         Platform::haptics().mediumImpact();
@@ -275,13 +267,13 @@ QCoro::Task<void> captureVehiclePicture(QPointer<AddVehicleModal> modal, Vehicle
 
     const std::optional<QString> url = co_await state->_uploadDocumentToServer(picked.data, vehiclePictureDocumentType(kind));
     // Gone with the wizard, or a later pick has taken over the tile.
-    if (!state || state->property(turnKey.constData()).toInt() != turn)
+    if (!state || vehicleDocTurn(*state, kind).turn != turn)
         co_return;
     if (url) {
         vehicleDocSetUrl(*state, kind, *url);
         emit state->notice(NotificationType::success, texts.uploaded);
     } else {
-        state->setProperty(vehicleDocFailedKey(kind).constData(), true);
+        vehicleDocTurn(*state, kind).failed = true;
         emit state->notice(NotificationType::info, state->text(u"photoSavedLocallyServerUnavailable",
                                                                u"Photo saved locally — server unavailable"_s));
     }

@@ -26,6 +26,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <optional>
 
 class AppLocalizations;
@@ -93,6 +94,14 @@ public:
     QByteArray _insuranceProofImage;
     std::optional<QString> _vehicleRegistrationImageUrl;
     std::optional<QString> _insuranceProofImageUrl;
+    // Per picture (registration, insurance, front plate, rear plate): the number of its latest
+    // pick, so an older pick's upload that ends late changes nothing, and whether that pick's
+    // upload failed.
+    struct PictureUploadTurn {
+        int turn = 0;
+        bool failed = false;
+    };
+    std::array<PictureUploadTurn, 4> _pictureUploadTurns{};
     // Carried over from a stored vehicle unchanged; no control of the wizard sets them.
     std::optional<QString> _hazmatCertificateUrl;
     std::optional<QString> _cargoInsuranceCertificateUrl;
