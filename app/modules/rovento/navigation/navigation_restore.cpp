@@ -538,10 +538,17 @@ void NavigationModalState::_restoreTimerState(const QJsonObject &navigation)
         _waitingFreeMinutes = int(std::clamp(*freeMinutes, 0.0, 100000.0));
     if (rate)
         _waitingRatePerHour = *rate;
-    _freeTimeWarningShown = warningShown.value_or(false);
-    _freeTimeExpiredShown = expiredShown.value_or(false);
-    _totalWaitingCharges = charges.value_or(0.0);
+    // The local copy and the backend's session both bring back the same wait, the second one
+    // possibly saved before a notice this screen has shown since: a notice shown for this very
+    // wait stays shown.
+    const std::optional<QDateTime> waitingSince = _waitingStartTime;
+    const bool warnedBefore = _freeTimeWarningShown;
+    const bool expiredBefore = _freeTimeExpiredShown;
     timeOf("waiting_start_time"_L1, _waitingStartTime);
+    const bool sameWait = waitingSince && _waitingStartTime && *waitingSince == *_waitingStartTime;
+    _freeTimeWarningShown = warningShown.value_or(false) || (sameWait && warnedBefore);
+    _freeTimeExpiredShown = expiredShown.value_or(false) || (sameWait && expiredBefore);
+    _totalWaitingCharges = charges.value_or(0.0);
     timeOf("loading_start_time"_L1, _loadingStartTime);
     const int savedWaiting = int(std::clamp(waitingSeconds.value_or(0.0), 0.0, 1e9));
     const int savedLoading = int(std::clamp(loadingSeconds.value_or(0.0), 0.0, 1e9));
