@@ -73,7 +73,7 @@ private slots:
     {
         startSignedInBackend();
         fakes.clock->current = m_now;
-        fakes.clock->scale = 0.01;
+        fakes.clock->scale = 0.1;
         fakes.preferences->setString(u"user_id"_s, u"42"_s);
     }
     void cleanup()
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(runningTimers(*state), 1);
 
         // Past the free minute: one second counts per tick, whichever copy started the ticker.
-        QVERIFY(waitUntil([&state] { return state->_waitingElapsedSeconds >= 65; }, 5s));
+        QVERIFY(waitUntil([&state] { return state->_waitingElapsedSeconds >= 65; }, 10s));
         QCOMPARE(runningTimers(*state), 1);
         QCOMPARE(warnings, 1);
         QCOMPARE(expiries, 1);

@@ -33,7 +33,7 @@ private slots:
     void init()
     {
         startSignedInBackend();
-        fakes.clock->scale = 0.01;
+        fakes.clock->scale = 0.1;
         fakes.preferences->setString(u"user_id"_s, u"42"_s);
         backend->on("POST", "/api/navigation/start").reply(201, QJsonObject{{"success", true}});
         backend->on("GET", "/api/navigation/active/:id").reply(200, QJsonObject{{"success", true}, {"hasActiveNavigation", false}});
