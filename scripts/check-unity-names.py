@@ -57,6 +57,10 @@ def file_scope_names(path):
                     if kind == 'function':
                         what += '(' + parameter_types(found.group(2) or '') + ')'
                     yield found.group(1), what
+                    if kind == 'variable':
+                        # `constexpr int a = 1, b = 2;` defines b too.
+                        for more in re.findall(r',\s*(\w+)\s*=', line.split(';')[0]):
+                            yield more, what
                     break
 
 

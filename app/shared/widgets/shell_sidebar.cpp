@@ -20,7 +20,7 @@ constexpr int logoHeightCompact = 48;
 constexpr int itemHeight = 44;
 constexpr int itemGap = 4;
 constexpr int itemRadius = 10;
-constexpr int iconSize = 22;
+constexpr int sidebarIconSize = 22;
 constexpr int cardHeight = 58;
 
 QPixmap cachedPixmap(const QString &path)
@@ -287,8 +287,8 @@ void ShellSidebar::paintItem(QPainter &painter, int i, const QRectF &box)
         painter.drawRoundedRect(box, itemRadius, itemRadius);
     }
     const QColor content = selected >= 0.5 ? surface : muted;
-    const qreal iconLeft = m_look.expanded ? box.left() + 12 : box.center().x() - iconSize / 2.0;
-    const QRectF iconBox(iconLeft, box.center().y() - iconSize / 2.0, iconSize, iconSize);
+    const qreal iconLeft = m_look.expanded ? box.left() + 12 : box.center().x() - sidebarIconSize / 2.0;
+    const QRectF iconBox(iconLeft, box.center().y() - sidebarIconSize / 2.0, sidebarIconSize, sidebarIconSize);
     paintShellGlyph(painter, selected >= 0.5 ? item.activeIcon : item.icon, iconBox, content);
     if (!m_look.expanded)
         return;

@@ -6,6 +6,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/box_shadow.h"
 #include "shared/widgets/drag_handle.h"
+#include "shared/widgets/frosted_backdrop.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -15,6 +16,8 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -49,13 +52,18 @@ private:
     const ProductEditorState &m_state;
 };
 
-// The floating navigation bar's panel: rounded, nearly opaque, with a shadow. What lies
-// behind it shows through its 15 % transparency; it is not blurred.
+// The floating navigation bar's panel: rounded, nearly opaque, with a shadow, over a frosted
+// copy of the step behind it, so a field under the bar never shows through its buttons.
 class FloatingPanel final : public QWidget {
 public:
     static constexpr int shadowSpace = 24;
 
-    explicit FloatingPanel(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+    FloatingPanel(QScrollArea *behind, QWidget *parent) : QWidget(parent), m_behind(behind)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        // The frost follows the step as it scrolls under the bar.
+        connect(behind->verticalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -65,10 +73,20 @@ protected:
         const bool light = VelkaroTheme::isLight(this);
         const QRectF panel = QRectF(rect()).adjusted(shadowSpace, shadowSpace, -shadowSpace, -shadowSpace);
         paintBoxShadow(painter, panel, 20, QColor(0, 0, 0, light ? 26 : 77), QPointF(0, -4), 20);
+        QPainterPath shape;
+        shape.addRoundedRect(panel, 20, 20);
+        painter.save();
+        painter.setClipPath(shape);
+        if (m_behind)
+            paintFrostedBackdrop(painter, *this, panel, m_behind->viewport());
+        painter.restore();
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::withAlpha(VelkaroTheme::surfaceColor(this), 0.85));
-        painter.drawRoundedRect(panel, 20, 20);
+        painter.drawPath(shape);
     }
+
+private:
+    QPointer<QScrollArea> m_behind;
 };
 
 } // namespace
@@ -122,7 +140,7 @@ MultiStepProductModal::MultiStepProductModal(bool lightMode, VariantDrafts::Vari
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
 
-    m_navigation = new FloatingPanel(this);
+    m_navigation = new FloatingPanel(m_scroll, this);
     m_navigation->setObjectName(u"floatingNavigation"_s);
     auto *buttons = new QHBoxLayout(m_navigation);
     const int inset = FloatingPanel::shadowSpace + 16;
