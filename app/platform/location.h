@@ -45,6 +45,10 @@ public:
     // "Location service disabled".
     virtual QCoro::Task<PositionResult> currentPosition(std::chrono::milliseconds timeLimit,
                                                         PositionAccuracy accuracy) = 0;
+    // Opens the system settings' page of this application, where a permission refused for good
+    // can be given again; false when there is no such page. Linux has none: a position source
+    // reads while the application is in use and no grant is ever refused per application.
+    virtual QCoro::Task<bool> openAppSettings() { co_return false; }
 };
 
 // Hands out the fixes of a recorded track one per request, from the start again at its end.

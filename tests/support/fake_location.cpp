@@ -43,6 +43,12 @@ QCoro::Task<PositionResult> FakeLocation::currentPosition(std::chrono::milliseco
     co_return scripted.value_or(answer);
 }
 
+QCoro::Task<bool> FakeLocation::openAppSettings()
+{
+    ++appSettingsOpened;
+    co_return true;
+}
+
 void FakeLocation::answerPending()
 {
     holdRequests = false;

@@ -17,6 +17,8 @@ public:
     QCoro::Task<LocationPermission> requestPermission() override;
     QCoro::Task<bool> isLocationServiceEnabled() override;
     QCoro::Task<PositionResult> currentPosition(std::chrono::milliseconds timeLimit, PositionAccuracy accuracy) override;
+    // Counts the call; opens nothing.
+    QCoro::Task<bool> openAppSettings() override;
 
     // Installs a fresh fake as the platform's service and hands out a pointer to it.
     static FakeLocation *install();
@@ -36,6 +38,7 @@ public:
     int serviceChecks = 0;
     int permissionRequests = 0;
     int positionRequests = 0;
+    int appSettingsOpened = 0;
     std::chrono::milliseconds lastTimeLimit{0};
     PositionAccuracy lastAccuracy = PositionAccuracy::High;
 
