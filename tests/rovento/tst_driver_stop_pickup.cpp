@@ -625,6 +625,20 @@ private slots:
         QCOMPARE(start.value("delivery_location"_L1).toObject().value("lat"_L1).toDouble(), 52.4785);
     }
 
+    void aSecondCheckOutWhileTheFirstRunsIsIgnored()
+    {
+        f.state->_currentOrder = f.state->order;
+        f.state->_scanPhase = u"loading"_s;
+        finish(f.state->_onQRCodeValidationSuccess());
+        // A scan from a reopened scanner before the pickup has been left.
+        finish(f.state->_onQRCodeValidationSuccess());
+        QVERIFY(waitUntil([this] { return f.state->_currentPhase == NavigationPhase::toDelivery; }));
+        QVERIFY(waitUntil([] { return NavigationModalState::loadsInFlight() == 0; }));
+        QCOMPARE(requestsTo("PUT", u"/api/rovento/orders/7106/status"_s).size(), 1);
+        QCOMPARE(requestsTo("POST", u"/api/rovento/orders/7106/mark-picked-up"_s).size(), 1);
+        QCOMPARE(requestsTo("POST", u"/api/navigation/delivery-start"_s).size(), 1);
+    }
+
     void aRefusedPickupReportStillLeavesForTheDelivery()
     {
         f.server->on("POST", u"/api/rovento/orders/:id/mark-picked-up"_s).reply(500, QJsonObject{});
