@@ -403,6 +403,19 @@ private slots:
         QVERIFY(waitUntil([this] { return !f.state->_isPickupSheetOpen; }));
     }
 
+    void aSecondPressDuringTheArrivalStartsNothingNew()
+    {
+        f.server->on("GET", u"/api/rovento/orders/7106"_s).delay(100ms).reply(200, orderAnswer({{"securityCode", "4711"}}));
+        QCoro::Task<void> first = f.state->_markAsArrived();
+        QVERIFY(f.state->_waitingStartTime.has_value());
+        finish(f.state->_markAsArrived());
+        finish(std::move(first));
+        QVERIFY(waitUntil([] { return NavigationModalState::loadsInFlight() == 0; }));
+        QCOMPARE(requestsTo("POST", u"/api/navigation/arrived"_s).size(), 1);
+        QCOMPARE(sheets->pickupOpens, 1);
+        QCOMPARE(f.state->_securityCode, u"4711"_s);
+    }
+
     // --- the code loaders -------------------------------------------------------------------------
 
     void theStopsCodeLoaderAnswersOrKeeps_data()
