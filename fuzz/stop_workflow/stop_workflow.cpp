@@ -8,6 +8,7 @@
 // is finite and never below 0 and the notices are due by their thresholds.
 #include "fuzz_support.h"
 
+#include "modules/rovento/navigation/stop_codes.h"
 #include "modules/rovento/navigation/stop_rules.h"
 #include "modules/rovento/records/waiting_settings_record.h"
 #include "support/fake_platform.h"
@@ -81,5 +82,44 @@ void fuzzWaitingSettings(const QByteArray &bytes)
     FUZZ_CHECK(again.fault == WaitingSettingsRecord::Fault::none && again.freeMinutes == minutes);
 }
 const StopFuzzRegistration waitingSettingsRegistration(&fuzzWaitingSettings);
+
+} // namespace
+
+namespace {
+
+// The pickup's code reader and scan matching: a code read is never empty, a picture or a
+// placeholder; a scan matches only a stored text equal to it; a tidied department is trimmed
+// and never one of the words that stand for none.
+void fuzzPickupCodes(const QByteArray &bytes)
+{
+    // The first line is the scanned text, the rest the order as the backend answered it.
+    const qsizetype lineEnd = bytes.indexOf('\n');
+    const QString scanned = QString::fromUtf8(lineEnd < 0 ? bytes : bytes.left(lineEnd));
+    const QJsonObject order = QJsonDocument::fromJson(lineEnd < 0 ? QByteArray() : bytes.mid(lineEnd + 1)).object();
+    // Or the whole input as the order.
+    const QJsonObject whole = QJsonDocument::fromJson(bytes).object();
+    if (const std::optional<QString> code = StopCodes::readCode(whole))
+        FUZZ_CHECK(!code->isEmpty() && !StopCodes::isImageValue(*code) && !StopCodes::isPlaceholder(*code));
+    if (const std::optional<QString> code = StopCodes::readCode(order)) {
+        FUZZ_CHECK(!code->isEmpty());
+        FUZZ_CHECK(!StopCodes::isImageValue(*code));
+        FUZZ_CHECK(!StopCodes::isPlaceholder(*code));
+    }
+    FUZZ_CHECK(!StopCodes::isPlaceholder(StopCodes::sendableCode(scanned)));
+    if (StopCodes::matchScan(order, scanned) == StopCodes::ScanMatch::matches) {
+        const auto stored = [&order](const char *key) { return order.value(QLatin1StringView(key)).toString(); };
+        FUZZ_CHECK(!scanned.isEmpty());
+        FUZZ_CHECK(scanned == stored("qrCode") || scanned == stored("qr_code") || scanned == stored("securityCode")
+                   || scanned == stored("security_code"));
+        FUZZ_CHECK(StopCodes::matchScan(order, scanned + QLatin1Char(' ')) != StopCodes::ScanMatch::matches
+                   || scanned + QLatin1Char(' ') == stored("qrCode") || scanned + QLatin1Char(' ') == stored("qr_code")
+                   || scanned + QLatin1Char(' ') == stored("securityCode") || scanned + QLatin1Char(' ') == stored("security_code"));
+    }
+    if (const std::optional<QString> department = StopCodes::departmentOf(order)) {
+        FUZZ_CHECK(!department->isEmpty() && *department == department->trimmed());
+        FUZZ_CHECK(*department != QLatin1StringView("0") && department->compare(QLatin1StringView("null"), Qt::CaseInsensitive) != 0);
+    }
+}
+const StopFuzzRegistration pickupCodesRegistration(&fuzzPickupCodes);
 
 } // namespace

@@ -408,6 +408,43 @@ public:
     void _reopenActiveScanBottomSheet();
     void _startDeliveryPhase();
     void _proceedToNextPickup();
+    // The arrival report of a single order or of a batch's pickup (nothing without a fix).
+    QCoro::Task<void> _saveArrivalStatus();
+    // The code of order `orderId` from the backend into `_securityCode` and `_currentOrder`;
+    // false when none came (the screen keeps what it had).
+    QCoro::Task<bool> _loadSecurityCodeFromDatabaseForCurrentOrder(QJsonValue orderId);
+    // The code of the stop being served; "Code not found" only when the backend answered
+    // without one.
+    QCoro::Task<void> _loadSecurityCodeFromDatabase();
+    static std::optional<QString> _normalizedDepartmentValue(const QJsonValue &value);
+    // Opens the pickup sheet once at a time; the state's part of it ends when the sheet closes.
+    QCoro::Task<void> _showPickupBottomSheet();
+    void _restoreActiveScanSheetIfNeeded();
+    // The codes read in one camera frame, in order.
+    void _onQRCodeDetected(const QStringList &codes);
+    QCoro::Task<void> _validateQRCodeWithDatabase();
+    void _onQRCodeValidationFailure(const QString &message);
+    QCoro::Task<void> _onQRCodeValidationSuccess();
+    QCoro::Task<void> _updateOrderStatusToPickedUp();
+    QCoro::Task<void> _saveDeliveryPhaseStart();
+    // Nothing on success, else what failed.
+    QCoro::Task<std::optional<QString>> _markOrderAsPickedUp(QJsonValue orderId);
+    QCoro::Task<void> _saveMultiOrderPickupCompletion();
+    // The order id of the scanned stop: `_currentOrder`'s, else the screen's.
+    QJsonValue scannedStopOrderId() const;
+    // The view's sheets (none without a view): the pickup sheet, completing once it has closed;
+    // the scanner sheet over `scanner`, handing each read text to `onDetect`, completing once it
+    // has closed (it sets `_closeScannerSheet` while open); the camera's error sheet.
+    std::function<QCoro::Task<void>()> showPickupSheet;
+    std::function<QCoro::Task<void>(QrScanner *scanner, std::function<void(const QString &)> onDetect)> showScannerSheet;
+    std::function<void(const QString &description)> showCameraErrorSheet;
+    // The delivery stop's sheet, for the reopening routines (the delivery stop sets it).
+    Callback openDeliveryBottomSheet;
+    // Counts scanner openings, so a close of an earlier one never touches a later one.
+    quint64 m_scannerRun = 0;
+    // A check-in or check-out under way: a scan from a reopened scanner waits its turn, so a
+    // stop is never checked in or out twice.
+    bool m_pickupStepRunning = false;
 
     // Delivery stop and status sync (navigation_delivery.cpp, navigation_sync.cpp).
     QCoro::Task<void> _markArrivedAtDelivery();

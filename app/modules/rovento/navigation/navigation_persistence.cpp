@@ -11,6 +11,7 @@
 #include "core/json/ordered_json.h"
 #include "core/net/http_client.h"
 #include "modules/rovento/navigation/navigation_rules.h"
+#include "modules/rovento/navigation/stop_codes.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
@@ -207,7 +208,7 @@ QCoro::Task<void> NavigationModalState::runSaveNavigationState()
         {u"total_distance"_s, _totalDistance},
         {u"estimated_arrival"_s, _estimatedArrival},
         {u"navigation_mode"_s, navigationModeText(_navigationMode)},
-        {u"security_code"_s, _securityCode},
+        {u"security_code"_s, StopCodes::sendableCode(_securityCode)},
         {u"is_multi_order_mode"_s, _isMultiOrderMode},
         {u"current_pickup_index"_s, _currentPickupIndex},
         {u"current_delivery_index"_s, _currentDeliveryIndex},
