@@ -4,3 +4,4 @@
 
 QWidget *NavigationStopViews::deliverySheetButton(NavigationModal &, NavigationModalState &) { return nullptr; }
 void NavigationStopViews::installDeliverySheets(NavigationModal &, NavigationModalState &) {}
+QWidget *NavigationStopViews::vehicleSectionCardForDelivery(const QJsonObject &, bool) { return nullptr; }
