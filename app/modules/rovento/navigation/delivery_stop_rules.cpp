@@ -3,6 +3,7 @@
 #include "core/net/http_client.h"
 #include "modules/rovento/navigation/navigation_rules.h"
 #include "modules/rovento/records/driver_order_record.h"
+#include "platform/geo.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +34,17 @@ bool deliveryScanSeen(const QJsonValue &value, std::optional<QDateTime> *time)
 }
 
 } // namespace
+
+QJsonObject pointJson(const LatLng &point)
+{
+    return {{u"lat"_s, point.latitude}, {u"lng"_s, point.longitude}};
+}
+
+QJsonValue idOrZero(const DriverOrderRecord *order)
+{
+    const QJsonValue id = order ? order->idValue() : QJsonValue();
+    return id.isUndefined() || id.isNull() ? QJsonValue(0) : id;
+}
 
 bool isUsableCode(const QString &code)
 {

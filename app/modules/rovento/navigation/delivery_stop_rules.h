@@ -5,10 +5,20 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <optional>
 
+class DriverOrderRecord;
+struct LatLng;
+
 namespace DeliveryStopRules {
+
+// A point as the stop reports send it: `lat`, `lng`.
+QJsonObject pointJson(const LatLng &point);
+// An order's id as it arrived (number or text); 0 for none.
+QJsonValue idOrZero(const DriverOrderRecord *order);
 
 // A code the QR and the sheet may carry: not empty, no placeholder ("Loading...", "Code not
 // found") and no picture ("data:image...").

@@ -38,21 +38,9 @@ constexpr std::chrono::milliseconds deliveryCheckLimit = 5s;
 constexpr std::chrono::milliseconds deliveryScannerRearm = 900ms;
 constexpr std::chrono::milliseconds deliveryCheckoutClose = 600ms;
 
-QJsonObject deliveryPoint(const LatLng &point)
-{
-    return {{u"lat"_s, point.latitude}, {u"lng"_s, point.longitude}};
-}
-
 QString deliveryNow()
 {
     return NavigationRules::localDateTimeText(Platform::clock().now());
-}
-
-// An id as it arrived (number or text), 0 for none.
-QJsonValue deliveryIdOrZero(const DriverOrderRecord *order)
-{
-    const QJsonValue id = order ? order->idValue() : QJsonValue();
-    return id.isUndefined() || id.isNull() ? QJsonValue(0) : id;
 }
 
 } // namespace
@@ -161,14 +149,14 @@ QCoro::Task<void> NavigationModalState::_saveArrivalAtDeliveryStatus()
         co_return;
     RunningLoad load(this);
     const DriverOrderRef stop = deliveryStopOrder();
-    const Json::Ordered body{{u"order_id"_s, deliveryIdOrZero(stop.get())},
+    const Json::Ordered body{{u"order_id"_s, DeliveryStopRules::idOrZero(stop.get())},
                              {u"driver_id"_s, *driverId},
                              {u"arrived_at_delivery"_s, true},
                              {u"arrived_at"_s, deliveryNow()},
                              {u"current_phase"_s, u"atDelivery"_s},
                              {u"security_code_shown"_s, true},
-                             {u"delivery_location"_s, deliveryPoint(_deliveryLocation)},
-                             {u"driver_location"_s, deliveryPoint(*_currentLocation)}};
+                             {u"delivery_location"_s, DeliveryStopRules::pointJson(_deliveryLocation)},
+                             {u"driver_location"_s, DeliveryStopRules::pointJson(*_currentLocation)}};
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const HttpResponse response =
         co_await BackendApi::send("POST", u"/api/navigation/arrived-delivery"_s, token, body, requestLimit());
@@ -184,19 +172,19 @@ QCoro::Task<void> NavigationModalState::_saveMultiOrderDeliveryArrival()
         co_return;
     RunningLoad load(this);
     const DriverOrderRef batchOrder = deliveryBatchOrder();
-    const QJsonValue screenId = deliveryIdOrZero(order.get());
+    const QJsonValue screenId = DeliveryStopRules::idOrZero(order.get());
     const LatLng point = _currentDeliveryIndex >= 0 && _currentDeliveryIndex < _deliveryLocations.size()
                              ? _deliveryLocations.at(_currentDeliveryIndex)
                              : _deliveryLocation;
     const Json::Ordered body{{u"order_id"_s, screenId},
                              {u"driver_id"_s, *driverId},
                              {u"delivery_index"_s, _currentDeliveryIndex},
-                             {u"current_delivery_order_id"_s, batchOrder ? deliveryIdOrZero(batchOrder.get()) : screenId},
+                             {u"current_delivery_order_id"_s, batchOrder ? DeliveryStopRules::idOrZero(batchOrder.get()) : screenId},
                              {u"arrived_at_delivery"_s, deliveryNow()},
                              {u"current_phase"_s, u"multiOrderDeliveries"_s},
                              {u"security_code_shown"_s, _showSecurityCode},
-                             {u"delivery_location"_s, deliveryPoint(point)},
-                             {u"driver_location"_s, deliveryPoint(*_currentLocation)}};
+                             {u"delivery_location"_s, DeliveryStopRules::pointJson(point)},
+                             {u"driver_location"_s, DeliveryStopRules::pointJson(*_currentLocation)}};
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const HttpResponse response = co_await BackendApi::send("POST", u"/api/navigation/multi-order/arrived-delivery"_s,
                                                             token, body, requestLimit());
@@ -381,7 +369,7 @@ QCoro::Task<QString> NavigationModalState::_markOrderAsDelivered(QString orderId
                            {u"delivery_notes"_s, localizedText(u"deliveredSuccessfullyViaNav",
                                                                u"Order delivered successfully via navigation system"_s)}};
         if (position)
-            body.insert(u"delivery_location"_s, deliveryPoint(*position));
+            body.insert(u"delivery_location"_s, DeliveryStopRules::pointJson(*position));
         const std::optional<QString> token = co_await BackendApi::storedAuthToken();
         const HttpResponse response = co_await BackendApi::send(
             "POST", u"/api/rovento/orders/"_s + Http::segment(orderId) + u"/mark-delivered"_s, token, body, requestLimit());

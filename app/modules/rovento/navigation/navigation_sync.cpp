@@ -36,17 +36,6 @@ constexpr std::chrono::milliseconds syncInstructionDelay = 100ms;
 constexpr std::chrono::milliseconds syncAutoCloseDelay = 2s;
 constexpr std::chrono::milliseconds syncSessionClearLimit = 5s;
 
-QJsonObject syncPoint(const LatLng &point)
-{
-    return {{u"lat"_s, point.latitude}, {u"lng"_s, point.longitude}};
-}
-
-QJsonValue syncIdOrZero(const DriverOrderRecord *order)
-{
-    const QJsonValue id = order ? order->idValue() : QJsonValue();
-    return id.isUndefined() || id.isNull() ? QJsonValue(0) : id;
-}
-
 } // namespace
 
 void NavigationModalState::_synchronizeUIWithDatabaseStatus(QString status)
@@ -170,8 +159,8 @@ QCoro::Task<void> NavigationModalState::_saveMultiOrderDeliveryCompletion()
     const std::optional<qint64> driverId = _getDriverId();
     const int index = _currentDeliveryIndex;
     const DriverOrderRef batchOrder = deliveryBatchOrder();
-    const QJsonValue screenId = syncIdOrZero(order.get());
-    const QJsonValue deliveryOrderId = batchOrder ? syncIdOrZero(batchOrder.get()) : screenId;
+    const QJsonValue screenId = DeliveryStopRules::idOrZero(order.get());
+    const QJsonValue deliveryOrderId = batchOrder ? DeliveryStopRules::idOrZero(batchOrder.get()) : screenId;
     const bool finalDelivery = DeliveryStopRules::isFinalDelivery(index, _deliveryLocations.size());
     const LatLng point = index >= 0 && index < _deliveryLocations.size() ? _deliveryLocations.at(index) : _deliveryLocation;
     const std::optional<LatLng> position = _currentLocation;
@@ -197,8 +186,8 @@ QCoro::Task<void> NavigationModalState::_saveMultiOrderDeliveryCompletion()
                        {u"current_phase"_s, u"multiOrderDeliveries"_s},
                        {u"next_phase"_s, finalDelivery ? u"completed"_s : u"multiOrderDeliveries"_s},
                        {u"is_final_delivery"_s, finalDelivery},
-                       {u"delivery_location"_s, syncPoint(point)}};
-    body.insert(u"driver_location"_s, position ? Json::OrderedValue(syncPoint(*position)) : Json::OrderedValue(nullptr));
+                       {u"delivery_location"_s, DeliveryStopRules::pointJson(point)}};
+    body.insert(u"driver_location"_s, position ? Json::OrderedValue(DeliveryStopRules::pointJson(*position)) : Json::OrderedValue(nullptr));
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const HttpResponse response = co_await BackendApi::send("POST", u"/api/navigation/multi-order/delivery-completed"_s,
                                                             token, body, requestLimit());
