@@ -9,13 +9,19 @@
 #include "fuzz_support.h"
 
 #include "modules/rovento/navigation/stop_codes.h"
+
+#include "modules/rovento/navigation/delivery_stop_rules.h"
 #include "modules/rovento/navigation/stop_rules.h"
+#include "modules/rovento/records/driver_order_record.h"
 #include "modules/rovento/records/waiting_settings_record.h"
 #include "support/fake_platform.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -121,5 +127,49 @@ void fuzzPickupCodes(const QByteArray &bytes)
     }
 }
 const StopFuzzRegistration pickupCodesRegistration(&fuzzPickupCodes);
+
+// The delivery stop's answers: a buyer-scan answer counts only as a 200 with `success` true
+// and never holds a time without its scan; the order check gives a normalised status or a
+// reason, never both; an acceptance's status belongs to an acceptance of that very id; the
+// buyer's QR never carries a placeholder or a picture, and its code cannot leave its segment.
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+void fuzzDeliveryAnswers(const QByteArray &bytes)
+{
+    for (const int status : {200, 201, 500}) {
+        const std::optional<DeliveryStopRules::BuyerScan> scan = DeliveryStopRules::buyerScanFrom(status, bytes);
+        FUZZ_CHECK(!scan || status == 200);
+        if (scan) {
+            FUZZ_CHECK(!scan->checkInAt || scan->checkedIn);
+            FUZZ_CHECK(!scan->checkOutAt || scan->checkedOut);
+        }
+        const DeliveryStopRules::VerifiedStatus verified = DeliveryStopRules::verifiedStatusFrom(status, bytes);
+        FUZZ_CHECK(verified.status.has_value() == verified.error.isEmpty());
+        FUZZ_CHECK(!verified.status || *verified.status == DriverStatus::normalized(*verified.status));
+        const DeliveryStopRules::CompletionOutcome outcome = DeliveryStopRules::completionOutcome(false, verified);
+        FUZZ_CHECK(outcome.completes == (verified.status == u"delivered"_s));
+    }
+    const QJsonArray acceptances = QJsonDocument::fromJson(bytes).object().value(u"acceptances"_s).toArray();
+    for (const QString &id : {u"17"_s, u"multi_1_42"_s}) {
+        if (const std::optional<QString> found = DeliveryStopRules::acceptanceStatusFrom(200, bytes, id, u"Unknown"_s)) {
+            const bool listed = std::any_of(acceptances.cbegin(), acceptances.cend(), [&id](const QJsonValue &entry) {
+                return entry.isObject() && DriverOrderRecord(entry.toObject()).idText() == id;
+            });
+            FUZZ_CHECK(listed);
+        }
+    }
+    const QString code = QString::fromUtf8(bytes.left(80));
+    const QString prefix = u"https://api.example/api/rovento/orders/42/buyer-scan/"_s;
+    const QString address = DeliveryStopRules::buyerScanAddress(u"https://api.example/"_s, u"42"_s, code);
+    FUZZ_CHECK(address.isEmpty() == !DeliveryStopRules::isUsableCode(code));
+    if (!address.isEmpty()) {
+        FUZZ_CHECK(address.startsWith(prefix));
+        const QString segment = address.mid(prefix.size());
+        FUZZ_CHECK(!segment.contains(u'/') && !segment.contains(u'?') && !segment.contains(u'#'));
+    }
+}
+const StopFuzzRegistration deliveryAnswersRegistration(&fuzzDeliveryAnswers);
 
 } // namespace

@@ -17,6 +17,13 @@ public:
     void setText(const QString &text);
     QString text() const { return m_text; }
     bool hasCode() const { return m_code.has_value(); }
+    // The error correction of the code (Medium unless set); the code is made again.
+    void setCorrection(QrCode::Correction correction);
+    QrCode::Correction correction() const { return m_correction; }
+    // A light border of `pixels` around the code in place of the quiet zone of 4 modules.
+    void setQuietMargin(int pixels);
+    // Modules per side of the code shown; 0 without one.
+    int moduleCount() const { return m_code ? m_code->size() : 0; }
 
     QSize sizeHint() const override { return {200, 200}; }
     bool hasHeightForWidth() const override { return true; }
@@ -28,4 +35,6 @@ protected:
 private:
     QString m_text;
     std::optional<QrCode> m_code;
+    QrCode::Correction m_correction = QrCode::Correction::Medium;
+    std::optional<int> m_quietMargin;
 };

@@ -455,6 +455,42 @@ public:
     void _synchronizeUIWithDatabaseStatus(QString status);
     QCoro::Task<QString> _checkOrderStatus(QString orderId);
     void _proceedToNextDelivery();
+    // The arrival reports: never fail, nothing sent without a driver id or a position.
+    QCoro::Task<void> _saveArrivalAtDeliveryStatus();
+    QCoro::Task<void> _saveMultiOrderDeliveryArrival();
+    // The stop's code from its order map, else "Loading..." (and the load starts, with an id).
+    QString _extractSecurityCodeFromCurrentOrder();
+    QCoro::Task<void> _checkDeliveryBuyerScanStatus();
+    // Empty on success (200 or 201), else why it failed.
+    QCoro::Task<QString> _markOrderAsDelivered(QString orderId);
+    QCoro::Task<void> _saveMultiOrderDeliveryCompletion();
+    // The address the buyer's QR carries; empty while the code is not known.
+    QString _generateDeliveryQRData() const;
+    // Opens the delivery sheet once (a second request while it is open does nothing), starts
+    // the buyer-scan poll and ends when the sheet has closed.
+    QCoro::Task<void> _showDeliveryBottomSheet();
+    // The view's sheet: shown until it closes (none: no view, the sheet counts as open).
+    std::function<QCoro::Task<void>()> showDeliverySheet;
+    // Closes the delivery sheet by its handle (none: no sheet open).
+    Callback closeDeliverySheet;
+    // The sheet's Close button: the poll stops and the Arrived button comes back.
+    void deliverySheetCloseButton();
+    // The stop being served: `_currentOrder`, else the screen's order.
+    DriverOrderRef deliveryStopOrder() const;
+    // Its id as canonical text; empty for none (and for 0: an order without an id).
+    QString deliveryStopOrderIdText() const;
+    // The trip's order at `_currentDeliveryIndex`, when there is one.
+    DriverOrderRef deliveryBatchOrder() const;
+    QCoro::Task<QString> checkStatusOfCurrentStop(QString orderId);
+    QCoro::Task<void> clearFinishedSession();
+    void clearLocalNavigationKeys();
+    QTimer *_completionCloseTimer = nullptr;
+    // Counts polling runs and stop changes: an answer that comes back to another run or stop
+    // is dropped.
+    quint64 m_deliveryPollRun = 0;
+    quint64 m_deliveryStopGeneration = 0;
+    // The synchronisation is handed a delivery the completion has marked already.
+    bool m_deliveryMarkedByCompletion = false;
 
     // Last-mile offer (navigation_last_mile.cpp).
     void _checkLastMileOpportunities();

@@ -429,12 +429,7 @@ QCoro::Task<void> NavigationModalState::_completeNavigationAndCleanup()
     QPointer<NavigationModalState> self(this);
     const std::optional<QString> sessionId = _getSessionId();
     const std::optional<qint64> driverId = _getDriverId();
-    PreferenceStore &preferences = Platform::preferences();
-    for (const QString &key : preferences.keys()) {
-        if (key.startsWith("navigation_"_L1) || key.startsWith("multi_order_"_L1))
-            preferences.remove(key);
-    }
-    preferences.remove(quickStateKey);
+    clearLocalNavigationKeys();
     _currentPhase = NavigationPhase::completed;
     _navigationStarted = false;
     _showArrivedButton = false;
