@@ -87,6 +87,10 @@ FakeResponse mapActiveAuctions(const FakeRequest &request, DevSeed &seed)
     if (const auto refusal = mapDriverRefusal(caller))
         return *refusal;
     const qint64 driverId = Dev::callerId(caller);
+    // A `driver_id` in the query names the caller or nobody.
+    if (request.query.hasQueryItem(u"driver_id"_s)
+        && request.query.queryItemValue(u"driver_id"_s) != QString::number(driverId))
+        return Dev::failure(403, u"You can only see auctions as yourself"_s);
     const QJsonArray &orders = seed.collection(u"driverMapOrders"_s);
     // The shell's auctions are of the suggested orders: their pickup is there.
     QJsonArray suggestions;

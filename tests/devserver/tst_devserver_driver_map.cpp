@@ -137,6 +137,13 @@ private slots:
         QCOMPARE(auctions.at(0).toObject().value("pickup_lat"_L1).toDouble(), 52.5219);
     }
 
+    void auctionsAskedForAnotherDriverAreRefused()
+    {
+        QCOMPARE(dev.get(u"/api/auctions/active?driver_id=2"_s, driverToken).status, 200);
+        QCOMPARE(dev.get(u"/api/auctions/active?driver_id=3"_s, driverToken).status, 403);
+        QCOMPARE(dev.get(u"/api/auctions/active?driver_id=2x"_s, driverToken).status, 403);
+    }
+
     void products()
     {
         const QJsonObject product = dev.json(dev.get(u"/api/rovento/products/9101"_s, driverToken));

@@ -492,8 +492,22 @@ public:
     // The synchronisation is handed a delivery the completion has marked already.
     bool m_deliveryMarkedByCompletion = false;
 
-    // Last-mile offer (navigation_last_mile.cpp).
+    // Last-mile offer (navigation_last_mile.cpp). The search runs at most once per 120 s while
+    // navigating; the bid is a money action: one request per order at a time.
     void _checkLastMileOpportunities();
+    QCoro::Task<void> runLastMileSearch();
+    // The best scored candidate for the current leg, if one scores above 50 (printed: entries
+    // that could not be scored).
+    std::optional<QJsonObject> _findBestLastMileMatch(const QJsonArray &opportunities) const;
+    void _declineLastMileOrder();
+    // Opens the bid sheet on the shown suggestion (through the view's hook).
+    void _showBidBottomSheet();
+    std::function<void(const QJsonObject &suggestion)> showLastMileBidSheet;
+    // Bids `amount` dollars on `suggestion`'s order: into its open auction, else accepts it at
+    // that price. A second call for the same order while one runs sends nothing.
+    QCoro::Task<void> _submitAiBid(double amount, QJsonObject suggestion);
+    bool lastMileBidInFlight(const QString &orderId) const;
+    QStringList _lastMileBidsInFlight;   // order ids
 
 signals:
     // Any field the view shows changed.

@@ -55,6 +55,11 @@ QString LastMileOpportunityRecord::pickupZip() const
     return Json::text(m_fields, {u"pickup_zip"}).value_or(QString());
 }
 
+QString LastMileOpportunityRecord::pickupCountry() const
+{
+    return Json::text(m_fields, {u"pickup_country"}).value_or(QString());
+}
+
 std::optional<LastMileOpportunityRecord::DeliveryAddress> LastMileOpportunityRecord::deliveryAddress() const
 {
     const QJsonValue value = m_fields.value("deliveryAddress"_L1);
@@ -70,7 +75,8 @@ std::optional<LastMileOpportunityRecord::DeliveryAddress> LastMileOpportunityRec
         return std::nullopt;
     }
     return DeliveryAddress{Json::text(address, {u"street", u"address"}).value_or(QString()),
-                           Json::text(address, {u"city"}).value_or(QString())};
+                           Json::text(address, {u"city"}).value_or(QString()),
+                           Json::text(address, {u"country"}).value_or(QString())};
 }
 
 double LastMileOpportunityRecord::distanceToPickup() const

@@ -40,10 +40,12 @@ public:
     QString pickupStreet() const;
     QString pickupCity() const;
     QString pickupZip() const;
+    QString pickupCountry() const;
 
     struct DeliveryAddress {
         QString street;   // `street`, else `address`
         QString city;
+        QString country;
     };
     // `deliveryAddress`: a map, or a text holding one as JSON; nothing when absent or unreadable.
     std::optional<DeliveryAddress> deliveryAddress() const;
