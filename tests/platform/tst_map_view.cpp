@@ -1,3 +1,4 @@
+#include "platform/map/map_line_layer.h"
 #include "platform/map/map_view.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
@@ -409,6 +410,75 @@ private slots:
         // edges may shift by a fraction of a pixel, nothing more.
         QVERIFY2(differing < direct.width() * direct.height() / (rotation == 0 ? 2000 : 100), qPrintable(QString::number(differing)));
         QVERIFY2(white > 1000, qPrintable(QString::number(white)));   // the line is there at all
+    }
+
+    // A route that draws itself is set again every frame with points added at its end: the
+    // pieces it has not reached are kept, and what shows is what the whole line set afresh shows.
+    void aGrowingLineStrokesOnlyThePiecesItReaches_data()
+    {
+        QTest::addColumn<double>("rotation");
+        QTest::newRow("north up") << 0.0;
+        QTest::newRow("turned") << 33.0;
+    }
+    void aGrowingLineStrokesOnlyThePiecesItReaches()
+    {
+        QFETCH(double, rotation);
+        MapCamera camera;
+        camera.center = munich;
+        camera.zoom = 13;
+        camera.rotation = rotation;
+        camera.viewport = QSizeF(400, 300);
+        QList<LatLng> route;
+        for (int i = 0; i <= 600; ++i) {
+            const double t = i / 600.0;
+            route.append(camera.toLatLng({20 + 360 * t, 150 + 110 * std::sin(t * 9)}));
+        }
+        const auto linesUpTo = [&](qsizetype count) {
+            MapPolyline casing;
+            casing.points = route.first(count);
+            casing.color = QColor(0, 0, 0, 60);
+            casing.width = 12;
+            MapPolyline line = casing;
+            line.color = Qt::white;
+            line.width = 6;
+            return QList<MapPolyline>{casing, line};
+        };
+        const auto frame = [&](MapLineLayer &layer) {
+            QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(0x80, 0x90, 0xa0));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            layer.paint(painter, camera, 1.0);
+            return image;
+        };
+
+        MapLineLayer growing;
+        growing.setLines(linesUpTo(2));
+        frame(growing);
+        frame(growing);
+        // Within one thinned run of points, across runs, and on to the end.
+        for (const qsizetype count : {50, 129, 300, 301, 470, 560, 601}) {
+            const int before = growing.piecesStroked();
+            growing.setLines(linesUpTo(count));
+            const QImage grown = frame(growing);
+            MapLineLayer fresh;
+            fresh.setLines(linesUpTo(count));
+            frame(fresh);   // the first frame after a fresh set is stroked directly
+            QVERIFY2(grown == frame(fresh), qPrintable(QString::number(count)));
+            const int restroked = growing.piecesStroked() - before;
+            // The tail reaches a few pieces; the line set afresh strokes every one it crosses.
+            if (count >= 560)
+                QVERIFY2(restroked < fresh.piecesStroked(),
+                         qPrintable(QString::number(restroked) + u'/' + QString::number(fresh.piecesStroked())));
+        }
+        // The same lines again: nothing to stroke.
+        QImage kept;
+        for (int settle = 0; settle < 12; ++settle)   // the pieces around the view are made ahead, a few a frame
+            kept = frame(growing);
+        const int before = growing.piecesStroked();
+        growing.setLines(linesUpTo(601));
+        QCOMPARE(frame(growing), kept);
+        QCOMPARE(growing.piecesStroked(), before);
     }
 
 private:

@@ -62,15 +62,19 @@ void simplify(QPolygonF &points, double tolerance)
     points.resize(out);
 }
 
-QTransform worldToScreen(const MapCamera &camera)
+// Points of a line thinned together: a chunk's ends are always kept, so a line that grows thins
+// again only from its last chunk on.
+constexpr qsizetype chunkPoints = 128;
+
+bool sameLook(const MapPolyline &a, const MapPolyline &b)
 {
-    QTransform transform;
-    transform.translate(camera.viewport.width() / 2, camera.viewport.height() / 2);
-    transform.rotate(camera.rotation);
-    transform.scale(camera.scale(), camera.scale());
-    const QPointF center = camera.centerWorld();
-    transform.translate(-center.x(), -center.y());
-    return transform;
+    return a.color == b.color && a.width == b.width && a.cap == b.cap && a.join == b.join
+           && a.simplificationTolerance == b.simplificationTolerance;
+}
+
+QRectF scaledRect(const QRectF &world, double scale)
+{
+    return QRectF(world.topLeft() * scale, world.bottomRight() * scale);
 }
 
 // Device-pixel snapping of an unturned offset, as the tiles do it.
@@ -81,29 +85,141 @@ double snapped(double offset, double devicePixelRatio)
 
 } // namespace
 
+
 void MapLineLayer::setLines(const QList<MapPolyline> &lines)
 {
+    if (continues(lines)) {
+        grow(lines);
+        return;
+    }
     m_lines.clear();
     m_lines.reserve(lines.size());
     for (const MapPolyline &polyline : lines) {
-        Line line{polyline, {}, {}};
-        line.world.reserve(polyline.points.size());
-        double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-        for (const LatLng &point : polyline.points) {
-            const QPointF world = WebMercator::project(point);
-            line.world.append(world);
-            left = std::min(left, world.x());
-            right = std::max(right, world.x());
-            top = std::min(top, world.y());
-            bottom = std::max(bottom, world.y());
-        }
-        if (line.world.size() >= 2 && line.style.width > 0) {
-            line.worldBounds = QRectF(QPointF(left, top), QPointF(right, bottom));
+        Line line;
+        line.style = polyline;
+        project(line, 0);
+        if (line.world.size() >= 2 && line.style.width > 0)
             m_lines.append(std::move(line));
-        }
     }
     m_pieces.clear();
+    m_piecesStroked = 0;
     m_fresh = true;
+}
+
+bool MapLineLayer::continues(const QList<MapPolyline> &lines) const
+{
+    if (m_lines.isEmpty() || lines.size() != m_lines.size())
+        return false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const MapPolyline &next = lines.at(i);
+        const MapPolyline &now = m_lines.at(i).style;
+        if (!sameLook(next, now) || next.points.size() < now.points.size()
+            || !std::equal(now.points.cbegin(), now.points.cend(), next.points.cbegin()))
+            return false;
+    }
+    return true;
+}
+
+void MapLineLayer::grow(const QList<MapPolyline> &lines)
+{
+    const double piecesScale = WebMercator::scaleAt(m_piecesZoom);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        Line &line = m_lines[i];
+        const qsizetype before = line.world.size();
+        line.style = lines.at(i);
+        if (line.style.points.size() == before)
+            continue;
+        // The last chunk of the shorter line is thinned again with the new points.
+        const qsizetype keptChunks = (before - 1) / chunkPoints;
+        project(line, before);
+        if (line.pixelScale > 0)
+            thin(line, line.pixelScale, keptChunks);
+        if (m_pieces.isEmpty())
+            continue;
+        double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+        for (qsizetype p = keptChunks * chunkPoints; p < line.world.size(); ++p) {
+            const QPointF at = line.world.at(p) * piecesScale;
+            left = std::min(left, at.x());
+            right = std::max(right, at.x());
+            top = std::min(top, at.y());
+            bottom = std::max(bottom, at.y());
+        }
+        // Pieces are stroked with a margin of the line's width around them.
+        const double margin = line.style.width + 1;
+        for (int y = int(std::floor((top - margin) / pieceSide)); y <= int(std::floor((bottom + margin) / pieceSide)); ++y) {
+            for (int x = int(std::floor((left - margin) / pieceSide)); x <= int(std::floor((right + margin) / pieceSide)); ++x)
+                m_pieces.remove(QPoint(x, y));
+        }
+    }
+}
+
+void MapLineLayer::project(Line &line, qsizetype from)
+{
+    const QList<LatLng> &points = line.style.points;
+    line.world.reserve(points.size());
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    if (from > 0) {
+        left = line.worldBounds.left();
+        right = line.worldBounds.right();
+        top = line.worldBounds.top();
+        bottom = line.worldBounds.bottom();
+    }
+    for (qsizetype i = from; i < points.size(); ++i) {
+        const QPointF world = WebMercator::project(points.at(i));
+        line.world.append(world);
+        left = std::min(left, world.x());
+        right = std::max(right, world.x());
+        top = std::min(top, world.y());
+        bottom = std::max(bottom, world.y());
+    }
+    if (line.world.size() >= 2)
+        line.worldBounds = QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+void MapLineLayer::thin(Line &line, double scale, qsizetype fromChunk)
+{
+    if (fromChunk <= 0 || fromChunk > line.chunks.size() || line.pixelScale != scale) {
+        fromChunk = 0;
+        line.chunks.clear();
+        line.pixels.clear();
+    } else {
+        line.chunks.resize(fromChunk);
+        line.pixels.resize(line.chunks.constLast().last + 1);
+    }
+    line.pixelScale = scale;
+    // Points that add nothing visible go: first those within the tolerance of the last kept
+    // one, then those within it of the chord around them.
+    const double tolerance = std::max(0.0, line.style.simplificationTolerance);
+    const qsizetype end = line.world.size() - 1;
+    QPolygonF part;
+    for (qsizetype begin = fromChunk * chunkPoints; begin < end; begin += chunkPoints) {
+        const qsizetype last = std::min(begin + chunkPoints, end);
+        part.clear();
+        part.append(line.world.at(begin) * scale);
+        for (qsizetype i = begin + 1; i <= last; ++i) {
+            const QPointF at = line.world.at(i) * scale;
+            if (i < last) {
+                const QPointF step = at - part.constLast();
+                if (std::abs(step.x()) <= tolerance && std::abs(step.y()) <= tolerance)
+                    continue;
+            }
+            part.append(at);
+        }
+        simplify(part, tolerance);
+        Chunk chunk;
+        chunk.first = line.pixels.isEmpty() ? 0 : line.pixels.size() - 1;
+        line.pixels.append(line.pixels.isEmpty() ? part : part.mid(1));
+        chunk.last = line.pixels.size() - 1;
+        chunk.bounds = part.boundingRect();
+        line.chunks.append(chunk);
+    }
+}
+
+const MapLineLayer::Line &MapLineLayer::atScale(Line &line, double scale)
+{
+    if (line.pixelScale != scale)
+        thin(line, scale, 0);
+    return line;
 }
 
 void MapLineLayer::paint(QPainter &painter, const MapCamera &camera, double devicePixelRatio)
@@ -122,84 +238,89 @@ void MapLineLayer::paint(QPainter &painter, const MapCamera &camera, double devi
     }
 }
 
-void MapLineLayer::strokeWithin(QPainter &painter, const QTransform &toArea, const QRectF &area) const
+void MapLineLayer::strokeWithin(QPainter &painter, double scale, const QTransform &toArea, const QRectF &area)
 {
-    QPolygonF kept;
     QPolygonF run;
-    for (const Line &line : m_lines) {
-        const double margin = line.style.width;
+    for (Line &kept : m_lines) {
+        const double margin = kept.style.width;
         const QRectF within = area.adjusted(-margin, -margin, margin, margin);
-        if (!overlaps(toArea.mapRect(line.worldBounds), within))
+        if (!overlaps(toArea.mapRect(scaledRect(kept.worldBounds, scale)), within))
             continue;
-
-        // Points that add nothing visible go: first those within the tolerance of the last kept
-        // one, then those within it of the chord around them.
-        const double tolerance = std::max(0.0, line.style.simplificationTolerance);
-        kept.clear();
-        for (qsizetype i = 0; i < line.world.size(); ++i) {
-            const QPointF at = toArea.map(line.world.at(i));
-            if (!kept.isEmpty() && i + 1 < line.world.size()) {
-                const QPointF step = at - kept.constLast();
-                if (std::abs(step.x()) <= tolerance && std::abs(step.y()) <= tolerance)
-                    continue;
-            }
-            kept.append(at);
-        }
-        simplify(kept, tolerance);
+        const Line &line = atScale(kept, scale);
 
         painter.setPen(QPen(line.style.color, line.style.width, Qt::SolidLine, line.style.cap, line.style.join));
         painter.setBrush(Qt::NoBrush);
         // Only the stretches that cross the area are stroked.
         run.clear();
-        for (qsizetype i = 1; i < kept.size(); ++i) {
-            const QPointF &a = kept.at(i - 1);
-            const QPointF &b = kept.at(i);
-            if (overlaps(QRectF(a, b).normalized(), within)) {
-                if (run.isEmpty())
-                    run.append(a);
-                run.append(b);
-            } else if (!run.isEmpty()) {
+        const auto flush = [&] {
+            if (run.size() >= 2)
                 painter.drawPolyline(run);
-                run.clear();
+            run.clear();
+        };
+        for (const Chunk &chunk : line.chunks) {
+            if (!overlaps(toArea.mapRect(chunk.bounds), within)) {
+                flush();
+                continue;
+            }
+            QPointF a = toArea.map(line.pixels.at(chunk.first));
+            for (qsizetype i = chunk.first + 1; i <= chunk.last; ++i) {
+                const QPointF b = toArea.map(line.pixels.at(i));
+                if (overlaps(QRectF(a, b).normalized(), within)) {
+                    if (run.isEmpty())
+                        run.append(a);
+                    run.append(b);
+                } else {
+                    flush();
+                }
+                a = b;
             }
         }
-        if (run.size() >= 2)
-            painter.drawPolyline(run);
+        flush();
     }
 }
 
-bool MapLineLayer::crosses(const QTransform &toArea, const QRectF &area) const
+bool MapLineLayer::crosses(double scale, const QTransform &toArea, const QRectF &area)
 {
-    for (const Line &line : m_lines) {
-        const double margin = line.style.width;
+    for (Line &kept : m_lines) {
+        const double margin = kept.style.width;
         const QRectF within = area.adjusted(-margin, -margin, margin, margin);
-        if (!overlaps(toArea.mapRect(line.worldBounds), within))
+        if (!overlaps(toArea.mapRect(scaledRect(kept.worldBounds, scale)), within))
             continue;
-        QPointF previous = toArea.map(line.world.first());
-        for (qsizetype i = 1; i < line.world.size(); ++i) {
-            const QPointF at = toArea.map(line.world.at(i));
-            if (overlaps(QRectF(previous, at).normalized(), within))
-                return true;
-            previous = at;
+        const Line &line = atScale(kept, scale);
+        for (const Chunk &chunk : line.chunks) {
+            if (!overlaps(toArea.mapRect(chunk.bounds), within))
+                continue;
+            QPointF previous = toArea.map(line.pixels.at(chunk.first));
+            for (qsizetype i = chunk.first + 1; i <= chunk.last; ++i) {
+                const QPointF at = toArea.map(line.pixels.at(i));
+                if (overlaps(QRectF(previous, at).normalized(), within))
+                    return true;
+                previous = at;
+            }
         }
     }
     return false;
 }
 
-void MapLineLayer::paintDirect(QPainter &painter, const MapCamera &camera) const
+void MapLineLayer::paintDirect(QPainter &painter, const MapCamera &camera)
 {
-    strokeWithin(painter, worldToScreen(camera), QRectF(QPointF(0, 0), camera.viewport));
+    // The lines are kept in the world's pixels at this zoom: what is left is a turn and a shift.
+    QTransform toScreen;
+    toScreen.translate(camera.viewport.width() / 2, camera.viewport.height() / 2);
+    toScreen.rotate(camera.rotation);
+    const QPointF center = camera.centerWorld() * camera.scale();
+    toScreen.translate(-center.x(), -center.y());
+    strokeWithin(painter, camera.scale(), toScreen, QRectF(QPointF(0, 0), camera.viewport));
 }
 
-QImage MapLineLayer::renderPiece(const QPoint &piece, double scale, double devicePixelRatio) const
+QImage MapLineLayer::renderPiece(const QPoint &piece, double scale, double devicePixelRatio)
 {
     QTransform toPiece;
     toPiece.translate(-piece.x() * pieceSide, -piece.y() * pieceSide);
-    toPiece.scale(scale, scale);
     const QRectF area(0, 0, pieceSide, pieceSide);
 
     // Most pieces of the world hold no line at all: they get no image.
-    if (!crosses(toPiece, area))
+    if (!crosses(scale, toPiece, area))
         return {};
 
     const int side = int(std::ceil(pieceSide * devicePixelRatio));
@@ -209,7 +330,8 @@ QImage MapLineLayer::renderPiece(const QPoint &piece, double scale, double devic
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(area);
-    strokeWithin(painter, toPiece, area);
+    strokeWithin(painter, scale, toPiece, area);
+    ++m_piecesStroked;
     return image;
 }
 

@@ -3,6 +3,11 @@
 // the world's pixel grid, each holding only the stretches that cross it: a pan draws the kept
 // pieces and strokes just the few that come into view. While the zoom moves (a pinch, a zoom
 // animation) or the lines were just set, they are stroked directly, culled to the viewport.
+//
+// A line that grows (a route drawing itself: the same line with points added at its end) keeps
+// its pieces: only those its new stretch crosses are stroked again. Each line also keeps its
+// points in the world's pixels at the last zoom drawn, thinned to what shows, in chunks of a
+// fixed run of its points, so growing thins only the last chunk again.
 #pragma once
 
 #include "platform/map/map_camera.h"
@@ -12,6 +17,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QPolygonF>
 #include <QRectF>
 
 class QPainter;
@@ -22,19 +28,39 @@ public:
     bool isEmpty() const { return m_lines.isEmpty(); }
     void paint(QPainter &painter, const MapCamera &camera, double devicePixelRatio);
 
+    // How many kept pieces have been stroked since the lines were set afresh (for tests).
+    int piecesStroked() const { return m_piecesStroked; }
+
 private:
+    struct Chunk {
+        qsizetype first = 0;   // into `pixels`; a chunk's first point is its predecessor's last
+        qsizetype last = 0;
+        QRectF bounds;         // of its points, in the world's pixels
+    };
     struct Line {
         MapPolyline style;
         QList<QPointF> world;
         QRectF worldBounds;
+        double pixelScale = 0;   // what `pixels` were made at; 0: not made
+        QPolygonF pixels;
+        QList<Chunk> chunks;
     };
-    void paintDirect(QPainter &painter, const MapCamera &camera) const;
+    // Whether `lines` are the current ones with points added at their ends (or unchanged).
+    bool continues(const QList<MapPolyline> &lines) const;
+    void grow(const QList<MapPolyline> &lines);
+    static void project(Line &line, qsizetype from);
+    // Makes the chunks of `line` at `scale` from chunk `fromChunk` on.
+    static void thin(Line &line, double scale, qsizetype fromChunk);
+    static const Line &atScale(Line &line, double scale);
+
+    void paintDirect(QPainter &painter, const MapCamera &camera);
     void paintPieces(QPainter &painter, const MapCamera &camera, double devicePixelRatio);
-    QImage renderPiece(const QPoint &piece, double scale, double devicePixelRatio) const;
-    // Whether any stretch of any line crosses `area` (given in the units of `toArea`).
-    bool crosses(const QTransform &toArea, const QRectF &area) const;
-    // Strokes the stretches of every line that cross `area`, given in the units of `toArea`.
-    void strokeWithin(QPainter &painter, const QTransform &toArea, const QRectF &area) const;
+    QImage renderPiece(const QPoint &piece, double scale, double devicePixelRatio);
+    // Whether any stretch of any line crosses `area` (given in the units of `toArea`, which
+    // takes the world's pixels at `scale`).
+    bool crosses(double scale, const QTransform &toArea, const QRectF &area);
+    // Strokes the stretches of every line that cross `area`.
+    void strokeWithin(QPainter &painter, double scale, const QTransform &toArea, const QRectF &area);
 
     QList<Line> m_lines;
     QHash<QPoint, QImage> m_pieces;   // a null image: nothing of any line crosses that piece
@@ -42,4 +68,5 @@ private:
     double m_piecesRatio = 0;
     double m_lastZoom = -1;
     bool m_fresh = false;   // set since the last frame
+    int m_piecesStroked = 0;
 };
