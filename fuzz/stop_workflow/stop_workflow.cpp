@@ -8,9 +8,8 @@
 // is finite and never below 0 and the notices are due by their thresholds.
 #include "fuzz_support.h"
 
-#include "modules/rovento/navigation/stop_codes.h"
-
 #include "modules/rovento/navigation/delivery_stop_rules.h"
+#include "modules/rovento/navigation/stop_codes.h"
 #include "modules/rovento/navigation/stop_rules.h"
 #include "modules/rovento/records/driver_order_record.h"
 #include "modules/rovento/records/waiting_settings_record.h"

@@ -50,6 +50,8 @@ void NavigationModalState::installDeliverySeams()
     // Lambdas that only forward: a coroutine lambda's captures would die with the function.
     checkOrderStatus = [this](QString orderId) { return checkStatusOfCurrentStop(std::move(orderId)); };
     synchronizeUIWithDatabaseStatus = [this](QString status) { _synchronizeUIWithDatabaseStatus(std::move(status)); };
+    // The pickup's Resume scan and the restore reopen the delivery sheet at the door.
+    openDeliveryBottomSheet = [this] { _showDeliveryBottomSheet(); };
 }
 
 DriverOrderRef NavigationModalState::deliveryStopOrder() const
