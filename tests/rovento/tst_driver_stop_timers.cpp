@@ -79,20 +79,20 @@ private slots:
         QTest::addColumn<int>("minutes");
         QTest::addColumn<double>("rate");
         // The state starts from 7 minutes and 9.0 per hour here, so "kept" shows.
-        QTest::newRow("both") << 200 << QByteArray(R"({"success":true,"waiting_free_minutes":20,"waiting_rate_per_hour":30.5})") << 20 << 30.5;
-        QTest::newRow("integral rate") << 200 << QByteArray(R"({"success":true,"waiting_free_minutes":0,"waiting_rate_per_hour":12})") << 0 << 12.0;
-        QTest::newRow("missing keys give defaults") << 200 << QByteArray(R"({"success":true})") << 15 << 25.0;
-        QTest::newRow("nulls give defaults") << 200 << QByteArray(R"({"success":true,"waiting_free_minutes":null,"waiting_rate_per_hour":null})") << 15 << 25.0;
-        QTest::newRow("success false keeps") << 200 << QByteArray(R"({"success":false,"waiting_free_minutes":20})") << 7 << 9.0;
-        QTest::newRow("success as text keeps") << 200 << QByteArray(R"({"success":"true","waiting_free_minutes":20})") << 7 << 9.0;
-        QTest::newRow("refused keeps") << 403 << QByteArray(R"({"success":true,"waiting_free_minutes":20})") << 7 << 9.0;
+        QTest::newRow("both") << 200 << QByteArray("{\"success\":true,\"waiting_free_minutes\":20,\"waiting_rate_per_hour\":30.5}") << 20 << 30.5;
+        QTest::newRow("integral rate") << 200 << QByteArray("{\"success\":true,\"waiting_free_minutes\":0,\"waiting_rate_per_hour\":12}") << 0 << 12.0;
+        QTest::newRow("missing keys give defaults") << 200 << QByteArray("{\"success\":true}") << 15 << 25.0;
+        QTest::newRow("nulls give defaults") << 200 << QByteArray("{\"success\":true,\"waiting_free_minutes\":null,\"waiting_rate_per_hour\":null}") << 15 << 25.0;
+        QTest::newRow("success false keeps") << 200 << QByteArray("{\"success\":false,\"waiting_free_minutes\":20}") << 7 << 9.0;
+        QTest::newRow("success as text keeps") << 200 << QByteArray("{\"success\":\"true\",\"waiting_free_minutes\":20}") << 7 << 9.0;
+        QTest::newRow("refused keeps") << 403 << QByteArray("{\"success\":true,\"waiting_free_minutes\":20}") << 7 << 9.0;
         QTest::newRow("server error keeps") << 500 << QByteArray("{}") << 7 << 9.0;
-        QTest::newRow("malformed keeps") << 200 << QByteArray(R"({"success":true,"waiting_free)") << 7 << 9.0;
-        QTest::newRow("real minutes stop the reading") << 200 << QByteArray(R"({"success":true,"waiting_free_minutes":20.5,"waiting_rate_per_hour":30})") << 7 << 9.0;
-        QTest::newRow("text minutes stop the reading") << 200 << QByteArray(R"({"success":true,"waiting_free_minutes":"20","waiting_rate_per_hour":30})") << 7 << 9.0;
-        QTest::newRow("a bad rate keeps the minutes") << 200 << QByteArray(R"({"success":true,"waiting_free_minutes":20,"waiting_rate_per_hour":"30"})") << 20 << 9.0;
-        QTest::newRow("negative minutes read 0") << 200 << QByteArray(R"({"success":true,"waiting_free_minutes":-5,"waiting_rate_per_hour":-3})") << 0 << 0.0;
-        QTest::newRow("huge minutes held to a week") << 200 << QByteArray(R"({"success":true,"waiting_free_minutes":99999999999,"waiting_rate_per_hour":1})") << 10080 << 1.0;
+        QTest::newRow("malformed keeps") << 200 << QByteArray("{\"success\":true,\"waiting_free") << 7 << 9.0;
+        QTest::newRow("real minutes stop the reading") << 200 << QByteArray("{\"success\":true,\"waiting_free_minutes\":20.5,\"waiting_rate_per_hour\":30}") << 7 << 9.0;
+        QTest::newRow("text minutes stop the reading") << 200 << QByteArray("{\"success\":true,\"waiting_free_minutes\":\"20\",\"waiting_rate_per_hour\":30}") << 7 << 9.0;
+        QTest::newRow("a bad rate keeps the minutes") << 200 << QByteArray("{\"success\":true,\"waiting_free_minutes\":20,\"waiting_rate_per_hour\":\"30\"}") << 20 << 9.0;
+        QTest::newRow("negative minutes read 0") << 200 << QByteArray("{\"success\":true,\"waiting_free_minutes\":-5,\"waiting_rate_per_hour\":-3}") << 0 << 0.0;
+        QTest::newRow("huge minutes held to a week") << 200 << QByteArray("{\"success\":true,\"waiting_free_minutes\":99999999999,\"waiting_rate_per_hour\":1}") << 10080 << 1.0;
     }
     void settingsAnswers()
     {
@@ -363,14 +363,14 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<double>("charge");
         // The local charge is 1.5 before the report.
-        QTest::newRow("the backend's figure") << 200 << QByteArray(R"({"success":true,"waiting_charges":2.75})") << 2.75;
-        QTest::newRow("integral figure") << 200 << QByteArray(R"({"waiting_charges":3})") << 3.0;
-        QTest::newRow("no figure keeps") << 200 << QByteArray(R"({"success":true})") << 1.5;
-        QTest::newRow("null keeps") << 200 << QByteArray(R"({"waiting_charges":null})") << 1.5;
-        QTest::newRow("text keeps") << 200 << QByteArray(R"({"waiting_charges":"9"})") << 1.5;
-        QTest::newRow("malformed keeps") << 200 << QByteArray(R"({"waiting_char)") << 1.5;
-        QTest::newRow("refused keeps") << 403 << QByteArray(R"({"waiting_charges":9})") << 1.5;
-        QTest::newRow("server error keeps") << 500 << QByteArray(R"({"waiting_charges":9})") << 1.5;
+        QTest::newRow("the backend's figure") << 200 << QByteArray("{\"success\":true,\"waiting_charges\":2.75}") << 2.75;
+        QTest::newRow("integral figure") << 200 << QByteArray("{\"waiting_charges\":3}") << 3.0;
+        QTest::newRow("no figure keeps") << 200 << QByteArray("{\"success\":true}") << 1.5;
+        QTest::newRow("null keeps") << 200 << QByteArray("{\"waiting_charges\":null}") << 1.5;
+        QTest::newRow("text keeps") << 200 << QByteArray("{\"waiting_charges\":\"9\"}") << 1.5;
+        QTest::newRow("malformed keeps") << 200 << QByteArray("{\"waiting_char") << 1.5;
+        QTest::newRow("refused keeps") << 403 << QByteArray("{\"waiting_charges\":9}") << 1.5;
+        QTest::newRow("server error keeps") << 500 << QByteArray("{\"waiting_charges\":9}") << 1.5;
     }
     void finishedWaitingTakesTheBackendsCharge()
     {
