@@ -81,6 +81,12 @@ int main(int argc, char **argv)
     for (QWidget *child : sheet.findChildren<QWidget *>())
         child->installEventFilter(&watcher);
 
+    // What the first show left pending (polish, the labels' first layout) is not a tick's.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    watcher.layouts = 0;
+    watcher.neighbourPaints = 0;
+
     QImage frame(card->size() * card->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(card->devicePixelRatioF());
     // Across the free time's end: the warning line, the expiry and the charges all change.
