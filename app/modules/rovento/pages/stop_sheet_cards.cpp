@@ -231,6 +231,9 @@ StopTimerCard::StopTimerCard(Kind kind, NavigationModalState &state, bool light,
 {
     setObjectName(kind == Kind::waiting ? u"waitingTimeCard"_s : u"loadingTimerCard"_s);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The card paints every pixel of itself (its corners in the colour behind it), so a tick
+    // repaints the card alone and never the sheet beneath.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_tick->setInterval(Platform::clock().scaled(stopCardTick));
     connect(m_tick, &QTimer::timeout, this, &StopTimerCard::refresh);
     refresh();
@@ -277,6 +280,8 @@ void StopTimerCard::paintEvent(QPaintEvent *)
 {
     ++m_paintCount;
     QPainter painter(this);
+    const QWidget *behind = parentWidget() ? parentWidget() : this;
+    painter.fillRect(rect(), behind->palette().color(behind->backgroundRole()));
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_kind == Kind::waiting)
         paintWaiting(painter);
