@@ -395,6 +395,10 @@ public:
     QCoro::Task<void> _saveCheckinCheckout(CheckinCheckout times);
     // Both tickers stopped and every field of the stop back to its start: the next leg begins.
     void resetStopTimers();
+    // The current stop's order id as text: `_currentOrder`'s, else the screen's (empty without).
+    QString stopOrderIdText() const;
+    // A banner with a title over the screen (the free-time notices).
+    Q_SIGNAL void titledNotice(NotificationType type, const QString &title, const QString &message);
 
     // Pickup stop and scans (navigation_pickup.cpp, navigation_scans.cpp).
     QCoro::Task<void> _markAsArrived();

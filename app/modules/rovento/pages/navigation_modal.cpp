@@ -47,6 +47,10 @@ NavigationModal::NavigationModal(std::shared_ptr<DriverOrderRecord> order, std::
     m_state = new NavigationModalState(std::move(order), std::move(started), std::move(completed), this);
     connect(m_state, &NavigationModalState::notice, this,
             [this](NotificationType type, const QString &message) { TopNotification::show(this, message, type); });
+    connect(m_state, &NavigationModalState::titledNotice, this,
+            [this](NotificationType type, const QString &title, const QString &message) {
+                TopNotification::show(this, message, type, TopNotification::defaultDuration, title);
+            });
     m_state->initState();
     m_state->didChangeDependencies(&AppSettings::instance());
     buildLayout();

@@ -1,0 +1,68 @@
+// The cards the pickup and delivery sheets are made of: the scan-phase status, the waiting time
+// with its charges, the running loading (or unloading) time and the vehicle section the goods
+// go into. A sheet builds them once when it opens; the two timer cards then follow the state on
+// a one-second tick of their own, which runs only while the card is shown and repaints the card
+// alone, so a sheet around them is never laid out again.
+#pragma once
+
+#include "modules/rovento/navigation/stop_rules.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QWidget>
+
+class NavigationModalState;
+class QTimer;
+
+namespace StopSheetCards {
+
+// The next scan and the stop's two scan times: the merchant's (`forDelivery` false) or the
+// buyer's. Object name "stopStatusCard".
+QWidget *scanPhaseStatusCard(NavigationModalState &state, bool light, bool forDelivery, QWidget *parent = nullptr);
+// Free waiting counted down, then the chargeable time and charges. Object name "waitingTimeCard".
+QWidget *waitingTimeCard(NavigationModalState &state, bool light, QWidget *parent = nullptr);
+// The loading or unloading time. Object name "loadingTimerCard".
+QWidget *loadingTimerCard(NavigationModalState &state, bool light, QWidget *parent = nullptr);
+// Which section of the vehicle the goods go into; an empty view (object name
+// "vehicleSectionCardEmpty", no height) when the order says nothing about sections. Object name
+// "vehicleSectionCard".
+QWidget *vehicleSectionCard(const QJsonObject &order, bool light, QWidget *parent = nullptr);
+
+} // namespace StopSheetCards
+
+// A timer card: painted in one piece from the state on its own tick.
+class StopTimerCard : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Kind { waiting, loading };
+    StopTimerCard(Kind kind, NavigationModalState &state, bool light, QWidget *parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    // What the card shows now (the waiting card's face; the loading card fills `elapsedText`).
+    const StopRules::WaitingCardFace &face() const { return m_face; }
+    // The face read again from the state; repaints when it changed.
+    void refresh();
+    // Paints so far (the benchmark and tests count them).
+    int paintCount() const { return m_paintCount; }
+    bool ticking() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void paintWaiting(class QPainter &painter);
+    void paintLoading(class QPainter &painter);
+
+    const Kind m_kind;
+    QPointer<NavigationModalState> m_state;
+    const bool m_light;
+    QTimer *m_tick = nullptr;
+    StopRules::WaitingCardFace m_face;
+    int m_paintCount = 0;
+};
