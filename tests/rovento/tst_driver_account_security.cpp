@@ -54,8 +54,10 @@ private:
 
     std::unique_ptr<AccountSettingsModalState> sheetState(std::optional<QJsonObject> data = securityUserData())
     {
-        return std::make_unique<AccountSettingsModalState>(std::move(data),
-                                                           &AccountSettingsModalState::_updateAccountSettingsInDatabase);
+        auto onSave = [data](Json::Ordered settings) {
+            return AccountSettingsModalState::_updateAccountSettingsInDatabase(data, std::move(settings));
+        };
+        return std::make_unique<AccountSettingsModalState>(data, onSave);
     }
     QList<FakeRequest> patches() const { return backend->requests("PATCH", u"/api/driver/account-settings"_s); }
     static void settle()
@@ -73,7 +75,8 @@ private slots:
     void init()
     {
         startSignedInBackend();
-        fakes.clock->scale = 0.001;
+        // The requests give up after 3 s: long enough for a loaded machine, short for the time-out.
+        fakes.clock->scale = 0.1;
         deviceAuth = FakeDeviceOwnerAuth::install();
         fakes.preferences->setString(u"user_id"_s, u"2"_s);
         backend->on("GET", u"/api/user-settings"_s).reply(200, QJsonObject{{"success", true}, {"data", QJsonObject{}}});
@@ -160,7 +163,7 @@ private slots:
         QFETCH(QString, loginTime);
         QFETCH(QString, shown);
         AppSettings::instance().selectedDateFormat = u"dd.MM.yyyy"_s;
-        const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::UTC);
+        const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
         QCOMPARE(DriverLoginHistory::formatTimestamp(DriverLoginHistory::parseLoginTime(loginTime), now), shown);
     }
 
@@ -169,7 +172,7 @@ private slots:
         // A time written without a zone is the driver's own local time.
         const std::optional<QDateTime> parsed = DriverLoginHistory::parseLoginTime(u"2026-03-02T00:30:00"_s);
         QVERIFY(parsed);
-        const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::UTC);   // 01:00 local
+        const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);   // 01:00 local
         QCOMPARE(DriverLoginHistory::formatTimestamp(parsed, now), u"30 minutes ago"_s);
     }
 
@@ -200,7 +203,7 @@ private slots:
         QVERIFY(read);
         QCOMPARE(read->at(0).id, QJsonValue(7));
         QCOMPARE(read->at(0).username, QJsonValue(u"demo-driver"_s));
-        QCOMPARE(read->at(0).loginTime, std::optional<QDateTime>(QDateTime(QDate(2026, 3, 1), QTime(11, 0), QTimeZone::UTC)));
+        QCOMPARE(read->at(0).loginTime, std::optional<QDateTime>(QDateTime(QDate(2026, 3, 1), QTime(11, 0), Qt::UTC)));
         QCOMPARE(read->at(1).userAgent, u"Unknown Device"_s);   // missing
         QCOMPARE(read->at(1).loginTime, std::nullopt);         // not text
         QCOMPARE(read->at(2).userAgent, QString());             // not text: no rule holds

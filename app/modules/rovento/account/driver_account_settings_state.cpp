@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/json/json_fields.h"
 #include "modules/rovento/navigation/navigation_modal_state.h"
+#include "modules/rovento/records/waiting_settings_record.h"
 #include "platform/platform.h"
 #include "shared/services/account_answers.h"
 #include "shared/services/app_localizations.h"
@@ -130,7 +131,35 @@ QCoro::Task<void> AccountSettingsModalState::_loadLoginHistory()
 
 QCoro::Task<void> AccountSettingsModalState::_loadWaitingTimeSettings()
 {
-    co_return;
+    // Without a driver id there is nothing to ask for: the sheet keeps its values.
+    const std::optional<qint64> driverId = NavigationModalState::_getDriverId();
+    if (!driverId)
+        co_return;
+    const SettingsLoad running(s_loadsInFlight);
+    QPointer<AccountSettingsModalState> self(this);
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
+    if (!self)
+        co_return;
+    const HttpResponse response = co_await BackendApi::get(
+        u"/api/rovento/driver/"_s + Http::segment(*driverId) + u"/waiting-settings"_s, token, accountSettingsLimit());
+    if (!self)
+        co_return;
+    const std::optional<QJsonObject> body = response.jsonObject();
+    if (!response.errorText.isEmpty() || response.status != 200 || !body) {
+        if (!response.errorText.isEmpty())
+            consoleLine(u"❌ Error loading waiting time settings: "_s + response.errorText);
+        co_return;
+    }
+    const WaitingSettingsRecord record = WaitingSettingsRecord::fromJson(*body);
+    if (!record.success)
+        co_return;
+    if (record.fault != WaitingSettingsRecord::Fault::none)
+        consoleLine(u"❌ Error loading waiting time settings: "_s + record.faultText);
+    if (record.freeMinutes)
+        _waitingFreeMinutes = *record.freeMinutes;
+    if (record.ratePerHour)
+        _waitingRatePerHour = *record.ratePerHour;
+    emit changed();
 }
 
 void AccountSettingsModalState::chooseFreeWaitingMinutes(int minutes)
@@ -149,7 +178,31 @@ void AccountSettingsModalState::chooseWaitingRate(double dollars)
 
 QCoro::Task<void> AccountSettingsModalState::_saveWaitingTimeSettings()
 {
-    co_return;
+    const std::optional<qint64> driverId = NavigationModalState::_getDriverId();
+    if (!driverId)
+        co_return;
+    const SettingsLoad running(s_loadsInFlight);
+    QPointer<AccountSettingsModalState> self(this);
+    // The values as they stand when the request is made; a later choice sends its own.
+    Json::Ordered body = WaitingSettingsRecord::toJson(_waitingFreeMinutes, _waitingRatePerHour);
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
+    if (!self)
+        co_return;
+    const HttpResponse response = co_await BackendApi::send(
+        "PUT", u"/api/rovento/driver/"_s + Http::segment(*driverId) + u"/waiting-settings"_s, token, std::move(body),
+        accountSettingsLimit());
+    if (!self)
+        co_return;
+    if (!response.errorText.isEmpty() || response.status != 200) {
+        consoleLine(u"❌ Error saving waiting time settings: "_s
+                    + (response.errorText.isEmpty() ? u"Failed to save settings"_s : response.errorText));
+        announce(NotificationType::error,
+                 localizedText(u"failedToSaveWaitingTimeSettings", u"Failed to save waiting time settings"_s));
+        co_return;
+    }
+    const std::optional<QJsonObject> reply = response.jsonObject();
+    if (reply && reply->value("success"_L1) == QJsonValue(true))
+        announce(NotificationType::success, localizedText(u"waitingTimeSettingsSaved", u"Waiting time settings saved!"_s));
 }
 
 Json::Ordered AccountSettingsModalState::_saveSettings() const
@@ -166,7 +219,11 @@ QCoro::Task<void> AccountSettingsModalState::_toggleBiometric(bool value)
     m_biometricBusy = true;
     emit changed();
     const SettingsLoad running(s_loadsInFlight);
-    const bool verified = co_await (value ? BiometricService::enableBiometric() : BiometricService::disableBiometric());
+    bool verified = false;
+    if (value)
+        verified = co_await BiometricService::enableBiometric();
+    else
+        verified = co_await BiometricService::disableBiometric();
     if (!self)
         co_return;
     if (!verified) {

@@ -13,7 +13,8 @@
 // set-up sheet's save, and is kept in the secure store once the backend took it.
 //
 // A deletion empties both stores and ends the session only for a 200 answer with `success`
-// true; one runs at a time. Banners go out as `notice`; the sheet shows them while it exists.
+// true; one runs at a time. Every request gives up after 30 s (scaled by the platform clock), so
+// no sheet stays busy for good. Banners go out as `notice`; the sheet shows them while it exists.
 #pragma once
 
 #include "core/json/ordered_json.h"

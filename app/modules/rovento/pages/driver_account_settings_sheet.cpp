@@ -84,7 +84,11 @@ RouteFuture AccountSettingsModal::_showSettingsModal(RoventoAccountPage &page, b
     std::optional<QJsonObject> userData;
     if (pageState && pageState->_userData)
         userData = pageState->_userData->json();
-    auto *sheet = new AccountSettingsModal(isLight, userData, &AccountSettingsModalState::_updateAccountSettingsInDatabase);
+    // A plain function handing over copies: the send may outlive the sheet.
+    auto onSave = [userData](Json::Ordered settings) {
+        return AccountSettingsModalState::_updateAccountSettingsInDatabase(userData, std::move(settings));
+    };
+    auto *sheet = new AccountSettingsModal(isLight, userData, onSave);
     const RouteFuture closed = VelkaroBottomSheet::show(&page, sheet);
     if (pageState)
         pageState->whileSheetOpen(closed, RoventoAccountPageState::SheetConvention::large);
