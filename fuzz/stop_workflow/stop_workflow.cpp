@@ -127,6 +127,8 @@ void fuzzPickupCodes(const QByteArray &bytes)
 }
 const StopFuzzRegistration pickupCodesRegistration(&fuzzPickupCodes);
 
+} // namespace
+
 // The delivery stop's answers: a buyer-scan answer counts only as a 200 with `success` true
 // and never holds a time without its scan; the order check gives a normalised status or a
 // reason, never both; an acceptance's status belongs to an acceptance of that very id; the

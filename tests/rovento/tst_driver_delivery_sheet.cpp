@@ -5,6 +5,7 @@
 #include "modules/rovento/navigation/navigation_modal_state.h"
 #include "modules/rovento/pages/navigation_modal.h"
 #include "modules/rovento/pages/navigation_stop_views.h"
+#include "platform/map/map_tile_loader.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/qr_code_view.h"
@@ -75,6 +76,11 @@ private slots:
         server = std::make_unique<FakeServer>();
         server->on("GET", "/api/rovento/orders/:id/delivery-scan-status").reply(200, QJsonObject{{"success", true}});
         ApiConfig::setBaseUrlForTesting(server->origin());
+        // The screen's map takes its tiles from the backend on this machine, never from outside.
+        MapTileLoader::shared().setDiskDirectory({});
+        ApiConfig::setDevelopmentBuildForTesting(true);
+        ApiConfig::setCandidatesForTesting({}, {server->origin()});
+        server->on("GET", u"/tiles/*"_s).reply(404, QJsonObject{});
         AppLocalizationsDelegate::load(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     void cleanup()
@@ -84,6 +90,7 @@ private slots:
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(waitUntil([] { return NavigationModalState::loadsInFlight() == 0; }));
+        QVERIFY(waitUntil([] { return !MapTileLoader::shared().isBusy(); }));
         server.reset();
         ApiConfig::resetForTesting();
     }

@@ -7,6 +7,7 @@
 
 #include "modules/rovento/navigation/last_mile_rules.h"
 #include "modules/rovento/pages/navigation_modal.h"
+#include "platform/map/map_tile_loader.h"
 #include "platform/preference_store.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -636,6 +637,13 @@ private slots:
     {
         f.server->on("GET", u"/api/auctions/active"_s).reply(200, QJsonArray{});
         f.server->on("POST", u"/api/rovento/accept-order/:id"_s).reply(200, QJsonObject{{"success", true}});
+        // The screen's map takes its tiles from the development backend on this machine, never
+        // from an outside service, and keeps them in memory.
+        MapTileLoader::shared().setDiskDirectory({});
+        ApiConfig::setDevelopmentBuildForTesting(true);
+        ApiConfig::setCandidatesForTesting({}, {f.server->origin()});
+        ApiConfig::setBaseUrlForTesting(f.server->origin());
+        f.server->on("GET", u"/tiles/*"_s).reply(404, QJsonObject{});
         NavigatorWindow shown(QSize(500, 900));
         auto *screen = new NavigationModal(std::make_shared<DriverOrderRecord>(QJsonObject{{"order_id", 7106}}),
                                            nullptr, nullptr);
@@ -708,6 +716,7 @@ private slots:
         QVERIFY(waitUntil([&] { return !guard; }));
         QVERIFY(waitUntil([&] { return !shown.window->findChild<QWidget *>(u"lastMileBidSheet"_s); }));
         settled();
+        QVERIFY(waitUntil([] { return !MapTileLoader::shared().isBusy(); }, 10s));
     }
 };
 

@@ -673,8 +673,9 @@ private slots:
         QVERIFY(waitUntil([this] { return requestsTo("GET", u"/api/rovento/orders/7106"_s).size() == 1; }));
         QVERIFY(waitUntil([] { return NavigationModalState::loadsInFlight() == 0; }));
         QTest::qWait(50);
-        QCOMPARE(f.state->_scanPhase, u"waiting"_s);
+        // The scan is the buyer's door, not the pickup: nothing of the pickup is recorded.
         QVERIFY(!f.state->_sellerCheckInAt);
+        QVERIFY(requestsTo("POST", u"/api/rovento/orders/7106/mark-picked-up"_s).isEmpty());
         QCOMPARE(int(f.state->_currentPhase), int(NavigationPhase::toDelivery));
         sheets->dismissScanner();
     }

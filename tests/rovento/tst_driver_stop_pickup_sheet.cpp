@@ -5,6 +5,7 @@
 #include "config/api_config.h"
 #include "modules/rovento/navigation/navigation_modal_state.h"
 #include "modules/rovento/pages/navigation_modal.h"
+#include "platform/map/map_tile_loader.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/velkaro_button.h"
@@ -55,6 +56,11 @@ private slots:
         FakeLocation::install()->answer = PositionResult{std::nullopt, u"No fix"_s};
         server = std::make_unique<FakeServer>();
         ApiConfig::setBaseUrlForTesting(server->origin());
+        // The screen's map takes its tiles from the backend on this machine, never from outside.
+        MapTileLoader::shared().setDiskDirectory({});
+        ApiConfig::setDevelopmentBuildForTesting(true);
+        ApiConfig::setCandidatesForTesting({}, {server->origin()});
+        server->on("GET", u"/tiles/*"_s).reply(404, QJsonObject{});
         AppLocalizationsDelegate::load(QLocale(QLocale::English, QLocale::UnitedStates));
         server->on("GET", u"/api/rovento/orders/:id"_s).reply(200, QJsonObject{{"success", true}, {"order", QJsonObject{{"securityCode", "4711"}}}});
         window = std::make_unique<NavigatorWindow>(QSize(900, 800));
@@ -66,6 +72,7 @@ private slots:
         waitForLoads();
         delete screen;
         window.reset();
+        QVERIFY(waitUntil([] { return !MapTileLoader::shared().isBusy(); }));
         server.reset();
         ApiConfig::resetForTesting();
     }

@@ -373,7 +373,13 @@ private slots:
         QCOMPARE(bidFailedMessage(refusalText(409)), u"Bid failed: Exception: HTTP 409"_s);
         QCOMPARE(bidSubmittedMessage(u"8102"_s, u"$12.34"_s), u"Bid submitted for Order #8102  $12.34 🎯"_s);
         QCOMPARE(orderAcceptedMessage(u"8101"_s, u"$12.34"_s), u"Order #8101 accepted! $12.34 🎯"_s);
-        const QJsonObject body = BidRequestRecord{2, u"demo-driver"_s, 12.34, u"total"_s, u"van"_s, u"AI suggestion"_s}.toJson().toObject();
+        BidRequestRecord bid;
+        bid.driverId = 2;
+        bid.driverUsername = u"demo-driver"_s;
+        bid.bidAmount = 12.34;
+        bid.vehicleType = u"van"_s;
+        bid.message = u"AI suggestion"_s;
+        const QJsonObject body = bid.toJson().toObject();
         QCOMPARE(body, (QJsonObject{{"driver_id", 2}, {"driver_username", "demo-driver"}, {"bid_amount", 12.34},
                                     {"price_mode", "total"}, {"vehicle_type", "van"}, {"message", "AI suggestion"}}));
     }
