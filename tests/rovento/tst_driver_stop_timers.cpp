@@ -491,6 +491,30 @@ private slots:
         QVERIFY(f.server->requests().isEmpty());
     }
 
+    // A stop whose order names nothing the backend knows (no id, 0, or the trip's own id of a
+    // trip whose stop order is not set) reports nothing: no PUT to a made-up order.
+    void aStopWithoutARealOrderReportsNothing_data()
+    {
+        QTest::addColumn<QJsonObject>("stop");
+        QTest::newRow("no id") << QJsonObject{{"status", "accepted"}};
+        QTest::newRow("id 0") << QJsonObject{{"id", 0}};
+        QTest::newRow("a trip's own id") << QJsonObject{{"order_id", "multi_1700000000000"}};
+    }
+    void aStopWithoutARealOrderReportsNothing()
+    {
+        QFETCH(QJsonObject, stop);
+        f.state->_currentOrder = std::make_shared<DriverOrderRecord>(stop);
+        f.state->_waitingStartTime = QDateTime::currentDateTime();
+        f.state->_loadingStartTime = QDateTime::currentDateTime();
+        finish(f.state->_saveWaitingStartToOrder(u"seller"_s));
+        finish(f.state->_saveWaitingTimeToOrder(u"seller"_s));
+        finish(f.state->_saveLoadingTimeToOrder(u"seller"_s));
+        NavigationModalState::CheckinCheckout times;
+        times.sellerCheckIn = QDateTime::currentDateTime();
+        finish(f.state->_saveCheckinCheckout(times));
+        QVERIFY(f.server->requests().isEmpty());
+    }
+
     void aReportThatOutlivesTheScreenTouchesNothing()
     {
         f.server->on("PUT", u"/api/rovento/orders/:id/waiting-time"_s).delay(200ms).reply(200, QJsonObject{{"waiting_charges", 9}});

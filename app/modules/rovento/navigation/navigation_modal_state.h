@@ -21,6 +21,7 @@
 // declared here and defined in files of their own.
 #pragma once
 
+#include "core/net/http_client.h"
 #include "modules/rovento/navigation/navigation_route_rules.h"
 #include "modules/rovento/records/driver_order_record.h"
 #include "platform/geo.h"
@@ -395,8 +396,13 @@ public:
     QCoro::Task<void> _saveCheckinCheckout(CheckinCheckout times);
     // Both tickers stopped and every field of the stop back to its start: the next leg begins.
     void resetStopTimers();
-    // The current stop's order id as text: `_currentOrder`'s, else the screen's (empty without).
+    // The current stop's order id as text: `_currentOrder`'s, else the screen's; empty without
+    // one, for 0 and for a trip's own multi-order id (then no report is sent).
     QString stopOrderIdText() const;
+    // One stop report: `body` put to the stop's `/api/rovento/orders/:id/<route>`; the answer
+    // when it was a 200 and the state still lives, none otherwise (printed, naming `what`).
+    QCoro::Task<std::optional<HttpResponse>> putStopTimes(QString what, QString route, Json::Ordered body,
+                                                          bool excerptOnRefusal = false);
     // A banner with a title over the screen (the free-time notices).
     Q_SIGNAL void titledNotice(NotificationType type, const QString &title, const QString &message);
 

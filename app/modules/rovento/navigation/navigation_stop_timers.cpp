@@ -236,30 +236,44 @@ void NavigationModalState::resetStopTimers()
 QString NavigationModalState::stopOrderIdText() const
 {
     const DriverOrderRef &stop = _currentOrder ? _currentOrder : order;
-    return stop ? NavigationRules::idText(stop->idValue()) : QString();
+    const QString id = stop ? NavigationRules::idText(stop->idValue()) : QString();
+    // A trip's own multi-order id and 0 name no order of the backend.
+    if (id == "0"_L1 || id.startsWith("multi_"_L1))
+        return {};
+    return id;
+}
+
+QCoro::Task<std::optional<HttpResponse>> NavigationModalState::putStopTimes(QString what, QString route, Json::Ordered body,
+                                                                             bool excerptOnRefusal)
+{
+    QPointer<NavigationModalState> self(this);
+    const RunningLoad running(this);
+    const QString orderId = stopOrderIdText();
+    if (orderId.isEmpty()) {
+        consoleLine(u"⚠️ Failed to save "_s + what + u": no order id"_s);
+        co_return std::nullopt;
+    }
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
+    if (!self)
+        co_return std::nullopt;
+    const QString path = stopTimesPath(orderId, route);
+    const HttpResponse response = co_await BackendApi::send("PUT", path, token, body, requestLimit());
+    if (!self || !stopReportSucceeded(response, what, excerptOnRefusal))
+        co_return std::nullopt;
+    co_return response;
 }
 
 QCoro::Task<void> NavigationModalState::_saveWaitingStartToOrder(QString side)
 {
     if (!_waitingStartTime)
         co_return;
-    QPointer<NavigationModalState> self(this);
-    const RunningLoad running(this);
-    const QString orderId = stopOrderIdText();
-    if (orderId.isEmpty()) {
-        consoleLine(u"⚠️ Failed to save waiting start: no order id"_s);
-        co_return;
-    }
     const Json::Ordered body{{u"phase"_s, side},
                              {u"waiting_start_time"_s, NavigationRules::localDateTimeText(*_waitingStartTime)},
                              {u"waiting_seconds"_s, _waitingElapsedSeconds},
                              {u"in_progress"_s, true}};
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    if (!self)
-        co_return;
-    const HttpResponse response =
-        co_await BackendApi::send("PUT", stopTimesPath(orderId, u"waiting-time"_s), token, body, requestLimit());
-    if (stopReportSucceeded(response, u"waiting start"_s))
+    const QString what = u"waiting start"_s;
+    const QString route = u"waiting-time"_s;
+    if (co_await putStopTimes(what, route, body))
         consoleLine(u"✅ ["_s + side + u"] Waiting start saved (timer still running)"_s);
 }
 
@@ -268,26 +282,18 @@ QCoro::Task<void> NavigationModalState::_saveWaitingTimeToOrder(QString side)
     if (!_waitingStartTime)
         co_return;
     QPointer<NavigationModalState> self(this);
-    const RunningLoad running(this);
-    const QString orderId = stopOrderIdText();
-    if (orderId.isEmpty()) {
-        consoleLine(u"⚠️ Failed to save waiting time: no order id"_s);
-        co_return;
-    }
     const Json::Ordered body{{u"phase"_s, side},
                              {u"waiting_start_time"_s, NavigationRules::localDateTimeText(*_waitingStartTime)},
                              {u"waiting_end_time"_s, NavigationRules::localDateTimeText(Platform::clock().now())},
                              {u"waiting_seconds"_s, _waitingElapsedSeconds}};
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    if (!self)
-        co_return;
-    const HttpResponse response =
-        co_await BackendApi::send("PUT", stopTimesPath(orderId, u"waiting-time"_s), token, body, requestLimit());
-    if (!stopReportSucceeded(response, u"waiting time"_s) || !self)
+    const QString what = u"waiting time"_s;
+    const QString route = u"waiting-time"_s;
+    const std::optional<HttpResponse> response = co_await putStopTimes(what, route, body);
+    if (!response || !self)
         co_return;
     consoleLine(u"✅ ["_s + side + u"] Waiting time saved: "_s + StopRules::_formatWaitingTime(_waitingElapsedSeconds));
     // The backend's figure replaces the local one; without it the local charge stays.
-    const QJsonValue charges = QJsonDocument::fromJson(response.body).object().value("waiting_charges"_L1);
+    const QJsonValue charges = QJsonDocument::fromJson(response->body).object().value("waiting_charges"_L1);
     if (mounted() && charges.isDouble() && std::isfinite(charges.toDouble())) {
         _totalWaitingCharges = charges.toDouble();
         redraw();
@@ -298,23 +304,13 @@ QCoro::Task<void> NavigationModalState::_saveLoadingTimeToOrder(QString side)
 {
     if (!_loadingStartTime)
         co_return;
-    QPointer<NavigationModalState> self(this);
-    const RunningLoad running(this);
-    const QString orderId = stopOrderIdText();
-    if (orderId.isEmpty()) {
-        consoleLine(u"⚠️ Failed to save loading time: no order id"_s);
-        co_return;
-    }
     const Json::Ordered body{{u"phase"_s, side},
                              {u"loading_start_time"_s, NavigationRules::localDateTimeText(*_loadingStartTime)},
                              {u"loading_end_time"_s, NavigationRules::localDateTimeText(Platform::clock().now())},
                              {u"loading_seconds"_s, _loadingElapsedSeconds}};
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    if (!self)
-        co_return;
-    const HttpResponse response =
-        co_await BackendApi::send("PUT", stopTimesPath(orderId, u"loading-time"_s), token, body, requestLimit());
-    if (stopReportSucceeded(response, u"loading time"_s))
+    const QString what = u"loading time"_s;
+    const QString route = u"loading-time"_s;
+    if (co_await putStopTimes(what, route, body))
         consoleLine(u"✅ ["_s + side + u"] Loading time saved"_s);
 }
 
@@ -331,18 +327,8 @@ QCoro::Task<void> NavigationModalState::_saveCheckinCheckout(CheckinCheckout tim
     add(u"buyer_check_out_at"_s, times.buyerCheckOut);
     if (body.isEmpty())
         co_return;
-    QPointer<NavigationModalState> self(this);
-    const RunningLoad running(this);
-    const QString orderId = stopOrderIdText();
-    if (orderId.isEmpty()) {
-        consoleLine(u"⚠️ Failed to save check-in/check-out: no order id"_s);
-        co_return;
-    }
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    if (!self)
-        co_return;
-    const HttpResponse response =
-        co_await BackendApi::send("PUT", stopTimesPath(orderId, u"checkin-checkout"_s), token, body, requestLimit());
-    if (stopReportSucceeded(response, u"check-in/check-out"_s, true))
+    const QString what = u"check-in/check-out"_s;
+    const QString route = u"checkin-checkout"_s;
+    if (co_await putStopTimes(what, route, body, true))
         consoleLine(u"✅ Check-in/check-out saved"_s);
 }
