@@ -231,7 +231,6 @@ public:
     QCoro::Task<void> _checkAndClearSessionsIfNeeded(QJsonValue orderId);
     QCoro::Task<void> _clearAllMultiOrderSessions();
     QCoro::Task<void> _clearDatabaseSessionsAsync();
-    QCoro::Task<void> _completeNavigationAndCleanup();
 
     // --- initialization --------------------------------------------------------------------------
     // The order list's fresh data written into the screen's orders; false when it is no list.

@@ -422,30 +422,3 @@ QCoro::Task<void> NavigationModalState::_clearDatabaseSessionsAsync()
     }
     consoleLine(u"⚠️ All database cleanup attempts failed, but local data is cleared"_s);
 }
-
-QCoro::Task<void> NavigationModalState::_completeNavigationAndCleanup()
-{
-    RunningLoad load(this);
-    QPointer<NavigationModalState> self(this);
-    const std::optional<QString> sessionId = _getSessionId();
-    const std::optional<qint64> driverId = _getDriverId();
-    clearLocalNavigationKeys();
-    _currentPhase = NavigationPhase::completed;
-    _navigationStarted = false;
-    _showArrivedButton = false;
-    _showSecurityCode = false;
-    _currentPickupIndex = 0;
-    _currentDeliveryIndex = 0;
-    _multiOrderSessionId.reset();
-    redraw();
-    if (onNavigationCompleted)
-        onNavigationCompleted();
-    if (!self || !driverId)
-        co_return;
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    if (sessionId)
-        co_await BackendApi::send("DELETE", u"/api/navigation/clear/"_s + Http::segment(*sessionId), token, std::nullopt,
-                                  requestLimit());
-    co_await BackendApi::send("DELETE", u"/api/navigation/driver/"_s + Http::segment(QString::number(*driverId)) + u"/clear-all"_s,
-                              token, std::nullopt, requestLimit());
-}
