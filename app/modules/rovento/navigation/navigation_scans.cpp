@@ -524,17 +524,9 @@ void NavigationModalState::_proceedToNextPickup()
     if (!m_mounted)
         return;
     ++_currentPickupIndex;
-    _stopWaitingTimer();
-    _stopLoadingTimer();
-    _waitingElapsedSeconds = 0;
-    _loadingElapsedSeconds = 0;
-    _waitingStartTime.reset();
-    _loadingStartTime.reset();
+    resetStopTimers();
     _sellerCheckInAt.reset();
     _sellerCheckOutAt.reset();
-    _totalWaitingCharges = 0.0;
-    _freeTimeWarningShown = false;
-    _freeTimeExpiredShown = false;
     _scanPhase = u"waiting"_s;
     _showSecurityCode = false;
     _showQRScanner = false;

@@ -117,20 +117,11 @@ void NavigationModalState::_proceedToNextDelivery()
         return;
     ++_currentDeliveryIndex;
     ++m_deliveryStopGeneration;
-    _stopWaitingTimer();
-    _stopLoadingTimer();
+    resetStopTimers();
     _stopDeliveryPolling();
-    _waitingElapsedSeconds = 0;
-    _loadingElapsedSeconds = 0;
-    _waitingStartTime.reset();
-    _loadingStartTime.reset();
     _buyerCheckInAt.reset();
     _buyerCheckOutAt.reset();
-    _totalWaitingCharges = 0.0;
-    _freeTimeWarningShown = false;
-    _freeTimeExpiredShown = false;
     _scanPhase = u"waiting"_s;
-
     _showSecurityCode = false;
     _showQRScanner = false;
     _showArrivedButton = false;
