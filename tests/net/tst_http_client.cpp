@@ -7,6 +7,7 @@
 #include <QtTest>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -310,6 +311,69 @@ private slots:
             QCOMPARE(response.status, 0);
             QVERIFY(!response.errorText.isEmpty());
         }
+    }
+
+    // Each hop is asked for once, the token stays with its origin, and the method follows the
+    // status: 303 (and 301/302 after a POST) turn into a GET without the body, 307 and 308
+    // repeat the request as it was.
+    void redirectsAreFollowedHopByHop_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("methodThen");
+        QTest::newRow("302 after a GET") << QByteArray("GET") << 302 << QByteArray("GET");
+        QTest::newRow("303 after a POST") << QByteArray("POST") << 303 << QByteArray("GET");
+        QTest::newRow("302 after a POST") << QByteArray("POST") << 302 << QByteArray("GET");
+        QTest::newRow("307 after a POST") << QByteArray("POST") << 307 << QByteArray("POST");
+        QTest::newRow("308 after a PUT") << QByteArray("PUT") << 308 << QByteArray("PUT");
+        QTest::newRow("301 after a DELETE") << QByteArray("DELETE") << 301 << QByteArray("DELETE");
+    }
+    void redirectsAreFollowedHopByHop()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(QByteArray, methodThen);
+        m_backend->on(method, "/api/old").replyRaw(status, {}, {}).header("Location", "/api/new?x=1");
+        m_backend->on(methodThen, "/api/new").reply(200, QJsonObject{{"moved", true}});
+
+        HttpRequest request = requestTo(*m_backend, "/api/old", method);
+        request.bearerToken = "secret-token";
+        if (method != "GET" && method != "DELETE")
+            request.json = QJsonObject{{"a", 1}};
+        const HttpResponse response = run(request);
+
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.jsonObject().value_or(QJsonObject{}).value("moved").toBool(), true);
+        const QList<FakeRequest> asked = m_backend->requests();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[0].path, u"/api/old"_s);
+        QCOMPARE(asked[1].path, u"/api/new"_s);
+        QCOMPARE(asked[1].query.queryItemValue(u"x"_s), u"1"_s);
+        QCOMPARE(asked[1].method, methodThen);
+        QCOMPARE(asked[1].body, methodThen == method ? asked[0].body : QByteArray());
+        QCOMPARE(asked[1].hasHeader("Content-Type"), methodThen == method && !asked[0].body.isEmpty());
+        QCOMPARE(asked[1].header("Authorization"), QByteArray("Bearer secret-token"));
+    }
+
+    void redirectsEndWhereTheyMustNotGo_data()
+    {
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<int>("asked");   // requests the backend saw
+        QTest::newRow("a loop") << QByteArray("/api/loop") << 11;
+        QTest::newRow("a file of this machine") << QByteArray("file:///etc/passwd") << 1;
+        QTest::newRow("another scheme") << QByteArray("ftp://127.0.0.1/x") << 1;
+    }
+    void redirectsEndWhereTheyMustNotGo()
+    {
+        QFETCH(QByteArray, location);
+        QFETCH(int, asked);
+        m_backend->on("GET", "/api/loop").replyRaw(302, {}, {}).header("Location", location);
+
+        const HttpResponse response = run(requestTo(*m_backend, "/api/loop"));
+
+        QCOMPARE(response.status, 0);
+        QVERIFY(!response.errorText.isEmpty());
+        QCOMPARE(m_backend->requests().size(), asked);
     }
 
     void answersPastTheBodyLimitAreRefused_data()

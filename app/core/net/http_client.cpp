@@ -1,6 +1,7 @@
 #include "core/net/http_client.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QCoroNetworkReply>
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -36,8 +37,8 @@ QNetworkAccessManager &manager()
         Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
         sharedManager = new QNetworkAccessManager;
         qAddPostRoutine(deleteSharedManager);
-        // Every redirect passes redirectIsSafe() first, so a token never follows one elsewhere.
-        sharedManager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+        // send() follows redirects itself, each judged by redirectIsSafe() before it is asked for.
+        sharedManager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return *sharedManager;
 }
@@ -270,14 +271,19 @@ QString refusalOf(const HttpRequest &request)
     return {};
 }
 
-QCoro::Task<HttpResponse> send(HttpRequest request)
-{
-    if (QString refusal = refusalOf(request); !refusal.isEmpty()) {
-        HttpResponse refused;
-        refused.errorText = std::move(refusal);
-        co_return refused;
-    }
+namespace {
 
+// Statuses whose Location the layer follows itself (see send()).
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// One request and its answer. Redirects are not followed here: the answer of a redirect comes
+// back as it is, for send() to judge.
+QCoro::Task<HttpResponse> exchange(const HttpRequest &request, bool carriesToken,
+                                   std::optional<std::chrono::milliseconds> timeout)
+{
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
@@ -289,11 +295,6 @@ QCoro::Task<HttpResponse> send(HttpRequest request)
             networkRequest.setRawHeader("Content-Type", "application/json");
     }
 
-    // A line break in a stored token would start a header of its own; no real token has one.
-    const bool tokenIsClean = std::none_of(request.bearerToken.cbegin(), request.bearerToken.cend(),
-                                           [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-    const bool carriesToken = !request.bearerToken.isEmpty() && tokenIsClean
-        && mayReceiveToken(request.url, request.trustedOrigin);
     if (carriesToken)
         networkRequest.setRawHeader("Authorization", "Bearer " + request.bearerToken.toUtf8());
 
@@ -310,19 +311,6 @@ QCoro::Task<HttpResponse> send(HttpRequest request)
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(rawReply);
 
     QByteArray received;
-    bool redirectRefused = false;
-    QObject::connect(rawReply, &QNetworkReply::redirected, rawReply,
-                     [rawReply, &redirectRefused, &received, from = request.url, carriesToken,
-                      allowed = request.redirectAllowed](const QUrl &to) {
-                         if (redirectIsSafe(from, to, carriesToken, allowed)) {
-                             received.clear();   // the answer that counts comes from the new place
-                             emit rawReply->redirectAllowed();
-                         } else {
-                             redirectRefused = true;
-                             rawReply->abort();
-                         }
-                     });
-
     // The body is taken as it arrives, so a bound on it also bounds what the process holds.
     const qint64 limit = std::max<qint64>(0, request.maxBodyBytes);
     bool tooLarge = false;
@@ -348,13 +336,13 @@ QCoro::Task<HttpResponse> send(HttpRequest request)
 
     bool timedOut = false;
     QTimer deadline;
-    if (request.timeout) {
+    if (timeout) {
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, rawReply, [rawReply, &timedOut] {
             timedOut = true;
             rawReply->abort();
         });
-        deadline.start(*request.timeout);
+        deadline.start(*timeout);
     }
 
     if (!rawReply->isFinished())
@@ -365,10 +353,6 @@ QCoro::Task<HttpResponse> send(HttpRequest request)
     if (timedOut) {
         response.timedOut = true;
         response.errorText = QStringLiteral("Timeout");
-        co_return response;
-    }
-    if (redirectRefused) {
-        response.errorText = QStringLiteral("Redirect to another origin refused");
         co_return response;
     }
     if (!tooLarge && received.size() + rawReply->bytesAvailable() > limit)
@@ -390,6 +374,68 @@ QCoro::Task<HttpResponse> send(HttpRequest request)
     response.body = std::move(received);
     co_return response;
 }
+
+} // namespace
+
+// Redirects are followed here rather than by Qt: each hop is judged before it is asked for, and
+// Qt's own following, under load, now and then sent the redirecting request a second time on
+// the same connection.
+QCoro::Task<HttpResponse> send(HttpRequest request)
+{
+    if (QString refusal = refusalOf(request); !refusal.isEmpty()) {
+        HttpResponse refused;
+        refused.errorText = std::move(refusal);
+        co_return refused;
+    }
+
+    // A line break in a stored token would start a header of its own; no real token has one.
+    const bool tokenIsClean = std::none_of(request.bearerToken.cbegin(), request.bearerToken.cend(),
+                                           [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    // Decided once, for the first address: a redirect that carries the token stays on its origin.
+    const bool carriesToken = !request.bearerToken.isEmpty() && tokenIsClean
+        && mayReceiveToken(request.url, request.trustedOrigin);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    constexpr int maxRedirects = 10;
+    for (int hop = 0;; ++hop) {
+        std::optional<std::chrono::milliseconds> remaining;
+        if (request.timeout)
+            remaining = std::max(std::chrono::milliseconds(0), *request.timeout - std::chrono::milliseconds(elapsed.elapsed()));
+        HttpResponse response = co_await exchange(request, carriesToken, remaining);
+        const QByteArray location = response.header("Location");
+        if (!isRedirect(response.status) || location.isEmpty())
+            co_return response;
+
+        HttpResponse refused;
+        if (hop == maxRedirects) {
+            refused.errorText = QStringLiteral("Too many redirects");
+            co_return refused;
+        }
+        const QUrl to = request.url.resolved(QUrl::fromEncoded(location));
+        const QString scheme = to.scheme();
+        if (!to.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            || !redirectIsSafe(request.url, to, carriesToken, request.redirectAllowed)) {
+            refused.errorText = QStringLiteral("Redirect to another origin refused");
+            co_return refused;
+        }
+        // 303 asks for a GET; so do 301 and 302 after a POST, as every client does. 307 and 308
+        // repeat the request as it was.
+        const bool becomesGet = response.status == 303 ? request.method != "HEAD"
+                                                       : (response.status == 301 || response.status == 302) && request.method == "POST";
+        if (becomesGet) {
+            request.method = "GET";
+            request.body.clear();
+            request.json.reset();
+            request.parts.clear();
+            request.headers.removeIf([](const auto &header) {
+                return QByteArrayView(header.first).compare("Content-Type", Qt::CaseInsensitive) == 0;
+            });
+        }
+        request.url = to;
+    }
+}
+
 
 QCoro::Task<HttpResponse> get(QUrl url, QString bearerToken, std::optional<std::chrono::milliseconds> timeout)
 {
