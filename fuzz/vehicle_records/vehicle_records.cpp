@@ -1,11 +1,14 @@
 // Any JSON read as a stored vehicle: every reading answers with a default rather than a crash,
 // the wizard's first fill and the vehicle map it makes hold, and the body built from the
-// record reads back as the same vehicle (make, model, type, units, sections).
+// record reads back as the same vehicle (make, model, type, units, sections). The same bytes as
+// a picked paper's content and as a stored paper's address: the kind is a picture or PDF only
+// by their opening bytes, and a stored address never becomes a local path.
 #include "fuzz_support.h"
 
 #include "modules/rovento/records/vehicle_body.h"
 #include "modules/rovento/records/vehicle_record.h"
 #include "modules/rovento/vehicles/add_vehicle_state.h"
+#include "modules/rovento/vehicles/vehicle_picture_uploads.h"
 #include "modules/rovento/vehicles/vehicle_wizard_rules.h"
 #include "shared/services/app_settings.h"
 #include "support/fake_platform.h"
@@ -33,7 +36,18 @@ bool sameText(const QJsonValue &a, const QJsonValue &b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (const std::optional<VehicleFileKind> kind = VehicleFiles::sniff(bytes))
+        FUZZ_CHECK(*kind == VehicleFileKind::pdf ? bytes.startsWith("%PDF-") : bytes.size() >= 3);
+    const QString address = QString::fromUtf8(bytes);
+    (void)VehicleFiles::storedIsPdf(address);
+    FUZZ_CHECK(!VehicleFiles::storedName(address).contains(u'/'));
+    VehiclePictureSlot storedPaper(QStringLiteral("vehicle_registration"), true);
+    storedPaper.setStored(address);
+    FUZZ_CHECK(!storedPaper.pickedHere() && !storedPaper.needsUpload());
+    FUZZ_CHECK(!VehicleFiles::isLocalPath(storedPaper.url()));
+
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
     const QJsonObject fields = document.isObject() ? document.object() : QJsonObject();
     const VehicleRecord vehicle(fields);
 
@@ -76,9 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(map.value(QStringLiteral("sectionalLoadingEnabled")).toInt() == 1);
     FUZZ_CHECK(map.value(QStringLiteral("numberOfSections")).toInteger() == wizard._vehicleSections.size());
     // Only stored addresses travel: a map's picture is a stored URL or nothing.
-    for (const char *key : {"frontLicensePlatePhoto", "rearLicensePlatePhoto"}) {
+    for (const char *key : {"frontLicensePlatePhoto", "rearLicensePlatePhoto", "vehicleRegistrationImageUrl",
+                            "insuranceProofImageUrl"}) {
         const QJsonValue picture = map.value(QLatin1String(key));
         FUZZ_CHECK(picture.isNull() || (picture.isString() && !picture.toString().isEmpty()));
+        FUZZ_CHECK(!VehicleFiles::isLocalPath(picture.toString()));
     }
     const QJsonObject again = VehicleBody::make(map, VehicleBody::Context{QStringLiteral("alpha"), true, 2026}).toObject();
     FUZZ_CHECK(again.value(QStringLiteral("is_primary_vehicle")).toInt() == 1);

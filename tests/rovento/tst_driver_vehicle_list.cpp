@@ -142,10 +142,10 @@ private slots:
         state->selectModel(u"Cool Liner"_s);
         state->_yearController = u"2021"_s;
         state->selectVehicleType(u"grain_tipper"_s);
-        state->_frontLicensePlatePhoto.url = u"https://cdn.test/f.jpg"_s;
-        state->_rearLicensePlatePhoto.url = u"https://cdn.test/r.jpg"_s;
-        state->_vehicleRegistrationImageUrl = u"https://cdn.test/reg.jpg"_s;
-        state->_insuranceProofImageUrl = u"https://cdn.test/ins.jpg"_s;
+        state->_frontLicensePlatePhoto.setStored(u"https://cdn.test/f.jpg"_s);
+        state->_rearLicensePlatePhoto.setStored(u"https://cdn.test/r.jpg"_s);
+        state->_vehicleRegistrationImage.setStored(u"https://cdn.test/reg.jpg"_s);
+        state->_insuranceProofImage.setStored(u"https://cdn.test/ins.jpg"_s);
         state->_termsAccepted = true;
         state->_dataConfirmed = true;
         state->_currentStep = 4;
@@ -241,6 +241,8 @@ private slots:
         QTest::addColumn<QString>("banner");
         QTest::newRow("500") << 500 << QByteArray("{}") << u"Error setting primary vehicle: Exception: Status 500"_s;
         QTest::newRow("success false") << 200 << QByteArray(R"({"success":false})") << QString();
+        QTest::newRow("malformed") << 200 << QByteArray(R"({"success":tr)")
+                                   << u"Error setting primary vehicle: FormatException: Unexpected answer"_s;
     }
     void aRefusedPrimaryNamesTheStatus()
     {
@@ -398,6 +400,82 @@ private slots:
         QCOMPARE(save(QJsonObject{{u"vehicleMake"_s, u"Krone"_s}}, context).type, NotificationType::success);
         QCOMPARE(backend->requests("POST", u"/api/rovento/vehicle"_s).first().jsonObject().value("user_id"_L1).toString(),
                  u"demo-driver"_s);
+    }
+
+    // A backend that takes a request and never answers: each of the five requests gives up,
+    // the sheet or the save ends with what a failure shows, and nothing is left waiting.
+    void aRequestThatNeverAnswersEnds_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("banner");   // empty: none
+        QTest::newRow("list") << u"list"_s << QString();
+        QTest::newRow("create") << u"create"_s << u"Error saving vehicle: Timeout"_s;
+        QTest::newRow("update") << u"update"_s << u"Error saving vehicle: Timeout"_s;
+        QTest::newRow("the list after a save") << u"reload"_s << u"Vehicle added successfully!"_s;
+        QTest::newRow("set primary") << u"primary"_s << u"Error setting primary vehicle: Timeout"_s;
+        QTest::newRow("delete") << u"delete"_s << u"Error deleting vehicle: Timeout"_s;
+    }
+    void aRequestThatNeverAnswersEnds()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, banner);
+        const QJsonObject driver{{u"username"_s, u"demo-driver"_s}};
+        // The 30 s limit passes in 300 ms; it is shortened only once what must answer has.
+        const auto shortenLimits = [this] { fakes.clock->scale = 0.01; };
+        if (operation == u"list") {
+            shortenLimits();
+            backend->on("GET", u"/api/rovento/vehicles/:id"_s).noAnswer();
+            VehicleManagementModal modal(true, driver, {});
+            QVERIFY(modal.findChild<QWidget *>(u"vehicleListLoading"_s));
+            QVERIFY(waitUntil([&] { return !modal.state()->_isLoading; }));
+            QVERIFY(modal.state()->_vehicles.isEmpty());
+            QVERIFY(waitUntil([&] { return modal.findChild<QWidget *>(u"vehicleListEmpty"_s) != nullptr; }));
+            QVERIFY(!modal.findChild<QWidget *>(u"vehicleListLoading"_s));
+            return;
+        }
+        if (operation == u"create" || operation == u"update" || operation == u"reload") {
+            if (operation == u"reload") {
+                backend->on("POST", u"/api/rovento/vehicle"_s).handle([shortenLimits](const FakeRequest &) {
+                    shortenLimits();
+                    return FakeResponse::json(200, QJsonObject{{u"success"_s, true}});
+                });
+                backend->on("GET", u"/api/rovento/vehicles/:id"_s).noAnswer();
+            } else {
+                shortenLimits();
+                backend->on(operation == u"create" ? "POST" : "PUT", u"/api/rovento/vehicle/*"_s).noAnswer();
+            }
+            VehicleManagementModalState::SaveContext context;
+            context.userData = driver;
+            if (operation == u"update")
+                context.edited = VehicleRecord(vehicleEntry(7, true));
+            context.onVehicleUpdated = [this](const QJsonObject &vehicle) { handedToPage << vehicle; };
+            const auto shown = save(QJsonObject{{u"vehicleMake"_s, u"Krone"_s}}, context);
+            QCOMPARE(shown.message, banner);
+            QCOMPARE(shown.type, operation == u"reload" ? NotificationType::success : NotificationType::error);
+            QCOMPARE(VehicleManagementModalState::savesInFlight(), 0);
+            // Without a list answer the page keeps the vehicle it had.
+            QVERIFY(handedToPage.isEmpty());
+            return;
+        }
+        backend->on("GET", u"/api/rovento/vehicles/:id"_s).reply(200, listAnswer({vehicleEntry(1, true), vehicleEntry(2, false)}));
+        backend->on("PUT", u"/api/rovento/vehicle/:id/set-primary"_s).noAnswer();
+        backend->on("DELETE", u"/api/rovento/vehicle/:id"_s).noAnswer();
+        const auto state = loadedList(driver);
+        QCOMPARE(state->_vehicles.size(), 2);
+        shortenLimits();
+        QSignalSpy banners(state.get(), &VehicleManagementModalState::notice);
+        if (operation == u"primary")
+            finish(state->_setMainVehicle(1));
+        else
+            finish(state->_deleteVehicleFromDatabase(0));
+        QCOMPARE(bannersOf(banners).size(), 1);
+        QCOMPARE(bannersOf(banners).first().type, NotificationType::error);
+        QCOMPARE(bannersOf(banners).first().text, banner);
+        QCOMPARE(state->_vehicles.size(), 2);
+        QVERIFY(!state->_isLoading);
+        QVERIFY(handedToPage.isEmpty());
+        // The list was not asked again.
+        QCOMPARE(backend->requests("GET", u"/api/rovento/vehicles/demo-driver"_s).size(), 1);
     }
 
     void theSheetShowsTheCards()

@@ -27,8 +27,8 @@ void fillThroughCapacity(AddVehicleModalState &state)
     state.selectModel(u"Cool Liner"_s);
     state._yearController = u"2021"_s;
     state.selectVehicleType(u"grain_tipper"_s);
-    state._frontLicensePlatePhoto.url = u"https://cdn.test/front.jpg"_s;
-    state._rearLicensePlatePhoto.url = u"https://cdn.test/rear.jpg"_s;
+    state._frontLicensePlatePhoto.setStored(u"https://cdn.test/front.jpg"_s);
+    state._rearLicensePlatePhoto.setStored(u"https://cdn.test/rear.jpg"_s);
     state._vinController = u"1HGCM82633A004352"_s;
     state._fuelConsumptionController = u"25.50"_s;
     state._cargoCapacityController = u"1,000.00"_s;
@@ -37,8 +37,8 @@ void fillThroughCapacity(AddVehicleModalState &state)
 
 void fillDocuments(AddVehicleModalState &state)
 {
-    state._vehicleRegistrationImageUrl = u"https://cdn.test/registration.jpg"_s;
-    state._insuranceProofImageUrl = u"https://cdn.test/insurance.jpg"_s;
+    state._vehicleRegistrationImage.setStored(u"https://cdn.test/registration.jpg"_s);
+    state._insuranceProofImage.setStored(u"https://cdn.test/insurance.jpg"_s);
     state._termsAccepted = true;
     state._dataConfirmed = true;
 }
@@ -116,9 +116,9 @@ private slots:
         else if (change == u"type")
             state._selectedVehicleType.reset();
         else if (change == u"rear")
-            state._rearLicensePlatePhoto = {};
+            state._rearLicensePlatePhoto.setStored(QString());
         else if (change == u"rearPicked")
-            state._rearLicensePlatePhoto = VehiclePicture{"jpeg bytes", std::nullopt};
+            state._rearLicensePlatePhoto.pick(VehiclePickedFile{"jpeg bytes", VehicleFileKind::picture, {}});
         else if (change == u"vin")
             state._vinController = u"   "_s;
         else if (change == u"fuel")
@@ -132,9 +132,9 @@ private slots:
             state._cargoLengthController = u"12"_s;
             state._cargoWidthController = u"2.4"_s;
         } else if (change == u"registration")
-            state._vehicleRegistrationImageUrl.reset();
+            state._vehicleRegistrationImage.setStored(QString());
         else if (change == u"insurance")
-            state._insuranceProofImageUrl = u""_s;
+            state._insuranceProofImage.setStored(u""_s);
         QCOMPARE(state.stepFailure(step).value_or(QString()), message);
     }
 
@@ -268,8 +268,8 @@ private slots:
         QVERIFY(state._isFoodSafe);
         QCOMPARE(state._minTemperature, -18.0);
         QCOMPARE(state._maxTemperature, 5.0);
-        QCOMPARE(state._frontLicensePlatePhoto.url, u"https://cdn.test/f.jpg"_s);
-        QVERIFY(state._frontLicensePlatePhoto.picked.isEmpty());
+        QCOMPARE(state._frontLicensePlatePhoto.url(), u"https://cdn.test/f.jpg"_s);
+        QVERIFY(!state._frontLicensePlatePhoto.pickedHere());
         QCOMPARE(state._vehicleSections.size(), 2);
         QCOMPARE(state._vehicleSections.at(0).value("id"_L1).toString(), u"a"_s);
         const QJsonObject map = state._buildVehicleMap().toObject();
@@ -294,7 +294,7 @@ private slots:
     {
         AddVehicleModalState state(std::nullopt, std::nullopt);
         fillThroughCapacity(state);
-        state._rearLicensePlatePhoto = VehiclePicture{"picked, not stored", std::nullopt};
+        state._rearLicensePlatePhoto.pick(VehiclePickedFile{"picked, not stored", VehicleFileKind::picture, {}});
         state._selectedRegion = u"AT"_s;
         state._fuelConsumptionController = u"12.5"_s;
         const Json::Ordered map = state._buildVehicleMap();
@@ -336,7 +336,7 @@ private slots:
         AddVehicleModalState state(std::nullopt, std::nullopt);
         fillThroughCapacity(state);
         fillDocuments(state);
-        state._rearLicensePlatePhoto = VehiclePicture{"picked", std::nullopt};
+        state._rearLicensePlatePhoto.pick(VehiclePickedFile{"picked", VehicleFileKind::picture, {}});
         state._currentStep = 4;
         QSignalSpy banners(&state, &AddVehicleModalState::notice);
         QSignalSpy submitted(&state, &AddVehicleModalState::submitted);

@@ -262,6 +262,12 @@ FakeRoute &FakeRoute::noAnswer()
     return *this;
 }
 
+FakeRoute &FakeRoute::holdAnswers()
+{
+    m_held = true;
+    return *this;
+}
+
 bool FakeRoute::matches(const QByteArray &method, const QByteArray &rawPath, QHash<QString, QString> *params) const
 {
     if (m_method != "*" && m_method != method)
@@ -508,17 +514,16 @@ void FakeServer::process(Connection *connection)
         FakeResponse response = route->answer(request);
         if (request.method == "HEAD")
             response.body.clear();
+        if (route->m_held) {
+            connection->awaitingAnswer = true;
+            m_heldAnswers.append(HeldAnswer{connection->socket, response, closeAfter});
+            return;
+        }
         if (route->m_delay.count() > 0) {
             connection->awaitingAnswer = true;
             QTcpSocket *socket = connection->socket;
             QTimer::singleShot(route->m_delay, socket, [this, socket, response, closeAfter] {
-                if (Connection *c = connectionOf(socket)) {
-                    c->awaitingAnswer = false;
-                    respond(c, response, closeAfter);
-                    if (!c->awaitingAnswer)
-                        process(c);   // requests that arrived meanwhile, in order
-                    armDeadline(c);
-                }
+                answerLate(socket, response, closeAfter);
             });
             return;
         }
@@ -664,4 +669,26 @@ void FakeServer::deadlinePassed(QTcpSocket *socket)
 bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit)
 {
     return QTest::qWaitFor(condition, int(limit.count()));
+}
+
+void FakeServer::answerLate(QTcpSocket *socket, const FakeResponse &response, bool closeAfter)
+{
+    if (Connection *c = connectionOf(socket)) {
+        c->awaitingAnswer = false;
+        respond(c, response, closeAfter);
+        if (!c->awaitingAnswer)
+            process(c);   // requests that arrived meanwhile, in order
+        armDeadline(c);
+    }
+}
+
+bool FakeServer::releaseHeldAnswer(qsizetype index)
+{
+    if (index < 0 || index >= m_heldAnswers.size())
+        return false;
+    const HeldAnswer held = m_heldAnswers.takeAt(index);
+    if (!held.socket)
+        return false;
+    answerLate(held.socket, held.response, held.closeAfter);
+    return true;
 }

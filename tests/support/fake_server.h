@@ -22,6 +22,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QPair>
 #include <QStringList>
 #include <QString>
@@ -89,6 +90,9 @@ public:
     FakeRoute &trickle(std::chrono::milliseconds pause);
     // Accepts the request and never answers (the connection stays open).
     FakeRoute &noAnswer();
+    // Keeps each answer (computed when its request arrives) until the test releases it with
+    // `FakeServer::releaseHeldAnswer`: answers in an order the test chooses, with no timing.
+    FakeRoute &holdAnswers();
 
     int hits() const { return m_hits; }
 
@@ -105,6 +109,7 @@ private:
     std::chrono::milliseconds m_delay{0};
     std::chrono::milliseconds m_bytePause{0};
     bool m_silent = false;
+    bool m_held = false;
     int m_hits = 0;
 };
 
@@ -137,6 +142,12 @@ public:
     const QList<FakeRequest> &requests() const { return m_requests; }
     QList<FakeRequest> requests(QByteArrayView method, const QString &path) const;  // exact decoded path
     void clearRequests() { m_requests.clear(); }
+    // Answers held by `FakeRoute::holdAnswers`, in the order their requests arrived.
+    qsizetype heldAnswers() const { return m_heldAnswers.size(); }
+    // Sends the held answer at `index` now; false when there is none (or its connection has
+    // gone).
+    bool releaseHeldAnswer(qsizetype index = 0);
+
     // Waits (running the event loop) until at least `count` requests have arrived.
     bool waitForRequests(qsizetype count, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
@@ -159,6 +170,7 @@ private:
     void armDeadline(Connection *connection);
     void deadlinePassed(QTcpSocket *socket);
     Connection *connectionOf(QTcpSocket *socket) const;
+    void answerLate(QTcpSocket *socket, const FakeResponse &response, bool closeAfter);
     FakeRoute *routeFor(const QByteArray &method, const QByteArray &rawPath, QHash<QString, QString> *params);
 
     QTcpServer *m_server = nullptr;
@@ -167,6 +179,12 @@ private:
     QList<Connection *> m_connections;
     std::chrono::milliseconds m_headTimeout{0};
     std::chrono::milliseconds m_bodyTimeout{0};
+    struct HeldAnswer {
+        QPointer<QTcpSocket> socket;
+        FakeResponse response;
+        bool closeAfter = false;
+    };
+    QList<HeldAnswer> m_heldAnswers;
 };
 
 // Runs the event loop until `condition` holds or `limit` passes; true when it held.

@@ -6,9 +6,11 @@
 #include "config/api_config.h"
 #include "modules/rovento/vehicles/add_vehicle_state.h"
 #include "platform/haptics.h"
+#include "platform/file_picker.h"
 #include "platform/image_picker.h"
 #include "platform/platform.h"
 #include "shared/media/media_loader.h"
+#include "shared/messages/chat_icons.h"
 #include "shared/services/image_picker_texts.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/penvira_spinner.h"
@@ -35,50 +37,6 @@ constexpr VelkaroIcon vehicleDocCameraIcon{0xe412};
 constexpr VelkaroIcon vehicleDocZoomIcon{0xe8ff};
 // The largest picture a pick keeps: enough to read a paper, small enough to upload quickly.
 constexpr QSize vehicleDocPickSize(2048, 2048);
-
-AddVehicleModalState::PictureUploadTurn &vehicleDocTurn(AddVehicleModalState &state, VehiclePictureKind kind)
-{
-    return state._pictureUploadTurns.at(std::size_t(kind));
-}
-
-void vehicleDocSetPicked(AddVehicleModalState &state, VehiclePictureKind kind, const QByteArray &bytes)
-{
-    // The URL of the picture this pick replaces belongs to that picture, not to this one.
-    switch (kind) {
-    case VehiclePictureKind::registration:
-        state._vehicleRegistrationImage = bytes;
-        state._vehicleRegistrationImageUrl.reset();
-        break;
-    case VehiclePictureKind::insurance:
-        state._insuranceProofImage = bytes;
-        state._insuranceProofImageUrl.reset();
-        break;
-    case VehiclePictureKind::plateFront:
-        state._frontLicensePlatePhoto = VehiclePicture{bytes, std::nullopt};
-        break;
-    case VehiclePictureKind::plateRear:
-        state._rearLicensePlatePhoto = VehiclePicture{bytes, std::nullopt};
-        break;
-    }
-}
-
-void vehicleDocSetUrl(AddVehicleModalState &state, VehiclePictureKind kind, const QString &url)
-{
-    switch (kind) {
-    case VehiclePictureKind::registration:
-        state._vehicleRegistrationImageUrl = url;
-        break;
-    case VehiclePictureKind::insurance:
-        state._insuranceProofImageUrl = url;
-        break;
-    case VehiclePictureKind::plateFront:
-        state._frontLicensePlatePhoto.url = url;
-        break;
-    case VehiclePictureKind::plateRear:
-        state._rearLicensePlatePhoto.url = url;
-        break;
-    }
-}
 
 struct VehicleDocTexts {
     QString uploading;
@@ -206,74 +164,98 @@ private:
     QImage m_image;
 };
 
-QString vehiclePictureDocumentType(VehiclePictureKind kind)
+namespace {
+
+// The picked paper, or the message that refuses it (none for a cancelled pick).
+struct VehiclePaperPick {
+    std::optional<VehiclePickedFile> file;
+    QString refusal;
+};
+
+QCoro::Task<VehiclePaperPick> pickVehiclePaper(QPointer<AddVehicleModal> modal, QString title)
 {
-    switch (kind) {
-    case VehiclePictureKind::registration:
-        return u"vehicle_registration"_s;
-    case VehiclePictureKind::insurance:
-        return u"insurance_proof"_s;
-    case VehiclePictureKind::plateFront:
-        return u"license_plate_front"_s;
-    case VehiclePictureKind::plateRear:
-        return u"license_plate_rear"_s;
+    FilePickRequest request;
+    request.title = title;
+    request.filterName = u"JPG, PNG, PDF"_s;
+    request.extensions = VehicleFiles::paperExtensions();
+    const PickedFile picked = co_await Platform::filePicker().pickFile(std::move(request));
+    if (!modal || !modal->state() || picked.cancelled)
+        co_return VehiclePaperPick{};
+    const AddVehicleModalState &state = *modal->state();
+    const VehicleFiles::Read read = VehicleFiles::readPicked(picked);
+    switch (read.refusal) {
+    case VehicleFiles::Refusal::none:
+        co_return VehiclePaperPick{read.file, {}};
+    case VehicleFiles::Refusal::tooLarge:
+        co_return VehiclePaperPick{std::nullopt,
+                                   read.kind == VehicleFileKind::pdf
+                                       ? state.text(u"pdfTooLargeMax10mb", u"PDF too large. Maximum size is 10MB."_s)
+                                       : state.text(u"imageTooLargeMax10mb", u"Image too large. Maximum size is 10MB."_s)};
+    case VehicleFiles::Refusal::unsupported:
+        // The same in every language (the sentence is its own key).
+        co_return VehiclePaperPick{std::nullopt, state.text(u"Only JPG, PNG or PDF files can be uploaded.",
+                                                            u"Only JPG, PNG or PDF files can be uploaded."_s)};
+    case VehicleFiles::Refusal::unreadable:
+        break;
     }
-    return {};
+    QString failure = state.text(u"failedToSelectImage", u"Failed to select image"_s);
+    if (!picked.error.isEmpty())
+        failure += u": "_s + picked.error;
+    co_return VehiclePaperPick{std::nullopt, failure};
 }
 
-VehiclePictureSource vehiclePictureSource(const AddVehicleModalState &state, VehiclePictureKind kind)
+QCoro::Task<VehiclePaperPick> pickVehiclePlatePhoto(QPointer<AddVehicleModal> modal)
 {
-    VehiclePictureSource source;
-    switch (kind) {
-    case VehiclePictureKind::registration:
-        source = {state._vehicleRegistrationImage, state._vehicleRegistrationImageUrl};
-        break;
-    case VehiclePictureKind::insurance:
-        source = {state._insuranceProofImage, state._insuranceProofImageUrl};
-        break;
-    case VehiclePictureKind::plateFront:
-        source = {state._frontLicensePlatePhoto.picked, state._frontLicensePlatePhoto.url};
-        break;
-    case VehiclePictureKind::plateRear:
-        source = {state._rearLicensePlatePhoto.picked, state._rearLicensePlatePhoto.url};
-        break;
-    }
-    source.uploadFailed = state._pictureUploadTurns.at(std::size_t(kind)).failed;
-    return source;
+    const PickedImage picked =
+        co_await Platform::imagePicker().pickImage(ImageSource::photoLibrary, vehicleDocPickSize, imagePickerTexts());
+    if (!modal || !modal->state() || picked.cancelled)
+        co_return VehiclePaperPick{};
+    if (!picked.hasImage())
+        co_return VehiclePaperPick{std::nullopt, picked.error};
+    co_return VehiclePaperPick{VehiclePickedFile{picked.data, VehicleFileKind::picture, {}}, {}};
 }
+
+} // namespace
 
 QCoro::Task<void> captureVehiclePicture(QPointer<AddVehicleModal> modal, VehiclePictureKind kind)
 {
     if (!modal)
         co_return;
-    const PickedImage picked =
-        co_await Platform::imagePicker().pickImage(ImageSource::photoLibrary, vehicleDocPickSize, imagePickerTexts());
+    const bool paper = kind == VehiclePictureKind::registration || kind == VehiclePictureKind::insurance;
+    const QString title = kind == VehiclePictureKind::registration ? modal->text(u"vehicleRegistration")
+                                                                   : modal->text(u"insuranceProof");
+    VehiclePaperPick pick;
+    if (paper)
+        pick = co_await pickVehiclePaper(modal, title);
+    else
+        pick = co_await pickVehiclePlatePhoto(modal);
     if (!modal)
         co_return;
     QPointer<AddVehicleModalState> state(modal->state());
-    if (!state || !picked.hasImage()) {
-        if (state && !picked.cancelled && !picked.error.isEmpty())
-            emit state->notice(NotificationType::error, picked.error);
+    if (!state)
+        co_return;
+    if (!pick.file) {
+        // Refused files are never sent; a cancelled pick changes nothing.
+        if (!pick.refusal.isEmpty())
+            emit state->notice(NotificationType::error, pick.refusal);
         co_return;
     }
-    const int turn = ++vehicleDocTurn(*state, kind).turn;
-    vehicleDocTurn(*state, kind).failed = false;
-    vehicleDocSetPicked(*state, kind, picked.data);
-    if (kind == VehiclePictureKind::plateFront || kind == VehiclePictureKind::plateRear)
+    VehiclePictureSlot &slot = state->pictureSlot(kind);
+    const int turn = slot.pick(*pick.file);
+    if (!paper)
         Platform::haptics().mediumImpact();
     state->touch();
     const VehicleDocTexts texts = vehicleDocTexts(*state, kind);
     emit state->notice(NotificationType::info, texts.uploading);
 
-    const std::optional<QString> url = co_await state->_uploadDocumentToServer(picked.data, vehiclePictureDocumentType(kind));
+    const QJsonObject userData = state->userData().value_or(QJsonObject());
+    co_await VehiclePictureUploads::uploadSlot(state.data(), &slot, userData);
     // Gone with the wizard, or a later pick has taken over the tile.
-    if (!state || vehicleDocTurn(*state, kind).turn != turn)
+    if (!state || state->pictureSlot(kind).turn() != turn)
         co_return;
-    if (url) {
-        vehicleDocSetUrl(*state, kind, *url);
+    if (!state->pictureSlot(kind).url().isEmpty()) {
         emit state->notice(NotificationType::success, texts.uploaded);
     } else {
-        vehicleDocTurn(*state, kind).failed = true;
         emit state->notice(NotificationType::info, state->text(u"photoSavedLocallyServerUnavailable",
                                                                u"Photo saved locally — server unavailable"_s));
     }
@@ -293,7 +275,7 @@ VehiclePictureTile::VehiclePictureTile(AddVehicleModal &modal, VehiclePictureKin
 
     QPointer<AddVehicleModal> guard(&modal);
     auto *card = new VehicleDocCard([guard, kind] {
-        return guard && guard->state() && vehiclePictureSource(*guard->state(), kind).captured();
+        return guard && guard->state() && guard->state()->pictureSlot(kind).captured();
     }, nullptr);
     m_card = card;
     auto *row = new QHBoxLayout(card);
@@ -340,6 +322,20 @@ VehiclePictureTile::VehiclePictureTile(AddVehicleModal &modal, VehiclePictureKin
     m_picture->lower();
     m_pages->addWidget(pictureBox);
     m_pages->addWidget(vehicleDocFailedView(modal.text(u"failedToLoadImage"), AccentColors::red400, nullptr));
+    auto *pdfPage = new QWidget;
+    pdfPage->setObjectName(u"picturePdf"_s);
+    auto *pdfColumn = new QVBoxLayout(pdfPage);
+    pdfColumn->addStretch(1);
+    auto *pdfIcon = new VelkaroIconView(ChatIcons::pictureAsPdf, 40, pdfPage);
+    pdfIcon->setColor(AccentColors::red400);
+    pdfColumn->addWidget(pdfIcon, 0, Qt::AlignHCenter);
+    m_pdfName = vehicleDocText(QString(), 14, 600, 0.9, pdfPage);
+    m_pdfName->setObjectName(u"picturePdfName"_s);
+    m_pdfName->setAlignment(Qt::AlignHCenter);
+    m_pdfName->setWordWrap(true);
+    pdfColumn->addWidget(m_pdfName);
+    pdfColumn->addStretch(1);
+    m_pages->addWidget(pdfPage);
     auto *previewTap = new VelkaroTap(m_preview, this);
     m_previewTap = previewTap;
     previewTap->setObjectName(u"picturePreview"_s);
@@ -375,15 +371,15 @@ void VehiclePictureTile::follow()
 {
     if (!m_modal || !m_modal->state())
         return;
-    const VehiclePictureSource source = vehiclePictureSource(*m_modal->state(), m_kind);
-    const bool captured = source.captured();
+    const VehiclePictureSlot &slot = m_modal->state()->pictureSlot(m_kind);
+    const bool captured = slot.captured();
     m_subtitleText->setText(captured ? m_capturedSubtitle : m_subtitle);
     m_icon->setIcon(captured ? VelkaroIcons::checkCircle : vehicleDocCameraIcon);
     if (captured)
         m_icon->setColor(AccentColors::green);
     else
         m_icon->setColorRole([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.7); });
-    m_notUploaded->setVisible(!source.picked.isEmpty() && source.uploadFailed);
+    m_notUploaded->setVisible(slot.pickedHere() && slot.uploadFailed());
     m_card->update();
     m_previewTap->setVisible(captured);
     if (!captured) {
@@ -392,24 +388,35 @@ void VehiclePictureTile::follow()
         m_previewImage = QImage();
         return;
     }
-    if (!source.picked.isEmpty()) {
-        if (source.picked == m_shownBytes)
+    if (slot.showsPdf()) {
+        // A PDF shows as its name under the document icon; nothing is fetched or decoded.
+        m_shownBytes = slot.picked().bytes;
+        m_shownUrl = slot.pickedHere() ? QString() : slot.url();
+        m_previewImage = QImage();
+        m_picture->setImage(QImage());
+        m_pdfName->setText(slot.pickedHere() ? slot.picked().name : VehicleFiles::storedName(slot.url()));
+        m_pages->setCurrentIndex(3);
+        return;
+    }
+    if (slot.pickedHere()) {
+        if (slot.picked().bytes == m_shownBytes && m_pages->currentIndex() == 1)
             return;
-        m_shownBytes = source.picked;
+        m_shownBytes = slot.picked().bytes;
         m_shownUrl.clear();
         // Decoded at the shown size; a file that cannot be drawn leaves the box empty.
         const qreal ratio = devicePixelRatioF();
-        m_previewImage = ImageDecoding::decode(source.picked, QSize(800, m_previewHeight) * ratio,
+        const int shownWidth = width() > 0 ? width() : 800;
+        m_previewImage = ImageDecoding::decode(m_shownBytes, QSize(shownWidth, m_previewHeight) * ratio,
                                                ImageDecoding::Fit::Cover)
                              .value_or(QImage());
         m_picture->setImage(m_previewImage);
         m_pages->setCurrentIndex(1);
         return;
     }
-    if (*source.url == m_shownUrl && m_shownBytes.isEmpty())
+    if (slot.url() == m_shownUrl && m_shownBytes.isEmpty() && m_pages->currentIndex() != 3)
         return;
     m_shownBytes.clear();
-    m_shownUrl = *source.url;
+    m_shownUrl = slot.url();
     m_previewImage = QImage();
     m_picture->setImage(QImage());
     m_pages->setCurrentIndex(0);
@@ -428,15 +435,27 @@ QCoro::Task<void> VehiclePictureTile::loadStored(QString url)
     m_pages->setCurrentIndex(picture.isNull() ? 2 : 1);
 }
 
+bool VehiclePictureTile::showsPdf() const
+{
+    return m_pages->currentIndex() == 3;
+}
+
+QString VehiclePictureTile::pdfName() const
+{
+    return m_pdfName->text();
+}
+
 void VehiclePictureTile::openViewer()
 {
     if (!m_modal || !m_modal->state())
         return;
-    const VehiclePictureSource source = vehiclePictureSource(*m_modal->state(), m_kind);
-    if (!source.captured())
+    const VehiclePictureSlot &slot = m_modal->state()->pictureSlot(m_kind);
+    // The viewer draws pictures; a PDF has no picture to zoom.
+    if (!slot.captured() || slot.showsPdf())
         return;
-    auto *viewer = new VehiclePictureViewer(source.picked, source.picked.isEmpty() ? source.url : std::nullopt,
-                                            m_modal->text(u"failedToLoadImage"), m_modal->text(u"pinchToZoomDragToMove"));
+    const std::optional<QString> url = slot.pickedHere() ? std::nullopt : std::optional<QString>(slot.url());
+    auto *viewer = new VehiclePictureViewer(slot.picked().bytes, url, m_modal->text(u"failedToLoadImage"),
+                                            m_modal->text(u"pinchToZoomDragToMove"));
     SheetOptions options;
     options.backgroundColor = QColor(Qt::black);
     if (const QWidget *window = m_modal->window())

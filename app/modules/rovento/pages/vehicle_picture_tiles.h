@@ -1,11 +1,15 @@
 // The vehicle wizard's picture tiles (the registration and insurance papers, the front and rear
 // plate photos), the picture viewer behind them, and the pick that fills them.
 //
-// A tile reads its picture through `VehiclePictureSource` each time the wizard refreshes: the
-// bytes picked in this wizard (previewed from memory) or else the stored URL (through the one
-// media loader). A pick shows at once; its upload runs behind it and only the latest pick's
-// answer sets the URL, so a slow earlier upload never puts its picture under the one on screen.
+// A tile reads its picture from the wizard state's slot each time the wizard refreshes: the
+// file picked in this wizard (a picture previewed from memory, decoded at the shown size) or
+// else the stored URL (through the one media loader). A PDF shows as its name under the
+// document icon and opens no viewer. A pick shows at once; its upload runs behind it and only
+// the latest pick's answer sets the URL, so a slow earlier upload never puts its picture under
+// the one on screen.
 #pragma once
+
+#include "modules/rovento/vehicles/vehicle_picture_uploads.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -24,20 +28,8 @@ class VelkaroIconView;
 class VelkaroText;
 class ZoomImageViewer;
 
-// One of the four pictures as the tiles see it.
-enum class VehiclePictureKind { registration, insurance, plateFront, plateRear };
-
-QString vehiclePictureDocumentType(VehiclePictureKind kind);
-
-struct VehiclePictureSource {
-    QByteArray picked;              // taken in this wizard
-    std::optional<QString> url;     // the stored copy
-    bool uploadFailed = false;      // the latest pick's upload gave no URL
-    bool captured() const { return !picked.isEmpty() || (url && !url->isEmpty()); }
-};
-VehiclePictureSource vehiclePictureSource(const AddVehicleModalState &state, VehiclePictureKind kind);
-
-// Picks the picture of `kind` and uploads it; a cancelled pick changes nothing.
+// Picks the picture of `kind` (a paper through the file picker, a plate photo through the image
+// picker) and uploads it; a cancelled pick changes nothing, a refused file is one error banner.
 QCoro::Task<void> captureVehiclePicture(QPointer<AddVehicleModal> modal, VehiclePictureKind kind);
 
 // The card (icon, title, subtitle, chevron) and, once captured, the preview of `previewHeight`.
@@ -48,12 +40,14 @@ public:
     VehiclePictureTile(AddVehicleModal &modal, VehiclePictureKind kind, QString title, QString subtitle,
                        QString capturedSubtitle, int previewHeight, QWidget *parent = nullptr);
 
-    // Which preview page shows: 0 loading, 1 picture, 2 failed.
+    // Which preview page shows: 0 loading, 1 picture, 2 failed, 3 a PDF.
     int previewPage() const;
     bool previewShown() const;
     QImage previewImage() const { return m_previewImage; }
     QString subtitleText() const;
     bool notUploadedShown() const;
+    bool showsPdf() const;
+    QString pdfName() const;
 
     // Opens the viewer on what the tile shows.
     void openViewer();
@@ -71,6 +65,7 @@ private:
     VelkaroIconView *m_icon = nullptr;
     VelkaroText *m_subtitleText = nullptr;
     VelkaroText *m_notUploaded = nullptr;
+    VelkaroText *m_pdfName = nullptr;
     QWidget *m_preview = nullptr;
     QWidget *m_previewTap = nullptr;
     QStackedLayout *m_pages = nullptr;

@@ -1,4 +1,4 @@
-// The vehicle wizard's pictures: the plate photos and the two documents, and their uploads.
+// The vehicle wizard's pictures: the plate photos and the two papers, and their uploads.
 #include "modules/rovento/vehicles/add_vehicle_state.h"
 
 #include "modules/rovento/vehicles/vehicle_picture_uploads.h"
@@ -7,39 +7,45 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-QCoro::Task<std::optional<QString>> AddVehicleModalState::_uploadDocumentToServer(QByteArray picture,
+VehiclePictureSlot &AddVehicleModalState::pictureSlot(VehiclePictureKind kind)
+{
+    switch (kind) {
+    case VehiclePictureKind::registration:
+        return _vehicleRegistrationImage;
+    case VehiclePictureKind::insurance:
+        return _insuranceProofImage;
+    case VehiclePictureKind::plateFront:
+        return _frontLicensePlatePhoto;
+    case VehiclePictureKind::plateRear:
+        break;
+    }
+    return _rearLicensePlatePhoto;
+}
+
+const VehiclePictureSlot &AddVehicleModalState::pictureSlot(VehiclePictureKind kind) const
+{
+    return const_cast<AddVehicleModalState *>(this)->pictureSlot(kind);
+}
+
+QCoro::Task<std::optional<QString>> AddVehicleModalState::_uploadDocumentToServer(QByteArray file,
                                                                                   QString documentType)
 {
-    return VehiclePictureUploads::uploadBytes(std::move(picture), std::move(documentType),
+    return VehiclePictureUploads::uploadBytes(std::move(file), std::move(documentType),
                                               m_userData.value_or(QJsonObject()));
 }
 
 QCoro::Task<bool> AddVehicleModalState::_ensureUploads()
 {
     QPointer<AddVehicleModalState> self(this);
-    // Each picture picked here that has no URL yet goes up once more, in the submit's order.
-    for (const auto &[picture, type] : {std::pair{&_frontLicensePlatePhoto, u"license_plate_front"_s},
-                                        std::pair{&_rearLicensePlatePhoto, u"license_plate_rear"_s}}) {
-        if (picture->picked.isEmpty() || picture->hasUrl())
-            continue;
-        const std::optional<QString> url = co_await _uploadDocumentToServer(picture->picked, type);
-        if (!self)
-            co_return false;
-        if (url)
-            picture->url = url;
-    }
-    for (const auto &[picked, url, type] :
-         {std::tuple{&_vehicleRegistrationImage, &_vehicleRegistrationImageUrl, u"vehicle_registration"_s},
-          std::tuple{&_insuranceProofImage, &_insuranceProofImageUrl, u"insurance_proof"_s}}) {
-        if (picked->isEmpty() || (*url && !(*url)->isEmpty()))
-            continue;
-        const std::optional<QString> answer = co_await _uploadDocumentToServer(*picked, type);
-        if (!self)
-            co_return false;
-        if (answer)
-            *url = answer;
-    }
-    co_return _frontLicensePlatePhoto.hasUrl() && _rearLicensePlatePhoto.hasUrl()
-        && _vehicleRegistrationImageUrl && !_vehicleRegistrationImageUrl->isEmpty() && _insuranceProofImageUrl
-        && !_insuranceProofImageUrl->isEmpty();
+    // Named before the call: a braced list in a coroutine's argument list does not compile here.
+    QList<VehiclePictureSlot *> pictures;
+    pictures << &_vehicleRegistrationImage << &_insuranceProofImage << &_frontLicensePlatePhoto
+             << &_rearLicensePlatePhoto;
+    const QJsonObject userData = m_userData.value_or(QJsonObject());
+    const VehiclePictureUploads::UploadCheck check =
+        co_await VehiclePictureUploads::ensureUploads(this, pictures, userData);
+    if (!self || check.ownerGone)
+        co_return false;
+    emit changed();
+    co_return !check.missingDocument.has_value();
 }

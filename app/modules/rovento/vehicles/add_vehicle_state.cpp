@@ -114,7 +114,7 @@ std::optional<QString> AddVehicleModalState::stepFailure(int step) const
             return text(u"pleaseSelectVehicleType", u"Please select vehicle type"_s);
         return std::nullopt;
     case 2:
-        if (!_frontLicensePlatePhoto.isSet() || !_rearLicensePlatePhoto.isSet())
+        if (!_frontLicensePlatePhoto.captured() || !_rearLicensePlatePhoto.captured())
             return text(u"pleaseTakePhotosLicensePlates", u"Please take photos of the front and rear license plates"_s);
         if (wizardTextEmpty(_vinController))
             return text(u"pleaseEnterVin", u"Please enter the VIN"_s);
@@ -132,11 +132,9 @@ std::optional<QString> AddVehicleModalState::stepFailure(int step) const
             return text(u"pleaseFillAllCargoDimensions", u"Please fill in all cargo dimensions"_s);
         return std::nullopt;
     case 4:
-        if (_vehicleRegistrationImage.isEmpty() && !(_vehicleRegistrationImageUrl && !_vehicleRegistrationImageUrl->isEmpty())
-            && !storedUrl(u"vehicle_registration_image_url"))
+        if (!_vehicleRegistrationImage.captured() && !storedUrl(u"vehicle_registration_image_url"))
             return text(u"pleaseCaptureVehicleRegistration", u"Please capture your vehicle registration"_s);
-        if (_insuranceProofImage.isEmpty() && !(_insuranceProofImageUrl && !_insuranceProofImageUrl->isEmpty())
-            && !storedUrl(u"insurance_proof_image_url"))
+        if (!_insuranceProofImage.captured() && !storedUrl(u"insurance_proof_image_url"))
             return text(u"pleaseCaptureInsuranceProof", u"Please capture your insurance proof"_s);
         return std::nullopt;
     default:
@@ -369,10 +367,10 @@ void AddVehicleModalState::_loadInitialData()
     _cargoUnit = Json::text(stored, {u"cargo_unit"}).value_or(u"ft³"_s);
     _payloadUnit = Json::text(stored, {u"payload_unit"}).value_or(u"lbs"_s);
     _selectedUsaState = Json::text(stored, {u"license_state"}).value_or(u"CA"_s);
-    _frontLicensePlatePhoto = VehiclePicture{{}, vehicle.frontLicensePlatePhoto()};
-    _rearLicensePlatePhoto = VehiclePicture{{}, vehicle.rearLicensePlatePhoto()};
-    _vehicleRegistrationImageUrl = vehicle.vehicleRegistrationImageUrl();
-    _insuranceProofImageUrl = vehicle.insuranceProofImageUrl();
+    _frontLicensePlatePhoto.setStored(vehicle.frontLicensePlatePhoto().value_or(QString()));
+    _rearLicensePlatePhoto.setStored(vehicle.rearLicensePlatePhoto().value_or(QString()));
+    _vehicleRegistrationImage.setStored(vehicle.vehicleRegistrationImageUrl().value_or(QString()));
+    _insuranceProofImage.setStored(vehicle.insuranceProofImageUrl().value_or(QString()));
     _cargoLengthController = wizardStoredText(stored, u"cargo_length");
     _cargoWidthController = wizardStoredText(stored, u"cargo_width");
     _cargoHeightController = wizardStoredText(stored, u"cargo_height");
@@ -419,16 +417,13 @@ Json::Ordered AddVehicleModalState::_buildVehicleMap() const
     map.insert(u"usaState"_s, _selectedUsaState);
     map.insert(u"country"_s, VehicleWizardRules::countryForRegion(_selectedRegion));
     // Only stored pictures: a picture without its URL never leaves as a file name or path.
-    const auto pictureUrl = [](const VehiclePicture &picture) {
-        return picture.hasUrl() ? Json::OrderedValue(*picture.url) : Json::OrderedValue(nullptr);
-    };
-    const auto documentUrl = [](const std::optional<QString> &url) {
-        return url && !url->isEmpty() ? Json::OrderedValue(*url) : Json::OrderedValue(nullptr);
+    const auto pictureUrl = [](const VehiclePictureSlot &picture) {
+        return wizardTextOrNone(picture.url());
     };
     map.insert(u"frontLicensePlatePhoto"_s, pictureUrl(_frontLicensePlatePhoto));
     map.insert(u"rearLicensePlatePhoto"_s, pictureUrl(_rearLicensePlatePhoto));
-    map.insert(u"vehicleRegistrationImageUrl"_s, documentUrl(_vehicleRegistrationImageUrl));
-    map.insert(u"insuranceProofImageUrl"_s, documentUrl(_insuranceProofImageUrl));
+    map.insert(u"vehicleRegistrationImageUrl"_s, pictureUrl(_vehicleRegistrationImage));
+    map.insert(u"insuranceProofImageUrl"_s, pictureUrl(_insuranceProofImage));
     map.insert(u"cargoLength"_s, wizardTextOrNone(_cargoLengthController));
     map.insert(u"cargoWidth"_s, wizardTextOrNone(_cargoWidthController));
     map.insert(u"cargoHeight"_s, wizardTextOrNone(_cargoHeightController));

@@ -17,6 +17,7 @@
 
 #include "core/json/ordered_json.h"
 #include "modules/rovento/records/vehicle_record.h"
+#include "modules/rovento/vehicles/vehicle_picture_uploads.h"
 #include "modules/rovento/vehicles/vehicle_wizard_rules.h"
 #include "shared/widgets/top_notification_state.h"
 
@@ -30,19 +31,6 @@
 #include <optional>
 
 class AppLocalizations;
-
-// One of the wizard's pictures: a file picked in this wizard (its bytes, uploaded right after
-// the pick) and the stored picture's URL once there is one. A stored vehicle's pictures come
-// with their URL and nothing picked; only a picked file is ever read or uploaded, and only a
-// URL ever reaches the vehicle map.
-struct VehiclePicture {
-    QByteArray picked;
-    std::optional<QString> url;
-
-    bool hasUrl() const { return url && !url->isEmpty(); }
-    // Taken or stored: what the step checks ask for.
-    bool isSet() const { return !picked.isEmpty() || hasUrl(); }
-};
 
 class AddVehicleModalState final : public QObject {
     Q_OBJECT
@@ -88,20 +76,16 @@ public:
     double _minTemperature = -20;
     double _maxTemperature = 5;
     QString _fuelConsumptionUnit = QStringLiteral("MPG");
-    VehiclePicture _frontLicensePlatePhoto;
-    VehiclePicture _rearLicensePlatePhoto;
-    QByteArray _vehicleRegistrationImage;   // picked in this wizard; empty: none
-    QByteArray _insuranceProofImage;
-    std::optional<QString> _vehicleRegistrationImageUrl;
-    std::optional<QString> _insuranceProofImageUrl;
-    // Per picture (registration, insurance, front plate, rear plate): the number of its latest
-    // pick, so an older pick's upload that ends late changes nothing, and whether that pick's
-    // upload failed.
-    struct PictureUploadTurn {
-        int turn = 0;
-        bool failed = false;
-    };
-    std::array<PictureUploadTurn, 4> _pictureUploadTurns{};
+    // The four pictures: each a file picked in this wizard (uploaded right after the pick) and
+    // the stored copy's URL once there is one; a stored vehicle's pictures come with their URL
+    // and nothing picked. Only a picked file is ever read or uploaded, and only a URL ever
+    // reaches the vehicle map. The plates are photos; the papers may be pictures or PDFs.
+    VehiclePictureSlot _frontLicensePlatePhoto{QStringLiteral("license_plate_front"), true};
+    VehiclePictureSlot _rearLicensePlatePhoto{QStringLiteral("license_plate_rear"), true};
+    VehiclePictureSlot _vehicleRegistrationImage{QStringLiteral("vehicle_registration"), true};
+    VehiclePictureSlot _insuranceProofImage{QStringLiteral("insurance_proof"), true};
+    VehiclePictureSlot &pictureSlot(VehiclePictureKind kind);
+    const VehiclePictureSlot &pictureSlot(VehiclePictureKind kind) const;
     // Carried over from a stored vehicle unchanged; no control of the wizard sets them.
     std::optional<QString> _hazmatCertificateUrl;
     std::optional<QString> _cargoInsuranceCertificateUrl;
@@ -165,13 +149,13 @@ public:
     Json::Ordered _buildVehicleMap() const;
 
     // --- photos, documents, plate and region ---
-    // Waits for the pictures still going up and uploads, once more, each picked picture that
-    // has no URL yet; true when every required picture (both plates, the registration and the
-    // insurance proof) then has a stored URL.
+    // Uploads, once more, each picked picture that has no URL yet (the registration, the
+    // insurance proof, the front and the rear plate, in this order); true when every required
+    // picture then has a stored URL.
     QCoro::Task<bool> _ensureUploads();
-    // One picture picked in this wizard through the document client; the stored URL, or none
-    // for any failure. Never throws.
-    QCoro::Task<std::optional<QString>> _uploadDocumentToServer(QByteArray picture, QString documentType);
+    // One file picked in this wizard through the document client; the stored URL, or none for
+    // any failure. Never throws.
+    QCoro::Task<std::optional<QString>> _uploadDocumentToServer(QByteArray file, QString documentType);
 
 signals:
     void changed();

@@ -2,6 +2,8 @@
 
 #include "core/json/json_fields.h"
 #include "core/net/http_client.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "shared/services/backend_api.h"
 
@@ -10,6 +12,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString vehicleFallbackUser = u"temp-user"_s;
+
+std::chrono::milliseconds vehicleRequestLimit()
+{
+    return Platform::clock().scaled(VehicleRequests::requestTimeout);
+}
 
 bool usableVehicleUser(const std::optional<QString> &id)
 {
@@ -68,7 +75,8 @@ std::optional<QString> resolveUserId(const PreferenceStore &preferences, const s
 QCoro::Task<ListOutcome> list(QString userId)
 {
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/vehicles/"_s + Http::segment(userId), token);
+    const HttpResponse response = co_await BackendApi::get(u"/api/rovento/vehicles/"_s + Http::segment(userId), token,
+                                                          vehicleRequestLimit());
     ListOutcome outcome;
     if (response.status != 200 || !response.errorText.isEmpty())
         co_return outcome;
@@ -83,7 +91,8 @@ QCoro::Task<ListOutcome> list(QString userId)
 QCoro::Task<Outcome> create(Json::Ordered body)
 {
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    const HttpResponse response = co_await BackendApi::send("POST", u"/api/rovento/vehicle"_s, token, std::move(body));
+    const HttpResponse response = co_await BackendApi::send("POST", u"/api/rovento/vehicle"_s, token, std::move(body),
+                                                           vehicleRequestLimit());
     co_return judgeVehicleSave(response);
 }
 
@@ -91,7 +100,8 @@ QCoro::Task<Outcome> update(QString vehicleId, Json::Ordered body)
 {
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const HttpResponse response =
-        co_await BackendApi::send("PUT", u"/api/rovento/vehicle/"_s + Http::segment(vehicleId), token, std::move(body));
+        co_await BackendApi::send("PUT", u"/api/rovento/vehicle/"_s + Http::segment(vehicleId), token, std::move(body),
+                                  vehicleRequestLimit());
     co_return judgeVehicleSave(response);
 }
 
@@ -99,7 +109,8 @@ QCoro::Task<Outcome> setPrimary(QString vehicleId)
 {
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const HttpResponse response = co_await BackendApi::send(
-        "PUT", u"/api/rovento/vehicle/"_s + Http::segment(vehicleId) + u"/set-primary"_s, token);
+        "PUT", u"/api/rovento/vehicle/"_s + Http::segment(vehicleId) + u"/set-primary"_s, token, std::nullopt,
+        vehicleRequestLimit());
     Outcome outcome;
     outcome.status = response.status;
     if (!response.errorText.isEmpty()) {
@@ -120,7 +131,8 @@ QCoro::Task<Outcome> remove(QString vehicleId)
 {
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const HttpResponse response =
-        co_await BackendApi::send("DELETE", u"/api/rovento/vehicle/"_s + Http::segment(vehicleId), token);
+        co_await BackendApi::send("DELETE", u"/api/rovento/vehicle/"_s + Http::segment(vehicleId), token, std::nullopt,
+                                  vehicleRequestLimit());
     Outcome outcome;
     outcome.status = response.status;
     if (!response.errorText.isEmpty()) {

@@ -1,8 +1,10 @@
 // The driver's five vehicle requests (list, create, update, set primary, delete) and the one
 // routine that says under which user id the driver's vehicles are filed. Every request goes
 // to the backend with the stored token and the JSON content type; ids are path segments.
-// Nothing is retried, and no request has a time-out of its own. Each answer comes back
-// judged, with the failure's text as the vehicle list's banners show it.
+// Nothing is retried. Each request gives up after `requestTimeout`: a backend that takes the
+// request and never answers would otherwise leave the list loading, or a save's banner
+// unshown, for as long as the app runs. Each answer comes back judged, with the failure's text
+// as the vehicle list's banners show it (a time-out reads "Timeout").
 #pragma once
 
 #include "core/json/ordered_json.h"
@@ -12,11 +14,15 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 class PreferenceStore;
 
 namespace VehicleRequests {
+
+// How long each of the five requests may wait for its answer (scaled by the clock).
+inline constexpr std::chrono::seconds requestTimeout{30};
 
 // The user id the vehicles are filed under, the first that applies: the preference
 // `rovento_username`; the user data's `username` when it holds no blank, else its `user_id`,
