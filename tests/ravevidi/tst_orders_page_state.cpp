@@ -2,6 +2,7 @@
 // fake clock with its new-order and accepted-by-driver banners, failed polls, replies that
 // arrive out of order, totals, and the read marks kept on this machine and sent to the backend.
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "modules/ravevidi/orders/orders_page_state.h"
 #include "shared/services/app_settings.h"
 #include "support/console_capture.h"
@@ -200,6 +201,35 @@ private slots:
         QVERIFY(state->_loadError.isEmpty());
         QCOMPARE(notices.size(), 1);
         QVERIFY(notices.first().second.contains(u"#3 "_s));
+    }
+
+    // A busy merchant's list is larger than what other answers may be, and still bounded.
+    void aListPastTheDefaultAnswerBoundLoadsUpToItsOwn()
+    {
+        // An answer of exactly `size` bytes whose one order carries a long note.
+        const auto answerOf = [](qsizetype size) {
+            const QByteArray head = "{\"success\":true,\"orders\":[{\"id\":1,\"status\":\"pending\",\"amount\":5,\"note\":\"";
+            const QByteArray tail = "\"}]}";
+            return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+        };
+        const QByteArray large = answerOf(Http::defaultMaxBodyBytes + 1024 * 1024);
+        fakes.clock->scale = 0.001;
+        answers = {FakeResponse::raw(200, large), FakeResponse::raw(200, answerOf(OrdersPageState::ordersAnswerMaxBytes + 1)),
+                   FakeResponse::raw(200, answerOf(OrdersPageState::ordersAnswerMaxBytes))};
+        serveInTurn();
+        auto state = loadedState();
+        QVERIFY(state->_loadError.isEmpty());
+        QCOMPARE(state->_orders.size(), 1);
+        QVERIFY(state->_orders.first()->textOf(u"note").size() > Http::defaultMaxBodyBytes);
+
+        QVERIFY(waitForLoads(2));
+        QCOMPARE(state->_loadError,
+                 u"Answer refused: its body is larger than %1 bytes"_s.arg(OrdersPageState::ordersAnswerMaxBytes));
+        QCOMPARE(state->_orders.size(), 1);
+
+        QVERIFY(waitForLoads(3));
+        QVERIFY(state->_loadError.isEmpty());
+        QCOMPARE(state->_orders.size(), 1);
     }
 
     void aFailedFirstLoadAnnouncesNothingAfterwards()

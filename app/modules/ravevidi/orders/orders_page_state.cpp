@@ -1,5 +1,6 @@
 #include "modules/ravevidi/orders/orders_page_state.h"
 
+#include "config/api_config.h"
 #include "core/console.h"
 #include "core/json/json_fields.h"
 #include "core/net/http_client.h"
@@ -112,7 +113,13 @@ QCoro::Task<void> OrdersPageState::_loadOrders()
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return;
-    const HttpResponse response = co_await BackendApi::get(u"/api/ravevidi/orders"_s, token);
+    // The one request allowed a longer answer than others (see ordersAnswerMaxBytes).
+    HttpRequest request;
+    request.url = QUrl(ApiConfig::baseUrl() + u"/api/ravevidi/orders"_s);
+    request.headers = {{"Content-Type", "application/json"}};
+    request.bearerToken = token.value_or(QString());
+    request.maxBodyBytes = ordersAnswerMaxBytes;
+    const HttpResponse response = co_await Http::send(std::move(request));
     if (!self)
         co_return;
     const auto finished = qScopeGuard([this] { emit loadFinished(); });

@@ -38,6 +38,11 @@ public:
     explicit OrdersPageState(QObject *parent = nullptr);
     ~OrdersPageState() override;
 
+    // The bound of the orders answer: a busy merchant's full list passes the HTTP layer's
+    // default (30,000 orders are about 26 MB), and this still bounds what one answer can make
+    // the process hold (about 75,000 orders of the usual size).
+    static constexpr qint64 ordersAnswerMaxBytes = 64LL * 1024 * 1024;
+
     bool _isLoading = true;          // until the first reload has ended, well or not
     OrderList _orders;
     double _totalRevenue = 0;
