@@ -172,6 +172,32 @@ private slots:
         QCOMPARE(fakes.haptics->events, (QStringList{u"light"_s, u"light"_s, u"light"_s}));
     }
 
+    // A poll that brings the orders as they were keeps their records (what the page drew from
+    // them stays current), and one more on top is the only one announced.
+    void pollsKeepTheRecordsOfUnchangedOrders()
+    {
+        fakes.clock->scale = 0.001;
+        const QJsonArray orders{anOrder(1, u"pending"_s, {{"items", QJsonArray{QJsonObject{{"name", "Rye"}}}}}),
+                                anOrder(2, u"driver_accepted"_s)};
+        QJsonArray more = orders;
+        more.prepend(anOrder(3));
+        answers = {FakeResponse::json(200, ordersReply(orders)), FakeResponse::json(200, ordersReply(orders)),
+                   FakeResponse::json(200, ordersReply(more))};
+        serveInTurn();
+        Notices notices;
+        auto state = loadedState(&notices);
+        const OrderList first = state->_orders;
+        QVERIFY(waitForLoads(2));
+        QCOMPARE(state->_orders, first);
+        QVERIFY(waitForLoads(3));
+        QCOMPARE(state->_orders.size(), 3);
+        QCOMPARE(state->_orders.mid(1), first);
+        QCOMPARE(state->_orders.at(1)->items()->first().name(), u"Rye"_s);
+        const Notices expected{{NotificationType::success, u"🎉 New Order From #3 from @anna - $5.00"_s}};
+        QCOMPARE(notices, expected);
+        QCOMPARE(state->_knownOrderIds, (QSet<QString>{u"1"_s, u"2"_s, u"3"_s}));
+    }
+
     void aFailedPollKeepsTheListAndShowsTheError_data()
     {
         QTest::addColumn<FakeResponse>("failure");

@@ -117,8 +117,10 @@ signals:
     void liveLocationChanged();
 
 private:
-    void _checkForNewOrders(const OrderList &orders);
-    void _checkForNewRoventoAcceptedOrders(const OrderList &orders);
+    // `unchanged` (per order, may be empty): the order is one of `_orders`, written as before,
+    // so it is neither new nor newly accepted.
+    void _checkForNewOrders(const OrderList &orders, const QList<bool> &unchanged);
+    void _checkForNewRoventoAcceptedOrders(const OrderList &orders, const QList<bool> &unchanged);
     void loadLiveLocationOnce(QString orderId);
 
     QTimer *_orderCheckTimer;
