@@ -2,8 +2,8 @@
 //   decode   one answer of 10,000 orders decoded and filtered: the first round (nothing warmed,
 //            its page faults included) and the median and worst of 25 (target 20 ms each);
 //   reload   the page state's reload of 30,000 orders, the list already known, from the request
-//            to the list applied (target 100 ms; the orders without items and addresses, so the
-//            answer stays under the client's 16 MiB limit);
+//            to the list applied (target 100 ms; the orders without items and addresses, as
+//            this figure has always been taken);
 //   cards    from sending the request to the cards drawn, 10,000 orders, filter "all"
 //            (target 300 ms; first and median of 5 pages);
 //   scroll   the orders page with 10,000 orders: every frame a scroll step, the events it
@@ -102,8 +102,7 @@ QJsonObject seedLikeOrder(int i, const QDateTime &now)
     return order;
 }
 
-// `lean`: without items, address and code, so 30,000 orders stay under the client's answer limit
-// (16 MiB; the full shape is about 870 bytes an order).
+// `lean`: without items, address and code (the full shape is about 870 bytes an order).
 QByteArray ordersAnswer(int count, bool lean = false)
 {
     QJsonArray orders;

@@ -42,7 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     if (fast) {
         FUZZ_CHECK(fast->orders.size() == reply->orders.size());
+        // The same answer again keeps every record the fast reader made, and says so for each;
+        // what the fast reader refuses, the general one reads, keeping and telling nothing.
+        const std::optional<OrdersReply> again = OrdersReply::fromJsonBytes(bytes, nullptr, &fast->orders);
+        FUZZ_CHECK(again && again->orders.size() == fast->orders.size());
+        if (!again->unchanged.isEmpty()) {
+            FUZZ_CHECK(again->orders == fast->orders);
+            FUZZ_CHECK(again->unchanged == QList<bool>(fast->orders.size(), true));
+        }
         for (qsizetype i = 0; i < fast->orders.size(); ++i) {
+            // Each field read from the parsed answer is the map's, before the map is made.
+            const QJsonObject &general = reply->orders[i]->fields();
+            for (auto field = general.begin(); field != general.end(); ++field)
+                FUZZ_CHECK(fast->orders[i]->value(field.key()) == field.value());
             FUZZ_CHECK(fast->orders[i]->idText() == reply->orders[i]->idText());
             FUZZ_CHECK(fast->orders[i]->statusLower() == reply->orders[i]->statusLower());
             FUZZ_CHECK(fast->orders[i]->fields() == reply->orders[i]->fields());

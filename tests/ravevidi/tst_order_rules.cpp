@@ -267,6 +267,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("plain") << QByteArray(R"({"success": true, "orders": [{"id": 7, "status": "Pending", "amount": "4.5"}]})");
+        QTest::newRow("fields read when asked")
+            << QByteArray(R"({"success": true, "orders": [{"id": 8, "rovento": 1, "shipping_payment_status": "seller_pays", "username": "anna", "username": "ben", "items": [{"name": "Loaf"}], "address": {"city": "Köln"}, "städt": "ü", "parent_order_id": null}]})");
         QTest::newRow("duplicate keys: the last counts")
             << QByteArray(R"({"success": false, "orders": [{"id": 1, "id": "x", "status": "a", "status": "delivered", "seller_info_completed": 0, "seller_info_completed": true}], "success": true})");
         QTest::newRow("integers beyond doubles") << QByteArray(R"({"success": true, "orders": [{"id": 9007199254740993}]})");
@@ -296,12 +298,56 @@ private slots:
         for (qsizetype i = 0; i < fast->orders.size(); ++i) {
             const MerchantOrderRecord &a = *fast->orders[i];
             const MerchantOrderRecord &b = *general->orders[i];
+            // Field by field from the parsed answer, before any map is made, then the map.
+            for (const QString &key : b.fields().keys())
+                QCOMPARE(a.value(key), b.value(key));
+            QCOMPARE(a.value(u"absent"), QJsonValue(QJsonValue::Undefined));
             QCOMPARE(a.idText(), b.idText());
             QCOMPARE(a.statusLower(), b.statusLower());
             QCOMPARE(OrderRules::orderNeedsInfo(a), OrderRules::orderNeedsInfo(b));
             QCOMPARE(a.revenueAmount(), b.revenueAmount());
             QCOMPARE(a.fields(), b.fields());
         }
+    }
+
+    // A reload keeps the record of every order written as before (so what was drawn from it
+    // stays current) and makes new ones for the others; kept records read the new answer.
+    void aReloadKeepsTheRecordsOfUnchangedOrders()
+    {
+        auto first = OrdersReply::fromJsonBytes(
+            R"({"success": true, "orders": [{"id": 1, "status": "pending", "amount": 2.5}, {"id": 2, "status": "pending"}, )"
+            R"({"id": 3, "status": "pending", "items": [{"name": "Rye"}]}, {"id": 4, "status": "pending"}, {"id": 5}, {"id": 5}, {"id": 6, "x": 1}]})");
+        QVERIFY(first);
+        OrderList before = first->orders;
+        before[3]->setField(u"note"_s, u"changed here"_s);   // a map made by a sheet: not kept
+        // New on top, 2 accepted, 3 moved down, 4 as sent before, both 5, 6 as text, 1 written
+        // with its keys in another order.
+        QByteArray second = R"({"success": true, "orders": [{"id": 9, "status": "pending"}, {"id": 2, "status": "driver_accepted"}, )"
+                            R"({"id": 4, "status": "pending"}, {"id": 5}, {"id": 5}, {"id": 3, "status": "pending", "items": [{"name": "Rye"}]}, )"
+                            R"({"id": "6", "x": 1}, {"amount": 2.5, "id": 1, "status": "pending"}]})";
+        auto reply = OrdersReply::fromJsonBytes(second, nullptr, &before);
+        QVERIFY(reply);
+        second.fill('#');   // nothing is read from the bytes afterwards
+        const QList<bool> expected{false, false, false, true, true, true, false, false};
+        QCOMPARE(reply->unchanged, expected);
+        QCOMPARE(idsOf(reply->orders), (QStringList{u"9"_s, u"2"_s, u"4"_s, u"5"_s, u"5"_s, u"3"_s, u"6"_s, u"1"_s}));
+        QCOMPARE(reply->orders[3], before[4]);
+        QCOMPARE(reply->orders[4], before[5]);
+        QCOMPARE(reply->orders[5], before[2]);
+        QVERIFY(reply->orders[2] != before[3]);
+        QCOMPARE(reply->orders[1]->statusLower(), u"driver_accepted"_s);
+        // The first answer goes with the records that read it, and its parsed form takes another
+        // answer: the kept records read the second.
+        before.clear();
+        first.reset();
+        const auto other = OrdersReply::fromJsonBytes(R"({"success": true, "orders": [{"id": 70, "status": "cancelled", "items": [{"name": "Other"}]}]})");
+        QVERIFY(other);
+        QCOMPARE(reply->orders[5]->items()->first().name(), u"Rye"_s);
+        QCOMPARE(reply->orders[5]->fields().value("status"_L1), QJsonValue(u"pending"_s));
+
+        // Without a previous list nothing is kept and nothing is told.
+        const auto alone = OrdersReply::fromJsonBytes(R"({"success": true, "orders": [{"id": 1}]})");
+        QVERIFY(alone && alone->unchanged.isEmpty());
     }
 
     void aReadOrderIsMadeWholeWhenChanged()

@@ -242,6 +242,37 @@ private slots:
         QCOMPARE(sheet->findChild<VelkaroText *>(u"orderNumber"_s)->text(), u"#2900"_s);
     }
 
+    // A reload that changed nothing keeps the records, measures nothing again, and the cards in
+    // view go on showing the same orders; a read mark still reaches its card.
+    void aReloadThatChangedNothingKeepsRecordsAndHeights()
+    {
+        openPage(someOrders);
+        page->state()->selectFilter(u"all"_s);
+        const OrderList shown = page->shownOrders();
+        const QList<OrderCard *> cards = page->cards();
+        const int heights = page->scrollArea()->heightQueries();
+        bool finished = false;
+        const QMetaObject::Connection done =
+            connect(page->state(), &OrdersPageState::loadFinished, this, [&] { finished = true; });
+        page->state()->_loadOrders();
+        const bool reloaded = waitUntil([&] { return finished; });
+        disconnect(done);
+        QVERIFY(reloaded);
+        QCOMPARE(page->shownOrders(), shown);
+        QCOMPARE(page->cards(), cards);
+        QCOMPARE(page->scrollArea()->heightQueries(), heights);
+        for (OrderCard *card : cards)
+            QVERIFY(shown.contains(card->order()));
+
+        OrderCard *first = cardNumbered(u"#1"_s);
+        QVERIFY(first->look().isNew);
+        backend->on("PATCH", "/api/ravevidi/orders/1/read").reply(200, QJsonObject{{"success", true}});
+        page->state()->_markOrderRead(first->order());
+        QVERIFY(!cardNumbered(u"#1"_s)->look().isNew);
+        QCOMPARE(page->scrollArea()->heightQueries(), heights);
+        QVERIFY(waitUntil([&] { return !backend->requests(QByteArrayView("PATCH"), u"/api/ravevidi/orders/1/read"_s).isEmpty(); }));
+    }
+
     void aFailedReloadKeepsTheCardsAndSaysSo()
     {
         openPage(someOrders);

@@ -2,6 +2,7 @@
 // fake clock with its new-order and accepted-by-driver banners, failed polls, replies that
 // arrive out of order, totals, and the read marks kept on this machine and sent to the backend.
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "modules/ravevidi/orders/orders_page_state.h"
 #include "shared/services/app_settings.h"
 #include "support/console_capture.h"
@@ -171,6 +172,32 @@ private slots:
         QCOMPARE(fakes.haptics->events, (QStringList{u"light"_s, u"light"_s, u"light"_s}));
     }
 
+    // A poll that brings the orders as they were keeps their records (what the page drew from
+    // them stays current), and one more on top is the only one announced.
+    void pollsKeepTheRecordsOfUnchangedOrders()
+    {
+        fakes.clock->scale = 0.001;
+        const QJsonArray orders{anOrder(1, u"pending"_s, {{"items", QJsonArray{QJsonObject{{"name", "Rye"}}}}}),
+                                anOrder(2, u"driver_accepted"_s)};
+        QJsonArray more = orders;
+        more.prepend(anOrder(3));
+        answers = {FakeResponse::json(200, ordersReply(orders)), FakeResponse::json(200, ordersReply(orders)),
+                   FakeResponse::json(200, ordersReply(more))};
+        serveInTurn();
+        Notices notices;
+        auto state = loadedState(&notices);
+        const OrderList first = state->_orders;
+        QVERIFY(waitForLoads(2));
+        QCOMPARE(state->_orders, first);
+        QVERIFY(waitForLoads(3));
+        QCOMPARE(state->_orders.size(), 3);
+        QCOMPARE(state->_orders.mid(1), first);
+        QCOMPARE(state->_orders.at(1)->items()->first().name(), u"Rye"_s);
+        const Notices expected{{NotificationType::success, u"🎉 New Order From #3 from @anna - $5.00"_s}};
+        QCOMPARE(notices, expected);
+        QCOMPARE(state->_knownOrderIds, (QSet<QString>{u"1"_s, u"2"_s, u"3"_s}));
+    }
+
     void aFailedPollKeepsTheListAndShowsTheError_data()
     {
         QTest::addColumn<FakeResponse>("failure");
@@ -200,6 +227,35 @@ private slots:
         QVERIFY(state->_loadError.isEmpty());
         QCOMPARE(notices.size(), 1);
         QVERIFY(notices.first().second.contains(u"#3 "_s));
+    }
+
+    // A busy merchant's list is larger than what other answers may be, and still bounded.
+    void aListPastTheDefaultAnswerBoundLoadsUpToItsOwn()
+    {
+        // An answer of exactly `size` bytes whose one order carries a long note.
+        const auto answerOf = [](qsizetype size) {
+            const QByteArray head = "{\"success\":true,\"orders\":[{\"id\":1,\"status\":\"pending\",\"amount\":5,\"note\":\"";
+            const QByteArray tail = "\"}]}";
+            return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+        };
+        const QByteArray large = answerOf(Http::defaultMaxBodyBytes + 1024 * 1024);
+        fakes.clock->scale = 0.001;
+        answers = {FakeResponse::raw(200, large), FakeResponse::raw(200, answerOf(OrdersPageState::ordersAnswerMaxBytes + 1)),
+                   FakeResponse::raw(200, answerOf(OrdersPageState::ordersAnswerMaxBytes))};
+        serveInTurn();
+        auto state = loadedState();
+        QVERIFY(state->_loadError.isEmpty());
+        QCOMPARE(state->_orders.size(), 1);
+        QVERIFY(state->_orders.first()->textOf(u"note").size() > Http::defaultMaxBodyBytes);
+
+        QVERIFY(waitForLoads(2));
+        QCOMPARE(state->_loadError,
+                 u"Answer refused: its body is larger than %1 bytes"_s.arg(OrdersPageState::ordersAnswerMaxBytes));
+        QCOMPARE(state->_orders.size(), 1);
+
+        QVERIFY(waitForLoads(3));
+        QVERIFY(state->_loadError.isEmpty());
+        QCOMPARE(state->_orders.size(), 1);
     }
 
     void aFailedFirstLoadAnnouncesNothingAfterwards()

@@ -139,6 +139,18 @@ private slots:
         list->rowChanged(7);
         QCOMPARE(list->heightQueries(), base + 1);
 
+        // The same rows bound again: the cards in view take what they show anew, no height is
+        // asked, and the cards stay where they were.
+        list->scrollToRow(500);
+        const QList<QWidget *> before = list->boundCards();
+        for (QWidget *card : before)
+            static_cast<CountingCard *>(card)->row = -1;
+        list->rebindRows();
+        QCOMPARE(list->heightQueries(), base + 1);
+        QCOMPARE(list->boundCards(), before);
+        for (QWidget *card : before)
+            QCOMPARE(static_cast<CountingCard *>(card)->row, list->rowOf(card));
+
         // A narrower list asks again: the heights follow the width.
         list->resize(400, 700);
         QCOMPARE(list->heightQueries(), base + 1'001);

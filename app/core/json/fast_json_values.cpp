@@ -1,9 +1,13 @@
 #include "core/json/fast_json_values.h"
 
+#include <QAnyStringView>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace Json {
 
@@ -41,10 +45,70 @@ QJsonValue fromFastElement(simdjson::dom::element element)
     return QJsonValue(QJsonValue::Null);
 }
 
+QJsonValue fastField(simdjson::dom::element object, QStringView key)
+{
+    if (!object.is_object())
+        return QJsonValue(QJsonValue::Undefined);
+    std::optional<simdjson::dom::element> found;
+    for (const simdjson::dom::key_value_pair field : simdjson::dom::object(object)) {
+        if (QAnyStringView::equal(QUtf8StringView(field.key.data(), qsizetype(field.key.size())), key))
+            found = field.value;
+    }
+    return found ? fromFastElement(*found) : QJsonValue(QJsonValue::Undefined);
+}
+
+bool sameFastElement(simdjson::dom::element a, simdjson::dom::element b)
+{
+    using Type = simdjson::dom::element_type;
+    if (a.type() != b.type())
+        return false;
+    switch (a.type()) {
+    case Type::OBJECT: {
+        const simdjson::dom::object x(a);
+        const simdjson::dom::object y(b);
+        auto i = x.begin();
+        auto j = y.begin();
+        for (; i != x.end() && j != y.end(); ++i, ++j) {
+            if (i.key() != j.key() || !sameFastElement(i.value(), j.value()))
+                return false;
+        }
+        return i == x.end() && j == y.end();
+    }
+    case Type::ARRAY: {
+        const simdjson::dom::array x(a);
+        const simdjson::dom::array y(b);
+        auto i = x.begin();
+        auto j = y.begin();
+        for (; i != x.end() && j != y.end(); ++i, ++j) {
+            if (!sameFastElement(*i, *j))
+                return false;
+        }
+        return i == x.end() && j == y.end();
+    }
+    case Type::STRING:
+        return std::string_view(a) == std::string_view(b);
+    case Type::INT64:
+        return int64_t(a) == int64_t(b);
+    case Type::UINT64:
+        return uint64_t(a) == uint64_t(b);
+    case Type::DOUBLE:
+        return std::bit_cast<uint64_t>(double(a)) == std::bit_cast<uint64_t>(double(b));
+    case Type::BOOL:
+        return bool(a) == bool(b);
+    case Type::NULL_VALUE:
+        return true;
+    }
+    return false;
+}
+
 std::optional<FastAnswer> parseFast(const QByteArray &bytes)
 {
     static simdjson::dom::parser parser;
     static std::array<std::shared_ptr<simdjson::dom::document>, 2> spare;
+    // The padded copy of answers that come without room past their end.
+    static std::unique_ptr<char[]> copy;
+    static size_t copyCapacity = 0;
+
     std::shared_ptr<simdjson::dom::document> document;
     for (std::shared_ptr<simdjson::dom::document> &kept : spare) {
         if (!kept)
@@ -56,9 +120,30 @@ std::optional<FastAnswer> parseFast(const QByteArray &bytes)
     }
     if (!document)
         document = std::make_shared<simdjson::dom::document>();
+
+    const size_t length = size_t(bytes.size());
+    // Buffers sized to the answer exactly would be made anew (and faulted in anew) whenever the
+    // next answer is a little longer, as a busy merchant's list is after every new order: they
+    // grow with room to spare, and never shrink.
+    const size_t room = std::max<size_t>(length + length / 4, 64 * 1024);
+    if (parser.capacity() < length && parser.allocate(room, parser.max_depth()) != simdjson::SUCCESS)
+        return std::nullopt;
+    if (document->capacity() < length && document->allocate(room) != simdjson::SUCCESS)
+        return std::nullopt;
+    // The reader reads a little past the end: an answer with that room is read where it lies
+    // (the HTTP layer leaves it), any other is copied once.
+    const char *data = bytes.constData();
+    if (size_t(std::max<qsizetype>(0, bytes.capacity() - bytes.size())) < simdjson::SIMDJSON_PADDING) {
+        if (copyCapacity < length) {
+            copy.reset(new char[room + simdjson::SIMDJSON_PADDING]);
+            copyCapacity = room;
+        }
+        std::memcpy(copy.get(), data, length);
+        std::memset(copy.get() + length, 0, simdjson::SIMDJSON_PADDING);
+        data = copy.get();
+    }
     simdjson::dom::element root;
-    // The parser copies the bytes into its own padded buffer, kept from answer to answer.
-    if (parser.parse_into_document(*document, bytes.constData(), size_t(bytes.size())).get(root) != simdjson::SUCCESS)
+    if (parser.parse_into_document(*document, data, length, false).get(root) != simdjson::SUCCESS)
         return std::nullopt;
     return FastAnswer{std::move(document), root};
 }

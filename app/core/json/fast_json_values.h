@@ -16,6 +16,14 @@ namespace Json {
 // `element` as QJsonDocument would have read it: integers beyond 64 bits as reals, null as null.
 QJsonValue fromFastElement(simdjson::dom::element element);
 
+// The value of the object's field `key` as `fromFastElement` makes it (the last of duplicate
+// keys, as in the general reader's map); undefined when the object has none.
+QJsonValue fastField(simdjson::dom::element object, QStringView key);
+
+// Whether the two hold the same JSON written alike: the same types and values, object keys in
+// the same order, numbers bit for bit. What holds for one holds for the other.
+bool sameFastElement(simdjson::dom::element a, simdjson::dom::element b);
+
 // The position of `key` among the names of the fields a record reads at once from an answer
 // (ASCII names); -1 when it is not one of them.
 template<size_t N>

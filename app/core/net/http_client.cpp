@@ -19,6 +19,10 @@ namespace {
 
 QPointer<QNetworkAccessManager> sharedManager;
 
+// Room left past the end of an answer body whose length was stated: the fast JSON reader reads
+// that far past the end, and reads a body that has it where it lies instead of copying it.
+constexpr qsizetype httpBodySlackBytes = 64;
+
 // Runs at the start of ~QCoreApplication, while its event dispatcher still works. The manager
 // stops its network thread when it goes; left to the application's ~QObject (after the
 // dispatcher has been closed), the clean-up that thread still queues for the replies is
@@ -315,12 +319,19 @@ QCoro::Task<HttpResponse> exchange(const HttpRequest &request, bool carriesToken
     const qint64 limit = std::max<qint64>(0, request.maxBodyBytes);
     bool tooLarge = false;
     const bool headAnswer = request.method == "HEAD";
-    QObject::connect(rawReply, &QNetworkReply::metaDataChanged, rawReply, [rawReply, &tooLarge, limit, headAnswer] {
+    QObject::connect(rawReply, &QNetworkReply::metaDataChanged, rawReply,
+                     [rawReply, &tooLarge, &received, limit, headAnswer] {
         const QVariant length = rawReply->header(QNetworkRequest::ContentLengthHeader);
         if (!headAnswer && length.isValid() && length.toLongLong() > limit && !tooLarge) {
             tooLarge = true;
             rawReply->abort();
+            return;
         }
+        // A stated length within the bound gets its room at once, with the slack a JSON reader
+        // reads past the end, so a long answer is neither copied while it grows nor copied
+        // again to be read.
+        if (!headAnswer && length.isValid() && length.toLongLong() > 0 && received.isEmpty())
+            received.reserve(qsizetype(length.toLongLong()) + httpBodySlackBytes);
     });
     QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply, [rawReply, &received, &tooLarge, limit] {
         if (tooLarge)

@@ -103,6 +103,13 @@ void VelkaroCardList::rowChanged(int row)
     layoutCards();
 }
 
+void VelkaroCardList::rebindRows()
+{
+    ++m_generation;
+    m_headerHeight = -1;   // as for setCount: the header may have changed with the rows' looks
+    layoutCards();
+}
+
 QList<QWidget *> VelkaroCardList::boundCards() const
 {
     QList<std::pair<int, QWidget *>> bound;

@@ -18,7 +18,9 @@
 //     list->setCount(m_ids.size());                 // after every change of the rows
 //     connect(list, &VelkaroCardList::rowClicked, this, [this](int row) { ... });
 // `setCount` binds the rows in view again and asks every height anew; `rowChanged` does it for
-// one row. `bind` may be called for a card that showed another row before: set everything.
+// one row; `rebindRows` binds the rows in view again and keeps every height (the rows are the
+// same, only what their cards show may differ). `bind` may be called for a card that showed
+// another row before: set everything.
 #pragma once
 
 #include "shared/widgets/velkaro_swipe_action.h"
@@ -71,6 +73,7 @@ public:
     void setCount(int count);
     int count() const { return m_count; }
     void rowChanged(int row);
+    void rebindRows();
 
     // The cards bound to rows (in view or in the margin), in row order.
     QList<QWidget *> boundCards() const;

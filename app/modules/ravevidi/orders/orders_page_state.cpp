@@ -1,5 +1,6 @@
 #include "modules/ravevidi/orders/orders_page_state.h"
 
+#include "config/api_config.h"
 #include "core/console.h"
 #include "core/json/json_fields.h"
 #include "core/net/http_client.h"
@@ -112,7 +113,13 @@ QCoro::Task<void> OrdersPageState::_loadOrders()
     const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     if (!self)
         co_return;
-    const HttpResponse response = co_await BackendApi::get(u"/api/ravevidi/orders"_s, token);
+    // The one request allowed a longer answer than others (see ordersAnswerMaxBytes).
+    HttpRequest request;
+    request.url = QUrl(ApiConfig::baseUrl() + u"/api/ravevidi/orders"_s);
+    request.headers = {{"Content-Type", "application/json"}};
+    request.bearerToken = token.value_or(QString());
+    request.maxBodyBytes = ordersAnswerMaxBytes;
+    const HttpResponse response = co_await Http::send(std::move(request));
     if (!self)
         co_return;
     const auto finished = qScopeGuard([this] { emit loadFinished(); });
@@ -129,7 +136,7 @@ QCoro::Task<void> OrdersPageState::_loadOrders()
     } else if (response.status != 200) {
         why = u"Server error: "_s + QString::number(response.status);
     } else {
-        reply = OrdersReply::fromJsonBytes(response.body, &why);
+        reply = OrdersReply::fromJsonBytes(response.body, &why, &_orders);
     }
     if (!reply) {
         consoleLine(u"❌ Error loading orders: "_s + why);
@@ -147,8 +154,8 @@ QCoro::Task<void> OrdersPageState::_loadOrders()
         for (const OrderRef &order : reply->orders)
             _knownOrderIds.insert(order->idText());
     } else {
-        _checkForNewOrders(reply->orders);
-        _checkForNewRoventoAcceptedOrders(reply->orders);
+        _checkForNewOrders(reply->orders, reply->unchanged);
+        _checkForNewRoventoAcceptedOrders(reply->orders, reply->unchanged);
     }
     _totalOrders = reply->totalOrders();
     _totalRevenue = reply->totalRevenue();
@@ -168,9 +175,16 @@ QCoro::Task<void> OrdersPageState::_loadOrders()
                 + QString::number(_totalRevenue, 'f', 2));
 }
 
-void OrdersPageState::_checkForNewOrders(const OrderList &orders)
+void OrdersPageState::_checkForNewOrders(const OrderList &orders, const QList<bool> &unchanged)
 {
-    for (const OrderRef &order : orders) {
+    // The known ids are those of the list shown, so an order kept from it is known.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        const OrderRef &order = orders[i];
+        if (unchanged.value(i)) {
+            ++kept;
+            continue;
+        }
         if (_knownOrderIds.contains(order->idText()))
             continue;
         const QString customer = order->customerLabel(localizedText(u"customer", u"Customer"_s));
@@ -179,18 +193,24 @@ void OrdersPageState::_checkForNewOrders(const OrderList &orders)
                                                 + order->displayNumber() + u" from "_s + customer + u" - "_s
                                                 + AppSettings::instance().formatCurrency(order->amount()));
     }
+    // Every order of the list shown kept and nothing added: the ids stay the same.
+    if (kept == orders.size() && kept == _orders.size())
+        return;
     _knownOrderIds.clear();
     for (const OrderRef &order : orders)
         _knownOrderIds.insert(order->idText());
 }
 
-void OrdersPageState::_checkForNewRoventoAcceptedOrders(const OrderList &orders)
+void OrdersPageState::_checkForNewRoventoAcceptedOrders(const OrderList &orders, const QList<bool> &unchanged)
 {
-    // The old statuses by id, made once when the first accepted order needs them: a search of
-    // the old list per order made a busy merchant's reload quadratic.
+    // The old statuses by id, made once when the first changed accepted order needs them: a
+    // search of the old list per order made a busy merchant's reload quadratic.
     QHash<QString, QString> before;
     bool indexed = false;
-    for (const OrderRef &order : orders) {
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        if (unchanged.value(i))
+            continue;
+        const OrderRef &order = orders[i];
         const QString &status = order->statusLower();
         if (status != "rovento_accepted"_L1 && status != "driver_accepted"_L1)
             continue;

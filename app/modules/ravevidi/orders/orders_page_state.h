@@ -38,6 +38,11 @@ public:
     explicit OrdersPageState(QObject *parent = nullptr);
     ~OrdersPageState() override;
 
+    // The bound of the orders answer: a busy merchant's full list passes the HTTP layer's
+    // default (30,000 orders are about 26 MB), and this still bounds what one answer can make
+    // the process hold (about 75,000 orders of the usual size).
+    static constexpr qint64 ordersAnswerMaxBytes = 64LL * 1024 * 1024;
+
     bool _isLoading = true;          // until the first reload has ended, well or not
     OrderList _orders;
     double _totalRevenue = 0;
@@ -112,8 +117,10 @@ signals:
     void liveLocationChanged();
 
 private:
-    void _checkForNewOrders(const OrderList &orders);
-    void _checkForNewRoventoAcceptedOrders(const OrderList &orders);
+    // `unchanged` (per order, may be empty): the order is one of `_orders`, written as before,
+    // so it is neither new nor newly accepted.
+    void _checkForNewOrders(const OrderList &orders, const QList<bool> &unchanged);
+    void _checkForNewRoventoAcceptedOrders(const OrderList &orders, const QList<bool> &unchanged);
     void loadLiveLocationOnce(QString orderId);
 
     QTimer *_orderCheckTimer;

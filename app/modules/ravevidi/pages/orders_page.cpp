@@ -244,10 +244,24 @@ void OrdersPage::bindCard(OrderCard *card, int row)
 
 void OrdersPage::refreshList()
 {
-    m_shown = m_state->visibleOrders();
+    OrderList shown = m_state->visibleOrders();
+    // The same records in the same rows, none changed since measured (a reload that changed
+    // nothing keeps them): the heights stand, and the cards in view only take their looks anew
+    // (a read mark, a pin, the settings).
+    bool sameRows = shown.size() == m_shown.size();
+    for (qsizetype i = 0; sameRows && i < shown.size(); ++i)
+        sameRows = shown[i] == m_shown[i] && shown[i]->revision() == m_shownRevisions[i];
+    m_shown = std::move(shown);
     m_empty->setVisible(m_shown.isEmpty());
     // Without either note its gap goes too, so the first card sits below the chips.
     m_notes->setVisible(m_shown.isEmpty() || !m_state->_loadError.isEmpty());
+    if (sameRows) {
+        m_list->rebindRows();
+        return;
+    }
+    m_shownRevisions.resize(m_shown.size());
+    for (qsizetype i = 0; i < m_shown.size(); ++i)
+        m_shownRevisions[i] = m_shown[i]->revision();
     m_list->setCount(int(m_shown.size()));
 }
 

@@ -56,4 +56,5 @@ private:
     VelkaroText *m_emptyTitle;
     VelkaroText *m_emptyText;
     OrderList m_shown;
+    QList<int> m_shownRevisions;   // of m_shown's records when the list last measured them
 };

@@ -3,9 +3,12 @@
 #include "core/json/fast_json_values.h"
 #include "core/json/json_fields.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cmath>
+#include <utility>
+#include <vector>
 #include <simdjson.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -93,9 +96,10 @@ double firstNumber(const QJsonObject &object, Json::Names names)
 } // namespace
 
 // The keys of the record's slots, in their order.
-constexpr std::array<std::string_view, 10> slotNames{"id",           "order_id",         "status",       "seller_info_completed",
+constexpr std::array<std::string_view, 12> slotNames{"id",           "order_id",         "status",       "seller_info_completed",
                                                      "amount",       "total_amount",     "seller_subtotal",
-                                                     "product_subtotal", "sellerAmount", "seller_amount"};
+                                                     "product_subtotal", "sellerAmount", "seller_amount",
+                                                     "rovento",      "shipping_payment_status"};
 
 // An order inside a parsed answer, which it keeps alive.
 struct OrderSource {
@@ -161,9 +165,7 @@ QJsonValue MerchantOrderRecord::value(QStringView key) const
 {
     if (m_source) {
         const int slot = slotOf(key);
-        if (slot >= 0)
-            return m_slots[size_t(slot)];
-        materialize();
+        return slot >= 0 ? m_slots[size_t(slot)] : Json::fastField(m_source->element, key);
     }
     return m_fields.value(key);
 }
@@ -457,7 +459,7 @@ void OrdersReply::readStats(const QJsonValue &stats)
     statsRevenue = firstNumber(s, {u"gross_revenue", u"total_revenue", u"revenue"});
 }
 
-std::optional<OrdersReply> OrdersReply::fromJsonBytes(const QByteArray &bytes, QString *why)
+std::optional<OrdersReply> OrdersReply::fromJsonBytes(const QByteArray &bytes, QString *why, const OrderList *previous)
 {
     const auto fail = [why](const QString &reason) -> std::optional<OrdersReply> {
         if (why)
@@ -494,10 +496,50 @@ std::optional<OrdersReply> OrdersReply::fromJsonBytes(const QByteArray &bytes, Q
     const simdjson::dom::array list(*orders);
     reply.orders.reserve(qsizetype(list.size()));
     const std::shared_ptr<const simdjson::dom::document> &shared = fast->document;
+    // An earlier record is looked for where the last one kept was followed (a reload mostly
+    // brings the same orders in the same order, new ones on top), else by its id.
+    const OrderList empty;
+    const OrderList &before = previous ? *previous : empty;
+    std::vector<bool> taken(size_t(before.size()), false);
+    QHash<QString, qsizetype> beforeById;
+    bool indexed = false;
+    qsizetype next = 0;
+    const auto sameAs = [&](qsizetype index, simdjson::dom::element entry) {
+        const MerchantOrderRecord &old = *before[index];
+        return !taken[size_t(index)] && old.m_source && Json::sameFastElement(old.m_source->element, entry);
+    };
+    if (previous)
+        reply.unchanged.reserve(qsizetype(list.size()));
     for (const simdjson::dom::element entry : list) {
         if (!entry.is_object())
             return fail(u"an order is not an object"_s);
-        reply.orders.append(std::make_shared<MerchantOrderRecord>(std::make_shared<const OrderSource>(OrderSource{shared, entry})));
+        qsizetype kept = -1;
+        OrderRef record;
+        if (next < before.size() && sameAs(next, entry)) {
+            kept = next;
+        } else {
+            record = std::make_shared<MerchantOrderRecord>(std::make_shared<const OrderSource>(OrderSource{shared, entry}));
+            if (!before.isEmpty()) {
+                if (!std::exchange(indexed, true)) {
+                    beforeById.reserve(before.size());
+                    for (qsizetype i = before.size() - 1; i >= 0; --i)
+                        beforeById.insert(before[i]->idText(), i);   // the first of duplicates
+                }
+                const qsizetype found = beforeById.value(record->idText(), -1);
+                if (found >= 0 && sameAs(found, entry))
+                    kept = found;
+            }
+        }
+        if (kept >= 0) {
+            taken[size_t(kept)] = true;
+            next = kept + 1;
+            before[kept]->m_source = std::make_shared<const OrderSource>(OrderSource{shared, entry});
+            reply.orders.append(before[kept]);
+        } else {
+            reply.orders.append(std::move(record));
+        }
+        if (previous)
+            reply.unchanged.append(kept >= 0);
     }
     if (stats)
         reply.readStats(Json::fromFastElement(*stats));

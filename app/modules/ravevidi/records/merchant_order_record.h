@@ -7,8 +7,9 @@
 // self-shipping, `waiting_charges_paid` after a transfer) show in both.
 //
 // An order read from an answer (`OrdersReply::fromJsonBytes`) keeps the answer's parsed form
-// and reads the few fields the list sorts and counts by at once; its whole map is made when
-// it is first needed (drawing a card, opening it), so a long list loads quickly.
+// and reads the few fields the list sorts, counts and measures by at once; any other field is
+// read from the parsed form when asked (drawing a card), and the whole map is made only when
+// it is needed (opening the order, changing it), so a long list loads quickly and holds little.
 #pragma once
 
 #include "shared/records/order_item_record.h"
@@ -116,9 +117,11 @@ public:
     double waitingChargesTotal() const;                     // seller + buyer charges
 
 private:
+    friend struct OrdersReply;
     // The fields read at once from an answer: those the list filters, pins and totals use.
     enum Slot { idSlot, orderIdSlot, statusSlot, sellerInfoSlot, amountSlot, totalAmountSlot, sellerSubtotalSlot,
-                productSubtotalSlot, sellerAmountCamelSlot, sellerAmountSlot, slotCount };
+                productSubtotalSlot, sellerAmountCamelSlot, sellerAmountSlot, roventoSlot, shippingPaymentSlot,
+                slotCount };
     static int slotOf(QStringView key);
     void materialize() const;
     std::optional<QJsonValue> first(std::initializer_list<QStringView> names) const;
@@ -147,7 +150,13 @@ struct OrdersReply {
     static std::optional<OrdersReply> fromJson(const QJsonObject &body, QString *why = nullptr);
     // The same from the answer's bytes, read by the fast reader; what it refuses (integers
     // beyond 64 bits, text that is not UTF-8) is read by the general one, so both accept alike.
-    static std::optional<OrdersReply> fromJsonBytes(const QByteArray &body, QString *why = nullptr);
+    // With `previous` (the list this answer replaces), an order written exactly as before keeps
+    // its record, which then reads the new answer: a reload that changed nothing makes no
+    // record, and what a view drew from a kept record stays current. `unchanged` tells which.
+    static std::optional<OrdersReply> fromJsonBytes(const QByteArray &body, QString *why = nullptr,
+                                                    const OrderList *previous = nullptr);
+    // Per order, with `previous`: the record is one of `previous`, its order written as before.
+    QList<bool> unchanged;
     // From `stats`, else from the orders: their count and the revenue of the delivered ones.
     qint64 totalOrders() const;
     double totalRevenue() const;
