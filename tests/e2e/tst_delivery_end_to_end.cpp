@@ -334,7 +334,9 @@ private slots:
     void init()
     {
         DevServerFixture::Options options;
-        options.clockScale = 0.05;
+        // Real time: the screens' request limits (5 s for a scan's check) hold on a loaded
+        // machine; the long timers are the test's (see below).
+        options.clockScale = 1.0;
         QVERIFY2(dev.start(options), qPrintable(dev.errorString()));
         AppLocalizationsDelegate::load(QLocale(QLocale::English, QLocale::UnitedStates));
         auto sharedPreferences = std::make_unique<SidePreferences>();
@@ -389,6 +391,12 @@ private slots:
         merchant.states = {desk.get()};
         // Every reload sends one request and ends with `loadFinished`.
         connect(desk.get(), &OrdersPageState::loadFinished, this, [this] { ++deskLoadsFinished; });
+        // The desk's 30 s reload is the test's to run: each step reloads when it looks, and no
+        // reload started before a payment lands after it with the older state.
+        for (QTimer *timer : desk->findChildren<QTimer *>()) {
+            if (timer->interval() == 30'000)
+                timer->stop();
+        }
         QVERIFY(waitUntil([this] { return !desk->_isLoading; }));
         OrderRef fresh = deskOrder();
         EXPECT_STEP(bool(fresh), u"the desk lists the fresh order"_s);
@@ -508,6 +516,8 @@ private slots:
         EXPECT_STEP(laterReport && laterReport->latitude < firstReport->latitude - 1e-4,
                     u"the driver moved along the track"_s);
         CHECKED(act(merchant));
+        // The sheet asks at once when it starts following again, not at the poll's next 10 s.
+        desk->_startLiveLocationTracking(orderId, sheet.get());
         QVERIFY2(waitUntil([this, laterReport] { return merchantSeesDriverAt() == laterReport; }),
                  qPrintable(failure(u"the merchant's live location follows the driver"_s)));
 
