@@ -1,6 +1,10 @@
 #include "platform/keychain_secure_store.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
@@ -8,6 +12,7 @@
 #include <qt6keychain/keychain.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -97,12 +102,52 @@ QCoro::Task<KeyringOutcome> runOnKeyringThread(KeyringJob wanted)
     co_return co_await outcome;
 }
 
+// The folder's path with every link resolved, also for a folder not made yet (its nearest
+// existing parent is resolved and the rest kept), so the name does not change once it exists.
+QString canonicalFolder(const QString &path)
+{
+    QString existing = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        const QString parent = info.path();
+        if (parent == existing)
+            break;
+        missing.prepend(info.fileName());
+        existing = parent;
+    }
+    QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (resolved.isEmpty())
+        resolved = existing;
+    for (const QString &part : std::as_const(missing))
+        resolved = QDir(resolved).filePath(part);
+    return QDir::cleanPath(resolved);
+}
+
 SecretResult failure(const KeyringOutcome &outcome)
 {
     return {false, std::nullopt, outcome.errorText};
 }
 
 } // namespace
+
+KeychainSecureStore::KeychainSecureStore()
+    : KeychainSecureStore(serviceNameFor(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                                         QDir::homePath() + QStringLiteral("/.config")))
+{
+}
+
+QString KeychainSecureStore::serviceNameFor(const QString &configFolder, const QString &defaultConfigFolder)
+{
+    const QString usual = QStringLiteral("Penvira_Ravevidi");
+    if (configFolder.isEmpty())
+        return usual;
+    const QString folder = canonicalFolder(configFolder);
+    if (!defaultConfigFolder.isEmpty() && folder == canonicalFolder(defaultConfigFolder))
+        return usual;
+    const QByteArray digest = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256);
+    return usual + QLatin1Char('_') + QString::fromLatin1(digest.toHex().left(12));
+}
 
 KeychainSecureStore::KeychainSecureStore(QString service)
     : m_service(std::move(service))

@@ -11,6 +11,7 @@
 // over. The search, like the real service, takes no token and answers anyone.
 #include "dev_routes.h"
 #include "dev_seed.h"
+#include "routes/delivery_market.h"
 #include "routes/driver_auction_store.h"
 
 #include <QDateTime>
@@ -44,12 +45,16 @@ FakeResponse mapOpenOrders(const FakeRequest &request, DevSeed &seed)
 {
     if (const auto refusal = mapDriverRefusal(Dev::caller(request, seed)))
         return *refusal;
+    DeliveryMarket::settleEnded(seed, QDateTime::currentDateTimeUtc());
     QJsonArray orders;
     for (const QJsonValue &entry : seed.collection(u"driverMapOrders"_s)) {
         QJsonObject order = entry.toObject();
         mapRelativeTime(order, "auction_ends_in_minutes"_L1, u"auction_end_time"_s);
         orders.append(order);
     }
+    // The merchants' orders ready for pickup that no driver carries yet.
+    for (const QJsonValue &entry : DeliveryMarket::offeredMapOrders(seed))
+        orders.append(entry);
     // The backend answers this one with the bare list.
     return FakeResponse::json(200, orders);
 }
@@ -86,6 +91,7 @@ FakeResponse mapActiveAuctions(const FakeRequest &request, DevSeed &seed)
     const Dev::Caller caller = Dev::caller(request, seed);
     if (const auto refusal = mapDriverRefusal(caller))
         return *refusal;
+    DeliveryMarket::settleEnded(seed, QDateTime::currentDateTimeUtc());
     const qint64 driverId = Dev::callerId(caller);
     // A `driver_id` in the query names the caller or nobody.
     if (request.query.hasQueryItem(u"driver_id"_s)

@@ -9,6 +9,7 @@
 // token's (its account id or user name), else 403; an order of another driver is not found.
 #include "dev_routes.h"
 #include "dev_seed.h"
+#include "routes/delivery_market.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,6 +136,7 @@ FakeResponse driverAcceptances(const FakeRequest &request, DevSeed &seed)
     const OrdersDriver driver = ordersDriver(request, seed, request.params.value(u"driverId"_s));
     if (!driver.account)
         return driver.refusal;
+    DeliveryMarket::settleEnded(seed, QDateTime::currentDateTimeUtc());
     return Dev::success({{u"acceptances"_s, driverRows(seed, Dev::accountIdText(*driver.account))}});
 }
 

@@ -19,6 +19,7 @@
 // text escaped.
 #include "dev_routes.h"
 #include "dev_seed.h"
+#include "routes/delivery_market.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -223,7 +224,18 @@ FakeResponse stopsNoteReport(const FakeRequest &request, DevSeed &seed, const QS
 
 FakeResponse stopsArrived(const FakeRequest &request, DevSeed &seed)
 {
-    return stopsNoteReport(request, seed, u"arrived_at_pickup"_s);
+    FakeResponse answer = stopsNoteReport(request, seed, u"arrived_at_pickup"_s);
+    // The driver who accepted the order stands at the pickup: the order is to be handed over
+    // now, and the merchant's desk shows it ready, with the pickup code the driver scans.
+    if (answer.status == 200) {
+        const QString orderId = stopsReportOrderId(request, request.jsonObject());
+        if (const std::optional<StopsOrderPlace> place = stopsOrderPlace(seed, orderId)) {
+            const QString status = stopsStatusOf(seed.collection(place->collection).at(place->index).toObject());
+            if (status == "accepted"_L1 || status == "driver_accepted"_L1)
+                stopsSetStatus(seed, *place, u"ready_for_pickup"_s);
+        }
+    }
+    return answer;
 }
 
 FakeResponse stopsArrivedDelivery(const FakeRequest &request, DevSeed &seed)
@@ -318,6 +330,14 @@ FakeResponse stopsWaitingTime(const FakeRequest &request, DevSeed &seed)
     record.insert(side + u"_waiting_end_time"_s, stopsTimeText(body.value("waiting_end_time"_L1)));
     record.insert(side + u"_waiting_charges"_s, charges);
     stopsSaveRecord(seed, report.orderId, record);
+    // The charge lands on the order itself, where the merchant's desk reads it and pays it.
+    if (const std::optional<StopsOrderPlace> place = stopsOrderPlace(seed, report.orderId)) {
+        QJsonArray &orders = seed.collection(place->collection);
+        QJsonObject order = orders.at(place->index).toObject();
+        order.insert(side + u"_waiting_charges"_s, charges);
+        orders.replace(place->index, order);
+        DeliveryMarket::noteWaitingCredit(seed, order, false);
+    }
     return Dev::success({{u"waiting_charges"_s, charges}});
 }
 

@@ -6,6 +6,7 @@
 // chart has months of data. Every order belongs to one merchant, the caller of the token.
 #include "dev_routes.h"
 #include "dev_seed.h"
+#include "routes/delivery_market.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -147,6 +148,7 @@ FakeResponse listOrders(const FakeRequest &request, DevSeed &seed)
         return caller.refusal;
     ensureHistory(seed);
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    DeliveryMarket::settleEnded(seed, now);
     QJsonArray list;
     double revenue = 0;
     for (const QJsonValue &entry : seed.collection(ordersKey)) {
@@ -198,6 +200,8 @@ FakeResponse saveSellerInfo(const FakeRequest &request, DevSeed &seed)
     own.order.insert(u"status"_s, status);
     own.order.insert(u"seller_info_completed"_s, 1);
     store(seed, own, own.order);
+    // Ready for a platform driver: the order goes up for auction.
+    DeliveryMarket::offer(seed, own.order, QDateTime::currentDateTimeUtc());
     return Dev::success({{u"message"_s, u"Seller information saved"_s}});
 }
 
@@ -289,6 +293,8 @@ FakeResponse payWaitingCharges(const FakeRequest &request, DevSeed &seed)
         return FakeResponse::json(402, QJsonObject{{u"success"_s, false}, {u"error"_s, u"Insufficient wallet balance"_s}});
     own.order.insert(u"waiting_charges_paid"_s, true);
     store(seed, own, own.order);
+    // The driver's earnings show the credit paid.
+    DeliveryMarket::noteWaitingCredit(seed, own.order, true);
     return Dev::success({{u"message"_s, u"Waiting charges transferred"_s}});
 }
 

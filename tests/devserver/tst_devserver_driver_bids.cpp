@@ -131,9 +131,11 @@ private slots:
     {
         dev.signIn(u"demo-driver"_s);
         RoventoMapsPageState state(nullptr, RoventoMapsPageState::StartUp::Idle);
-        // The signed-in identity, as the sign-in leaves it.
+        // The signed-in identity, as the sign-in leaves it: the display name in the settings,
+        // the account's handle under `username`.
         AppSettings::instance().userId = u"2"_s;
-        AppSettings::instance().userName = u"demo-driver"_s;
+        AppSettings::instance().userName = u"Dario Demo"_s;
+        dev.fakes().preferences->setString(u"username"_s, u"demo-driver"_s);
         state._selectedAuction = AuctionRecord(auctionSeenBy(driverToken, 6303));
         QVERIFY(state._selectedAuction->fields().contains("overflow_auction_id"_L1));
         std::optional<RoventoMapsPageState::SplitBid> split;

@@ -124,6 +124,19 @@ private slots:
         QCOMPARE(trip.status, 403);   // 7101 is no order of demo-driver
     }
 
+    // The accepted order turns ready for pickup when its driver arrives there (the merchant's
+    // sheet then shows the pickup code); an order already under way stays as it is.
+    void theArrivalAtThePickupMakesTheOrderReady()
+    {
+        const QJsonObject arrival{{"order_id", 7104}, {"driver_id", 2}, {"arrived_at", "2026-12-16T10:00:00.000"}};
+        QCOMPARE(dev.send("POST", u"/api/navigation/arrived"_s, driverToken, arrival).status, 200);
+        QCOMPARE(merchantStatusOf(7104), u"ready_for_pickup"_s);
+        QCOMPARE(dev.send("POST", u"/api/navigation/arrived"_s, driverToken,
+                          {{"order_id", 7106}, {"driver_id", 2}, {"arrived_at", "2026-12-16T10:00:00.000"}}).status,
+                 200);
+        QCOMPARE(merchantStatusOf(7106), u"picked_up"_s);
+    }
+
     void theMerchantSeesPickedUpThenDelivered()
     {
         QCOMPARE(dev.send("POST", u"/api/rovento/orders/7104/mark-picked-up"_s, driverToken).status, 200);
@@ -194,6 +207,14 @@ private slots:
                                              {"waiting_end_time", "2026-12-16T11:01:00.000"}, {"waiting_seconds", seconds}});
         QCOMPARE(reply.status, 200);
         QCOMPARE(dev.json(reply).value("waiting_charges"_L1).toDouble(), charge);
+        // The merchant's desk reads the charge on the order, where it is paid.
+        const QJsonArray orders =
+            dev.json(dev.get(u"/api/ravevidi/orders"_s, dev.tokenOf(u"demo-merchant"_s))).value("orders"_L1).toArray();
+        const auto charged = std::find_if(orders.begin(), orders.end(), [](const QJsonValue &order) {
+            return order.toObject().value("id"_L1).toInteger() == 7104;
+        });
+        QVERIFY(charged != orders.end());
+        QCOMPARE(charged->toObject().value("seller_waiting_charges"_L1).toDouble(), charge);
     }
 
     void badStopTimesAreRefused()

@@ -379,6 +379,36 @@ private slots:
         QCOMPARE(QDir(base.path()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList());
     }
 
+    // Two instances started side by side with runtime folders of their own (a merchant and a
+    // driver window) both run, each reached by its own later starts only.
+    void ownRuntimeFoldersKeepInstancesApart()
+    {
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        QStringList names;
+        for (const QString &side : {QStringLiteral("merchant"), QStringLiteral("driver")}) {
+            const QString runtime = base.filePath(side);
+            QVERIFY(QDir().mkdir(runtime));
+            QVERIFY(setMode(runtime, 0700));
+            QProcessEnvironment environment;
+            environment.insert(QStringLiteral("HOME"), base.path());
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+            const QString folder = SingleInstance::privateFolder(environment, SingleInstance::currentUser());
+            QCOMPARE(folder, runtime);
+            names << QDir(folder).filePath(QStringLiteral("penvira-ravevidi.socket"));
+        }
+        SingleInstance merchant(names.at(0));
+        SingleInstance driver(names.at(1));
+        QCOMPARE(merchant.start({}), SingleInstance::Start::Serving);
+        QCOMPARE(driver.start({}), SingleInstance::Start::Serving);
+        QSignalSpy toMerchant(&merchant, &SingleInstance::urlsReceived);
+        QSignalSpy toDriver(&driver, &SingleInstance::urlsReceived);
+        QCOMPARE(SingleInstance(names.at(1)).start({QStringLiteral("penvira-business://oauth?code=d")}),
+                 SingleInstance::Start::HandedOver);
+        QTRY_COMPARE(toDriver.count(), 1);
+        QCOMPARE(toMerchant.count(), 0);
+    }
+
     void ownFolderIsCheckedBeforeUse_data()
     {
         QTest::addColumn<QString>("kind");

@@ -55,7 +55,9 @@ private slots:
         ApiConfig::setBaseUrlForTesting(backend->origin());
         fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-drv"_s);
         AppSettings::instance().userId = u"2"_s;
-        AppSettings::instance().userName = u"demo-driver"_s;
+        // The display name is no handle: the bid names the driver by `username`.
+        AppSettings::instance().userName = u"Dario Demo"_s;
+        fakes.preferences->setString(u"username"_s, u"demo-driver"_s);
         state = std::make_unique<RoventoMapsPageState>(nullptr, RoventoMapsPageState::StartUp::Idle);
         notices.clear();
         connect(state.get(), &RoventoMapsPageState::notice, this,
@@ -378,13 +380,17 @@ private slots:
         QTest::newRow("no id") << std::optional<QString>() << std::optional(u"demo-driver"_s);
         QTest::newRow("id not a number") << std::optional(u"two"_s) << std::optional(u"demo-driver"_s);
         QTest::newRow("no name") << std::optional(u"2"_s) << std::optional<QString>();
+        QTest::newRow("blank name") << std::optional(u"2"_s) << std::optional(u"  "_s);
     }
     void withoutTheDriversOwnIdNothingIsSent()
     {
         QFETCH(std::optional<QString>, userId);
         QFETCH(std::optional<QString>, userName);
         AppSettings::instance().userId = userId;
-        AppSettings::instance().userName = userName;
+        if (userName)
+            fakes.preferences->setString(u"username"_s, *userName);
+        else
+            fakes.preferences->remove(u"username"_s);
         backend->on("POST", "/api/auctions/:id/bid").reply(201, QJsonObject{{"success", true}});
         selectAuction({{"id", 6301}});
         finish(state->_onPriceSubmitted(1000, 0, u"total"_s));

@@ -339,8 +339,10 @@ const DriverLocationRecord *OrdersPageState::liveLocationFor(const QString &orde
 void OrdersPageState::loadLiveLocationOnce(QString orderId)
 {
     ++m_liveLoads;
+    ++s_liveLoadsInFlight;
     QPointer<OrdersPageState> self(this);
     _loadDriverLiveLocation(orderId).then([self, orderId](const std::optional<DriverLocationRecord> &record) {
+        --s_liveLoadsInFlight;
         // A position for an order no longer tracked is not this order's.
         if (!self || !record || orderId != self->m_liveOrderId || !self->isTrackingLiveLocation())
             return;

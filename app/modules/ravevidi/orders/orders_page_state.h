@@ -79,6 +79,9 @@ public:
     bool isTrackingLiveLocation() const;
     // How many position requests the poll has started.
     int liveLocationLoadsStarted() const { return m_liveLoads; }
+    // Position requests of every desk still awaited, also of desks already gone: what a test
+    // waits for before it ends.
+    static int liveLocationLoadsInFlight() { return s_liveLoadsInFlight; }
     // The position fetched for this order, if the last one was.
     const DriverLocationRecord *liveLocationFor(const QString &orderId) const;
 
@@ -133,4 +136,5 @@ private:
     int m_lastApplied = 0;           // and of the latest one shown
     bool m_tickLoadRunning = false;
     int m_liveLoads = 0;
+    static inline int s_liveLoadsInFlight = 0;
 };

@@ -11,6 +11,7 @@
 #include "modules/rovento/records/record_ids.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "platform/preference_store.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/services/backend_api.h"
@@ -50,11 +51,13 @@ QCoro::Task<bool> RoventoMapsPageState::_submitBid(qint64 auctionId, std::option
     if (cleaningCertificatePrice && *cleaningCertificatePrice > 0)
         consoleLine(u"🧽 Cleaning certificate price: "_s + QString::number(*cleaningCertificatePrice));
 
-    // The bid is the signed-in driver's own: never sent under a made-up name or id.
+    // The bid is the signed-in driver's own: never sent under a made-up name or id. The name
+    // is the account's handle (`username`), which the backend checks against the token; the
+    // display name the settings keep is no handle.
     const AppSettings &settings = AppSettings::instance();
     const std::optional<qint64> driverId =
         settings.userId ? RoventoIds::integerId(QJsonValue(*settings.userId)) : std::nullopt;
-    const QString driverName = settings.userName.value_or(QString()).trimmed();
+    const QString driverName = Platform::preferences().string(u"username"_s).value_or(QString()).trimmed();
     if (!driverId || driverName.isEmpty()) {
         consoleLine(u"❌ Failed to submit bid: the signed-in driver is not known"_s);
         emit notice(NotificationType::error, localizedText(u"bidNeedsSignedInDriver",
