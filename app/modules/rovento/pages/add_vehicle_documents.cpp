@@ -192,8 +192,7 @@ QCoro::Task<VehiclePaperPick> pickVehiclePaper(QPointer<AddVehicleModal> modal, 
                                        ? state.text(u"pdfTooLargeMax10mb", u"PDF too large. Maximum size is 10MB."_s)
                                        : state.text(u"imageTooLargeMax10mb", u"Image too large. Maximum size is 10MB."_s)};
     case VehicleFiles::Refusal::unsupported:
-        // The same in every language (the sentence is its own key).
-        co_return VehiclePaperPick{std::nullopt, state.text(u"Only JPG, PNG or PDF files can be uploaded.",
+        co_return VehiclePaperPick{std::nullopt, state.text(u"onlyJpgPngPdfUploads",
                                                             u"Only JPG, PNG or PDF files can be uploaded."_s)};
     case VehicleFiles::Refusal::unreadable:
         break;
