@@ -108,4 +108,18 @@ Look lookOf(RoventoOrdersPageState &state, const DriverOrderRef &order)
     return look;
 }
 
+LookInputs lookInputsOf(const RoventoOrdersPageState &state)
+{
+    LookInputs inputs;
+    inputs.multiSelect = state._isMultiSelectMode;
+    inputs.selectedIds = state._selectedOrderIds;
+    // As `_isOrderActiveInNavigation` reads it.
+    inputs.navigationShown = state._hasActiveNavigation && state._activeNavigationOrder;
+    if (inputs.navigationShown) {
+        inputs.navigationId = state._activeNavigationOrder->idText();
+        inputs.navigationIsTrip = state._activeNavigationOrder->hasMultiId();
+    }
+    return inputs;
+}
+
 } // namespace DriverOrderCardRules

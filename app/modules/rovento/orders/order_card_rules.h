@@ -5,6 +5,7 @@
 
 #include "modules/rovento/records/driver_order_record.h"
 
+#include <QSet>
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -57,5 +58,18 @@ struct Look {
 };
 // The look of `order` on `state`'s page; asks for the security code where the card shows it.
 Look lookOf(RoventoOrdersPageState &state, const DriverOrderRef &order);
+
+// What `lookOf` reads of the page's state beyond the order itself: while these stay, a look
+// made earlier for the same record revision is still the card's look.
+struct LookInputs {
+    bool multiSelect = false;
+    QSet<QString> selectedIds;
+    bool navigationShown = false;   // a running navigation with its order
+    QString navigationId;
+    bool navigationIsTrip = false;
+
+    bool operator==(const LookInputs &) const = default;
+};
+LookInputs lookInputsOf(const RoventoOrdersPageState &state);
 
 } // namespace DriverOrderCardRules

@@ -255,7 +255,9 @@ QCoro::Task<void> RoventoOrdersPageState::_loadAcceptedOrders()
             continue;
         kept.append(row);
     }
-    _allOrders = std::move(kept);
+    // Orders the answer brings unchanged stay the records already shown, so the cards drawn
+    // from them are not made again.
+    _allOrders = DriverOrderReplies::keepUnchanged(_allOrders, std::move(kept));
     _filteredOrders = _filterOrders(_allOrders);
     _isLoading = false;
     _updateActiveOrderCount();

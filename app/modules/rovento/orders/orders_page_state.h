@@ -4,10 +4,11 @@
 //
 // It loads when created and every 30 s (the navigation check, the accepted orders, the
 // requests and the driver's position, in that order); a tick is skipped while the previous
-// tick's load still waits, and an older answer never replaces a newer one. A failed load
-// empties both lists and sets `_errorMessage` (a short plain-text reason, never a body) until
-// the next load succeeds; the filter and tab stay across loads. The page lives on while the
-// shell shows another page, so its lists and timer do too.
+// tick's load still waits, and an older answer never replaces a newer one. An order a load
+// brings unchanged (nothing written to it here meanwhile) stays the record already held. A
+// failed load empties both lists and sets `_errorMessage` (a short plain-text reason, never a
+// body) until the next load succeeds; the filter and tab stay across loads. The page lives on
+// while the shell shows another page, so its lists and timer do too.
 //
 // Every request names the driver by `user_id`, else `userId`, else `driver_id` (the first key
 // stored, even empty), as an encoded path segment; without one nothing is sent and a load

@@ -38,8 +38,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        const int width = m_view->cardWidth();
-        return {width, DriverOrderCard::geometryOf(m_view->lookAt(index.row()), width).height + DriverOrderCard::spacingBelow};
+        return {m_view->cardWidth(), m_view->cardHeightAt(index.row()) + DriverOrderCard::spacingBelow};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -63,11 +62,79 @@ private:
 
 // --- the model ---------------------------------------------------------------------------------
 
+namespace {
+
+// How often each canonical id is listed; rows without an id are not counted.
+QHash<QString, int> driverOrderIdCounts(const DriverOrderList &orders)
+{
+    QHash<QString, int> counts;
+    for (const DriverOrderRef &order : orders) {
+        if (!order->idText().isEmpty())
+            ++counts[order->idText()];
+    }
+    return counts;
+}
+
+} // namespace
+
 void DriverOrdersModel::setOrders(DriverOrderList orders)
 {
-    beginResetModel();
-    m_orders = std::move(orders);
-    endResetModel();
+    // A row stays a row when its id is listed once before and once after; an id listed twice
+    // (or none) cannot say which row it was, so such rows go and come.
+    const QHash<QString, int> before = driverOrderIdCounts(m_orders);
+    const QHash<QString, int> after = driverOrderIdCounts(orders);
+    const auto staying = [&before, &after](const DriverOrderRef &order) {
+        const QString &id = order->idText();
+        return !id.isEmpty() && before.value(id) == 1 && after.value(id) == 1;
+    };
+    if (std::none_of(orders.cbegin(), orders.cend(), staying)) {
+        beginResetModel();
+        m_orders = std::move(orders);
+        endResetModel();
+        return;
+    }
+    // The rows that go, a run at a time from the end.
+    for (qsizetype last = m_orders.size() - 1; last >= 0;) {
+        if (staying(m_orders.at(last))) {
+            --last;
+            continue;
+        }
+        qsizetype first = last;
+        while (first > 0 && !staying(m_orders.at(first - 1)))
+            --first;
+        beginRemoveRows({}, int(first), int(last));
+        m_orders.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first - 1;
+    }
+    // Every row left is listed once in `orders`: walking it, rows before `at` are in place.
+    for (qsizetype at = 0; at < orders.size();) {
+        if (!staying(orders.at(at))) {
+            qsizetype end = at + 1;
+            while (end < orders.size() && !staying(orders.at(end)))
+                ++end;
+            beginInsertRows({}, int(at), int(end - 1));
+            for (qsizetype row = at; row < end; ++row)
+                m_orders.insert(row, orders.at(row));
+            endInsertRows();
+            at = end;
+            continue;
+        }
+        const QString &id = orders.at(at)->idText();
+        if (m_orders.at(at)->idText() != id) {
+            qsizetype from = at + 1;
+            while (m_orders.at(from)->idText() != id)
+                ++from;
+            beginMoveRows({}, int(from), int(from), {}, int(at));
+            m_orders.move(from, at);
+            endMoveRows();
+        }
+        if (m_orders.at(at) != orders.at(at)) {
+            m_orders[at] = orders.at(at);
+            emit dataChanged(index(int(at)), index(int(at)));
+        }
+        ++at;
+    }
 }
 
 int DriverOrdersModel::rowCount(const QModelIndex &parent) const
@@ -104,6 +171,9 @@ DriverOrdersListView::DriverOrdersListView(RoventoOrdersPageState *state, QStrin
     m_clock.start();
     m_entranceTick->setInterval(16);
     connect(m_entranceTick, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    // A row given a fresh record may change its height, which the list does not ask again by
+    // itself; the other rows' heights are kept, so laying them all out again is cheap.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
 }
 
 void DriverOrdersListView::setOrders(DriverOrderList orders)
@@ -116,6 +186,22 @@ void DriverOrdersListView::setOrders(DriverOrderList orders)
     }
     m_looks = std::move(kept);
     m_model->setOrders(std::move(orders));
+}
+
+void DriverOrdersListView::lookInputsMayHaveChanged()
+{
+    if (!m_state)
+        return;
+    DriverOrderCardRules::LookInputs inputs = DriverOrderCardRules::lookInputsOf(*m_state);
+    if (!m_lookInputs || *m_lookInputs != inputs) {
+        m_lookInputs = std::move(inputs);
+        invalidateLooks();
+        return;
+    }
+    // A record written meanwhile (a security code that arrived) gets its look and height anew
+    // when asked; the others come from the cache.
+    scheduleDelayedItemsLayout();
+    viewport()->update();
 }
 
 void DriverOrdersListView::invalidateLooks()
@@ -136,13 +222,33 @@ const DriverOrderCardRules::Look &DriverOrdersListView::lookAt(int row)
     const DriverOrderRef order = m_model->orderAt(row);
     if (!order || !m_state)
         return none;
+    return cachedLookOf(order).look;
+}
+
+DriverOrdersListView::CachedLook &DriverOrdersListView::cachedLookOf(const DriverOrderRef &order)
+{
     CachedLook &cached = m_looks[order.get()];
     if (cached.revision != order->revision() || cached.generation != m_generation) {
         cached.look = DriverOrderCardRules::lookOf(*m_state, order);
         cached.revision = order->revision();
         cached.generation = m_generation;
+        cached.heightWidth = -1;
     }
-    return cached.look;
+    return cached;
+}
+
+int DriverOrdersListView::cardHeightAt(int row)
+{
+    const DriverOrderRef order = m_model->orderAt(row);
+    const int width = cardWidth();
+    if (!order || !m_state)
+        return DriverOrderCard::geometryOf(DriverOrderCardRules::Look(), width).height;
+    CachedLook &cached = cachedLookOf(order);
+    if (cached.heightWidth != width) {
+        cached.height = DriverOrderCard::geometryOf(cached.look, width).height;
+        cached.heightWidth = width;
+    }
+    return cached.height;
 }
 
 double DriverOrdersListView::entranceAt(int row)
@@ -314,6 +420,14 @@ DriverOrdersTabPage::DriverOrdersTabPage(RoventoOrdersPageState *state, QString 
     retranslate();
 }
 
+void DriverOrdersTabPage::invalidateLooks()
+{
+    if (m_list)
+        m_list->invalidateLooks();
+    if (m_requests)
+        m_requests->invalidateLooks();
+}
+
 void DriverOrdersTabPage::retranslate()
 {
     m_errorTitle->setText(localizedText(u"errorLoadingOrders", u"Error loading orders"_s));
@@ -356,7 +470,7 @@ void DriverOrdersTabPage::refresh()
     } else {
         if (orders != m_list->ordersModel()->orders())
             m_list->setOrders(orders);
-        m_list->invalidateLooks();
+        m_list->lookInputsMayHaveChanged();
     }
     m_stack->setCurrentIndex(orders.isEmpty() ? 2 : 3);
 }

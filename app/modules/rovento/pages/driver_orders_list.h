@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class DriverRequestsListView;
 class PenviraSliverRefreshControl;
 class QStackedLayout;
@@ -45,11 +47,17 @@ public:
 
     DriverOrdersModel *ordersModel() const { return m_model; }
     void setOrders(DriverOrderList orders);
-    // The state changed what cards show (selection, running navigation, settings).
+    // The settings, the language or the text size changed what cards show.
     void invalidateLooks();
+    // The state changed: the looks are made again only when what they read of the state
+    // (multi-select, the selection, the running navigation) is no longer what they were made
+    // of; what they read of an order follows its record.
+    void lookInputsMayHaveChanged();
 
     // What the delegate needs.
     const DriverOrderCardRules::Look &lookAt(int row);
+    // The card's height at the current width, kept with its look.
+    int cardHeightAt(int row);
     // 0 to 1: where the entrance of the card in `row` stands (it starts when first painted).
     double entranceAt(int row);
     int cardWidth() const;
@@ -72,13 +80,17 @@ private:
         int revision = -1;
         int generation = -1;
         DriverOrderCardRules::Look look;
+        int heightWidth = -1;   // the width `height` was worked out at
+        int height = 0;
     };
+    CachedLook &cachedLookOf(const DriverOrderRef &order);
 
     QPointer<RoventoOrdersPageState> m_state;
     QString m_filter;
     DriverOrdersModel *m_model;
     QHash<const DriverOrderRecord *, CachedLook> m_looks;
     int m_generation = 0;
+    std::optional<DriverOrderCardRules::LookInputs> m_lookInputs;   // what the looks were made of
     QHash<QString, qint64> m_entranceStarts;   // by entrance key: when it began
     QElapsedTimer m_clock;
     QTimer *m_entranceTick;
@@ -98,6 +110,8 @@ public:
     PenviraSliverRefreshControl *refreshControl() const { return m_refresh; }
     // Shows what the state holds for this page.
     void refresh();
+    // The settings or the text size changed: every card is drawn anew.
+    void invalidateLooks();
     void retranslate();
     // 0 loading, 1 error, 2 empty, 3 list.
     int shownView() const;

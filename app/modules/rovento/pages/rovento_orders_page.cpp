@@ -204,7 +204,12 @@ RoventoOrdersPage::RoventoOrdersPage(QWidget *parent)
     connect(m_state, &RoventoOrdersPageState::notice, this, [this](NotificationType type, const QString &message) {
         TopNotification::show(this, message, type);
     });
-    connect(&AppSettings::instance(), &AppSettings::changed, this, &RoventoOrdersPage::refresh);
+    // Currency, units and text size reach every card.
+    connect(&AppSettings::instance(), &AppSettings::changed, this, [this] {
+        for (DriverOrdersTabPage *tab : std::as_const(m_tabs))
+            tab->invalidateLooks();
+        refresh();
+    });
     installDriverOrdersNavigationHooks(*this);
     installDriverRequestSheetHooks(*this);
     installDriverOrderToolsHooks(*this);
@@ -242,6 +247,8 @@ void RoventoOrdersPage::retranslate()
 
 void RoventoOrdersPage::appearanceChanged()
 {
+    for (DriverOrdersTabPage *tab : std::as_const(m_tabs))
+        tab->invalidateLooks();
     refresh();
 }
 

@@ -4,8 +4,10 @@
 #include "core/json/json_fields.h"
 #include "modules/rovento/records/record_ids.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <simdjson.h>
@@ -187,6 +189,7 @@ void DriverOrderRecord::materialize() const
 {
     if (!m_source)
         return;
+    m_arrival = simdjson::minify(m_source->element);
     m_fields = Json::fromFastElement(m_source->element).toObject();
     m_source.reset();
 }
@@ -249,6 +252,23 @@ void DriverOrderRecord::refresh()
     m_idText = id ? driverTextForm(*id) : QString();
     const QJsonValue status = value(u"status");
     m_status = driverAbsent(status) ? QString() : DriverStatus::normalized(driverTextForm(status));
+}
+
+std::string DriverOrderRecord::arrivalText() const
+{
+    return m_source ? simdjson::minify(m_source->element) : m_arrival;
+}
+
+bool DriverOrderRecord::unchangedBy(const DriverOrderRecord &fresh) const
+{
+    if (m_revision != 0 || fresh.m_revision != 0 || m_isBatch || fresh.m_isBatch || m_idText != fresh.m_idText)
+        return false;
+    const std::string mine = arrivalText();
+    const std::string theirs = fresh.arrivalText();
+    // Both read from an answer: their texts tell; otherwise their maps.
+    if (!mine.empty() && !theirs.empty())
+        return mine == theirs;
+    return fields() == fresh.fields();
 }
 
 QJsonValue DriverOrderRecord::idValue() const
@@ -451,6 +471,37 @@ std::optional<DriverOrderList> acceptancesFromJsonBytes(const QByteArray &bytes,
         list.append(std::make_shared<DriverAcceptanceRecord>(std::make_shared<const DriverOrderSource>(DriverOrderSource{shared, entry})));
     }
     return list;
+}
+
+DriverOrderList keepUnchanged(const DriverOrderList &previous, DriverOrderList fresh)
+{
+    // An id listed twice in either list matches nothing: which of the two would it keep?
+    QHash<QString, DriverOrderRef> before;
+    QSet<QString> twice;
+    for (const DriverOrderRef &order : previous) {
+        const QString &id = order->idText();
+        if (id.isEmpty() || twice.contains(id))
+            continue;
+        if (before.contains(id)) {
+            before.remove(id);
+            twice.insert(id);
+        } else {
+            before.insert(id, order);
+        }
+    }
+    QSet<QString> seen;
+    for (const DriverOrderRef &order : std::as_const(fresh)) {
+        if (!order->idText().isEmpty() && !seen.contains(order->idText()))
+            seen.insert(order->idText());
+        else
+            before.remove(order->idText());
+    }
+    for (DriverOrderRef &order : fresh) {
+        const auto kept = before.constFind(order->idText());
+        if (kept != before.cend() && kept.value()->unchangedBy(*order))
+            order = kept.value();
+    }
+    return fresh;
 }
 
 std::optional<DriverOrderRef> orderFromJson(const QJsonObject &body, QString *why)

@@ -25,6 +25,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 
 struct DriverOrderSource;
 class DriverOrderRecord;
@@ -90,6 +91,10 @@ public:
     bool sameOrder(const DriverOrderRecord &other) const { return !m_idText.isEmpty() && m_idText == other.m_idText; }
     // The id as a whole number: a whole JSON number, else text of digits; nothing otherwise.
     std::optional<qint64> integerId() const;
+    // Whether a later load's `fresh` brings nothing new for this record: nothing was written
+    // to either since it arrived, and both arrived with the same keys and values. A batch is
+    // never taken as unchanged (its orders may have been written one by one).
+    bool unchangedBy(const DriverOrderRecord &fresh) const;
     // The id is a text beginning with "multi_": a trip of several orders.
     bool hasMultiId() const;
     // It holds `batch_orders`.
@@ -136,11 +141,14 @@ private:
     enum Slot { orderIdSlot, idSlot, statusSlot, slotCount };
     static int slotOf(QStringView key);
     void materialize() const;
+    // The arrived order as compact JSON text; empty for a record made from a map.
+    std::string arrivalText() const;
     std::optional<QJsonValue> first(std::initializer_list<QStringView> names) const;
     void refresh();
 
     mutable QJsonObject m_fields;
     mutable std::shared_ptr<const DriverOrderSource> m_source;   // until the map is made
+    mutable std::string m_arrival;                                // kept when the map is made
     std::array<QJsonValue, slotCount> m_slots;
     DriverOrderList m_batchOrders;
     QString m_idText;
@@ -171,6 +179,10 @@ namespace DriverOrderReplies {
 // fast reader, each row made a map only when first needed.
 std::optional<DriverOrderList> acceptancesFromJsonBytes(const QByteArray &body, QString *why = nullptr);
 std::optional<DriverOrderList> acceptancesFromJson(const QJsonObject &body, QString *why = nullptr);
+// `fresh` with each row that `previous` already held unchanged (same canonical id, listed
+// once in each, `unchangedBy`) replaced by the previous record itself, so what was drawn from
+// it stays current; the order is that of `fresh`.
+DriverOrderList keepUnchanged(const DriverOrderList &previous, DriverOrderList fresh);
 // `success` true and an `order` object.
 std::optional<DriverOrderRef> orderFromJson(const QJsonObject &body, QString *why = nullptr);
 // `success` true and `security_code` a text or number: its text.
