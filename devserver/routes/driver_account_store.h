@@ -19,6 +19,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QString>
 #include <optional>
 
@@ -141,13 +142,18 @@ inline QByteArray contentTypeOf(const QString &kind)
 }
 
 // Keeps `bytes` (of the content kind `kind`) under a name of the server's own and gives the
-// address it is served at.
+// address it is served at. The address is served without a token (pictures are fetched that
+// way), so it is what keeps a driver's papers to those the driver gave it: its end is 128
+// random bits, never a count another driver could walk.
 inline QString storeFile(DevSeed &seed, const QJsonObject &account, const QString &purpose, const QByteArray &bytes,
                          const QString &kind)
 {
     QJsonObject &files = seed.objectRef(QStringLiteral("driverFiles"));
-    const QString name = Dev::accountIdText(account) + QLatin1Char('-') + purpose + QLatin1Char('-')
-        + QString::number(files.size() + 1) + QLatin1Char('.') + (kind == QLatin1String("jpeg") ? QStringLiteral("jpg") : kind);
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
+    const QString unguessable = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex());
+    const QString name = Dev::accountIdText(account) + QLatin1Char('-') + purpose + QLatin1Char('-') + unguessable
+        + QLatin1Char('.') + (kind == QLatin1String("jpeg") ? QStringLiteral("jpg") : kind);
     files.insert(name, QString::fromLatin1(bytes.toBase64()));
     return QStringLiteral("/uploads/driver-files/") + name;
 }

@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -107,6 +108,9 @@ private slots:
         const QString url = dev.json(reply).value("data"_L1).toObject().value("url"_L1).toString();
         QVERIFY(url.startsWith(u"/uploads/driver-files/2-front-id-"_s));
         QVERIFY(!url.contains(u"passwd"_s) && !url.contains(u".."_s));
+        // Served without a token, so its name is what another driver would have to guess.
+        QVERIFY2(QRegularExpression(u"^/uploads/driver-files/2-front-id-[0-9a-f]{32}\\.(jpg|png|pdf)$"_s).match(url).hasMatch(),
+                 qPrintable(url));
         const HttpResponse stored = dev.get(url);
         QCOMPARE(stored.status, 200);
         QCOMPARE(stored.header("Content-Type"), contentType);
