@@ -322,6 +322,83 @@ private slots:
         QVERIFY(near(m_view->controller()->camera().toScreen(centre), QPointF(250, 150), 1e-6));
     }
 
+    // A marker that keeps its key and look keeps its picture; one that only moves repaints
+    // where it was and where it is, and the same list again repaints nothing.
+    void markersKeepTheirPictureWhileTheirLookStays()
+    {
+        int paints = 0;
+        const MapCamera &camera = m_view->controller()->camera();
+        const auto placed = [&](const QString &key, QPointF screen, const QString &look, QColor color) {
+            MapMarker made;
+            made.key = key;
+            made.point = camera.toLatLng(screen);
+            made.size = {20, 20};
+            made.look = look;
+            made.paint = [&paints, color](QPainter &painter, const QRectF &box) {
+                ++paints;
+                painter.fillRect(box, color);
+            };
+            return made;
+        };
+        QList<QRegion> repainted;
+        struct PaintWatch final : QObject {
+            QList<QRegion> *regions;
+            explicit PaintWatch(QList<QRegion> *into) : regions(into) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    regions->append(static_cast<QPaintEvent *>(event)->region());
+                return false;
+            }
+        } watch(&repainted);
+        m_view->installEventFilter(&watch);
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        };
+
+        m_view->setMarkers({placed(u"a"_s, {100, 100}, u"red"_s, Qt::red), placed(u"b"_s, {300, 200}, u"blue"_s, Qt::blue)});
+        QImage frame = m_view->grab().toImage();
+        QCOMPARE(paints, 2);
+        settle();
+        repainted.clear();
+
+        m_view->setMarkers({placed(u"a"_s, {100, 100}, u"red"_s, Qt::red), placed(u"b"_s, {300, 200}, u"blue"_s, Qt::blue)});
+        settle();
+        QVERIFY(repainted.isEmpty());
+
+        m_view->setMarkers({placed(u"a"_s, {140, 100}, u"red"_s, Qt::red), placed(u"b"_s, {300, 200}, u"blue"_s, Qt::blue)});
+        settle();
+        QVERIFY(!repainted.isEmpty());
+        QRegion all;
+        for (const QRegion &region : std::as_const(repainted))
+            all += region;
+        QVERIFY(all.contains(QRect(90, 90, 20, 20)));
+        QVERIFY(all.contains(QRect(130, 90, 20, 20)));
+        QVERIFY(!all.intersects(QRect(290, 190, 20, 20)));
+        frame = m_view->grab().toImage();
+        QCOMPARE(paints, 2);
+        QCOMPARE(frame.pixelColor(140, 100), QColor(Qt::red));
+        QCOMPARE(frame.pixelColor(100, 100), QColor(0xe0, 0xe0, 0xe0));
+
+        // A new look is painted anew; so is a marker without one, with every list.
+        m_view->setMarkers({placed(u"a"_s, {140, 100}, u"green"_s, Qt::green), placed(u"b"_s, {300, 200}, {}, Qt::blue)});
+        frame = m_view->grab().toImage();
+        QCOMPARE(paints, 4);
+        QCOMPARE(frame.pixelColor(140, 100), QColor(Qt::green));
+        m_view->setMarkers({placed(u"a"_s, {140, 100}, u"green"_s, Qt::green), placed(u"b"_s, {300, 200}, {}, Qt::blue)});
+        frame = m_view->grab().toImage();
+        QCOMPARE(paints, 5);
+
+        // Another list keeps the pictures of the keys it still holds.
+        m_view->setMarkers({placed(u"c"_s, {200, 50}, u"red"_s, Qt::red), placed(u"a"_s, {140, 100}, u"green"_s, Qt::green)});
+        frame = m_view->grab().toImage();
+        QCOMPARE(paints, 6);
+        QCOMPARE(frame.pixelColor(140, 100), QColor(Qt::green));
+        QCOMPARE(frame.pixelColor(200, 50), QColor(Qt::red));
+        m_view->removeEventFilter(&watch);
+    }
+
     void linesAreDrawnWhereTheyRun()
     {
         const MapCamera &camera = m_view->controller()->camera();

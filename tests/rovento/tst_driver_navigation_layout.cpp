@@ -129,6 +129,46 @@ private slots:
             pickupMarkers += marker.key.startsWith(u"pickup"_s) ? 1 : 0;
         QCOMPARE(pickupMarkers, 1);
     }
+
+    // The screen follows every change of the state, many a frame while an animation runs: one
+    // that moves nothing hands the map nothing new, and a driver who moves moves only the dot.
+    void aChangeThatMovesNothingLeavesTheMapAsItIs()
+    {
+        state()._isMultiOrderMode = true;
+        state()._pickupLocations = {{52.5, 13.4}, {52.5, 13.4}, {52.51, 13.41}};
+        state()._deliveryLocations = {{52.4, 13.5}, {52.41, 13.5}, {52.42, 13.5}};
+        state()._currentPhase = NavigationPhase::multiOrderPickups;
+        state()._currentLocation = LatLng{52.52, 13.405};
+        state()._routePoints = {{52.52, 13.405}, {52.51, 13.41}, {52.50, 13.415}};
+        state()._routeSegmentColors = {QColor(Qt::red), QColor(Qt::blue)};
+        state()._navigationStarted = true;
+        emit state().changed();
+        auto *map = part<MapView>(u"navigationMap"_s);
+        const QList<MapMarker> before = map->markers();
+        QCOMPARE(before.size(), 2 + 3 + 1);   // two of the pickups share a marker; three deliveries; the driver
+        for (const MapMarker &marker : before)
+            QVERIFY2(!marker.look.isEmpty(), qPrintable(marker.key));
+
+        emit state().changed();
+        QVERIFY(map->markers().isSharedWith(before));
+
+        state()._currentLocation = LatLng{52.515, 13.407};
+        emit state().changed();
+        const QList<MapMarker> moved = map->markers();
+        QCOMPARE(moved.size(), before.size());
+        for (qsizetype i = 0; i < moved.size(); ++i) {
+            QCOMPARE(moved[i].key, before[i].key);
+            QCOMPARE(moved[i].look, before[i].look);
+            QCOMPARE(moved[i].point == before[i].point, moved[i].key != u"driver"_s);
+        }
+
+        // A stop reached changes its marker's look, and only its marker's.
+        state()._currentPickupIndex = 2;
+        emit state().changed();
+        QCOMPARE(map->markers()[1].key, u"pickup-2"_s);
+        QVERIFY(map->markers()[1].look != moved[1].look);
+        QCOMPARE(map->markers()[0].look, moved[0].look);
+    }
 };
 
 QTEST_MAIN(TestDriverNavigationLayout)

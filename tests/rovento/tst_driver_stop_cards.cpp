@@ -366,6 +366,43 @@ private slots:
         QVERIFY(waitUntil([&] { return card->face().elapsedText == u"01:00:00"_s; }));
     }
 
+    // The card keeps what a tick does not change, so what it shows must still follow the face:
+    // the new count where the count is, and the red look once the free time is used up.
+    void theWaitingCardsPictureFollowsItsFace()
+    {
+        QWidget sheet;
+        auto *column = new QVBoxLayout(&sheet);
+        auto *card = static_cast<StopTimerCard *>(StopSheetCards::waitingTimeCard(*state, true, &sheet));
+        column->addWidget(card);
+        state->_waitingFreeMinutes = 15;
+        state->_waitingElapsedSeconds = 100;
+        sheet.resize(360, 400);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        const auto picture = [&] {
+            card->refresh();
+            return card->grab().toImage();
+        };
+        const QRect leftHalf(0, 0, card->width() / 2, card->height());
+        const QImage first = picture();
+        QCOMPARE(picture(), first);
+        state->_waitingElapsedSeconds = 101;
+        const QImage next = picture();
+        QVERIFY(next.copy(leftHalf) != first.copy(leftHalf));
+        // The free time's side at the card's right edge: green and blue, then red and orange.
+        const QPoint edge(card->width() - 6, card->height() / 2);
+        QVERIFY(next.pixelColor(edge).blue() > next.pixelColor(edge).red());
+        state->_waitingElapsedSeconds = 1000;
+        state->_totalWaitingCharges = 2.5;
+        const QImage expired = picture();
+        QVERIFY(card->face().expired);
+        QVERIFY(expired.pixelColor(edge).red() > expired.pixelColor(edge).blue());
+        // Back within the free time (a new stop): the first look again.
+        state->_waitingElapsedSeconds = 100;
+        state->_totalWaitingCharges = 0;
+        QCOMPARE(picture(), first);
+    }
+
     void aCardOutlivingItsStateStaysStill()
     {
         QWidget sheet;

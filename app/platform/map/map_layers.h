@@ -40,9 +40,13 @@ struct MapMarker {
 
     // How it looks, one of:
     QPixmap image;                                              // drawn into the box
-    // Paints the box (at its own origin, clipped to it) once per list; the picture is kept
-    // while the map moves, so a marker that changes comes with a new list.
+    // Paints the box (at its own origin, clipped to it) once per list (see `look`); the picture
+    // is kept while the map moves, so a marker that changes comes with a new list.
     std::function<void(QPainter &painter, const QRectF &box)> paint;
+    // What `paint` draws, in a few words: a painted marker that keeps its key, size and a
+    // non-empty look from one list to the next keeps its picture, and one that only moved
+    // repaints just where it was and where it is. Empty: painted afresh with each list.
+    QString look;
     // A live widget made once per key (its parent is the view), then moved with the map; it
     // gets its own mouse events. `update` is called on each new list for a kept widget.
     std::function<QWidget *(QWidget *parent)> createWidget;

@@ -72,6 +72,20 @@ bool sameLook(const MapPolyline &a, const MapPolyline &b)
            && a.simplificationTolerance == b.simplificationTolerance;
 }
 
+// The world box of a line's points without projecting each: the projection keeps the order of
+// longitudes and (reversed) of latitudes, so the box is the projection of the extremes.
+QRectF lineWorldBounds(const QList<LatLng> &points)
+{
+    double south = INFINITY, north = -INFINITY, west = INFINITY, east = -INFINITY;
+    for (const LatLng &point : points) {
+        south = std::min(south, point.latitude);
+        north = std::max(north, point.latitude);
+        west = std::min(west, point.longitude);
+        east = std::max(east, point.longitude);
+    }
+    return QRectF(WebMercator::project({north, west}), WebMercator::project({south, east}));
+}
+
 QRectF scaledRect(const QRectF &world, double scale)
 {
     return QRectF(world.topLeft() * scale, world.bottomRight() * scale);
@@ -86,24 +100,28 @@ double snapped(double offset, double devicePixelRatio)
 } // namespace
 
 
-void MapLineLayer::setLines(const QList<MapPolyline> &lines)
+bool MapLineLayer::setLines(const QList<MapPolyline> &lines)
 {
-    if (continues(lines)) {
-        grow(lines);
-        return;
-    }
+    if (continues(lines))
+        return grow(lines);
+    if (m_lines.isEmpty() && std::none_of(lines.cbegin(), lines.cend(), [](const MapPolyline &line) {
+            return line.points.size() >= 2 && line.width > 0;
+        }))
+        return false;
     m_lines.clear();
     m_lines.reserve(lines.size());
     for (const MapPolyline &polyline : lines) {
+        if (polyline.points.size() < 2 || polyline.width <= 0)
+            continue;
         Line line;
         line.style = polyline;
-        project(line, 0);
-        if (line.world.size() >= 2 && line.style.width > 0)
-            m_lines.append(std::move(line));
+        line.worldBounds = lineWorldBounds(polyline.points);
+        m_lines.append(std::move(line));
     }
     m_pieces.clear();
     m_piecesStroked = 0;
     m_fresh = true;
+    return true;
 }
 
 bool MapLineLayer::continues(const QList<MapPolyline> &lines) const
@@ -120,18 +138,20 @@ bool MapLineLayer::continues(const QList<MapPolyline> &lines) const
     return true;
 }
 
-void MapLineLayer::grow(const QList<MapPolyline> &lines)
+bool MapLineLayer::grow(const QList<MapPolyline> &lines)
 {
     const double piecesScale = WebMercator::scaleAt(m_piecesZoom);
+    bool grew = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         Line &line = m_lines[i];
-        const qsizetype before = line.world.size();
+        const qsizetype before = line.style.points.size();
         line.style = lines.at(i);
         if (line.style.points.size() == before)
             continue;
+        grew = true;
         // The last chunk of the shorter line is thinned again with the new points.
         const qsizetype keptChunks = (before - 1) / chunkPoints;
-        project(line, before);
+        ensureProjected(line);
         if (line.pixelScale > 0)
             thin(line, line.pixelScale, keptChunks);
         if (m_pieces.isEmpty())
@@ -151,6 +171,7 @@ void MapLineLayer::grow(const QList<MapPolyline> &lines)
                 m_pieces.remove(QPoint(x, y));
         }
     }
+    return grew;
 }
 
 void MapLineLayer::project(Line &line, qsizetype from)
@@ -215,8 +236,15 @@ void MapLineLayer::thin(Line &line, double scale, qsizetype fromChunk)
     }
 }
 
+void MapLineLayer::ensureProjected(Line &line)
+{
+    if (line.world.size() < line.style.points.size())
+        project(line, line.world.size());
+}
+
 const MapLineLayer::Line &MapLineLayer::atScale(Line &line, double scale)
 {
+    ensureProjected(line);
     if (line.pixelScale != scale)
         thin(line, scale, 0);
     return line;

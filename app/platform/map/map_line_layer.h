@@ -7,7 +7,8 @@
 // A line that grows (a route drawing itself: the same line with points added at its end) keeps
 // its pieces: only those its new stretch crosses are stroked again. Each line also keeps its
 // points in the world's pixels at the last zoom drawn, thinned to what shows, in chunks of a
-// fixed run of its points, so growing thins only the last chunk again.
+// fixed run of its points, so growing thins only the last chunk again. A line is projected when
+// it is first drawn: of a long route set anew on each fix, most runs never come into view.
 #pragma once
 
 #include "platform/map/map_camera.h"
@@ -24,7 +25,8 @@ class QPainter;
 
 class MapLineLayer {
 public:
-    void setLines(const QList<MapPolyline> &lines);
+    // Whether what is drawn changed (the same lines again change nothing).
+    bool setLines(const QList<MapPolyline> &lines);
     bool isEmpty() const { return m_lines.isEmpty(); }
     void paint(QPainter &painter, const MapCamera &camera, double devicePixelRatio);
 
@@ -39,16 +41,18 @@ private:
     };
     struct Line {
         MapPolyline style;
-        QList<QPointF> world;
-        QRectF worldBounds;
+        QList<QPointF> world;    // the first points projected (all of them once drawn)
+        QRectF worldBounds;      // of all its points
         double pixelScale = 0;   // what `pixels` were made at; 0: not made
         QPolygonF pixels;
         QList<Chunk> chunks;
     };
     // Whether `lines` are the current ones with points added at their ends (or unchanged).
     bool continues(const QList<MapPolyline> &lines) const;
-    void grow(const QList<MapPolyline> &lines);
+    // Whether any line grew.
+    bool grow(const QList<MapPolyline> &lines);
     static void project(Line &line, qsizetype from);
+    static void ensureProjected(Line &line);
     // Makes the chunks of `line` at `scale` from chunk `fromChunk` on.
     static void thin(Line &line, double scale, qsizetype fromChunk);
     static const Line &atScale(Line &line, double scale);

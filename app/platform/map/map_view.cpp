@@ -14,6 +14,17 @@ namespace {
 // Tiles of these many levels above a missing one stand in for it, enlarged.
 constexpr int fallbackLevels = 4;
 
+// Whether `next` draws what `now` drew, with the same picture: a painted marker of the same key,
+// size and a non-empty look, or the same image.
+bool mapMarkerSameFace(const MapMarker &now, const MapMarker &next)
+{
+    if (now.key.isEmpty() || now.key != next.key || now.size != next.size || now.isWidget() || next.isWidget())
+        return false;
+    if (!now.image.isNull() || !next.image.isNull())
+        return now.image.cacheKey() == next.image.cacheKey();
+    return bool(now.paint) && bool(next.paint) && !now.look.isEmpty() && now.look == next.look;
+}
+
 } // namespace
 
 MapView::MapView(MapController *controller, QWidget *parent)
@@ -55,6 +66,7 @@ void MapView::setTileSource(const MapTileSource &source)
     if (source == m_source)
         return;
     m_source = source;
+    m_tileUrls.clear();
     m_grid = {};
     m_gridUrls.clear();
     m_tilesRequested = false;
@@ -74,16 +86,57 @@ void MapView::setInteractions(Interactions interactions)
 
 void MapView::setPolylines(const QList<MapPolyline> &lines)
 {
-    m_lineLayer.setLines(lines);
-    update();
+    if (m_lineLayer.setLines(lines))
+        update();
 }
 
 void MapView::setMarkers(const QList<MapMarker> &markers)
 {
     QHash<QString, QPointer<QWidget>> previous = std::exchange(m_markerWidgets, {});
     const QList<WidgetSlot> previousSlots = std::exchange(m_widgetSlots, {});
-    m_markers = markers;
-    m_sprites = QList<QPixmap>(m_markers.size());
+    const QList<MapMarker> before = std::exchange(m_markers, markers);
+    const QList<QPixmap> beforeSprites = std::exchange(m_sprites, QList<QPixmap>(m_markers.size()));
+
+    // The same markers in the same order: the pictures stay, and only those that moved or
+    // changed are painted again, where they were and where they are.
+    MapCamera camera = m_controller->camera();
+    camera.viewport = size();
+    bool sameList = before.size() == m_markers.size() && previousSlots.isEmpty();
+    QRegion changed;
+    for (qsizetype i = 0; sameList && i < m_markers.size(); ++i) {
+        const MapMarker &now = before.at(i);
+        const MapMarker &next = m_markers.at(i);
+        if (next.isWidget() || now.key != next.key) {
+            sameList = false;
+            break;
+        }
+        const bool sameFace = mapMarkerSameFace(now, next);
+        if (sameFace && !next.paint)
+            m_sprites[i] = QPixmap();
+        else if (sameFace)
+            m_sprites[i] = beforeSprites.at(i);
+        if (sameFace && now.point == next.point && now.anchor == next.anchor)
+            continue;
+        // A pixel around each box for the edges' antialiasing.
+        changed += markerBox(now, camera).toAlignedRect().adjusted(-1, -1, 1, 1);
+        changed += markerBox(next, camera).toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    if (sameList) {
+        if (!changed.isEmpty())
+            update(changed);
+        return;
+    }
+    // Another list: pictures go with their key where key and face stay.
+    QHash<QString, qsizetype> kept;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (!before.at(i).key.isEmpty() && !beforeSprites.value(i).isNull())
+            kept.insert(before.at(i).key, i);
+    }
+    for (qsizetype i = 0; i < m_markers.size() && !kept.isEmpty(); ++i) {
+        const auto found = kept.constFind(m_markers.at(i).key);
+        if (found != kept.constEnd() && mapMarkerSameFace(before.at(*found), m_markers.at(i)))
+            m_sprites[i] = beforeSprites.at(*found);
+    }
     for (qsizetype i = 0; i < m_markers.size(); ++i) {
         const MapMarker &marker = m_markers.at(i);
         if (!marker.isWidget())
@@ -168,7 +221,17 @@ void MapView::showEvent(QShowEvent *event)
 
 QString MapView::urlOf(const TileId &tile) const
 {
-    return m_source.tileUrl(TileGrid::wrapped(tile), m_grid.doubleResolution).toString();
+    const TileId wrapped = TileGrid::wrapped(tile);
+    // Levels up to 28 fit the key: 5 bits of level, 1 of resolution, 29 for each of x and y.
+    if (wrapped.z < 0 || wrapped.z > 28 || wrapped.y < 0)
+        return m_source.tileUrl(wrapped, m_grid.doubleResolution).toString();
+    const quint64 key = quint64(wrapped.z) << 59 | quint64(m_grid.doubleResolution ? 1 : 0) << 58
+                        | quint64(wrapped.x) << 29 | quint64(wrapped.y);
+    if (const auto found = m_tileUrls.constFind(key); found != m_tileUrls.constEnd())
+        return *found;
+    if (m_tileUrls.size() >= 4096)
+        m_tileUrls.clear();
+    return *m_tileUrls.insert(key, m_source.tileUrl(wrapped, m_grid.doubleResolution).toString());
 }
 
 void MapView::requestTiles()

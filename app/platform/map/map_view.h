@@ -145,6 +145,9 @@ private:
     TileGrid m_grid;
     QSet<QString> m_gridUrls;
     QList<QString> m_gridTileUrls;   // by index in m_grid.tiles
+    // Addresses made so far, by tile: a frame asks for those of its tiles and of the tiles that
+    // stand in for missing ones, and making one (placeholders, then parsing) is dear.
+    mutable QHash<quint64, QString> m_tileUrls;
     bool m_tilesRequested = false;   // the loader knows the current grid
     DragState m_drag;
     TouchState m_touch;

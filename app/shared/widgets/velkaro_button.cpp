@@ -84,8 +84,12 @@ void VelkaroButton::setOnPressed(std::function<void()> onPressed)
     updateEnabled();
 }
 
+// The same value again changes nothing: screens that follow their state set their buttons on
+// every change, and each layout request lays the whole screen out again.
 void VelkaroButton::setLabel(const QString &label)
 {
+    if (label == text())
+        return;
     setText(label);
     updateSizePolicy();
     updateGeometry();
@@ -94,6 +98,8 @@ void VelkaroButton::setLabel(const QString &label)
 
 void VelkaroButton::setIcon(VelkaroIcon icon, qreal size)
 {
+    if (icon == m_icon && size == m_iconSize)
+        return;
     m_icon = icon;
     m_iconSize = size;
     updateSizePolicy();
@@ -130,12 +136,16 @@ void VelkaroButton::setSecondary(bool secondary)
 
 void VelkaroButton::setBackgroundColor(std::optional<QColor> colour)
 {
+    if (colour == m_background)
+        return;
     m_background = colour;
     restyle();
 }
 
 void VelkaroButton::setForegroundColor(std::optional<QColor> colour)
 {
+    if (colour == m_foreground)
+        return;
     m_foreground = colour;
     restyle();
 }

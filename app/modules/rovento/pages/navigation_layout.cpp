@@ -200,10 +200,54 @@ void paintCountBadge(QPainter &painter, const QRectF &box, int count)
     painter.drawText(badge, Qt::AlignCenter, QString::number(count));
 }
 
+// What the markers are made from: a state change that leaves these as they were leaves the
+// markers as they were (the pulse only counts while it shows, before the trip starts).
+struct NavigationMarkerInputs {
+    bool multi = false;
+    LatLng pickup, delivery;
+    QList<LatLng> pickups, deliveries;
+    int pickupIndex = 0, deliveryIndex = 0;
+    std::optional<LatLng> driver;
+    bool navigating = false;
+    double pulse = 1;
+
+    static NavigationMarkerInputs of(const NavigationModalState &state)
+    {
+        NavigationMarkerInputs inputs;
+        inputs.multi = state._isMultiOrderMode;
+        if (inputs.multi) {
+            inputs.pickups = state._pickupLocations;
+            inputs.deliveries = state._deliveryLocations;
+            inputs.pickupIndex = state._currentPickupIndex;
+            inputs.deliveryIndex = state._currentDeliveryIndex;
+        } else {
+            inputs.pickup = state._pickupLocation;
+            inputs.delivery = state._deliveryLocation;
+        }
+        inputs.driver = state._currentLocation;
+        inputs.navigating = state._navigationStarted;
+        if (inputs.driver && !inputs.navigating)
+            inputs.pulse = state._pulseAnimation();
+        return inputs;
+    }
+    friend bool operator==(const NavigationMarkerInputs &, const NavigationMarkerInputs &) = default;
+};
+
+// What the route's lines are made from.
+struct NavigationRouteInputs {
+    QList<LatLng> points;
+    QList<QColor> colours;
+    bool navigating = false;
+    int index = 0;
+
+    friend bool operator==(const NavigationRouteInputs &, const NavigationRouteInputs &) = default;
+};
+
 QList<MapMarker> navigationMarkers(const NavigationModalState &state)
 {
     QList<MapMarker> markers;
-    const auto add = [&markers](QString key, LatLng point, QSizeF size,
+    // The look names what the painter draws, so a marker that only moves keeps its picture.
+    const auto add = [&markers](QString key, LatLng point, QSizeF size, QString look,
                                 std::function<void(QPainter &, const QRectF &)> paint) {
         MapMarker marker;
         marker.key = std::move(key);
@@ -211,12 +255,13 @@ QList<MapMarker> navigationMarkers(const NavigationModalState &state)
         marker.size = size;
         marker.hitTestable = false;
         marker.paint = std::move(paint);
+        marker.look = std::move(look);
         markers << marker;
     };
     if (!state._isMultiOrderMode) {
-        add(u"pickup"_s, state._pickupLocation, {26, 26},
+        add(u"pickup"_s, state._pickupLocation, {26, 26}, u"pickup"_s,
             [](QPainter &p, const QRectF &box) { paintPickupTriangle(p, box, NavigationColors::stopAmber); });
-        add(u"delivery"_s, state._deliveryLocation, {22, 22},
+        add(u"delivery"_s, state._deliveryLocation, {22, 22}, u"delivery"_s,
             [](QPainter &p, const QRectF &box) { paintDeliverySquare(p, box, AccentColors::green, 1); });
     } else {
         for (const Guidance::PointGroup &group : Guidance::groupStopPoints(state._pickupLocations)) {
@@ -224,7 +269,7 @@ QList<MapMarker> navigationMarkers(const NavigationModalState &state)
             const int count = group.count;
             const qreal side = count > 1 ? 32 : 26;
             add(u"pickup-"_s + QString::number(group.firstIndex), group.point, {side, side},
-                [colour, count](QPainter &p, const QRectF &box) {
+                colour.name(QColor::HexArgb) + u'x' + QString::number(count), [colour, count](QPainter &p, const QRectF &box) {
                     paintPickupTriangle(p, box, colour);
                     if (count > 1)
                         paintCountBadge(p, box, count);
@@ -235,14 +280,15 @@ QList<MapMarker> navigationMarkers(const NavigationModalState &state)
             const int count = group.count;
             const qreal side = count > 1 ? 32 : 22;
             add(u"delivery-"_s + QString::number(group.firstIndex), group.point, {side, side},
-                [colour, count](QPainter &p, const QRectF &box) { paintDeliverySquare(p, box, colour, count); });
+                colour.name(QColor::HexArgb) + u'x' + QString::number(count), [colour, count](QPainter &p, const QRectF &box) { paintDeliverySquare(p, box, colour, count); });
         }
     }
     if (state._currentLocation) {
         const bool navigating = state._navigationStarted;
         const qreal pulse = navigating ? 1.0 : state._pulseAnimation();
         const qreal side = navigating ? 36 : 24;
-        add(u"driver"_s, *state._currentLocation, {side * 1.3, side * 1.3}, [navigating, pulse, side](QPainter &p, const QRectF &box) {
+        const QString look = navigating ? u"navigating"_s : u"pulse "_s + QString::number(pulse, 'g', 17);
+        add(u"driver"_s, *state._currentLocation, {side * 1.3, side * 1.3}, look, [navigating, pulse, side](QPainter &p, const QRectF &box) {
             p.setRenderHint(QPainter::Antialiasing);
             const QPointF centre = box.center();
             const qreal radius = side / 2 * (navigating ? 1.0 : pulse);
@@ -294,6 +340,11 @@ public:
     int shownBearing = 0;
     std::optional<bool> shownLight;   // none: no tiles yet
     bool shownNavigating = false;
+    // What was last handed to the widgets: the screen follows the state on each of its changes,
+    // many a frame while an animation runs, and most of them change none of these.
+    std::optional<QColor> shownPhaseColour;
+    std::optional<NavigationRouteInputs> shownRoute;
+    std::optional<NavigationMarkerInputs> shownMarkers;
 
     void refresh();
 };
@@ -306,7 +357,10 @@ void NavigationScreenParts::refresh()
     title->setText(navigationPhaseTitle(state));
     const QString orderId = state.order->idText();
     orderLine->setText(u"#"_s + (orderId.isEmpty() ? u"–"_s : orderId));
-    statusDot->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg(phaseColour.name()));
+    if (phaseColour != shownPhaseColour) {
+        shownPhaseColour = phaseColour;
+        statusDot->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg(phaseColour.name()));
+    }
     myLocation->setVisible(!state._showQRScanner);
     myLocation->setIcon(state._navigationStarted ? Guidance::Icons::navigation : Guidance::Icons::nearMeOutline);
     mapApps->setVisible(state._navigationStarted && !completed);
@@ -329,9 +383,17 @@ void NavigationScreenParts::refresh()
         map->setInteractions(shownNavigating ? MapView::Interactions(MapView::Drag | MapView::PinchZoom | MapView::Rotate)
                                              : MapView::Interactions(MapView::AllInteractions));
     }
-    map->setPolylines(Guidance::trafficAwarePolylines(state._routePoints, state._routeSegmentColors, state._navigationStarted,
-                                                      state._currentRoutePointIndex));
-    map->setMarkers(navigationMarkers(state));
+    NavigationRouteInputs route{state._routePoints, state._routeSegmentColors, state._navigationStarted,
+                                state._currentRoutePointIndex};
+    if (route != shownRoute) {
+        map->setPolylines(Guidance::trafficAwarePolylines(route.points, route.colours, route.navigating, route.index));
+        shownRoute = std::move(route);
+    }
+    NavigationMarkerInputs markerInputs = NavigationMarkerInputs::of(state);
+    if (markerInputs != shownMarkers) {
+        map->setMarkers(navigationMarkers(state));
+        shownMarkers = std::move(markerInputs);
+    }
 
     progress->setVisible(state._isMultiOrderMode);
     if (state._isMultiOrderMode) {

@@ -280,8 +280,7 @@ void StopTimerCard::paintEvent(QPaintEvent *)
 {
     ++m_paintCount;
     QPainter painter(this);
-    const QWidget *behind = parentWidget() ? parentWidget() : this;
-    painter.fillRect(rect(), behind->palette().color(behind->backgroundRole()));
+    painter.drawPixmap(0, 0, ground(m_kind == Kind::waiting && m_face.expired));
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_kind == Kind::waiting)
         paintWaiting(painter);
@@ -302,11 +301,37 @@ void StopTimerCard::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-void StopTimerCard::paintWaiting(QPainter &painter)
+const QPixmap &StopTimerCard::ground(bool expired)
 {
+    const QWidget *behind = parentWidget() ? parentWidget() : this;
+    const qreal titleH = QFontMetricsF(VelkaroTheme::font(15, 700)).height();
+    const qreal smallH = QFontMetricsF(VelkaroTheme::font(12, 500)).height();
+    const qreal largeH = QFontMetricsF(VelkaroTheme::font(24, 800)).height();
+    const GroundKey key{size(), devicePixelRatioF(), behind->palette().color(behind->backgroundRole()), expired,
+                        titleH, smallH, largeH};
+    if (key == m_groundKey && !m_ground.isNull())
+        return m_ground;
+    m_groundKey = key;
+    m_ground = QPixmap((QSizeF(size()) * key.ratio).toSize().expandedTo({1, 1}));
+    m_ground.setDevicePixelRatio(key.ratio);
+    QPainter painter(&m_ground);
+    painter.fillRect(rect(), key.behind);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal left = stopCardPadding;
+    const qreal right = width() - stopCardPadding;
+    if (m_kind == Kind::loading) {
+        const QRectF box = QRectF(rect());
+        QLinearGradient wash(box.topLeft(), box.bottomRight());
+        wash.setColorAt(0, AccentColors::green800);
+        wash.setColorAt(1, AccentColors::green800.darker(140));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
+        painter.drawRoundedRect(box, VelkaroTheme::borderRadiusSmall + 4, VelkaroTheme::borderRadiusSmall + 4);
+        paintIcon(painter, QRectF(left, stopCardPadding, 28, smallH + 4 + largeH), VelkaroIcons::inventory, 26, Qt::white);
+        return m_ground;
+    }
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QColor surface = m_light ? QColor(Qt::white) : QColor(0x1C, 0x1C, 0x1E);
-    const bool expired = m_face.expired;
     const QColor accent = expired ? AccentColors::red500 : AccentColors::emerald;
     QLinearGradient wash(box.topLeft(), box.bottomRight());
     const qreal alpha = m_light ? 0.10 : 0.22;
@@ -316,6 +341,61 @@ void StopTimerCard::paintWaiting(QPainter &painter)
     painter.setBrush(wash);
     painter.drawRoundedRect(box, VelkaroTheme::borderRadiusSmall + 4, VelkaroTheme::borderRadiusSmall + 4);
 
+    const QColor ink = VelkaroTheme::ink(m_light);
+    qreal y = stopCardPadding;
+    paintIcon(painter, QRectF(left, y, 26, titleH + smallH), stopTimerIcon, 24, accent);
+    y += titleH + smallH + 14;
+    // The line between the two halves, and the bar's track.
+    const qreal half = (right - left) / 2;
+    painter.setPen(QPen(VelkaroTheme::withAlpha(ink, 0.12), 1));
+    painter.drawLine(QPointF(left + half, y + 4), QPointF(left + half, y + largeH + smallH - 4));
+    y += largeH + smallH + 12;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(VelkaroTheme::withAlpha(ink, 0.08));
+    painter.drawRoundedRect(QRectF(left, y, right - left, 6), 3, 3);
+    return m_ground;
+}
+
+// Placed as QPainter::drawText places a line in a box (and cut at the box like it), but laid
+// out only when the words or the font change: most of a tick's texts stay as they were.
+void StopTimerCard::drawLine(QPainter &painter, LineSlot slot, const QString &text, const QRectF &box,
+                             Qt::Alignment alignment)
+{
+    if (text.isEmpty())
+        return;
+    Line &line = m_lines[slot];
+    if (line.text != text || line.font != painter.font()) {
+        line.text = text;
+        line.font = painter.font();
+        line.laidOut.setTextFormat(Qt::PlainText);
+        line.laidOut.setText(text);
+        line.laidOut.prepare(QTransform(), line.font);
+    }
+    const QSizeF size = line.laidOut.size();
+    qreal x = box.left();
+    if (alignment & Qt::AlignHCenter)
+        x += (box.width() - size.width()) / 2;
+    else if (alignment & Qt::AlignRight)
+        x += box.width() - size.width();
+    qreal y = box.top();
+    if (alignment & Qt::AlignVCenter)
+        y += (box.height() - size.height()) / 2;
+    else if (alignment & Qt::AlignBottom)
+        y += box.height() - size.height();
+    const bool overflows = size.width() > box.width() || size.height() > box.height();
+    if (overflows) {
+        painter.save();
+        painter.setClipRect(box, Qt::IntersectClip);
+    }
+    painter.drawStaticText(QPointF(x, y), line.laidOut);
+    if (overflows)
+        painter.restore();
+}
+
+void StopTimerCard::paintWaiting(QPainter &painter)
+{
+    const bool expired = m_face.expired;
+    const QColor accent = expired ? AccentColors::red500 : AccentColors::emerald;
     const QColor ink = VelkaroTheme::ink(m_light);
     const QColor faded = VelkaroTheme::withAlpha(ink, 0.6);
     const QFont titleFont = VelkaroTheme::font(15, 700);
@@ -328,49 +408,44 @@ void StopTimerCard::paintWaiting(QPainter &painter)
     const qreal right = width() - stopCardPadding;
     qreal y = stopCardPadding;
 
-    // Header: icon, title over its line; the charge pill at the right.
-    paintIcon(painter, QRectF(left, y, 26, titleH + smallH), stopTimerIcon, 24, accent);
+    // Header: title over its line (the icon is in the ground); the charge pill at the right.
     painter.setFont(titleFont);
     painter.setPen(ink);
-    painter.drawText(QRectF(left + 32, y, right - left - 32, titleH), Qt::AlignLeft | Qt::AlignVCenter, m_face.title);
+    drawLine(painter, lineTitle, m_face.title, QRectF(left + 32, y, right - left - 32, titleH), Qt::AlignLeft | Qt::AlignVCenter);
     painter.setFont(smallFont);
     painter.setPen(faded);
-    painter.drawText(QRectF(left + 32, y + titleH, right - left - 32, smallH), Qt::AlignLeft | Qt::AlignVCenter,
-                     m_face.subtitle);
+    drawLine(painter, lineSubtitle, m_face.subtitle, QRectF(left + 32, y + titleH, right - left - 32, smallH),
+             Qt::AlignLeft | Qt::AlignVCenter);
     if (m_face.chargePill) {
         const QFont pillFont = VelkaroTheme::font(13, 700);
         const qreal pillW = QFontMetricsF(pillFont).horizontalAdvance(*m_face.chargePill) + 20;
-        const QRectF pill(right - pillW, y + 4, pillW, titleH + smallH - 8);
+        const QRectF pillBox(right - pillW, y + 4, pillW, titleH + smallH - 8);
         painter.setPen(Qt::NoPen);
         painter.setBrush(AccentColors::red500);
-        painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        painter.drawRoundedRect(pillBox, pillBox.height() / 2, pillBox.height() / 2);
         painter.setFont(pillFont);
         painter.setPen(Qt::white);
-        painter.drawText(pill, Qt::AlignCenter, *m_face.chargePill);
+        drawLine(painter, linePill, *m_face.chargePill, pillBox, Qt::AlignCenter);
     }
     y += titleH + smallH + 14;
 
-    // The two halves.
+    // The two halves (the line between them is in the ground).
     const qreal half = (right - left) / 2;
-    painter.setPen(QPen(VelkaroTheme::withAlpha(ink, 0.12), 1));
-    painter.drawLine(QPointF(left + half, y + 4), QPointF(left + half, y + largeH + smallH - 4));
     painter.setFont(largeFont);
     painter.setPen(expired ? AccentColors::red500 : ink);
-    painter.drawText(QRectF(left, y, half, largeH), Qt::AlignCenter, m_face.elapsedText);
+    drawLine(painter, lineElapsed, m_face.elapsedText, QRectF(left, y, half, largeH), Qt::AlignCenter);
     painter.setPen(accent);
-    painter.drawText(QRectF(left + half, y, half, largeH), Qt::AlignCenter, m_face.rightText);
+    drawLine(painter, lineRight, m_face.rightText, QRectF(left + half, y, half, largeH), Qt::AlignCenter);
     painter.setFont(smallFont);
     painter.setPen(faded);
-    painter.drawText(QRectF(left, y + largeH, half, smallH), Qt::AlignCenter, m_face.elapsedLabel);
-    painter.drawText(QRectF(left + half, y + largeH, half, smallH), Qt::AlignCenter, m_face.rightLabel);
+    drawLine(painter, lineElapsedLabel, m_face.elapsedLabel, QRectF(left, y + largeH, half, smallH), Qt::AlignCenter);
+    drawLine(painter, lineRightLabel, m_face.rightLabel, QRectF(left + half, y + largeH, half, smallH), Qt::AlignCenter);
     y += largeH + smallH + 12;
 
-    // The progress bar.
+    // The bar over its track (the track is in the ground).
     const QRectF track(left, y, right - left, 6);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(VelkaroTheme::withAlpha(ink, 0.08));
-    painter.drawRoundedRect(track, 3, 3);
     if (m_face.progress > 0) {
+        painter.setPen(Qt::NoPen);
         painter.setBrush(accent);
         painter.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * m_face.progress, track.height()), 3, 3);
     }
@@ -382,21 +457,13 @@ void StopTimerCard::paintWaiting(QPainter &painter)
         const qreal startX = left + (right - left - textW - 20) / 2;
         paintIcon(painter, QRectF(startX, y, 16, smallH), VelkaroIcons::warning, 14, AccentColors::orange);
         painter.setPen(AccentColors::orange);
-        painter.drawText(QRectF(startX + 20, y, textW + 1, smallH), Qt::AlignLeft | Qt::AlignVCenter,
-                         m_face.expiringSoonText);
+        drawLine(painter, lineExpiring, m_face.expiringSoonText, QRectF(startX + 20, y, textW + 1, smallH),
+                 Qt::AlignLeft | Qt::AlignVCenter);
     }
 }
 
 void StopTimerCard::paintLoading(QPainter &painter)
 {
-    const QRectF box = QRectF(rect());
-    QLinearGradient wash(box.topLeft(), box.bottomRight());
-    wash.setColorAt(0, AccentColors::green800);
-    wash.setColorAt(1, AccentColors::green800.darker(140));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(wash);
-    painter.drawRoundedRect(box, VelkaroTheme::borderRadiusSmall + 4, VelkaroTheme::borderRadiusSmall + 4);
-
     const QFont smallFont = VelkaroTheme::font(12, 500);
     const QFont largeFont = VelkaroTheme::font(24, 800);
     const qreal smallH = QFontMetricsF(smallFont).height();
@@ -404,26 +471,26 @@ void StopTimerCard::paintLoading(QPainter &painter)
     const qreal left = stopCardPadding;
     const qreal right = width() - stopCardPadding;
     const qreal top = stopCardPadding;
-    paintIcon(painter, QRectF(left, top, 28, smallH + 4 + largeH), VelkaroIcons::inventory, 26, Qt::white);
 
     const QFont pillFont = VelkaroTheme::font(12, 700);
     const qreal pillW = QFontMetricsF(pillFont).horizontalAdvance(m_face.rightLabel) + 20;
-    const QRectF pill(right - pillW, top + (smallH + 4 + largeH - 28) / 2, pillW, 28);
+    const QRectF pillBox(right - pillW, top + (smallH + 4 + largeH - 28) / 2, pillW, 28);
+    painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 46));
-    painter.drawRoundedRect(pill, 14, 14);
+    painter.drawRoundedRect(pillBox, 14, 14);
     painter.setFont(pillFont);
     painter.setPen(Qt::white);
-    painter.drawText(pill, Qt::AlignCenter, m_face.rightLabel);
+    drawLine(painter, lineRightLabel, m_face.rightLabel, pillBox, Qt::AlignCenter);
 
     const qreal textLeft = left + 38;
-    const qreal textW = std::max<qreal>(0, pill.left() - 8 - textLeft);
+    const qreal textW = std::max<qreal>(0, pillBox.left() - 8 - textLeft);
     painter.setFont(smallFont);
     painter.setPen(QColor(255, 255, 255, 210));
-    painter.drawText(QRectF(textLeft, top, textW, smallH), Qt::AlignLeft | Qt::AlignVCenter, m_face.title);
+    drawLine(painter, lineTitle, m_face.title, QRectF(textLeft, top, textW, smallH), Qt::AlignLeft | Qt::AlignVCenter);
     painter.setFont(largeFont);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(textLeft, top + smallH + 4, textW, largeH), Qt::AlignLeft | Qt::AlignVCenter,
-                     m_face.elapsedText);
+    drawLine(painter, lineElapsed, m_face.elapsedText, QRectF(textLeft, top + smallH + 4, textW, largeH),
+             Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 // --- the vehicle section card --------------------------------------------------------------------

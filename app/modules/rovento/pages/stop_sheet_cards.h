@@ -8,7 +8,9 @@
 #include "modules/rovento/navigation/stop_rules.h"
 
 #include <QJsonObject>
+#include <QPixmap>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 
 class NavigationModalState;
@@ -56,8 +58,20 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // One text of the card, laid out once per change of its words.
+    struct Line {
+        QString text;
+        QFont font;
+        QStaticText laidOut;
+    };
+    enum LineSlot { lineTitle, lineSubtitle, linePill, lineElapsed, lineElapsedLabel, lineRight, lineRightLabel, lineExpiring, lineSlots };
+
     void paintWaiting(class QPainter &painter);
     void paintLoading(class QPainter &painter);
+    // What does not change from tick to tick (the ground, the frame, the icon), drawn once per
+    // size and colour.
+    const QPixmap &ground(bool expired);
+    void drawLine(class QPainter &painter, LineSlot slot, const QString &text, const QRectF &box, Qt::Alignment alignment);
 
     const Kind m_kind;
     QPointer<NavigationModalState> m_state;
@@ -65,4 +79,16 @@ private:
     QTimer *m_tick = nullptr;
     StopRules::WaitingCardFace m_face;
     int m_paintCount = 0;
+    struct GroundKey {
+        QSize size;
+        qreal ratio = 0;
+        QColor behind;
+        bool expired = false;
+        // The text sizes place the icon, the line and the bar.
+        qreal titleHeight = 0, smallHeight = 0, largeHeight = 0;
+        bool operator==(const GroundKey &) const = default;
+    };
+    QPixmap m_ground;
+    GroundKey m_groundKey;
+    Line m_lines[lineSlots];
 };
