@@ -10,6 +10,7 @@
 #include "modules/ravevidi/pages/messenger_cards.h"
 #include "modules/ravevidi/pages/messenger_page.h"
 #include "platform/app_directories.h"
+#include "shared/messages/selectable_message_text.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/top_notification.h"
@@ -29,7 +30,6 @@
 #include <QJsonArray>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -107,7 +107,7 @@ QString conversationIdOf(const VelkaroSwipeAction *row)
 
 QString bubbleTextOf(const ChatBubbleRow *row)
 {
-    const QLabel *label = row->findChild<QLabel *>(u"bubbleText"_s);
+    const auto *label = row->findChild<SelectableMessageText *>(u"bubbleText"_s);
     return label ? label->text() : QString();
 }
 
@@ -384,7 +384,7 @@ private slots:
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().startsWith("%PDF-"));
-        QCOMPARE(chat->rows().at(4)->findChild<QLabel *>(u"bubbleText"_s)->text(), u"Tap to view details"_s);
+        QCOMPARE(chat->rows().at(4)->findChild<SelectableMessageText *>(u"bubbleText"_s)->text(), u"Tap to view details"_s);
     }
 
     void avatarsFollowTheLookUp()
