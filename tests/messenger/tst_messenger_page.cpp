@@ -624,6 +624,63 @@ private slots:
             QVERIFY(seenGuard && seen->parentWidget() == chat->messageRows());
             QCOMPARE(seen->mapTo(viewport, QPoint()).y(), seenAt + 90);
         }
+        // A message arriving while the reader is up in the chat leaves the view where it is:
+        // far from the end, and near it, where the new bubble is built and measured at once
+        // (its estimate wrong by many lines).
+        for (const int fromEnd : {3000, 150}) {
+            scrollTo(bar, bar->maximum() - fromEnd);
+            ChatBubbleRow *seen = nullptr;
+            for (ChatBubbleRow *row : chat->rows()) {
+                const int y = row->mapTo(viewport, QPoint()).y();
+                if (y > 0 && y + row->height() < viewport->height()) {
+                    seen = row;
+                    break;
+                }
+            }
+            QVERIFY(seen);
+            const QPointer<ChatBubbleRow> seenGuard(seen);
+            const int seenAt = seen->mapTo(viewport, QPoint()).y();
+            const int value = bar->value();
+            const QString arrived = u"arrived while reading "_s.repeated(30);
+            chat->state()->messages.append({MessageRecord::fromJson(aMessage(u"Ben"_s, user, arrived))});
+            emit chat->state()->changed();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(bar->value(), value);
+            QVERIFY(seenGuard && seen->parentWidget() == chat->messageRows());
+            QCOMPARE(seen->mapTo(viewport, QPoint()).y(), seenAt);
+            QVERIFY(!chat->isScrollingToBottom());
+        }
+        // A reload while the reader is up in the chat builds every bubble again; the bubble in
+        // view comes back to its place and the chat does not run to its end.
+        fakes.clock->scale = 0.001;
+        scrollTo(bar, bar->maximum() - 3000);
+        QString seenText;
+        int seenAt = 0;
+        for (ChatBubbleRow *row : chat->rows()) {
+            const int y = row->mapTo(viewport, QPoint()).y();
+            if (y > 0 && y + row->height() < viewport->height()) {
+                seenText = bubbleTextOf(row);
+                seenAt = y;
+                break;
+            }
+        }
+        QVERIFY(!seenText.isEmpty());
+        chat->state()->messages.append({MessageRecord::fromJson(aMessage(u"Ben"_s, user, u"after the reload"_s))});
+        // As the state's reload tells it: the messages changed, then they were replaced.
+        emit chat->state()->changed();
+        emit chat->state()->reloaded();
+        // Past the (scaled) moment a chat at its end follows the reload to the new end.
+        QTest::qWait(20);
+        QVERIFY(!chat->isScrollingToBottom());
+        QVERIFY(bar->value() < bar->maximum() - 1000);
+        ChatBubbleRow *again = nullptr;
+        for (ChatBubbleRow *row : chat->rows()) {
+            if (bubbleTextOf(row) == seenText)
+                again = row;
+        }
+        QVERIFY(again);
+        QCOMPARE(again->mapTo(viewport, QPoint()).y(), seenAt);
     }
 
     void theAssistantOpensOverTheList()
