@@ -10,6 +10,7 @@
 #include "modules/ravevidi/pages/messenger_cards.h"
 #include "modules/ravevidi/pages/messenger_page.h"
 #include "platform/app_directories.h"
+#include "shared/messages/selectable_message_text.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/top_notification.h"
@@ -29,7 +30,6 @@
 #include <QJsonArray>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -107,7 +107,7 @@ QString conversationIdOf(const VelkaroSwipeAction *row)
 
 QString bubbleTextOf(const ChatBubbleRow *row)
 {
-    const QLabel *label = row->findChild<QLabel *>(u"bubbleText"_s);
+    const auto *label = row->findChild<SelectableMessageText *>(u"bubbleText"_s);
     return label ? label->text() : QString();
 }
 
@@ -384,7 +384,7 @@ private slots:
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().startsWith("%PDF-"));
-        QCOMPARE(chat->rows().at(4)->findChild<QLabel *>(u"bubbleText"_s)->text(), u"Tap to view details"_s);
+        QCOMPARE(chat->rows().at(4)->findChild<SelectableMessageText *>(u"bubbleText"_s)->text(), u"Tap to view details"_s);
     }
 
     void avatarsFollowTheLookUp()
@@ -624,6 +624,63 @@ private slots:
             QVERIFY(seenGuard && seen->parentWidget() == chat->messageRows());
             QCOMPARE(seen->mapTo(viewport, QPoint()).y(), seenAt + 90);
         }
+        // A message arriving while the reader is up in the chat leaves the view where it is:
+        // far from the end, and near it, where the new bubble is built and measured at once
+        // (its estimate wrong by many lines).
+        for (const int fromEnd : {3000, 150}) {
+            scrollTo(bar, bar->maximum() - fromEnd);
+            ChatBubbleRow *seen = nullptr;
+            for (ChatBubbleRow *row : chat->rows()) {
+                const int y = row->mapTo(viewport, QPoint()).y();
+                if (y > 0 && y + row->height() < viewport->height()) {
+                    seen = row;
+                    break;
+                }
+            }
+            QVERIFY(seen);
+            const QPointer<ChatBubbleRow> seenGuard(seen);
+            const int seenAt = seen->mapTo(viewport, QPoint()).y();
+            const int value = bar->value();
+            const QString arrived = u"arrived while reading "_s.repeated(30);
+            chat->state()->messages.append({MessageRecord::fromJson(aMessage(u"Ben"_s, user, arrived))});
+            emit chat->state()->changed();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(bar->value(), value);
+            QVERIFY(seenGuard && seen->parentWidget() == chat->messageRows());
+            QCOMPARE(seen->mapTo(viewport, QPoint()).y(), seenAt);
+            QVERIFY(!chat->isScrollingToBottom());
+        }
+        // A reload while the reader is up in the chat builds every bubble again; the bubble in
+        // view comes back to its place and the chat does not run to its end.
+        fakes.clock->scale = 0.001;
+        scrollTo(bar, bar->maximum() - 3000);
+        QString seenText;
+        int seenAt = 0;
+        for (ChatBubbleRow *row : chat->rows()) {
+            const int y = row->mapTo(viewport, QPoint()).y();
+            if (y > 0 && y + row->height() < viewport->height()) {
+                seenText = bubbleTextOf(row);
+                seenAt = y;
+                break;
+            }
+        }
+        QVERIFY(!seenText.isEmpty());
+        chat->state()->messages.append({MessageRecord::fromJson(aMessage(u"Ben"_s, user, u"after the reload"_s))});
+        // As the state's reload tells it: the messages changed, then they were replaced.
+        emit chat->state()->changed();
+        emit chat->state()->reloaded();
+        // Past the (scaled) moment a chat at its end follows the reload to the new end.
+        QTest::qWait(20);
+        QVERIFY(!chat->isScrollingToBottom());
+        QVERIFY(bar->value() < bar->maximum() - 1000);
+        ChatBubbleRow *again = nullptr;
+        for (ChatBubbleRow *row : chat->rows()) {
+            if (bubbleTextOf(row) == seenText)
+                again = row;
+        }
+        QVERIFY(again);
+        QCOMPARE(again->mapTo(viewport, QPoint()).y(), seenAt);
     }
 
     void theAssistantOpensOverTheList()

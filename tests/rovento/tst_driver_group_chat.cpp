@@ -6,6 +6,7 @@
 #include "config/api_config.h"
 #include "modules/rovento/groups/group_chat_sheet_state.h"
 #include "modules/rovento/pages/driver_group_chat_sheet.h"
+#include "shared/messages/selectable_message_text.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/velkaro_row_pool.h"
 #include "shared/widgets/velkaro_text.h"
@@ -194,15 +195,57 @@ private slots:
         sheet.show();
         QVERIFY(waitUntil([&] { return !sheet.state()->isLoading; }));
         QVERIFY(waitUntil([&] { return sheet.messageRows()->liveRows().size() == 4; }));
-        const QList<QWidget *> rows = sheet.messageRows()->liveRows();
-        const auto has = [](QWidget *row, const QString &name) { return row->findChild<QWidget *>(name) != nullptr; };
-        QVERIFY(has(rows.at(0), u"chatAvatar"_s) && has(rows.at(0), u"chatSenderName"_s) && !has(rows.at(0), u"chatTime"_s));
-        QVERIFY(!has(rows.at(1), u"chatAvatar"_s) && !has(rows.at(1), u"chatSenderName"_s) && has(rows.at(1), u"chatTime"_s));
-        QVERIFY(has(rows.at(2), u"chatAvatar"_s) && has(rows.at(2), u"chatSenderName"_s) && has(rows.at(2), u"chatTime"_s));
-        QCOMPARE(rows.at(2)->findChild<VelkaroText *>(u"chatSenderName"_s)->text(), u"User"_s);
-        QVERIFY(!has(rows.at(3), u"chatAvatar"_s) && has(rows.at(3), u"chatTime"_s));
+        QList<DriverGroupChatEntryRow *> rows;
+        for (QWidget *row : sheet.messageRows()->liveRows())
+            rows.append(qobject_cast<DriverGroupChatEntryRow *>(row));
+        QVERIFY(!rows.contains(nullptr));
+        const auto shows = [](const DriverGroupChatEntryRow *row) {
+            return QString(row->avatarLetter().isEmpty() ? u"-"_s : u"a"_s) + (row->senderName().isEmpty() ? u"-"_s : u"n"_s)
+                   + (row->timeLabel().isEmpty() ? u"-"_s : u"t"_s);
+        };
+        QCOMPARE(shows(rows.at(0)), u"an-"_s);
+        QCOMPARE(rows.at(0)->avatarLetter(), u"P"_s);
+        QCOMPARE(shows(rows.at(1)), u"--t"_s);
+        QCOMPARE(shows(rows.at(2)), u"ant"_s);
+        QCOMPARE(rows.at(2)->senderName(), u"User"_s);
+        QCOMPARE(shows(rows.at(3)), u"--t"_s);
         QCOMPARE(rows.at(3)->objectName(), u"ownChatEntry"_s);
-        QCOMPARE(rows.at(3)->findChild<VelkaroText *>(u"chatTime"_s)->text(), u"5m"_s);
+        QCOMPARE(rows.at(3)->timeLabel(), u"5m"_s);
+        QCOMPARE(rows.at(3)->text(), u"D"_s);
+        // Members' bubbles start after the avatar column, the driver's own end at the edge.
+        QCOMPARE(rows.at(1)->bubbleRect().left(), 42);
+        QCOMPARE(rows.at(3)->bubbleRect().right(), rows.at(3)->width() - 1);
+    }
+
+    // A long message wraps inside its bubble (at most 72 % of the window) and its row grows to
+    // hold it; a short one keeps a bubble as wide as its text.
+    void aLongMessageWrapsInsideItsBubble()
+    {
+        const QString longText = u"Road works on the ring road, take the river side and mind the lorries at the bridge "_s.repeated(4);
+        QJsonArray answer{chatMessage("p", "Pia", "ok"), chatMessage("q", "Quinn", longText)};
+        backend->on("GET", "/api/group-messages/:id").reply(200, QJsonObject{{"messages", answer}});
+        DriverGroupChatSheet sheet(nullptr, QJsonObject{{"groupId", "g"}}, data({{"userId", "dario"}}), true);
+        sheet.resize(400, 700);
+        sheet.show();
+        QVERIFY(waitUntil([&] { return sheet.messageRows()->liveRows().size() == 2; }));
+        const auto *shortRow = qobject_cast<DriverGroupChatEntryRow *>(sheet.messageRows()->liveRows().at(0));
+        const auto *longRow = qobject_cast<DriverGroupChatEntryRow *>(sheet.messageRows()->liveRows().at(1));
+        QVERIFY(shortRow && longRow);
+        QVERIFY(shortRow->bubbleRect().width() < 100);
+        QVERIFY(longRow->bubbleRect().width() <= int(sheet.window()->width() * 0.72));
+        QVERIFY(longRow->bubbleRect().right() < longRow->width());
+        QVERIFY(longRow->height() > 3 * shortRow->bubbleRect().height());
+        QCOMPARE(longRow->height(), longRow->heightForWidth(longRow->width()));
+        // The text sits inside its bubble, whole, and is the piece a reader selects and copies.
+        for (const DriverGroupChatEntryRow *row : {shortRow, longRow}) {
+            const SelectableMessageText *text = row->textView();
+            QVERIFY(row->bubbleRect().contains(text->geometry()));
+            QCOMPARE(text->height(), text->heightForWidth(text->width()));
+        }
+        SelectableMessageText *text = longRow->textView();
+        QCOMPARE(text->accessibleName(), longText);
+        QTest::mouseDClick(text, Qt::LeftButton, {}, QPoint(3, 6));
+        QCOMPARE(text->selectedText(), u"Road"_s);
     }
 
     void onlyTheRowsInViewExist()

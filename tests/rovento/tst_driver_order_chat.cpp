@@ -3,7 +3,8 @@
 // the list shown, refusals, malformed JSON, an element that is no object and a time-out all
 // showing "No messages yet"), the send (its body, a stored message clearing the field, a
 // refused one keeping the text, blanks sending nothing, two taps sending once), no fetch on a
-// resize, and a sheet closed while its requests run.
+// resize, selecting and copying a message in the painted rows, and a sheet closed while its
+// requests run.
 #include "config/api_config.h"
 #include "modules/rovento/orders/order_chat_state.h"
 #include "modules/rovento/orders/order_details_rules.h"
@@ -14,7 +15,11 @@
 #include "support/fake_server.h"
 #include "support/task_result.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QJsonArray>
+#include <QListView>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -155,6 +160,60 @@ private slots:
         sheet.resize(500, 700);
         QCoreApplication::processEvents();
         QCOMPARE(backend->requests("GET", u"/api/messages/order/7104"_s).size(), 1);
+    }
+
+    // The painted rows select as every chat's text does: a drag over a message selects what it
+    // passes, Ctrl+C copies it, a drag in another message moves the selection there, and a press
+    // beside the texts clears it.
+    void aMessageTextSelectsAndCopies()
+    {
+        backend->on("GET", "/api/messages/order/:id").reply(
+            200, chatAnswer({QJsonObject{{"sender_type", "ravevidi"}, {"message", "Pallets at dock 4 today"}},
+                             QJsonObject{{"sender_type", "driver"}, {"message", "On my way"}}}));
+        DriverOrderChatSheet sheet(new OrderChatState(page.get(), chatOrder(), u"@lina.k"_s, u"customer"_s), true);
+        sheet.resize(400, 600);
+        sheet.show();
+        sheet.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QVERIFY(waitUntil([&] { return sheet.shownPage() == 1; }));
+        QListView *list = sheet.messageList();
+        auto *delegate = qobject_cast<OrderChatDelegate *>(list->itemDelegate());
+        QVERIFY(delegate);
+        // Where character `at` of row `row` stands in the view.
+        const auto pointOf = [&](int row, int at) {
+            const QRectF text = delegate->cachedGeometry(*sheet.messageModel(), row, list->width() - 8, list)
+                                    .text.translated(list->visualRect(sheet.messageModel()->index(row)).topLeft());
+            const QString content = sheet.messageModel()->messageAt(row).text;
+            const QFontMetricsF metrics(MessageTextLayout(content, 15).font());
+            return QPoint(qRound(text.left() + metrics.horizontalAdvance(content.left(at))) + 1, qRound(text.center().y()));
+        };
+        const auto drag = [&](QPoint from, QPoint to) {
+            QTest::mousePress(list->viewport(), Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, to, list->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &move);
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, to);
+        };
+        drag(pointOf(0, 11), pointOf(0, 17));
+        QCOMPARE(sheet.selectedRow(), 0);
+        QCOMPARE(sheet.selectedText(), u"dock 4"_s);
+        QVERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"dock 4"_s);
+        // The I-beam over a text, the plain arrow beside it.
+        QMouseEvent hover(QEvent::MouseMove, pointOf(1, 2), list->viewport()->mapToGlobal(pointOf(1, 2)), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &hover);
+        QCOMPARE(list->viewport()->cursor().shape(), Qt::IBeamCursor);
+
+        drag(pointOf(1, 3), pointOf(1, 9));
+        QCOMPARE(sheet.selectedRow(), 1);
+        QCOMPARE(sheet.selectedText(), u"my way"_s);
+        QVERIFY(!delegate->textOf(*sheet.messageModel(), 0).hasSelection());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, 2));
+        QCOMPARE(sheet.selectedText(), u"Pallets"_s);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(list->viewport()->width() / 2, list->viewport()->height() - 4));
+        QCOMPARE(sheet.selectedRow(), -1);
+        QVERIFY(!delegate->textOf(*sheet.messageModel(), 0).hasSelection());
     }
 
     void fetchFailures_data()

@@ -5,6 +5,7 @@
 #include "shared/messages/chat_bubble_parts.h"
 #include "shared/messages/chat_icons.h"
 #include "shared/messages/chat_media_rules.h"
+#include "shared/messages/selectable_message_text.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_icon_view.h"
@@ -12,7 +13,6 @@
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -231,15 +231,8 @@ ChatMessageBubble::ChatMessageBubble(RemoteImageCache *images, const MessageReco
         column->setContentsMargins(16, 12, 16, 12);
         auto *line = new QHBoxLayout;
         line->setSpacing(8);
-        auto *text = new QLabel(message.text, frame);
+        auto *text = new SelectableMessageText(message.text, 16, 400, ink, frame);
         text->setObjectName(u"bubbleText"_s);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        text->setFont(VelkaroTheme::font(16));
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, ink);
-        text->setPalette(palette);
         line->addWidget(text, 1);
         const QString time = ChatMediaRules::bubbleTime(message);
         if (!time.isEmpty()) {

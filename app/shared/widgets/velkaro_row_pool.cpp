@@ -75,6 +75,19 @@ int VelkaroRowPool::measure(QWidget *row) const
 
 void VelkaroRowPool::reload()
 {
+    // The row at the top of the view, by its key, before the keys change.
+    QString heldKey;
+    m_held = {};
+    if (m_isHostWidget && m_host) {
+        const int viewTop = m_host->verticalScrollBar()->value();
+        for (auto it = m_live.cbegin(); it != m_live.cend(); ++it) {
+            const int y = offsetOf(it->index);
+            if (it->widget && y + m_heights[size_t(it->index)] > viewTop && (m_held.index < 0 || it->index < m_held.index)) {
+                m_held = {it->index, y - viewTop};
+                heldKey = it.key();
+            }
+        }
+    }
     const int count = m_rows.count ? std::max(0, m_rows.count()) : 0;
     m_keys.clear();
     m_keys.reserve(count);
@@ -98,11 +111,17 @@ void VelkaroRowPool::reload()
             ++it;
         }
     }
+    // A held row whose key stays is found by it; one rebuilt under a new key keeps its index.
+    if (m_held.index >= 0) {
+        const auto found = indexOf.constFind(heldKey);
+        m_held.index = found != indexOf.constEnd() ? found.value() : std::min(m_held.index, count - 1);
+    }
     m_heights.assign(size_t(count), 0);
     for (int i = 0; i < count; ++i)
         m_heights[size_t(i)] = heightAt(i, std::max(m_width, 0));
     recomputeOffsets();
     settle();
+    m_held = {};
 }
 
 void VelkaroRowPool::forgetHeights()
@@ -156,9 +175,11 @@ void VelkaroRowPool::resizeToHost()
     const QSize wanted(viewport.width(), std::max(viewport.height(), m_total));
     if (size() != wanted)
         resize(wanted);
-    // A resize within the host's own sizing of its bars leaves their range behind.
+    // A resize within the host's own sizing of its bars leaves their range behind. The range
+    // follows the height the column has now: the resize may have measured rows and resized it
+    // again from within, and `wanted` would be a height already gone.
     QScrollBar *bar = m_host->verticalScrollBar();
-    const int maximum = wanted.height() - viewport.height();
+    const int maximum = std::max(0, height() - m_host->viewport()->height());
     if (bar->maximum() != maximum)
         bar->setRange(0, maximum);
 }
@@ -270,7 +291,14 @@ void VelkaroRowPool::settle()
         const bool atEnd = m_anchor == Anchor::Bottom && m_atEnd;
         int anchorIndex = -1;
         int anchorScreenY = 0;
-        if (m_isHostWidget) {
+        // A reload that let the top row go holds its place until it is built again.
+        bool held = false;
+        if (m_isHostWidget && !atEnd && m_live.isEmpty() && m_held.index >= 0 && size_t(m_held.index) < m_heights.size()) {
+            anchorIndex = m_held.index;
+            anchorScreenY = m_held.screenY;
+            held = true;
+            bar->setValue(offsetOf(anchorIndex) - anchorScreenY);
+        } else if (m_isHostWidget) {
             const int viewTop = bar->value();
             for (const Live &live : std::as_const(m_live)) {
                 const int y = offsetOf(live.index);
@@ -280,7 +308,7 @@ void VelkaroRowPool::settle()
                 }
             }
         }
-        const bool changed = realizeWindow();
+        const bool changed = realizeWindow() || held;
         if (changed) {
             recomputeOffsets();
             if (m_isHostWidget) {

@@ -58,6 +58,8 @@ public:
     void setOverscan(int pixels) { m_overscan = pixels; }
 
     int totalHeight() const { return m_total; }
+    // With `Anchor::Bottom`: the reader is at the end (not scrolled up into the list).
+    bool isAtEnd() const { return m_anchor == Anchor::Bottom && m_atEnd; }
     // Where row `index` begins in the column (0 at the column's top edge).
     int offsetOf(int index) const;
 
@@ -80,6 +82,12 @@ private:
     struct Live {
         QPointer<QWidget> widget;
         int index = -1;
+    };
+    // The row at the top of the view and where it stood on screen, kept over a reload that
+    // lets its widget go (new keys), so the rebuilt row comes back to the same place.
+    struct HeldPlace {
+        int index = -1;
+        int screenY = 0;
     };
     int heightAt(int index, int width) const;
     void recomputeOffsets();
@@ -111,4 +119,5 @@ private:
     bool m_settleQueued = false;
     bool m_atEnd = true;             // bottom anchor: the reader is at the end
     bool m_keepingEnd = false;
+    HeldPlace m_held;
 };

@@ -66,7 +66,7 @@ public:
 
 signals:
     void changed();
-    // The reload replaced the messages: the list scrolls to its end shortly after.
+    // The reload replaced the messages: a list at its end scrolls to the new end shortly after.
     void reloaded();
     // A message was appended: the list scrolls to its end.
     void appended();

@@ -6,6 +6,7 @@
 #include "platform/url_opener.h"
 #include "shared/messages/chat_icons.h"
 #include "shared/messages/chat_media.h"
+#include "shared/messages/selectable_message_text.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/top_notification.h"
@@ -15,7 +16,6 @@
 #include "shared/widgets/velkaro_text.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,19 +32,12 @@ constexpr int bubblePadding = 12;
 const QColor ownBlue(0, 122, 255);
 
 // A message's text: selectable, wrapped, never read as markup.
-QLabel *bodyText(const QString &content, QColor colour, int weight, QWidget *parent)
+SelectableMessageText *bodyText(const QString &content, QColor colour, int weight, QWidget *parent)
 {
-    auto *label = new QLabel(content, parent);
-    label->setObjectName(u"bubbleText"_s);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setFont(VelkaroTheme::font(15, weight));
-    label->setMaximumWidth(bubbleWidth - 2 * bubblePadding);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+    auto *text = new SelectableMessageText(content, 15, weight, colour, parent);
+    text->setObjectName(u"bubbleText"_s);
+    text->setMaximumWidth(bubbleWidth - 2 * bubblePadding);
+    return text;
 }
 
 class BubbleFrame final : public QWidget {
@@ -196,10 +189,10 @@ ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::
         auto *document = new VelkaroIconView(ChatIcons::pictureAsPdf, 28, content);
         document->setColor(QColor(255, 59, 48));
         line->addWidget(document);
-        QLabel *name = bodyText(message.text.isEmpty() ? localizedText(u"tapToViewDetails", u"Tap to view details"_s)
+        SelectableMessageText *name = bodyText(message.text.isEmpty() ? localizedText(u"tapToViewDetails", u"Tap to view details"_s)
                                                        : message.text,
                                 textColour, 600, content);
-        name->setTextInteractionFlags(Qt::NoTextInteraction);
+        name->setSelectable(false);
         line->addWidget(name, 1);
         auto *open = new VelkaroIconView(ChatIcons::openInNew, 20, content);
         open->setColor(textColour);

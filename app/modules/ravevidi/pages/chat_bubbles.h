@@ -6,7 +6,6 @@
 
 #include <QWidget>
 
-class QLabel;
 class VelkaroText;
 
 // The first letter of a name, upper-cased, on a small gradient or blue disc.

@@ -134,8 +134,11 @@ ChatViewPage::ChatViewPage(QString otherPerson, const QList<MessageRecord> &mess
     m_rows->becomeHostWidget();
     connect(m_state, &ChatViewPageState::changed, this, &ChatViewPage::refresh);
     connect(m_state, &ChatViewPageState::reloaded, this, [this] {
+        // A reader scrolled up into the chat keeps the place; one at the end follows it.
+        const bool atEnd = m_rows->isAtEnd();
         rebuildRows();
-        QTimer::singleShot(Platform::clock().scaled(100ms), this, &ChatViewPage::_scrollToBottom);
+        if (atEnd)
+            QTimer::singleShot(Platform::clock().scaled(100ms), this, &ChatViewPage::_scrollToBottom);
     });
     // `changed` came first and built the new bubble.
     connect(m_state, &ChatViewPageState::appended, this, [this] {

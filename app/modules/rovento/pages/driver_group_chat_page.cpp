@@ -12,6 +12,7 @@
 #include "shared/messages/chat_media_rules.h"
 #include "shared/messages/chat_media_views.h"
 #include "shared/messages/chat_message_bubble.h"
+#include "shared/messages/selectable_message_text.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/penvira_spinner.h"
@@ -25,7 +26,6 @@
 
 #include <QHBoxLayout>
 #include <QJsonValue>
-#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -98,15 +98,8 @@ DriverGroupMessageBubble::DriverGroupMessageBubble(DriverGroupChatState *state, 
         content->addWidget(new ChatPdfBody(message, ink, ChatMediaViews::actionsFor(page), frame));
     } else {
         content->setContentsMargins(20, 14, 20, 14);
-        auto *text = new QLabel(message.text, frame);
+        auto *text = new SelectableMessageText(message.text, 16, 400, ink, frame);
         text->setObjectName(u"bubbleText"_s);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->setFont(VelkaroTheme::font(16));
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, ink);
-        text->setPalette(palette);
         content->addWidget(text);
     }
     if (m_own) {

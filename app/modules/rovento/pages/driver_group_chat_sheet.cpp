@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "shared/messages/chat_bubble_parts.h"
 #include "shared/messages/chat_message_bubble.h"
+#include "shared/messages/selectable_message_text.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -20,7 +21,6 @@
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -29,95 +29,164 @@
 #include <QStackedLayout>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The sender's letter on a 32 px circle.
-class GroupChatInitial final : public QWidget {
-public:
-    GroupChatInitial(QString letter, bool light, QWidget *parent)
-        : QWidget(parent), m_letter(std::move(letter)), m_light(light)
-    {
-        setObjectName(u"chatAvatar"_s);
-        setFixedSize(32, 32);
-    }
-    QString letter() const { return m_letter; }
+int groupChatLineHeight(const QFont &font)
+{
+    return int(std::ceil(QFontMetricsF(font).height()));
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(VelkaroTheme::withAlpha(VelkaroTheme::ink(m_light), 0.1));
-        painter.drawEllipse(QRectF(rect()));
-        painter.setPen(VelkaroTheme::ink(m_light));
-        painter.setFont(VelkaroTheme::font(14, 700));
-        painter.drawText(rect(), Qt::AlignCenter, m_letter);
-    }
+QFont groupChatSmallFont(int weight)
+{
+    VelkaroTextStyle style;
+    style.size = 12;
+    style.weight = weight;
+    return style.font();
+}
 
-private:
-    QString m_letter;
-    bool m_light;
-};
+constexpr int groupChatAvatarSide = 32;
+constexpr int groupChatAvatarGap = 10;
+constexpr QMargins groupChatBubblePadding{16, 12, 16, 12};
+constexpr int groupChatTimeInset = 14;
 
 } // namespace
 
 DriverGroupChatEntryRow::DriverGroupChatEntryRow(const DriverGroupRules::ChatEntry &entry, DriverGroupRules::RunPlace place,
                                                  const QString &timeLabel, bool light, int maxBubbleWidth, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), m_isMe(entry.isMe), m_light(light), m_maxBubbleWidth(maxBubbleWidth), m_bottomGap(place.last ? 12 : 3)
 {
     setObjectName(entry.isMe ? u"ownChatEntry"_s : u"memberChatEntry"_s);
-    const QColor ink = chatBubbleInk(entry.isMe, light);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, place.last ? 12 : 3);
-    row->setSpacing(0);
-    if (entry.isMe)
-        row->addStretch(1);
-    if (!entry.isMe) {
-        auto *avatarColumn = new QWidget(this);
-        avatarColumn->setFixedWidth(32);
-        if (place.first)
-            new GroupChatInitial(DriverGroupRules::avatarLetter(entry.sender), light, avatarColumn);
-        row->addWidget(avatarColumn, 0, Qt::AlignTop);
-        row->addSpacing(10);
-    }
-    auto *column = new QVBoxLayout;
-    column->setSpacing(0);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // The text is the one piece a reader handles (select, copy, read aloud): the rest is painted.
+    m_textView = new SelectableMessageText(entry.text, 16, 400, chatBubbleInk(entry.isMe, light), this);
+    m_textView->setObjectName(u"chatBubbleText"_s);
     if (!entry.isMe && place.first) {
-        VelkaroText *name = chatFixedText(entry.sender.isEmpty() ? localizedText(u"userFallback", u"User"_s) : entry.sender, 12, 600,
-                                          VelkaroTheme::withAlpha(VelkaroTheme::ink(light), 0.6), this);
-        name->setObjectName(u"chatSenderName"_s);
-        column->addWidget(name);
-        column->addSpacing(4);
+        m_avatarLetter = DriverGroupRules::avatarLetter(entry.sender);
+        m_senderName = entry.sender.isEmpty() ? localizedText(u"userFallback", u"User"_s) : entry.sender;
     }
-    auto *frame = new ChatBubbleFrame(chatBubbleFill(entry.isMe, light), this);
-    frame->setObjectName(u"chatBubble"_s);
-    frame->setMaximumWidth(maxBubbleWidth);
-    auto *content = new QVBoxLayout(frame);
-    content->setContentsMargins(16, 12, 16, 12);
-    auto *text = new QLabel(entry.text, frame);
-    text->setObjectName(u"chatBubbleText"_s);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setFont(VelkaroTheme::font(16));
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, ink);
-    text->setPalette(palette);
-    content->addWidget(text);
-    column->addWidget(frame, 0, entry.isMe ? Qt::AlignRight : Qt::AlignLeft);
-    if (place.last) {
-        column->addSpacing(6);
-        VelkaroText *time = chatFixedText(timeLabel, 12, 400, VelkaroTheme::withAlpha(VelkaroTheme::ink(light), 0.5), this);
-        time->setObjectName(u"chatTime"_s);
-        time->setContentsMargins(entry.isMe ? 0 : 14, 0, entry.isMe ? 14 : 0, 0);
-        column->addWidget(time, 0, entry.isMe ? Qt::AlignRight : Qt::AlignLeft);
+    if (place.last)
+        m_timeLabel = timeLabel;
+}
+
+const DriverGroupChatEntryRow::Parts &DriverGroupChatEntryRow::partsAt(int width) const
+{
+    if (m_parts && m_partsWidth == width)
+        return *m_parts;
+    Parts parts;
+    const int column = m_isMe ? 0 : groupChatAvatarSide + groupChatAvatarGap;
+    const int available = std::max(0, width - column);
+    const int bubbleLimit = std::min(m_maxBubbleWidth, available);
+    const int wrapWidth = std::max(1, bubbleLimit - groupChatBubblePadding.left() - groupChatBubblePadding.right());
+    const QSize block = m_textView->textSizeAt(wrapWidth);
+    parts.wrapWidth = wrapWidth;
+    int y = 0;
+    if (!m_senderName.isEmpty()) {
+        const int nameHeight = groupChatLineHeight(groupChatSmallFont(600));
+        parts.name = QRect(column, y, available, nameHeight);
+        y += nameHeight + 4;
     }
-    row->addLayout(column);
-    if (!entry.isMe)
-        row->addStretch(1);
+    const QSize bubble(std::min(bubbleLimit, int(block.width()) + groupChatBubblePadding.left() + groupChatBubblePadding.right()),
+                       int(block.height()) + groupChatBubblePadding.top() + groupChatBubblePadding.bottom());
+    parts.bubble = QRect(QPoint(m_isMe ? width - bubble.width() : column, y), bubble);
+    parts.text = QRect(parts.bubble.topLeft() + QPoint(groupChatBubblePadding.left(), groupChatBubblePadding.top()),
+                       block);
+    y += bubble.height();
+    if (!m_timeLabel.isEmpty()) {
+        y += 6;
+        const int timeHeight = groupChatLineHeight(groupChatSmallFont(400));
+        parts.time = m_isMe ? QRect(0, y, width - groupChatTimeInset, timeHeight)
+                            : QRect(column + groupChatTimeInset, y, std::max(0, available - groupChatTimeInset), timeHeight);
+        y += timeHeight;
+    }
+    if (!m_avatarLetter.isEmpty()) {
+        parts.avatar = QRect(0, 0, groupChatAvatarSide, groupChatAvatarSide);
+        y = std::max(y, groupChatAvatarSide);
+    }
+    parts.height = y + m_bottomGap;
+    m_parts = std::move(parts);
+    m_partsWidth = width;
+    return *m_parts;
+}
+
+int DriverGroupChatEntryRow::heightForWidth(int width) const
+{
+    return partsAt(width).height;
+}
+
+QSize DriverGroupChatEntryRow::sizeHint() const
+{
+    const int width = std::max(this->width(), m_maxBubbleWidth);
+    return QSize(width, heightForWidth(width));
+}
+
+QString DriverGroupChatEntryRow::text() const
+{
+    return m_textView->text();
+}
+
+void DriverGroupChatEntryRow::placeText()
+{
+    const Parts &parts = partsAt(width());
+    m_textView->setWrapWidth(parts.wrapWidth);
+    m_textView->setGeometry(parts.text);
+}
+
+void DriverGroupChatEntryRow::resizeEvent(QResizeEvent *)
+{
+    placeText();
+}
+
+void DriverGroupChatEntryRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A new text size or font lays the row out again.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_parts.reset();
+        placeText();
+        updateGeometry();
+    }
+}
+
+void DriverGroupChatEntryRow::paintEvent(QPaintEvent *)
+{
+    const Parts &parts = partsAt(width());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = VelkaroTheme::ink(m_light);
+    if (!parts.avatar.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(VelkaroTheme::withAlpha(ink, 0.1));
+        painter.drawEllipse(QRectF(parts.avatar));
+        painter.setPen(ink);
+        painter.setFont(VelkaroTheme::font(14, 700));
+        painter.drawText(parts.avatar, Qt::AlignCenter, m_avatarLetter);
+    }
+    if (!parts.name.isEmpty()) {
+        const QFont font = groupChatSmallFont(600);
+        painter.setFont(font);
+        painter.setPen(VelkaroTheme::withAlpha(ink, 0.6));
+        painter.drawText(parts.name, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetrics(font).elidedText(m_senderName, Qt::ElideRight, parts.name.width()));
+    }
+    const QColor fill = chatBubbleFill(m_isMe, m_light);
+    if (fill.alpha() != 0) {
+        constexpr qreal radius = 20;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(parts.bubble), radius, radius);
+    }
+    if (!parts.time.isEmpty()) {
+        const QFont font = groupChatSmallFont(400);
+        painter.setFont(font);
+        painter.setPen(VelkaroTheme::withAlpha(ink, 0.5));
+        const Qt::Alignment side = m_isMe ? Qt::AlignRight : Qt::AlignLeft;
+        painter.drawText(parts.time, side | Qt::AlignVCenter, QFontMetrics(font).elidedText(m_timeLabel, Qt::ElideRight, parts.time.width()));
+    }
 }
 
 DriverGroupChatSheet::DriverGroupChatSheet(RoventoAccountPage *page, QJsonObject group, DriverAccountData userData, bool light,

@@ -7,7 +7,10 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QScrollArea;
+class SelectableMessageText;
 class QStackedLayout;
 class VelkaroButton;
 class VelkaroRowPool;
@@ -40,12 +43,56 @@ private:
     VelkaroButton *m_send = nullptr;
 };
 
-// One entry of the group chat: another member's at the start with the 32 px avatar column, the
-// driver's own at the end in the inverse colours.
+// One entry of the group chat, painted in one piece (a long chat scrolls through many of them):
+// another member's at the start with the 32 px avatar column (the letter and the name on a run's
+// first entry), the driver's own at the end in the inverse colours, the time under a run's last.
 class DriverGroupChatEntryRow final : public QWidget {
     Q_OBJECT
 
 public:
     DriverGroupChatEntryRow(const DriverGroupRules::ChatEntry &entry, DriverGroupRules::RunPlace place, const QString &timeLabel,
                             bool light, int maxBubbleWidth, QWidget *parent = nullptr);
+
+    // What the row shows; empty where the part is not shown.
+    QString avatarLetter() const { return m_avatarLetter; }
+    QString senderName() const { return m_senderName; }
+    QString timeLabel() const { return m_timeLabel; }
+    QString text() const;
+    SelectableMessageText *textView() const { return m_textView; }
+    // Where the bubble sits at the row's width.
+    QRect bubbleRect() const { return partsAt(width()).bubble; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Parts {
+        QRect avatar;
+        QRect name;
+        QRect bubble;
+        QRect time;
+        QRect text;
+        int wrapWidth = 0;
+        int height = 0;
+    };
+    void placeText();
+    // The parts laid out at `width`, kept for the last width asked.
+    const Parts &partsAt(int width) const;
+
+    SelectableMessageText *m_textView;
+    bool m_isMe;
+    bool m_light;
+    int m_maxBubbleWidth;
+    int m_bottomGap;
+    QString m_avatarLetter;
+    QString m_senderName;
+    QString m_timeLabel;
+    mutable std::optional<Parts> m_parts;
+    mutable int m_partsWidth = -1;
 };

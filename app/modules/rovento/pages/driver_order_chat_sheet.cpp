@@ -5,6 +5,7 @@
 #include "modules/rovento/pages/order_sheet_parts.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "shared/messages/selectable_message_text.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/penvira_spinner.h"
@@ -15,9 +16,14 @@
 #include "shared/widgets/velkaro_text_field.h"
 #include "shared/widgets/velkaro_theme.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,33 +38,18 @@ constexpr qreal chatBadgeSide = 28;
 constexpr qreal chatBubblePadding = 12;
 constexpr qreal chatRowGap = 12;
 
-// The two faces of a bubble, made again only when the text size changes: a scroll paints
-// many rows with them.
-const QFont &chatCachedFont(qreal size, const QWidget *context)
+// The time's face, made again only when the text size changes: a scroll paints many rows with
+// it. (The message text keeps its own layout per row.)
+const QFont &chatTimeFont(const QWidget *context)
 {
-    struct CachedFace {
-        qreal scale = -1;
-        QFont font;
-    };
-    static CachedFace text;
-    static CachedFace time;
-    CachedFace &face = size > 12 ? text : time;
+    static qreal madeAtScale = -1;
+    static QFont face;
     const qreal scale = VelkaroTheme::textScale();
-    if (face.scale != scale) {
-        face.font = VelkaroText::inkStyle(size, 400)(context).font();
-        face.scale = scale;
+    if (madeAtScale != scale) {
+        face = VelkaroText::inkStyle(11, 400)(context).font();
+        madeAtScale = scale;
     }
-    return face.font;
-}
-
-QFont chatTextFont(const QWidget *context)
-{
-    return chatCachedFont(15, context);
-}
-
-QFont chatTimeFont(const QWidget *context)
-{
-    return chatCachedFont(11, context);
+    return face;
 }
 
 // The width rows are laid out for: the same for measuring and painting, so each row is laid
@@ -106,27 +97,38 @@ QVariant OrderChatModel::data(const QModelIndex &index, int role) const
 
 OrderChatDelegate::OrderChatDelegate(bool isLight, QObject *parent) : QStyledItemDelegate(parent), m_isLight(isLight) {}
 
+OrderChatDelegate::CachedRow &OrderChatDelegate::cachedRow(const OrderChatModel &model, int row) const
+{
+    CachedRow &cached = m_rows[row];
+    if (!cached.text)
+        cached.text = std::make_unique<MessageTextLayout>(model.messageAt(row).text, 15, 400);
+    return cached;
+}
+
+MessageTextLayout &OrderChatDelegate::textOf(const OrderChatModel &model, int row) const
+{
+    return *cachedRow(model, row).text;
+}
+
 const OrderChatDelegate::Geometry &OrderChatDelegate::cachedGeometry(const OrderChatModel &model, int row, int width,
                                                                       const QWidget *context) const
 {
-    if (width != m_geometryWidth) {
-        m_geometry.clear();
-        m_geometryWidth = width;
+    CachedRow &cached = cachedRow(model, row);
+    // A new width or text size lays the row out again; its text keeps the selection.
+    const qreal scale = VelkaroTheme::textScale();
+    if (cached.width != width || cached.scale != scale) {
+        cached.geometry = geometryOf(*cached.text, OrderDetailsRules::isOwnMessage(model.messageAt(row)), model.timeAt(row), width, context);
+        cached.width = width;
+        cached.scale = scale;
     }
-    auto found = m_geometry.find(row);
-    if (found == m_geometry.end())
-        found = m_geometry.insert(row, geometryOf(model.messageAt(row), model.timeAt(row), width, context));
-    return *found;
+    return cached.geometry;
 }
 
-OrderChatDelegate::Geometry OrderChatDelegate::geometryOf(const MessageRecord &message, const QString &time, int width,
+OrderChatDelegate::Geometry OrderChatDelegate::geometryOf(MessageTextLayout &text, bool own, const QString &time, int width,
                                                           const QWidget *context) const
 {
-    const bool own = OrderDetailsRules::isOwnMessage(message);
     const qreal maxBubble = qMax<qreal>(80, (width - chatBadgeSide - 8) * 0.75);
-    const QFontMetricsF textMetrics(chatTextFont(context));
-    const QRectF textBox = textMetrics.boundingRect(QRectF(0, 0, maxBubble - 2 * chatBubblePadding, 1e6),
-                                                    Qt::TextWordWrap, message.text.isEmpty() ? u" "_s : message.text);
+    const QSizeF textBox = text.sizeAt(maxBubble - 2 * chatBubblePadding);
     QSizeF timeSize;
     if (!time.isEmpty()) {
         const QFontMetricsF timeMetrics(chatTimeFont(context));
@@ -180,9 +182,7 @@ void OrderChatDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->setPen(VelkaroTheme::withAlpha(VelkaroTheme::ink(m_isLight), 0.08));
         painter->drawPath(bubble);
     }
-    painter->setFont(chatTextFont(option.widget));
-    painter->setPen(textColour);
-    painter->drawText(geometry.text, Qt::TextWordWrap, message.text);
+    textOf(*model, index.row()).draw(*painter, geometry.text.topLeft(), textColour, option.palette);
     if (!geometry.time.isEmpty()) {
         painter->setFont(chatTimeFont(option.widget));
         painter->setPen(VelkaroTheme::withAlpha(textColour, 0.6));
@@ -199,6 +199,199 @@ void OrderChatDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->drawText(geometry.badge, Qt::AlignCenter, (own ? VelkaroIcons::check : VelkaroIcons::person).text());
     painter->restore();
 }
+
+// The reader's selection in the painted rows, one row at a time, handled as the other chats'
+// selectable texts handle theirs: press and drag, double-click for a word, Ctrl+C, Ctrl+A and
+// the shared menu; a press outside the texts or the list losing the focus clears it.
+class DriverOrderChatSheet::TextSelection final : public QObject {
+public:
+    TextSelection(QListView *list, OrderChatDelegate *delegate) : QObject(list), m_list(list), m_delegate(delegate)
+    {
+        list->viewport()->installEventFilter(this);
+        list->installEventFilter(this);
+        list->viewport()->setMouseTracking(true);
+        list->setFocusPolicy(Qt::StrongFocus);
+    }
+
+    int row() const { return m_row; }
+    QString selectedText() const
+    {
+        const OrderChatModel *model = this->model();
+        return model && m_row >= 0 && m_row < model->rowCount() ? m_delegate->textOf(*model, m_row).selectedText() : QString();
+    }
+    // The model was reset: its rows' texts went with it.
+    void forget()
+    {
+        m_row = -1;
+        m_dragging = false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_list)
+            return listEvent(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            return mouseEvent(static_cast<QMouseEvent *>(event));
+        case QEvent::ContextMenu:
+            return contextMenu(static_cast<QContextMenuEvent *>(event));
+        default:
+            return false;
+        }
+    }
+
+private:
+    const OrderChatModel *model() const { return qobject_cast<const OrderChatModel *>(m_list->model()); }
+
+    // The row whose text lies under `point`, and where that text starts.
+    int textRowAt(QPoint point, QPointF *origin) const
+    {
+        const OrderChatModel *model = this->model();
+        const QModelIndex index = m_list->indexAt(point);
+        if (!model || !index.isValid())
+            return -1;
+        const QRect rect = m_list->visualRect(index);
+        const QRectF text = m_delegate->cachedGeometry(*model, index.row(), m_list->width() - 8, m_list).text.translated(rect.topLeft());
+        if (!text.adjusted(-4, -4, 4, 4).contains(point))
+            return -1;
+        *origin = text.topLeft();
+        return index.row();
+    }
+
+    MessageTextLayout *selected() const
+    {
+        const OrderChatModel *model = this->model();
+        return model && m_row >= 0 && m_row < model->rowCount() ? &m_delegate->textOf(*model, m_row) : nullptr;
+    }
+
+    void clear()
+    {
+        if (MessageTextLayout *text = selected())
+            text->clearSelection();
+        m_row = -1;
+        m_dragging = false;
+        m_list->viewport()->update();
+    }
+
+    bool mouseEvent(QMouseEvent *event)
+    {
+        const QPoint point = event->position().toPoint();
+        QPointF origin;
+        const int row = textRowAt(point, &origin);
+        if (event->type() == QEvent::MouseMove && !m_dragging) {
+            if (row >= 0)
+                m_list->viewport()->setCursor(Qt::IBeamCursor);
+            else
+                m_list->viewport()->unsetCursor();
+            return false;
+        }
+        if (event->type() == QEvent::MouseMove) {
+            if (MessageTextLayout *text = selected())
+                text->setSelection(text->anchor(), text->cursorAt(event->position() - m_origin));
+            m_list->viewport()->update();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (!m_dragging)
+                return false;
+            m_dragging = false;
+            if (MessageTextLayout *text = selected())
+                copyMessageSelection(*text, true);
+            return true;
+        }
+        if (event->button() != Qt::LeftButton)
+            return false;
+        if (row < 0) {
+            clear();
+            return false;
+        }
+        if (row != m_row)
+            clear();
+        m_row = row;
+        m_origin = origin;
+        m_list->setFocus(Qt::MouseFocusReason);
+        MessageTextLayout &text = m_delegate->textOf(*model(), row);
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            text.selectWordAt(text.characterAt(event->position() - origin));
+            m_dragging = false;
+        } else {
+            const int at = text.cursorAt(event->position() - origin);
+            text.setSelection(event->modifiers() & Qt::ShiftModifier ? text.anchor() : at, at);
+            m_dragging = true;
+        }
+        m_list->viewport()->update();
+        return true;
+    }
+
+    bool contextMenu(QContextMenuEvent *event)
+    {
+        QPointF origin;
+        const int row = textRowAt(event->pos(), &origin);
+        if (row < 0 && m_row < 0)
+            return false;
+        if (row >= 0 && row != m_row) {
+            clear();
+            m_row = row;
+            m_origin = origin;
+        }
+        QPointer<TextSelection> self(this);
+        const auto copyIfThere = [self] {
+            if (self)
+                self->copy();
+        };
+        const auto selectAllIfThere = [self] {
+            if (self)
+                self->selectAll();
+        };
+        QMenu *menu = messageTextMenu(m_list, *selected(), copyIfThere, selectAllIfThere);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+        return true;
+    }
+
+    bool listEvent(QEvent *event)
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Copy) && selected()) {
+                copy();
+                return true;
+            }
+            if (key->matches(QKeySequence::SelectAll) && selected()) {
+                selectAll();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                clear();
+        }
+        return false;
+    }
+
+    void copy() const
+    {
+        if (MessageTextLayout *text = selected())
+            copyMessageSelection(*text);
+    }
+
+    void selectAll()
+    {
+        if (MessageTextLayout *text = selected())
+            text->selectAll();
+        m_list->viewport()->update();
+    }
+
+    QListView *m_list;
+    OrderChatDelegate *m_delegate;
+    int m_row = -1;
+    QPointF m_origin;
+    bool m_dragging = false;
+};
 
 DriverOrderChatSheet::DriverOrderChatSheet(OrderChatState *state, bool isLight, QWidget *parent)
     : QWidget(parent), m_state(state)
@@ -224,6 +417,8 @@ DriverOrderChatSheet::DriverOrderChatSheet(OrderChatState *state, bool isLight, 
     auto *delegate = new OrderChatDelegate(isLight, m_list);
     m_list->setItemDelegate(delegate);
     connect(m_model, &QAbstractItemModel::modelReset, delegate, &OrderChatDelegate::forget);
+    m_selection = new TextSelection(m_list, delegate);
+    connect(m_model, &QAbstractItemModel::modelReset, m_selection, [selection = m_selection] { selection->forget(); });
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -271,6 +466,16 @@ DriverOrderChatSheet::DriverOrderChatSheet(OrderChatState *state, bool isLight, 
     });
     showState();
     m_state->fetch();
+}
+
+int DriverOrderChatSheet::selectedRow() const
+{
+    return m_selection->row();
+}
+
+QString DriverOrderChatSheet::selectedText() const
+{
+    return m_selection->selectedText();
 }
 
 int DriverOrderChatSheet::shownPage() const

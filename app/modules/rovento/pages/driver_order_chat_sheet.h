@@ -5,12 +5,16 @@
 #pragma once
 
 #include "shared/messages/message_record.h"
+#include "shared/messages/message_text_layout.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QWidget>
+
+#include <memory>
+#include <unordered_map>
 
 class OrderChatState;
 class QStackedLayout;
@@ -35,7 +39,8 @@ private:
 };
 
 // Paints one message: the driver's own on the right in blue with the check badge, the
-// partner's on the left beside the person badge; the time under the text.
+// partner's on the left beside the person badge; the time under the text. Each row's text is
+// laid out once per width and keeps what the reader selected in it.
 class OrderChatDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -50,17 +55,26 @@ public:
         QRectF time;
         QRectF badge;
     };
-    // Where the parts of a message go in a row `width` wide.
-    Geometry geometryOf(const MessageRecord &message, const QString &time, int width, const QWidget *context) const;
+    // Where the parts of a message go in a row `width` wide, its text laid out by `text`.
+    Geometry geometryOf(MessageTextLayout &text, bool own, const QString &time, int width, const QWidget *context) const;
     // The same, laid out once per row and width (a scroll only paints).
     const Geometry &cachedGeometry(const OrderChatModel &model, int row, int width, const QWidget *context) const;
+    // The text of `row` as painted, with its selection.
+    MessageTextLayout &textOf(const OrderChatModel &model, int row) const;
     // The rows changed: lay them out anew.
-    void forget() { m_geometry.clear(); }
+    void forget() { m_rows.clear(); }
 
 private:
+    struct CachedRow {
+        Geometry geometry;
+        int width = -1;
+        qreal scale = -1;
+        std::unique_ptr<MessageTextLayout> text;
+    };
+    CachedRow &cachedRow(const OrderChatModel &model, int row) const;
+
     bool m_isLight;
-    mutable QHash<int, Geometry> m_geometry;
-    mutable int m_geometryWidth = -1;
+    mutable std::unordered_map<int, CachedRow> m_rows;
 };
 
 class DriverOrderChatSheet final : public QWidget {
@@ -78,7 +92,12 @@ public:
     // 0 waiting, 1 the messages, 2 "No messages yet".
     int shownPage() const;
 
+    // The row whose text holds the reader's selection (-1: none).
+    int selectedRow() const;
+    QString selectedText() const;
+
 private:
+    class TextSelection;
     void showState();
 
     OrderChatState *m_state;
@@ -87,4 +106,5 @@ private:
     OrderChatModel *m_model;
     VelkaroTextField *m_field;
     VelkaroButton *m_send;
+    TextSelection *m_selection;
 };

@@ -1,0 +1,247 @@
+#include "shared/messages/selectable_message_text.h"
+
+#include "shared/services/app_localizations.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+QMenu *messageTextMenu(QWidget *parent, const MessageTextLayout &text, std::function<void()> copy,
+                       std::function<void()> selectAll)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(u"messageTextMenu"_s);
+    QAction *copyAction = menu->addAction(localizedText(u"copy", u"Copy"_s), menu, std::move(copy));
+    copyAction->setObjectName(u"copyAction"_s);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(text.hasSelection());
+    menu->addSeparator();
+    QAction *all = menu->addAction(localizedText(u"selectAll", u"Select All"_s), menu, std::move(selectAll));
+    all->setObjectName(u"selectAllAction"_s);
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(!text.text().isEmpty());
+    return menu;
+}
+
+void copyMessageSelection(const MessageTextLayout &text, bool primary)
+{
+    if (!text.hasSelection())
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!primary)
+        clipboard->setText(text.selectedText());
+    else if (clipboard->supportsSelection())
+        clipboard->setText(text.selectedText(), QClipboard::Selection);
+}
+
+SelectableMessageText::SelectableMessageText(const QString &text, qreal px, int weight, QColor ink, QWidget *parent)
+    : QWidget(parent), m_layout(text, px, weight), m_ink(ink)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(text);
+    setSelectable(true);
+}
+
+void SelectableMessageText::setSelectable(bool selectable)
+{
+    m_selectable = selectable;
+    setFocusPolicy(selectable ? Qt::StrongFocus : Qt::NoFocus);
+    if (selectable) {
+        setCursor(Qt::IBeamCursor);
+    } else {
+        unsetCursor();
+        clearSelection();
+    }
+}
+
+void SelectableMessageText::setSelection(int start, int length)
+{
+    m_layout.setSelection(start, start + length);
+    update();
+}
+
+void SelectableMessageText::selectAll()
+{
+    m_layout.selectAll();
+    update();
+}
+
+void SelectableMessageText::clearSelection()
+{
+    if (!m_layout.hasSelection())
+        return;
+    m_layout.clearSelection();
+    update();
+}
+
+void SelectableMessageText::copy() const
+{
+    copyMessageSelection(m_layout);
+}
+
+QMenu *SelectableMessageText::createContextMenu(QWidget *parent)
+{
+    QPointer<SelectableMessageText> self(this);
+    const auto copyIfThere = [self] {
+        if (self)
+            self->copy();
+    };
+    const auto selectAllIfThere = [self] {
+        if (self)
+            self->selectAll();
+    };
+    return messageTextMenu(parent, m_layout, copyIfThere, selectAllIfThere);
+}
+
+QSize SelectableMessageText::textSizeAt(int width)
+{
+    return m_layout.sizeAt(width).toSize();
+}
+
+int SelectableMessageText::heightForWidth(int width) const
+{
+    return int(m_layout.sizeAt(width).height());
+}
+
+QSize SelectableMessageText::sizeHint() const
+{
+    // As a wrapping label: as wide as the text up to about 80 characters, then it wraps.
+    int width = int(m_layout.naturalWidth());
+    const QFontMetricsF metrics(m_layout.font());
+    width = std::min({width, int(metrics.averageCharWidth() * 80), maximumWidth()});
+    return QSize(width, heightForWidth(width));
+}
+
+QSize SelectableMessageText::minimumSizeHint() const
+{
+    const int width = std::min(int(m_layout.naturalWidth()), std::max(1, int(m_layout.minimumWidth())));
+    return QSize(width, heightForWidth(width));
+}
+
+int SelectableMessageText::shownWidth() const
+{
+    return m_wrapWidth > 0 ? m_wrapWidth : width();
+}
+
+// A measure at another width may have come between the paint and the press.
+int SelectableMessageText::hitPosition(QPointF point)
+{
+    m_layout.sizeAt(shownWidth());
+    return m_layout.cursorAt(point);
+}
+
+int SelectableMessageText::hitCharacter(QPointF point)
+{
+    m_layout.sizeAt(shownWidth());
+    return m_layout.characterAt(point);
+}
+
+void SelectableMessageText::setWrapWidth(int width)
+{
+    if (width == m_wrapWidth)
+        return;
+    m_wrapWidth = width;
+    update();
+}
+
+void SelectableMessageText::paintEvent(QPaintEvent *)
+{
+    m_layout.sizeAt(shownWidth());
+    QPainter painter(this);
+    m_layout.draw(painter, QPointF(0, 0), m_ink, palette());
+}
+
+void SelectableMessageText::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_selectable || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const int at = hitPosition(event->position());
+    m_layout.setSelection(event->modifiers() & Qt::ShiftModifier ? m_layout.anchor() : at, at);
+    m_dragging = true;
+    update();
+}
+
+void SelectableMessageText::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragging) {
+        event->ignore();
+        return;
+    }
+    m_layout.setSelection(m_layout.anchor(), hitPosition(event->position()));
+    update();
+}
+
+void SelectableMessageText::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_dragging) {
+        event->ignore();
+        return;
+    }
+    m_dragging = false;
+    copyMessageSelection(m_layout, true);
+}
+
+void SelectableMessageText::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!m_selectable || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_layout.selectWordAt(hitCharacter(event->position()));
+    m_dragging = false;
+    update();
+}
+
+void SelectableMessageText::keyPressEvent(QKeyEvent *event)
+{
+    if (m_selectable && event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (m_selectable && event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SelectableMessageText::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_selectable) {
+        event->ignore();
+        return;
+    }
+    QMenu *menu = createContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void SelectableMessageText::focusOutEvent(QFocusEvent *event)
+{
+    // The context menu and a switch of windows keep the selection for the copy that follows.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        clearSelection();
+    QWidget::focusOutEvent(event);
+}
+
+void SelectableMessageText::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The application font follows the text scale: the layout is made again at the next measure.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateGeometry();
+}
