@@ -226,6 +226,60 @@ private slots:
         QVERIFY(state->_navigationStarted);
     }
 
+    // An entry that leaves out a key keeps what the order had: no status wiped (which sent a
+    // picked-up order back to its pickup), no pickup point of a trip's stop set to 0.
+    void aFreshEntryWithoutAKeyKeepsTheOrders()
+    {
+        const auto single = std::make_shared<DriverOrderRecord>(setupOrder(7106, setupSharedPickup, setupDelivery(7106), u"picked_up"_s));
+        answerOrderList({QJsonObject{{"id", 7106}, {"pickup_street", "Neue Str. 4"}}});
+        {
+            const auto state = startedUp(single);
+            QCOMPARE(single->status(), u"picked_up"_s);
+            QCOMPARE(int(state->_currentPhase), int(NavigationPhase::toDelivery));
+            QCOMPARE(state->_pickupLocation, setupSharedPickup);
+        }
+        DriverOrderList trip;
+        for (int id : {7104, 7105})
+            trip << std::make_shared<DriverOrderRecord>(setupOrder(id, id == 7104 ? setupSharedPickup : setupOtherPickup,
+                                                                   setupDelivery(id), u"accepted"_s));
+        answerOrderList({QJsonObject{{"id", 7104}, {"status", "picked_up"}}, QJsonObject{{"id", 7105}}});
+        const auto state = startedUp(DriverOrderRecord::batch(trip, 1765870000002));
+        QCOMPARE(state->_pickupLocations, (QList<LatLng>{setupSharedPickup, setupOtherPickup}));
+        QCOMPARE(trip.at(0)->status(), u"picked_up"_s);
+        QCOMPARE(trip.at(1)->status(), u"accepted"_s);
+        QCOMPARE(state->_currentPickupIndex, 1);
+    }
+
+    // A list that fails, is refused, is no list or never comes refreshes nothing, and the
+    // start-up goes on to its end all the same.
+    void aFailedRefreshKeepsWhatItHad_data()
+    {
+        QTest::addColumn<int>("status");   // 0: no answer
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("server error") << 500 << QByteArray(R"({"success":false})");
+        QTest::newRow("malformed") << 200 << QByteArray(R"([{"id":7106,"status":"delivered")");
+        QTest::newRow("no list") << 200 << QByteArray(R"({"orders":[{"id":7106,"status":"delivered"}]})");
+        QTest::newRow("no answer") << 0 << QByteArray();
+    }
+    void aFailedRefreshKeepsWhatItHad()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        FakeRoute &route = backend->on("GET", "/api/rovento/orders");
+        if (status == 0)
+            route.noAnswer();
+        else
+            route.replyRaw(status, body);
+        const auto order = std::make_shared<DriverOrderRecord>(setupOrder(7106, setupSharedPickup, setupDelivery(7106), u"accepted"_s));
+        const auto state = startedUp(order);
+        QVERIFY(state->startUpFinished());
+        QCOMPARE(order->status(), u"accepted"_s);
+        QCOMPARE(state->_pickupLocation, setupSharedPickup);
+        QCOMPARE(state->_deliveryLocation, setupDelivery(7106));
+        QCOMPARE(int(state->_currentPhase), int(NavigationPhase::toPickup));
+        QCOMPARE(m_completionAnimations, 0);
+    }
+
     // --- the phase a status starts in ----------------------------------------------------------
 
     // Every spelling the status normaliser reads, from the fresh list of a single order with no
