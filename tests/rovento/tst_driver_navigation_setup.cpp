@@ -173,6 +173,10 @@ private slots:
         QTest::addColumn<int>("phase");
         QTest::newRow("not listed") << QString() << QStringList{"7104", "7105", "7106"} << 1
                                     << int(NavigationPhase::multiOrderPickups);
+        QTest::newRow("cancelled") << u"cancelled"_s << QStringList{"7104", "7106"} << 1
+                                   << int(NavigationPhase::multiOrderPickups);
+        QTest::newRow("cancelled, as the backend spells it") << u"ROVENTO_CANCELLED"_s << QStringList{"7104", "7106"} << 1
+                                                             << int(NavigationPhase::multiOrderPickups);
     }
     void aTripWithAnUnknownOrCancelledOrder()
     {

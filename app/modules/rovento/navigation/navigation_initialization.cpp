@@ -3,7 +3,8 @@
 // again, then phase, first fix, route and tracking.
 //
 // The fresh order data is written into the screen's order maps in place (the orders page holds
-// the same records); a key an entry does not give keeps the order's value. A failed or refused order list refreshes nothing (a
+// the same records); a key an entry does not give keeps the order's value, and an order the
+// list holds as cancelled leaves a trip. A failed or refused order list refreshes nothing (a
 // single order's points are then read from its own map) and the chain goes on.
 #include "modules/rovento/navigation/navigation_modal_state.h"
 
@@ -169,6 +170,7 @@ bool NavigationModalState::_applyFreshOrders(const QByteArray &body)
             }
             initializationWriteStatus(*stop, *entry);
         }
+        dropCancelledStops();
         _extractAllLocations();
         if (!_allOrders.isEmpty()) {
             _isMultiOrderMode = true;
@@ -193,6 +195,21 @@ bool NavigationModalState::_applyFreshOrders(const QByteArray &body)
     _extractOrderLocations();
     schedulePreview();
     return true;
+}
+
+void NavigationModalState::dropCancelledStops()
+{
+    for (qsizetype i = _allOrders.size() - 1; i >= 0; --i) {
+        const DriverOrderRef &stop = _allOrders.at(i);
+        if (!stop || !NavigationRules::isCancelled(stop->status()))
+            continue;
+        consoleLine(u"🚫 Order %1 was cancelled - it leaves the trip"_s.arg(stop->idText()));
+        if (_currentPickupIndex > i)
+            --_currentPickupIndex;
+        if (_currentDeliveryIndex > i)
+            --_currentDeliveryIndex;
+        _allOrders.removeAt(i);
+    }
 }
 
 void NavigationModalState::_extractOrderLocations()

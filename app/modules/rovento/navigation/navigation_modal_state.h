@@ -235,6 +235,9 @@ public:
     // --- initialization --------------------------------------------------------------------------
     // The order list's fresh data written into the screen's orders; false when it is no list.
     bool _applyFreshOrders(const QByteArray &body);
+    // Takes the orders the backend holds as cancelled out of the trip; the indices of the
+    // stops after them move up with them.
+    void dropCancelledStops();
     void _extractOrderLocations();
     QCoro::Task<void> _checkAndLoadActiveNavigation();
     QCoro::Task<void> _finishInitialization();
