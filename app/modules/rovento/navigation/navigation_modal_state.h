@@ -556,6 +556,7 @@ private:
     bool m_loadingStarted = false;
     bool m_sessionCheckRunning = false;
     bool m_chainWaitsForCheck = false;
+    bool m_saveWaitsForCheck = false;   // a trip's first save, made once the session check ends
     bool m_startUpFinished = false;
     // Saves: one in flight, and at most one more asked for.
     bool m_saveRunning = false;
