@@ -237,6 +237,49 @@ private slots:
         QVERIFY(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
         QVERIFY(waitUntil([&] { return !screen || !screen->isVisible(); }));
     }
+
+    // The trip's end closes the sheet and the screen once; a buyer-scan answer that comes
+    // after the screen went touches nothing.
+    void theTripsEndClosesOnceAndALateAnswerTouchesNothing()
+    {
+        server->on("GET", "/api/rovento/orders/:id/delivery-scan-status")
+            .delay(std::chrono::milliseconds(400))
+            .reply(200, QJsonObject{{"success", true}, {"buyer_check_in_at", "2026-12-16T09:30:00.000"}});
+        openScreen({{"order_id", 42}});
+        auto *navigator = window->findChild<Navigator *>();
+        QVERIFY(navigator);
+        QCOMPARE(navigator->depth(), 2);
+        state()._securityCode = u"4711"_s;
+        QPointer<QWidget> sheet(openSheet());
+        QVERIFY(server->waitForRequests(1));
+        int sheetCloses = 0;
+        const std::function<void()> closeSheet = state().closeDeliverySheet;
+        state().closeDeliverySheet = [&sheetCloses, closeSheet] {
+            ++sheetCloses;
+            if (closeSheet)
+                closeSheet();
+        };
+        int routeChanges = 0;
+        connect(navigator, &Navigator::routesChanged, this, [&routeChanges] { ++routeChanges; });
+
+        state()._synchronizeUIWithDatabaseStatus(u"delivered"_s);
+        state()._synchronizeUIWithDatabaseStatus(u"delivered"_s);
+        QVERIFY(waitUntil([&] { return !screen || !screen->isVisible(); }));
+        QVERIFY(!sheet || !sheet->isVisible());
+        QCOMPARE(sheetCloses, 1);
+        QVERIFY(waitUntil([&] { return !navigator->isAnimating(); }));
+        QCOMPARE(navigator->depth(), 1);
+        QVERIFY(routeChanges > 0);
+        const int changesAtClose = routeChanges;
+
+        // The poll's late answer lands on a screen that is gone.
+        QVERIFY(waitUntil([] { return NavigationModalState::loadsInFlight() == 0; }));
+        QCOMPARE(navigator->depth(), 1);
+        QCOMPARE(routeChanges, changesAtClose);
+        QCOMPARE(navigator->currentName(), u"/rovento-main"_s);
+        if (screen)
+            QVERIFY(!state()._buyerCheckInAt);
+    }
 };
 
 QTEST_MAIN(TestDriverDeliverySheet)
