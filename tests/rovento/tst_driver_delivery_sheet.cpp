@@ -5,6 +5,7 @@
 #include "modules/rovento/navigation/navigation_modal_state.h"
 #include "modules/rovento/pages/navigation_modal.h"
 #include "modules/rovento/pages/navigation_stop_views.h"
+#include "modules/rovento/pages/stop_sheet_cards.h"
 #include "platform/map/map_tile_loader.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
@@ -218,13 +219,21 @@ private slots:
         QFETCH(QString, badge);
         QFETCH(int, cells);
         QFETCH(int, targets);
-        std::unique_ptr<QWidget> card(NavigationStopViews::vehicleSectionCardForDelivery(fields, true));
+        std::unique_ptr<QWidget> card(StopSheetCards::vehicleSectionCard(fields, true, StopSheetCards::deliverySectionLook()));
         QCOMPARE(card->objectName(), u"vehicleSectionCard"_s);
-        QCOMPARE(card->findChild<VelkaroText *>(u"deliverySectionName"_s)->text(), name);
-        QCOMPARE(card->findChild<VelkaroText *>(u"deliverySectionBadge"_s)->text(), badge);
-        const int targetCells = int(card->findChildren<QWidget *>(u"deliverySectionTarget"_s).size());
-        QCOMPARE(int(card->findChildren<QWidget *>(u"deliverySectionCell"_s).size()) + targetCells, cells);
-        QCOMPARE(targetCells, targets);
+        QCOMPARE(card->findChild<VelkaroText *>(u"vehicleSectionName"_s)->text(), name);
+        QCOMPARE(card->findChild<QWidget *>(u"vehicleSectionBadge"_s)->property("text").toString(), badge);
+        const QWidget *strip = card->findChild<QWidget *>(u"vehicleSectionStrip"_s);
+        QVERIFY(strip);
+        QCOMPARE(strip->property("cells").toInt(), cells);
+        QCOMPARE(strip->property("targetCell").toInt() >= 0 ? 1 : 0, targets);
+        // The unloading's own texts, not the pickup's.
+        QStringList texts;
+        for (const VelkaroText *text : card->findChildren<VelkaroText *>())
+            texts << text->text();
+        QVERIFY(texts.contains(u"Unload from Section"_s));
+        QVERIFY(texts.contains(u"Open section and unload the goods"_s));
+        QVERIFY(!texts.contains(u"Load in Section"_s));
     }
 
     void theTripsEndClosesTheSheetWithTheScreen()
