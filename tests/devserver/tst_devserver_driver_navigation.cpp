@@ -3,8 +3,10 @@
 // caller's own only), what demo-driver's seed offers in turn, and what the routes refuse
 // (another driver's id, a merchant, no token, no id); and the orders page signed in as
 // demo-driver, which deletes the stale session and then offers the running one.
+#include "modules/rovento/navigation/navigation_modal_state.h"
 #include "modules/rovento/orders/orders_page_state.h"
 #include "support/dev_server_fixture.h"
+#include "support/task_result.h"
 
 #include <QTimer>
 
@@ -68,6 +70,17 @@ private slots:
         QVERIFY(!running.value("current_phase"_L1).toString().contains("completed"_L1));
 
         QCOMPARE(clear(u"nav-2-7106"_s, driverToken).value("cleared"_L1).toInteger(), 1);
+
+        // Saved before both: a trip of three under its multi-order id, resumable as a whole.
+        const QJsonObject trip = active(u"2"_s, driverToken).value("navigation"_L1).toObject();
+        QCOMPARE(trip.value("order_id"_L1), QJsonValue(u"multi_1768037400000_2"_s));
+        QCOMPARE(trip.value("is_multi_order_mode"_L1), QJsonValue(true));
+        QVERIFY(trip.value("current_phase"_L1).toString().startsWith("NavigationPhase."_L1));
+        QStringList tripOrders;
+        for (const QJsonValue &entry : trip.value("all_orders"_L1).toArray())
+            tripOrders << QString::number(entry.toObject().value("id"_L1).toInteger());
+        QCOMPARE(tripOrders, (QStringList{u"7104"_s, u"7105"_s, u"7106"_s}));
+        QCOMPARE(clear(u"multi_1768037400000_2"_s, driverToken).value("cleared"_L1).toInteger(), 1);
         const QJsonObject none = active(u"2"_s, driverToken);
         QCOMPARE(none.value("success"_L1), QJsonValue(true));
         QVERIFY(!none.contains("navigation"_L1));
@@ -86,6 +99,8 @@ private slots:
     {
         const QJsonObject asked = active(u"2?session_id=nav-2-7106"_s, driverToken);
         QCOMPARE(asked.value("navigation"_L1).toObject().value("order_id"_L1), QJsonValue(7106));
+        const QJsonObject trip = active(u"2?session_id=multi_1768037400000_2"_s, driverToken);
+        QCOMPARE(trip.value("navigation"_L1).toObject().value("all_orders"_L1).toArray().size(), 3);
         QVERIFY(!active(u"2?session_id=9999"_s, driverToken).contains("navigation"_L1));
     }
 
@@ -98,7 +113,7 @@ private slots:
         const QJsonObject cleared = clear(u"7106"_s, other);
         QCOMPARE(cleared.value("success"_L1), QJsonValue(true));
         QCOMPARE(cleared.value("cleared"_L1).toInteger(), 0);
-        QCOMPARE(dev.seed().collection(u"driverNavigationSessions"_s).size(), 2);
+        QCOMPARE(dev.seed().collection(u"driverNavigationSessions"_s).size(), 3);
     }
 
     void theOrdersPageDeletesTheStaleSessionThenOffersResume()
@@ -119,7 +134,39 @@ private slots:
             QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
         }
         QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
-        QCOMPARE(dev.seed().collection(u"driverNavigationSessions"_s).size(), 1);
+        QCOMPARE(dev.seed().collection(u"driverNavigationSessions"_s).size(), 2);
+    }
+
+    // The seed's trip restores on a machine that never drove it: once it is the running
+    // session, the screen opened for its id (as the orders page resumes it) stands at the
+    // trip's first pickup with its three orders.
+    void theSeededTripRestoresOnAFreshMachine()
+    {
+        dev.stop();
+        QVERIFY2(dev.start({.clockScale = 0.2, .resetApiConfig = true}), qPrintable(dev.errorString()));
+        dev.signIn(u"demo-driver"_s);
+        dev.fakes().preferences->setString(u"user_id"_s, u"2"_s);
+        driverToken = dev.tokenOf(u"demo-driver"_s);
+        const QString trip = u"multi_1768037400000_2"_s;
+        QCOMPARE(clear(u"7190"_s, driverToken).value("cleared"_L1).toInteger(), 1);
+        QCOMPARE(clear(u"7106"_s, driverToken).value("cleared"_L1).toInteger(), 1);
+        {
+            NavigationModalState state(std::make_shared<DriverOrderRecord>(QJsonObject{{"order_id", trip}, {"id", trip}}), nullptr,
+                                       nullptr);
+            finish(state._loadNavigationState());
+            QVERIFY(state._isMultiOrderMode);
+            QStringList ids;
+            for (const DriverOrderRef &stop : std::as_const(state._allOrders))
+                ids << stop->idText();
+            QCOMPARE(ids, (QStringList{u"7104"_s, u"7105"_s, u"7106"_s}));
+            QCOMPARE(state._pickupLocations.size(), 3);
+            QCOMPARE(state._deliveryLocations.size(), 3);
+            QCOMPARE(state._currentPhase, NavigationPhase::multiOrderPickups);
+            QCOMPARE(state._currentPickupIndex, 0);
+            QVERIFY(state._navigationStarted);
+            state.dispose();
+            QVERIFY(waitUntil([] { return NavigationModalState::loadsInFlight() == 0; }));
+        }
     }
 
     // A save files the session under the token's driver, replaces the one of the same order,
@@ -218,7 +265,7 @@ private slots:
         QCOMPARE(reply.status, status);
         QCOMPARE(dev.json(reply).value("success"_L1), QJsonValue(false));
         // Nothing was deleted on the way.
-        QCOMPARE(dev.seed().collection(u"driverNavigationSessions"_s).size(), 2);
+        QCOMPARE(dev.seed().collection(u"driverNavigationSessions"_s).size(), 3);
     }
 };
 

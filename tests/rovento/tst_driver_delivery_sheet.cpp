@@ -5,6 +5,7 @@
 #include "modules/rovento/navigation/navigation_modal_state.h"
 #include "modules/rovento/pages/navigation_modal.h"
 #include "modules/rovento/pages/navigation_stop_views.h"
+#include "modules/rovento/pages/stop_sheet_cards.h"
 #include "platform/map/map_tile_loader.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_localizations.h"
@@ -218,13 +219,21 @@ private slots:
         QFETCH(QString, badge);
         QFETCH(int, cells);
         QFETCH(int, targets);
-        std::unique_ptr<QWidget> card(NavigationStopViews::vehicleSectionCardForDelivery(fields, true));
+        std::unique_ptr<QWidget> card(StopSheetCards::vehicleSectionCard(fields, true, StopSheetCards::deliverySectionLook()));
         QCOMPARE(card->objectName(), u"vehicleSectionCard"_s);
-        QCOMPARE(card->findChild<VelkaroText *>(u"deliverySectionName"_s)->text(), name);
-        QCOMPARE(card->findChild<VelkaroText *>(u"deliverySectionBadge"_s)->text(), badge);
-        const int targetCells = int(card->findChildren<QWidget *>(u"deliverySectionTarget"_s).size());
-        QCOMPARE(int(card->findChildren<QWidget *>(u"deliverySectionCell"_s).size()) + targetCells, cells);
-        QCOMPARE(targetCells, targets);
+        QCOMPARE(card->findChild<VelkaroText *>(u"vehicleSectionName"_s)->text(), name);
+        QCOMPARE(card->findChild<QWidget *>(u"vehicleSectionBadge"_s)->property("text").toString(), badge);
+        const QWidget *strip = card->findChild<QWidget *>(u"vehicleSectionStrip"_s);
+        QVERIFY(strip);
+        QCOMPARE(strip->property("cells").toInt(), cells);
+        QCOMPARE(strip->property("targetCell").toInt() >= 0 ? 1 : 0, targets);
+        // The unloading's own texts, not the pickup's.
+        QStringList texts;
+        for (const VelkaroText *text : card->findChildren<VelkaroText *>())
+            texts << text->text();
+        QVERIFY(texts.contains(u"Unload from Section"_s));
+        QVERIFY(texts.contains(u"Open section and unload the goods"_s));
+        QVERIFY(!texts.contains(u"Load in Section"_s));
     }
 
     void theTripsEndClosesTheSheetWithTheScreen()
@@ -236,6 +245,49 @@ private slots:
         QCOMPARE(state()._currentPhase, NavigationPhase::completed);
         QVERIFY(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
         QVERIFY(waitUntil([&] { return !screen || !screen->isVisible(); }));
+    }
+
+    // The trip's end closes the sheet and the screen once; a buyer-scan answer that comes
+    // after the screen went touches nothing.
+    void theTripsEndClosesOnceAndALateAnswerTouchesNothing()
+    {
+        server->on("GET", "/api/rovento/orders/:id/delivery-scan-status")
+            .delay(std::chrono::milliseconds(400))
+            .reply(200, QJsonObject{{"success", true}, {"buyer_check_in_at", "2026-12-16T09:30:00.000"}});
+        openScreen({{"order_id", 42}});
+        auto *navigator = window->findChild<Navigator *>();
+        QVERIFY(navigator);
+        QCOMPARE(navigator->depth(), 2);
+        state()._securityCode = u"4711"_s;
+        QPointer<QWidget> sheet(openSheet());
+        QVERIFY(server->waitForRequests(1));
+        int sheetCloses = 0;
+        const std::function<void()> closeSheet = state().closeDeliverySheet;
+        state().closeDeliverySheet = [&sheetCloses, closeSheet] {
+            ++sheetCloses;
+            if (closeSheet)
+                closeSheet();
+        };
+        int routeChanges = 0;
+        connect(navigator, &Navigator::routesChanged, this, [&routeChanges] { ++routeChanges; });
+
+        state()._synchronizeUIWithDatabaseStatus(u"delivered"_s);
+        state()._synchronizeUIWithDatabaseStatus(u"delivered"_s);
+        QVERIFY(waitUntil([&] { return !screen || !screen->isVisible(); }));
+        QVERIFY(!sheet || !sheet->isVisible());
+        QCOMPARE(sheetCloses, 1);
+        QVERIFY(waitUntil([&] { return !navigator->isAnimating(); }));
+        QCOMPARE(navigator->depth(), 1);
+        QVERIFY(routeChanges > 0);
+        const int changesAtClose = routeChanges;
+
+        // The poll's late answer lands on a screen that is gone.
+        QVERIFY(waitUntil([] { return NavigationModalState::loadsInFlight() == 0; }));
+        QCOMPARE(navigator->depth(), 1);
+        QCOMPARE(routeChanges, changesAtClose);
+        QCOMPARE(navigator->currentName(), u"/rovento-main"_s);
+        if (screen)
+            QVERIFY(!state()._buyerCheckInAt);
     }
 };
 

@@ -300,7 +300,13 @@ private slots:
         QWidget *strip = card->findChild<QWidget *>(u"vehicleSectionStrip"_s);
         QVERIFY(strip);
         QCOMPARE(strip->property("cells").toInt(), 3);
+        QCOMPARE(strip->property("targetCell").toInt(), 2);
         QCOMPARE(strip->height() == 80 || strip->minimumHeight() == 80, true);
+        QStringList texts;
+        for (const VelkaroText *text : card->findChildren<VelkaroText *>())
+            texts << text->text();
+        QVERIFY(texts.contains(u"Load in Section"_s));
+        QVERIFY(!texts.contains(u"Unload from Section"_s));
     }
 
     // --- the timer cards ---------------------------------------------------------------------

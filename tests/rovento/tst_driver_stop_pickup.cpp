@@ -652,10 +652,26 @@ private slots:
         QCOMPARE(requestsTo("POST", u"/api/navigation/delivery-start"_s).size(), 1);
     }
 
+    // A refused report, and one the backend never answers (held to the screen's limit), both
+    // let the driver go on to the delivery.
+    void aRefusedPickupReportStillLeavesForTheDelivery_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("refused") << true;
+        QTest::newRow("never answered") << false;
+    }
     void aRefusedPickupReportStillLeavesForTheDelivery()
     {
-        f.server->on("POST", u"/api/rovento/orders/:id/mark-picked-up"_s).reply(500, QJsonObject{});
-        f.server->on("PUT", u"/api/rovento/orders/:id/status"_s).reply(500, QJsonObject{});
+        QFETCH(bool, answered);
+        FakeRoute &mark = f.server->on("POST", u"/api/rovento/orders/:id/mark-picked-up"_s);
+        FakeRoute &status = f.server->on("PUT", u"/api/rovento/orders/:id/status"_s);
+        if (answered) {
+            mark.reply(500, QJsonObject{});
+            status.reply(500, QJsonObject{});
+        } else {
+            mark.noAnswer();
+            status.noAnswer();
+        }
         f.server->on("GET", u"/api/rovento/orders/7106"_s).reply(200, orderAnswer({{"securityCode", "4711"}}));
         f.state->_currentOrder = f.state->order;
         f.state->_scanPhase = u"loading"_s;

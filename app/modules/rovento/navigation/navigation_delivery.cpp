@@ -159,9 +159,7 @@ QCoro::Task<void> NavigationModalState::_saveArrivalAtDeliveryStatus()
                              {u"security_code_shown"_s, true},
                              {u"delivery_location"_s, DeliveryStopRules::pointJson(_deliveryLocation)},
                              {u"driver_location"_s, DeliveryStopRules::pointJson(*_currentLocation)}};
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    const HttpResponse response =
-        co_await BackendApi::send("POST", u"/api/navigation/arrived-delivery"_s, token, body, requestLimit());
+    const HttpResponse response = co_await sendStopReport("POST", u"/api/navigation/arrived-delivery"_s, body);
     // A report never stops the stop: a failure is printed only.
     if (!response.isOk())
         consoleLine(u"❌ Error saving arrival at delivery: "_s + response.statusText());
@@ -187,9 +185,7 @@ QCoro::Task<void> NavigationModalState::_saveMultiOrderDeliveryArrival()
                              {u"security_code_shown"_s, _showSecurityCode},
                              {u"delivery_location"_s, DeliveryStopRules::pointJson(point)},
                              {u"driver_location"_s, DeliveryStopRules::pointJson(*_currentLocation)}};
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    const HttpResponse response = co_await BackendApi::send("POST", u"/api/navigation/multi-order/arrived-delivery"_s,
-                                                            token, body, requestLimit());
+    const HttpResponse response = co_await sendStopReport("POST", u"/api/navigation/multi-order/arrived-delivery"_s, body);
     if (!response.isOk())
         consoleLine(u"❌ Error saving multi-order delivery arrival: "_s + response.statusText());
 }
@@ -372,10 +368,9 @@ QCoro::Task<QString> NavigationModalState::_markOrderAsDelivered(QString orderId
                                                                u"Order delivered successfully via navigation system"_s)}};
         if (position)
             body.insert(u"delivery_location"_s, DeliveryStopRules::pointJson(*position));
-        const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-        const HttpResponse response = co_await BackendApi::send(
-            "POST", u"/api/rovento/orders/"_s + Http::segment(orderId) + u"/mark-delivered"_s, token, body, requestLimit());
-        if (response.errorText.isEmpty() && (response.status == 200 || response.status == 201))
+        const HttpResponse response =
+            co_await sendStopReport("POST", u"/api/rovento/orders/"_s + Http::segment(orderId) + u"/mark-delivered"_s, body);
+        if (response.isOk())
             co_return QString();
         failure = response.errorText.isEmpty() ? u"Failed to mark order as delivered: "_s + QString::number(response.status)
                                                : response.errorText;

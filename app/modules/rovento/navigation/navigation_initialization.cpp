@@ -3,7 +3,9 @@
 // again, then phase, first fix, route and tracking.
 //
 // The fresh order data is written into the screen's order maps in place (the orders page holds
-// the same records). A failed or refused order list refreshes nothing and the chain goes on.
+// the same records); a key an entry does not give keeps the order's value, and an order the
+// list holds as cancelled leaves a trip. A failed or refused order list refreshes nothing (a
+// single order's points are then read from its own map) and the chain goes on.
 #include "modules/rovento/navigation/navigation_modal_state.h"
 
 #include "core/console.h"
@@ -60,6 +62,14 @@ void initializationWritePickup(DriverOrderRecord &order, const QJsonObject &entr
                    entry.contains("loading_instruction"_L1) ? entry.value("loading_instruction"_L1) : QJsonValue(QJsonValue::Null));
 }
 
+// An entry without a status keeps the order's: a wiped status sent a picked-up order back to
+// its pickup.
+void initializationWriteStatus(DriverOrderRecord &order, const QJsonObject &entry)
+{
+    if (initializationGiven(entry.value("status"_L1)))
+        order.setField(u"status"_s, entry.value("status"_L1));
+}
+
 std::optional<QJsonObject> initializationCoordinates(const QJsonObject &entry)
 {
     const QJsonValue delivery = entry.value("delivery"_L1);
@@ -100,10 +110,15 @@ QCoro::Task<void> NavigationModalState::_loadCoordinatesAndInitialize()
     const HttpResponse response = co_await BackendApi::get(u"/api/rovento/orders"_s, token, requestLimit());
     if (gone())
         co_return;
+    const bool refreshed = response.errorText.isEmpty() && response.status == 200 && _applyFreshOrders(response.body);
     if (!response.errorText.isEmpty())
         consoleLine(u"⚠️ Could not pre-load delivery coordinates: "_s + response.errorText);
-    else if (response.status == 200 && !_applyFreshOrders(response.body))
+    else if (response.status == 200 && !refreshed)
         consoleLine(u"⚠️ Could not pre-load delivery coordinates: the order list is no list"_s);
+    // Without a fresh list a single order's points come from its own map: left at (0, 0) they
+    // sent the driver nowhere.
+    if (!refreshed && !hasBatchOrders())
+        _extractOrderLocations();
     co_await _checkAndLoadActiveNavigation();
     if (gone())
         co_return;
@@ -145,13 +160,17 @@ bool NavigationModalState::_applyFreshOrders(const QByteArray &body)
             const std::optional<QJsonObject> entry = entryWithId(stop->idText());
             if (!entry)
                 continue;
-            initializationWritePickup(*stop, *entry);
+            // An entry without a pickup point leaves the stop's own: a stop at (0, 0) sent the
+            // driver nowhere.
+            if (initializationGiven(entry->value("pickup_lat"_L1)) && initializationGiven(entry->value("pickup_lng"_L1)))
+                initializationWritePickup(*stop, *entry);
             if (const std::optional<QJsonObject> coordinates = initializationCoordinates(*entry)) {
                 stop->setField(u"delivery_lat"_s, coordinates->value("lat"_L1));
                 stop->setField(u"delivery_lng"_s, coordinates->value("lng"_L1));
             }
-            stop->setField(u"status"_s, entry->value("status"_L1));
+            initializationWriteStatus(*stop, *entry);
         }
+        dropCancelledStops();
         _extractAllLocations();
         if (!_allOrders.isEmpty()) {
             _isMultiOrderMode = true;
@@ -171,11 +190,26 @@ bool NavigationModalState::_applyFreshOrders(const QByteArray &body)
             if (NavigationRules::isSet(point))
                 _deliveryLocation = point;
         }
-        order->setField(u"status"_s, entry->value("status"_L1));
+        initializationWriteStatus(*order, *entry);
     }
     _extractOrderLocations();
     schedulePreview();
     return true;
+}
+
+void NavigationModalState::dropCancelledStops()
+{
+    for (qsizetype i = _allOrders.size() - 1; i >= 0; --i) {
+        const DriverOrderRef &stop = _allOrders.at(i);
+        if (!stop || !NavigationRules::isCancelled(stop->status()))
+            continue;
+        consoleLine(u"🚫 Order %1 was cancelled - it leaves the trip"_s.arg(stop->idText()));
+        if (_currentPickupIndex > i)
+            --_currentPickupIndex;
+        if (_currentDeliveryIndex > i)
+            --_currentDeliveryIndex;
+        _allOrders.removeAt(i);
+    }
 }
 
 void NavigationModalState::_extractOrderLocations()

@@ -246,8 +246,13 @@ void NavigationModalState::_initializeMultiOrderModeSync()
     // Made at once, so the first save below and every later caller share the one id.
     if (const std::optional<QString> id = _getOrCreateMultiOrderSessionId())
         _multiOrderSessionId = id;
-    if (_allOrders.size() > 1)
-        _saveNavigationState();
+    // Saved once the session check has ended: its clean-up would wipe a save made before.
+    if (_allOrders.size() > 1) {
+        if (m_sessionCheckRunning)
+            m_saveWaitsForCheck = true;
+        else
+            _saveNavigationState();
+    }
 }
 
 void NavigationModalState::_checkPreLoadedNavigationState()

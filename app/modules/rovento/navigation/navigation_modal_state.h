@@ -235,6 +235,9 @@ public:
     // --- initialization --------------------------------------------------------------------------
     // The order list's fresh data written into the screen's orders; false when it is no list.
     bool _applyFreshOrders(const QByteArray &body);
+    // Takes the orders the backend holds as cancelled out of the trip; the indices of the
+    // stops after them move up with them.
+    void dropCancelledStops();
     void _extractOrderLocations();
     QCoro::Task<void> _checkAndLoadActiveNavigation();
     QCoro::Task<void> _finishInitialization();
@@ -398,6 +401,10 @@ public:
     // The current stop's order id as text: `_currentOrder`'s, else the screen's; empty without
     // one, for 0 and for a trip's own multi-order id (then no report is sent).
     QString stopOrderIdText() const;
+    // The one way a stop's report goes out: the stored token, the screen's time limit, and an
+    // answer a screen gone meanwhile does not wait for (its `errorText` says so). Callers judge
+    // it alike: a 2xx is taken.
+    QCoro::Task<HttpResponse> sendStopReport(QByteArray method, QString path, Json::Ordered body);
     // One stop report: `body` put to the stop's `/api/rovento/orders/:id/<route>`; the answer
     // when it was a 200 and the state still lives, none otherwise (printed, naming `what`).
     QCoro::Task<std::optional<HttpResponse>> putStopTimes(QString what, QString route, Json::Ordered body,
@@ -553,6 +560,7 @@ private:
     bool m_loadingStarted = false;
     bool m_sessionCheckRunning = false;
     bool m_chainWaitsForCheck = false;
+    bool m_saveWaitsForCheck = false;   // a trip's first save, made once the session check ends
     bool m_startUpFinished = false;
     // Saves: one in flight, and at most one more asked for.
     bool m_saveRunning = false;

@@ -223,6 +223,8 @@ void NavigationModalState::_combineWithActiveOrders(const QList<QJsonObject> &ac
                 trip.append(std::make_shared<DriverOrderRecord>(entry.toObject()));
         }
     }
+    // An order cancelled since the trip was put together stays out of it.
+    trip.removeIf([](const DriverOrderRef &stop) { return stop && NavigationRules::isCancelled(stop->status()); });
     const DriverOrderList combined = NavigationRules::combineWithActiveOrders(trip, activeOrders);
     if (combined.size() <= NavigationRules::distinctStopOrders(trip).size())
         return;

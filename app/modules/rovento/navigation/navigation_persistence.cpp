@@ -317,6 +317,10 @@ QCoro::Task<void> NavigationModalState::_checkAndClearSessionsIfNeeded(QJsonValu
         if (!self)
             return;
         self->m_sessionCheckRunning = false;
+        // A trip's first save waited for the clean-up, which also reset the fields: the trip is
+        // set up again and saved now.
+        if (std::exchange(self->m_saveWaitsForCheck, false) && self->m_mounted)
+            self->_initializeMultiOrderModeSync();
         if (std::exchange(self->m_chainWaitsForCheck, false) && self->m_mounted)
             self->_loadCoordinatesAndInitialize();
     });
@@ -371,12 +375,16 @@ QCoro::Task<void> NavigationModalState::_checkAndClearSessionsIfNeeded(QJsonValu
             }
         }
     }
+    // The clean-up ends before the check does: a save of this screen made while it still ran was
+    // wiped by it, here and on the backend.
     if (NavigationRules::isMultiId(orderIdText)) {
-        _clearAllMultiOrderSessions();
+        co_await _clearAllMultiOrderSessions();
+        if (!self)
+            co_return;
         if (hasBatchOrders())
             _allOrders = order->batchOrders();
     } else if (!order->has(u"batch_orders") && !order->has(u"additional_orders") && order->status() != "picked_up"_L1) {
-        _clearAllMultiOrderSessions();
+        co_await _clearAllMultiOrderSessions();
     }
 }
 
@@ -397,8 +405,7 @@ QCoro::Task<void> NavigationModalState::_clearAllMultiOrderSessions()
         _multiOrderSessionId.reset();
     }
     _resetNavigationState();
-    _clearDatabaseSessionsAsync();
-    co_return;
+    co_await _clearDatabaseSessionsAsync();
 }
 
 QCoro::Task<void> NavigationModalState::_clearDatabaseSessionsAsync()

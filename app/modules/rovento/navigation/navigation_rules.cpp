@@ -236,6 +236,11 @@ LatLng singleOrderDeliveryPoint(const DriverOrderRecord &order, const LatLng &pr
     return point;
 }
 
+bool isCancelled(const QString &normalizedStatus)
+{
+    return normalizedStatus.contains("cancel"_L1);
+}
+
 DriverOrderList distinctStopOrders(const DriverOrderList &orders)
 {
     DriverOrderList distinct;

@@ -67,6 +67,8 @@ struct NextStops {
     int deliveryIndex = 0;
 };
 NextStops nextStops(const DriverOrderList &stops);
+// A status (normalised) that takes an order out of a trip.
+bool isCancelled(const QString &normalizedStatus);
 // The orders of distinct, non-"multi_" ids, in list order: the orders the stops belong to.
 DriverOrderList distinctStopOrders(const DriverOrderList &orders);
 // The phase a trip stands in at `next`.

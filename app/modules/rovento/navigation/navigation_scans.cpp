@@ -340,12 +340,11 @@ QCoro::Task<void> NavigationModalState::_updateOrderStatusToPickedUp()
     const Json::Ordered body{{u"status"_s, u"picked_up"_s},
                              {u"picked_up_at"_s, NavigationRules::localDateTimeText(Platform::clock().now())},
                              {u"driver_id"_s, *driverId}};
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
+    const HttpResponse response =
+        co_await sendStopReport("PUT", u"/api/rovento/orders/"_s + Http::segment(orderId) + u"/status"_s, body);
     if (!self)
         co_return;
-    const HttpResponse response =
-        co_await BackendApi::send("PUT", u"/api/rovento/orders/"_s + Http::segment(orderId) + u"/status"_s, token, body);
-    if (response.status != 200)
+    if (!response.isOk())
         consoleLine(u"⚠️ Order %1: status picked_up not saved: %2"_s.arg(orderId, response.statusText()));
 }
 
@@ -437,11 +436,10 @@ QCoro::Task<void> NavigationModalState::_saveDeliveryPhaseStart()
                              {u"pickup_location"_s, scanPoint(_pickupLocation)},
                              {u"delivery_location"_s, scanPoint(_deliveryLocation)},
                              {u"security_code"_s, StopCodes::sendableCode(_securityCode)}};
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
+    const HttpResponse response = co_await sendStopReport("POST", u"/api/navigation/delivery-start"_s, body);
     if (!self)
         co_return;
-    const HttpResponse response = co_await BackendApi::send("POST", u"/api/navigation/delivery-start"_s, token, body);
-    if (response.status != 200 && response.status != 201)
+    if (!response.isOk())
         consoleLine(u"⚠️ Delivery start not saved: "_s + response.statusText());
 }
 
@@ -466,12 +464,11 @@ QCoro::Task<std::optional<QString>> NavigationModalState::_markOrderAsPickedUp(Q
         {u"pickup_notes"_s,
          localizedText(u"pickedUpSuccessfullyViaNav", u"Product picked up successfully via navigation system"_s)},
         {u"pickup_location"_s, scanPoint(*_currentLocation)}};
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
     const HttpResponse response =
-        co_await BackendApi::send("POST", u"/api/rovento/orders/"_s + Http::segment(idText) + u"/mark-picked-up"_s, token, body);
+        co_await sendStopReport("POST", u"/api/rovento/orders/"_s + Http::segment(idText) + u"/mark-picked-up"_s, body);
     if (!response.errorText.isEmpty())
         failure = response.errorText;
-    else if (response.status != 200 && response.status != 201)
+    else if (!response.isOk())
         failure = u"Failed to mark order as picked up: "_s + QString::number(response.status);
     if (failure)
         consoleLine(u"❌ Order %1 not marked as picked up: %2"_s.arg(idText, *failure));
@@ -508,14 +505,10 @@ QCoro::Task<void> NavigationModalState::_saveMultiOrderPickupCompletion()
         {u"next_phase"_s, index + 1 < _pickupLocations.size() ? u"multiOrderPickups"_s : u"multiOrderDeliveries"_s},
         {u"pickup_location"_s, scanPoint(pickup)},
         {u"driver_location"_s, scanPoint(*_currentLocation)}};
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    if (!self)
-        co_return;
-    const HttpResponse response =
-        co_await BackendApi::send("POST", u"/api/navigation/multi-order/pickup-completed"_s, token, body);
+    const HttpResponse response = co_await sendStopReport("POST", u"/api/navigation/multi-order/pickup-completed"_s, body);
     if (!response.errorText.isEmpty())
         consoleLine(u"⚠️ Multi-order navigation save error (order pickup still recorded): "_s + response.errorText);
-    else if (response.status != 200 && response.status != 201)
+    else if (!response.isOk())
         consoleLine(u"⚠️ Multi-order pickup progress refused: "_s + BackendApi::bodyExcerpt(response.body));
 }
 

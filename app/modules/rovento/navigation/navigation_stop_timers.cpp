@@ -243,6 +243,19 @@ QString NavigationModalState::stopOrderIdText() const
     return id;
 }
 
+QCoro::Task<HttpResponse> NavigationModalState::sendStopReport(QByteArray method, QString path, Json::Ordered body)
+{
+    QPointer<NavigationModalState> self(this);
+    const RunningLoad running(this);
+    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
+    if (!self) {
+        HttpResponse closed;
+        closed.errorText = u"the screen closed"_s;
+        co_return closed;
+    }
+    co_return co_await BackendApi::send(std::move(method), std::move(path), token, std::move(body), requestLimit());
+}
+
 QCoro::Task<std::optional<HttpResponse>> NavigationModalState::putStopTimes(QString what, QString route, Json::Ordered body,
                                                                              bool excerptOnRefusal)
 {

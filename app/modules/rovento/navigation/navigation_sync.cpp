@@ -179,12 +179,10 @@ QCoro::Task<void> NavigationModalState::_saveMultiOrderDeliveryCompletion()
                        {u"is_final_delivery"_s, finalDelivery},
                        {u"delivery_location"_s, DeliveryStopRules::pointJson(point)}};
     body.insert(u"driver_location"_s, position ? Json::OrderedValue(DeliveryStopRules::pointJson(*position)) : Json::OrderedValue(nullptr));
-    const std::optional<QString> token = co_await BackendApi::storedAuthToken();
-    const HttpResponse response = co_await BackendApi::send("POST", u"/api/navigation/multi-order/delivery-completed"_s,
-                                                            token, body, requestLimit());
+    const HttpResponse response = co_await sendStopReport("POST", u"/api/navigation/multi-order/delivery-completed"_s, body);
     if (!response.errorText.isEmpty())
         consoleLine(u"⚠️ Multi-order navigation save error (order delivery still recorded): "_s + response.errorText);
-    else if (response.status != 200 && response.status != 201)
+    else if (!response.isOk())
         consoleLine(u"⚠️ Multi-order navigation not saved locally (using memory): "_s + BackendApi::bodyExcerpt(response.body));
 }
 

@@ -40,8 +40,6 @@ constexpr int deliveryQrSide = 220;
 constexpr int deliveryQrMargin = 10;
 constexpr int deliveryQrPanelWidth = 252;
 constexpr double deliverySheetHeightShare = 0.85;
-const QColor deliveryDarkOrange{0xE6, 0x51, 0x00};
-constexpr VelkaroIcon deliveryArrowUpward{0xe5d8};
 
 VelkaroText::Style deliveryInk(qreal size, int weight, QColor colour)
 {
@@ -150,88 +148,7 @@ QWidget *deliveryQrPanel(const NavigationModalState &state)
     return panel;
 }
 
-QWidget *deliverySectionCell(int number, bool target, bool light, int weight)
-{
-    auto *cell = new QWidget;
-    cell->setObjectName(target ? u"deliverySectionTarget"_s : u"deliverySectionCell"_s);
-    cell->setProperty("weight", weight);
-    auto *column = new QVBoxLayout(cell);
-    column->setContentsMargins(2, 8, 2, 8);
-    column->addStretch(1);
-    const QColor ink = target ? QColor(Qt::white) : (light ? QColor(0, 0, 0, 90) : QColor(255, 255, 255, 90));
-    column->addWidget(new VelkaroText(QString::number(number), deliveryInk(16, 700, ink)), 0, Qt::AlignHCenter);
-    if (target)
-        column->addWidget(deliveryIcon(deliveryArrowUpward, 16, Qt::white), 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    const QColor fill = target ? AccentColors::orange : (light ? QColor(Qt::white) : QColor(0x1C, 0x1C, 0x1E));
-    return deliveryTinted(cell, fill, 8);
-}
-
 } // namespace
-
-// Where the goods come out: the pickup card's section model with the unloading's look.
-QWidget *NavigationStopViews::vehicleSectionCardForDelivery(const QJsonObject &orderMap, bool light)
-{
-    const StopRules::VehicleSectionPlan plan = StopRules::vehicleSectionPlan(orderMap);
-    if (!plan.shown) {
-        auto *empty = new QWidget;
-        empty->setObjectName(u"vehicleSectionCardEmpty"_s);
-        empty->setFixedHeight(0);
-        return empty;
-    }
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-
-    auto *header = new QHBoxLayout;
-    QWidget *iconBox = deliveryTinted(deliveryIcon(VelkaroIcons::inventory, 22, AccentColors::orange),
-                                      QColor(0xFF, 0x98, 0x00, 0x26), 10);
-    header->addWidget(iconBox);
-    auto *labels = new QVBoxLayout;
-    labels->setSpacing(2);
-    labels->addWidget(new VelkaroText(localizedText(u"unloadFromSection", u"Unload from Section"_s), VelkaroText::inkStyle(12, 500, 0.6)));
-    auto *name = new VelkaroText(plan.targetName, VelkaroText::inkStyle(17, 700));
-    name->setObjectName(u"deliverySectionName"_s);
-    labels->addWidget(name);
-    header->addLayout(labels, 1);
-    auto *badgeText = new VelkaroText(QString::number(plan.targetIndex + 1), deliveryInk(20, 800, Qt::white));
-    badgeText->setObjectName(u"deliverySectionBadge"_s);
-    badgeText->setAlignment(Qt::AlignCenter);
-    QWidget *badge = deliveryTinted(badgeText, AccentColors::orange, 12);
-    badge->setFixedSize(44, 44);
-    header->addWidget(badge);
-    column->addLayout(header);
-
-    auto *strip = new QWidget;
-    strip->setObjectName(u"deliverySectionStrip"_s);
-    strip->setFixedHeight(80);
-    auto *cells = new QHBoxLayout(strip);
-    cells->setContentsMargins(0, 0, 0, 0);
-    cells->setSpacing(1);
-    QWidget *fixed = deliveryTinted(deliveryIcon(VelkaroIcons::inventory, 18, QColor(128, 128, 128, 110)),
-                                    light ? QColor(0xF2, 0xF2, 0xF7) : QColor(0x2C, 0x2C, 0x2E), 8);
-    fixed->setFixedWidth(40);
-    cells->addWidget(fixed);
-    for (qsizetype i = 0; i < plan.sections.size(); ++i) {
-        const int weight = i < plan.cellWeights.size() ? plan.cellWeights.at(i) : 1;
-        cells->addWidget(deliverySectionCell(int(i + 1), i == plan.targetIndex, light, weight), weight);
-    }
-    column->addWidget(strip);
-
-    auto *hintBody = new QWidget;
-    auto *hint = new QHBoxLayout(hintBody);
-    hint->setContentsMargins(10, 8, 10, 8);
-    hint->addWidget(deliveryIcon(VelkaroIcons::info, 16, deliveryDarkOrange));
-    auto *hintText = new VelkaroText(localizedText(u"openSectionUnload", u"Open section and unload the goods"_s),
-                                     deliveryInk(12, 600, deliveryDarkOrange));
-    hintText->setWordWrap(true);
-    hint->addWidget(hintText, 1);
-    column->addWidget(deliveryTinted(hintBody, QColor(0xFF, 0x98, 0x00, 0x1F), 10));
-
-    QWidget *card = deliveryTinted(body, light ? QColor(Qt::white) : QColor(0x1C, 0x1C, 0x1E), 16, u"vehicleSectionCard"_s);
-    return card;
-}
 
 namespace {
 
@@ -285,7 +202,8 @@ QWidget *buildDeliverySheetContent(NavigationModalState &state, bool light)
         column->addLayout(codeRow);
     }
 
-    column->addWidget(NavigationStopViews::vehicleSectionCardForDelivery(sheetOrder ? sheetOrder->fields() : QJsonObject(), light));
+    column->addWidget(StopSheetCards::vehicleSectionCard(sheetOrder ? sheetOrder->fields() : QJsonObject(), light,
+                                                         StopSheetCards::deliverySectionLook()));
     auto *hint = new VelkaroText(localizedText(u"deliveryCompleteAuto", u"Delivery will complete automatically when customer scans the QR code"_s),
                                  VelkaroText::inkStyle(12, 500, 0.55));
     hint->setWordWrap(true);

@@ -11,14 +11,6 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace std::chrono_literals;
-
-namespace {
-
-// The completion view stays this long before the screen closes itself.
-constexpr std::chrono::milliseconds navigationCompletionViewTime = 2s;
-
-} // namespace
 
 NavigationModal::NavigationModal(std::shared_ptr<DriverOrderRecord> order, std::function<void()> onNavigationStarted,
                                  std::function<void()> onNavigationCompleted, QWidget *parent)
@@ -32,17 +24,13 @@ NavigationModal::NavigationModal(std::shared_ptr<DriverOrderRecord> order, std::
         if (callback)
             callback();
     };
+    // The close after a completion is the state's (on the platform clock, with the sheets it
+    // opened), so a completed trip closes the screen once.
     auto completed = [this, callback = std::move(onNavigationCompleted)] {
         if (std::exchange(m_completed, true))
             return;
-        // The caller's answer may take the screen away with its window; only a screen still
-        // there closes itself.
-        QPointer<NavigationModal> self(this);
         if (callback)
             callback();
-        if (!self)
-            return;
-        QTimer::singleShot(Platform::clock().scaled(navigationCompletionViewTime), this, [this] { closeScreen(); });
     };
     m_state = new NavigationModalState(std::move(order), std::move(started), std::move(completed), this);
     connect(m_state, &NavigationModalState::notice, this,
@@ -95,8 +83,13 @@ void NavigationModal::startGuidance()
 
 void NavigationModal::completeTrip()
 {
+    // A completion reported from outside the state: the state's own completion is not running,
+    // so the screen closes itself, on the platform clock, once the caller has had its answer.
+    QPointer<NavigationModal> self(this);
     if (m_state->onNavigationCompleted)
         m_state->onNavigationCompleted();
+    if (self)
+        QTimer::singleShot(Platform::clock().scaled(std::chrono::seconds(2)), this, [this] { closeScreen(); });
 }
 
 void NavigationModal::closeScreen()

@@ -22,6 +22,4 @@ void installLastMileCard(NavigationModal &screen, NavigationModalState &state, Q
 void installPickupSheets(NavigationModal &screen, NavigationModalState &state);
 // The delivery sheet with its QR.
 void installDeliverySheets(NavigationModal &screen, NavigationModalState &state);
-// The section the delivery's goods are unloaded from; an empty view when the order names none.
-QWidget *vehicleSectionCardForDelivery(const QJsonObject &order, bool light);
 } // namespace NavigationStopViews

@@ -29,6 +29,8 @@ namespace {
 constexpr VelkaroIcon stopClockIcon{0xe8b5};      // schedule
 constexpr VelkaroIcon stopTimerIcon{0xe425};      // timer
 constexpr VelkaroIcon stopArrowDownIcon{0xe5db};  // arrow_downward
+constexpr VelkaroIcon stopArrowUpIcon{0xe5d8};    // arrow_upward
+const QColor stopDeepOrange{0xE6, 0x51, 0x00};
 
 constexpr std::chrono::milliseconds stopCardTick = 1s;
 constexpr qreal stopCardPadding = 16;
@@ -59,10 +61,11 @@ private:
     int m_size;
 };
 
-// The dark square with the target section's number.
+// The square with the target section's number.
 class StopSectionBadge final : public QWidget {
 public:
-    StopSectionBadge(QString text, QWidget *parent) : QWidget(parent), m_text(std::move(text))
+    StopSectionBadge(QString text, QColor fill, qreal radius, QWidget *parent)
+        : QWidget(parent), m_text(std::move(text)), m_fill(std::move(fill)), m_radius(radius)
     {
         setFixedSize(stopSectionBadge, stopSectionBadge);
     }
@@ -73,8 +76,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x1F, 0x29, 0x37));
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        painter.setBrush(m_fill);
+        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
         painter.setFont(VelkaroTheme::font(20, 800));
         painter.setPen(Qt::white);
         painter.drawText(rect(), Qt::AlignCenter, m_text);
@@ -82,15 +85,21 @@ protected:
 
 private:
     QString m_text;
+    QColor m_fill;
+    qreal m_radius;
 };
 
 // The vehicle from front to back: a fixed cell, then one cell per section by its share.
 class StopSectionStrip final : public QWidget {
 public:
-    StopSectionStrip(StopRules::VehicleSectionPlan plan, bool light, QWidget *parent)
-        : QWidget(parent), m_plan(std::move(plan)), m_light(light)
+    StopSectionStrip(StopRules::VehicleSectionPlan plan, bool light, QColor targetFill, VelkaroIcon targetArrow,
+                     QWidget *parent)
+        : QWidget(parent), m_plan(std::move(plan)), m_light(light), m_targetFill(std::move(targetFill)),
+          m_targetArrow(targetArrow)
     {
         setObjectName(u"vehicleSectionStrip"_s);
+        setProperty("cells", int(m_plan.sections.size()));
+        setProperty("targetCell", m_plan.targetIndex >= 0 && m_plan.targetIndex < m_plan.sections.size() ? m_plan.targetIndex : -1);
         setFixedHeight(stopSectionStripHeight);
         setMinimumWidth(stopSectionFixedCell + 40);
     }
@@ -122,14 +131,14 @@ protected:
             const QRectF cell(x, 0, w, height());
             const bool target = i == m_plan.targetIndex;
             painter.setPen(QPen(VelkaroTheme::withAlpha(ink, 0.12), 1));
-            painter.setBrush(target ? AccentColors::emerald : cellFill);
+            painter.setBrush(target ? m_targetFill : cellFill);
             painter.drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
             painter.setFont(VelkaroTheme::font(16, 700));
             painter.setPen(target ? QColor(Qt::white) : VelkaroTheme::withAlpha(ink, 0.35));
             const QString number = QString::number(i + 1);
             if (target) {
                 painter.drawText(cell.adjusted(0, 0, 0, -cell.height() / 3), Qt::AlignCenter, number);
-                paintIcon(painter, cell.adjusted(0, cell.height() / 3, 0, 0), stopArrowDownIcon, 18, Qt::white);
+                paintIcon(painter, cell.adjusted(0, cell.height() / 3, 0, 0), m_targetArrow, 18, Qt::white);
             } else {
                 painter.drawText(cell, Qt::AlignCenter, number);
             }
@@ -140,6 +149,8 @@ protected:
 private:
     StopRules::VehicleSectionPlan m_plan;
     bool m_light;
+    QColor m_targetFill;
+    VelkaroIcon m_targetArrow;
 };
 
 VelkaroText *stopCardText(const QString &text, qreal size, int weight, QColor colour, QWidget *parent)
@@ -495,7 +506,43 @@ void StopTimerCard::paintLoading(QPainter &painter)
 
 // --- the vehicle section card --------------------------------------------------------------------
 
-QWidget *StopSheetCards::vehicleSectionCard(const QJsonObject &order, bool light, QWidget *parent)
+StopSheetCards::SectionCardLook StopSheetCards::pickupSectionLook()
+{
+    SectionCardLook look;
+    look.heading = localizedText(u"loadInSection", u"Load in Section"_s);
+    look.hint = localizedText(u"openSectionLoad", u"Open section and load the goods"_s);
+    look.accent = AccentColors::blue;
+    look.accentBox = Qt::transparent;
+    look.badgeFill = QColor(0x1F, 0x29, 0x37);
+    look.targetFill = AccentColors::emerald;
+    look.targetArrow = stopArrowDownIcon;
+    look.hintInk = AccentColors::green800;
+    look.hintFill = VelkaroTheme::withAlpha(AccentColors::emerald, 0.14);
+    return look;
+}
+
+StopSheetCards::SectionCardLook StopSheetCards::deliverySectionLook()
+{
+    SectionCardLook look;
+    look.heading = localizedText(u"unloadFromSection", u"Unload from Section"_s);
+    look.hint = localizedText(u"openSectionUnload", u"Open section and unload the goods"_s);
+    look.accent = AccentColors::orange;
+    look.accentBox = QColor(0xFF, 0x98, 0x00, 0x26);
+    look.nameSize = 17;
+    look.badgeFill = AccentColors::orange;
+    look.badgeRadius = 12;
+    look.targetFill = AccentColors::orange;
+    look.targetArrow = stopArrowUpIcon;
+    look.hintInk = stopDeepOrange;
+    look.hintFill = QColor(0xFF, 0x98, 0x00, 0x1F);
+    look.hintRadius = 10;
+    look.hintSize = 12;
+    look.elevated = false;
+    look.cardRadius = 16;
+    return look;
+}
+
+QWidget *StopSheetCards::vehicleSectionCard(const QJsonObject &order, bool light, const SectionCardLook &look, QWidget *parent)
 {
     const StopRules::VehicleSectionPlan plan = StopRules::vehicleSectionPlan(order);
     if (!plan.parseError.isEmpty())
@@ -514,39 +561,47 @@ QWidget *StopSheetCards::vehicleSectionCard(const QJsonObject &order, bool light
 
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
-    head->addWidget(new StopIconGlyph(VelkaroIcons::inventory, AccentColors::blue, 24, content));
+    auto *glyph = new StopIconGlyph(VelkaroIcons::inventory, look.accent, 24);
+    if (look.accentBox.alpha() == 0) {
+        glyph->setParent(content);
+        head->addWidget(glyph);
+    } else {
+        auto *box = new VelkaroCard(glyph, content);
+        box->setColor(look.accentBox);
+        box->setBorderRadius(10);
+        head->addWidget(box);
+    }
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(stopCardText(localizedText(u"loadInSection", u"Load in Section"_s), 12, 500,
-                                  VelkaroTheme::withAlpha(ink, 0.6), content));
-    VelkaroText *name = stopCardText(plan.targetName, 16, 700, ink, content);
+    names->addWidget(stopCardText(look.heading, 12, 500, VelkaroTheme::withAlpha(ink, 0.6), content));
+    VelkaroText *name = stopCardText(plan.targetName, look.nameSize, 700, ink, content);
     name->setObjectName(u"vehicleSectionName"_s);
     names->addWidget(name);
     head->addLayout(names, 1);
-    auto *badge = new StopSectionBadge(QString::number(plan.targetIndex + 1), content);
+    auto *badge = new StopSectionBadge(QString::number(plan.targetIndex + 1), look.badgeFill, look.badgeRadius, content);
     badge->setObjectName(u"vehicleSectionBadge"_s);
     badge->setProperty("text", QString::number(plan.targetIndex + 1));
     head->addWidget(badge);
     column->addLayout(head);
 
-    auto *strip = new StopSectionStrip(plan, light, content);
-    strip->setProperty("cells", int(plan.sections.size()));
-    column->addWidget(strip);
+    column->addWidget(new StopSectionStrip(plan, light, look.targetFill, look.targetArrow, content));
 
     auto *hintContent = new QWidget;
     auto *hintRow = new QHBoxLayout(hintContent);
     hintRow->setContentsMargins(12, 8, 12, 8);
     hintRow->setSpacing(8);
-    hintRow->addWidget(new StopIconGlyph(VelkaroIcons::info, AccentColors::green800, 16, hintContent));
-    hintRow->addWidget(stopCardText(localizedText(u"openSectionLoad", u"Open section and load the goods"_s), 13, 600,
-                                    AccentColors::green800, hintContent),
-                       1);
+    hintRow->addWidget(new StopIconGlyph(VelkaroIcons::info, look.hintInk, 16, hintContent));
+    VelkaroText *hintText = stopCardText(look.hint, look.hintSize, 600, look.hintInk, hintContent);
+    hintText->setWordWrap(true);
+    hintRow->addWidget(hintText, 1);
     auto *hint = new VelkaroCard(hintContent, content);
-    hint->setColor(VelkaroTheme::withAlpha(AccentColors::emerald, 0.14));
-    hint->setBorderRadius(12);
+    hint->setColor(look.hintFill);
+    hint->setBorderRadius(look.hintRadius);
     column->addWidget(hint);
 
-    auto *card = VelkaroCard::elevated(VelkaroTheme::borderRadiusLarge, content, parent);
+    const qreal radius = look.cardRadius > 0 ? look.cardRadius : VelkaroTheme::borderRadiusLarge;
+    VelkaroCard *card = look.elevated ? VelkaroCard::elevated(radius, content, parent) : new VelkaroCard(content, parent);
+    card->setBorderRadius(radius);
     card->setObjectName(u"vehicleSectionCard"_s);
     card->setColor(light ? QColor(Qt::white) : QColor(0x1C, 0x1C, 0x1E));
     return card;

@@ -6,7 +6,9 @@
 #pragma once
 
 #include "modules/rovento/navigation/stop_rules.h"
+#include "shared/widgets/velkaro_icons.h"
 
+#include <QColor>
 #include <QJsonObject>
 #include <QPixmap>
 #include <QPointer>
@@ -25,10 +27,33 @@ QWidget *scanPhaseStatusCard(NavigationModalState &state, bool light, bool forDe
 QWidget *waitingTimeCard(NavigationModalState &state, bool light, QWidget *parent = nullptr);
 // The loading or unloading time. Object name "loadingTimerCard".
 QWidget *loadingTimerCard(NavigationModalState &state, bool light, QWidget *parent = nullptr);
-// Which section of the vehicle the goods go into; an empty view (object name
+// What tells the section card of the pickup (goods loaded in) from the delivery's (goods
+// unloaded): its texts and the colours that mark the section.
+struct SectionCardLook {
+    QString heading;
+    QString hint;
+    QColor accent;                 // the head's glyph
+    QColor accentBox;              // behind the head's glyph; transparent for none
+    qreal nameSize = 16;
+    QColor badgeFill;
+    qreal badgeRadius = 10;
+    QColor targetFill;             // the target section's cell
+    VelkaroIcon targetArrow;       // under the target's number
+    QColor hintInk;
+    QColor hintFill;
+    qreal hintRadius = 12;
+    qreal hintSize = 13;
+    bool elevated = true;          // the card's shadow
+    qreal cardRadius = 0;          // 0: the theme's corner of a large card
+};
+SectionCardLook pickupSectionLook();
+SectionCardLook deliverySectionLook();
+// Which section of the vehicle the goods go into or come out of; an empty view (object name
 // "vehicleSectionCardEmpty", no height) when the order says nothing about sections. Object name
-// "vehicleSectionCard".
-QWidget *vehicleSectionCard(const QJsonObject &order, bool light, QWidget *parent = nullptr);
+// "vehicleSectionCard", with "vehicleSectionName", "vehicleSectionBadge" (property "text") and
+// "vehicleSectionStrip" (properties "cells" and "targetCell", -1 when no cell is the target).
+QWidget *vehicleSectionCard(const QJsonObject &order, bool light, const SectionCardLook &look = pickupSectionLook(),
+                            QWidget *parent = nullptr);
 
 } // namespace StopSheetCards
 
