@@ -113,6 +113,12 @@ private:
     int m_hits = 0;
 };
 
+// How long the waits below give a condition by default. It bounds a failing run only: a wait
+// ends as soon as its condition holds. A sanitizer build on a shared machine under heavy load
+// took more than 5 s for steps of a few milliseconds (a page's first sections, the tile loader
+// going idle), so the bound is generous.
+inline constexpr std::chrono::milliseconds defaultWaitLimit = std::chrono::seconds(30);
+
 class FakeServer : public QObject {
     Q_OBJECT
 public:
@@ -149,7 +155,7 @@ public:
     bool releaseHeldAnswer(qsizetype index = 0);
 
     // Waits (running the event loop) until at least `count` requests have arrived.
-    bool waitForRequests(qsizetype count, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    bool waitForRequests(qsizetype count, std::chrono::milliseconds limit = defaultWaitLimit);
 
     // A port on 127.0.0.1 where nothing listens: connections to it are refused.
     static quint16 closedPort();
@@ -188,4 +194,4 @@ private:
 };
 
 // Runs the event loop until `condition` holds or `limit` passes; true when it held.
-bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = std::chrono::seconds(5));
+bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit = defaultWaitLimit);
