@@ -69,7 +69,7 @@ int main(int argc, char **argv)
     sections.append(QJsonObject{{"name", "Middle"}, {"percentage", 40}});
     sections.append(QJsonObject{{"name", "Rear"}, {"percentage", 30}});
     const QJsonObject order{{"section_index", 1}, {"vehicle_sections", sections}};
-    column->addWidget(StopSheetCards::vehicleSectionCard(order, true, &sheet));
+    column->addWidget(StopSheetCards::vehicleSectionCard(order, true, StopSheetCards::pickupSectionLook(), &sheet));
     column->addStretch(1);
     sheet.show();
     Bench::waitFor([&] { return card->isVisible(); });
