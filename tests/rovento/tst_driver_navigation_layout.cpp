@@ -4,6 +4,7 @@
 // figures, the Arrived button, a trip's progress and the completion view.
 #include "config/api_config.h"
 #include "modules/rovento/navigation/navigation_modal_state.h"
+#include "modules/rovento/pages/navigation_celebration.h"
 #include "modules/rovento/pages/navigation_modal.h"
 #include "platform/map/map_view.h"
 #include "shared/services/app_localizations.h"
@@ -111,6 +112,64 @@ private slots:
         QVERIFY(!shown(u"navigationGo"_s));
         QVERIFY(!shown(u"navigationNavigating"_s));
         QVERIFY(!shown(u"navigationMapApps"_s));
+    }
+
+    // The celebration follows the completion animation: nothing before it runs, the card with
+    // its check mark and thanks once it has played.
+    void theCelebrationPlaysWithTheCompletionAnimation()
+    {
+        state()._currentPhase = NavigationPhase::completed;
+        emit state().changed();
+        auto *celebration = part<NavigationCelebration>(u"navigationCelebration"_s);
+        QVERIFY(celebration);
+        QVERIFY(celebration->text().contains(u"Delivery Completed!"_s));
+        celebration->resize(360, celebration->sizeHint().height());
+        const auto inkOf = [](const QImage &image) {
+            int ink = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ink += qAlpha(image.pixel(x, y)) > 0;
+            return ink;
+        };
+        const auto render = [celebration] {
+            QImage image(celebration->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            celebration->render(&image, {}, {}, QWidget::DrawChildren);
+            return image;
+        };
+        QCOMPARE(inkOf(render()), 0);
+
+        QVariantAnimation *completion = state()._completionController;
+        completion->setCurrentTime(completion->duration());
+        const QImage played = render();
+        QVERIFY(inkOf(played) > played.width() * played.height() / 2);
+        // The check mark's white stroke at the card's centre line.
+        bool white = false;
+        for (int y = 0; y < played.height() && !white; ++y)
+            white = QColor(played.pixel(played.width() / 2, y)).lightness() > 240;
+        QVERIFY(white);
+    }
+
+    void confettiFliesOutAndFades_data()
+    {
+        QTest::addColumn<int>("dot");
+        QTest::addColumn<qreal>("progress");
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<qreal>("opacity");
+        QTest::newRow("at the start") << 4 << 0.0 << QPointF(0, 0) << 1.0;
+        QTest::newRow("the first, half way") << 0 << 0.5 << QPointF(50, -10) << 0.5;
+        QTest::newRow("the fourth, at the end") << 3 << 1.0 << QPointF(0, 80) << 0.0;
+        QTest::newRow("the seventh, at the end") << 6 << 1.0 << QPointF(-100, -20) << 0.0;
+    }
+    void confettiFliesOutAndFades()
+    {
+        QFETCH(int, dot);
+        QFETCH(qreal, progress);
+        QFETCH(QPointF, offset);
+        QFETCH(qreal, opacity);
+        const NavigationCelebration::Dot at = NavigationCelebration::confettiDot(dot, progress);
+        QVERIFY2(QLineF(at.offset, offset).length() < 1e-9, qPrintable(u"%1,%2"_s.arg(at.offset.x()).arg(at.offset.y())));
+        QCOMPARE(at.opacity, opacity);
     }
 
     void aTripShowsItsProgressAndTitle()

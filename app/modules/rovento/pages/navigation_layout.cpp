@@ -4,6 +4,7 @@
 // buttons, the trip's progress and the completion view). Everything is made once and brought
 // up to date from the state on each of its changes.
 #include "modules/rovento/pages/navigation_modal.h"
+#include "modules/rovento/pages/navigation_celebration.h"
 #include "modules/rovento/pages/navigation_stop_views.h"
 
 #include "config/map_tiles.h"
@@ -336,7 +337,7 @@ public:
     VelkaroButton *arrived = nullptr;
     VelkaroButton *go = nullptr;
     VelkaroButton *navigating = nullptr;
-    VelkaroText *celebration = nullptr;
+    NavigationCelebration *celebration = nullptr;
     int shownBearing = 0;
     std::optional<bool> shownLight;   // none: no tiles yet
     bool shownNavigating = false;
@@ -461,6 +462,8 @@ void NavigationScreenParts::refresh()
     go->setVisible(!state._navigationStarted && !blocked && !completed);
     navigating->setVisible(state._navigationStarted && !blocked && !completed);
     celebration->setVisible(completed);
+    if (completed)
+        celebration->update();   // each tick of the completion animation
 }
 
 } // namespace
@@ -614,11 +617,7 @@ void NavigationModal::buildLayout()
     parts->navigating->setIcon(Guidance::Icons::navigation);
     parts->navigating->setButtonHeight(48);
     panel->addWidget(parts->navigating, 0, Qt::AlignLeft);
-    parts->celebration = new VelkaroText(u"🎉 Delivery Completed!\n"_s + localizedText(u"thankYouForUsingPenvira", u"Thank you for using Penvira Ravevidi"_s),
-                                         VelkaroText::inkStyle(18, 700));
-    parts->celebration->setObjectName(u"navigationCelebration"_s);
-    parts->celebration->setWordWrap(true);
-    parts->celebration->setAlignment(Qt::AlignCenter);
+    parts->celebration = new NavigationCelebration(state);
     panel->addWidget(parts->celebration);
     column->addLayout(panel);
 
