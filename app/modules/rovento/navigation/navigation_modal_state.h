@@ -398,6 +398,11 @@ public:
     QCoro::Task<void> _saveCheckinCheckout(CheckinCheckout times);
     // Both tickers stopped and every field of the stop back to its start: the next leg begins.
     void resetStopTimers();
+    // The next leg of a trip, for the next pickup and the next delivery alike: the stop's timers
+    // and scan state cleared with guidance from its first instruction, then, once the leg's
+    // stop is chosen and drawn, its route, camera, figures and saved session.
+    void clearStopForNextLeg();
+    void followNextLeg();
     // The current stop's order id as text: `_currentOrder`'s, else the screen's; empty without
     // one, for 0 and for a trip's own multi-order id (then no report is sent).
     QString stopOrderIdText() const;

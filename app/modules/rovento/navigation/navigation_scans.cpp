@@ -517,28 +517,14 @@ void NavigationModalState::_proceedToNextPickup()
     if (!m_mounted)
         return;
     ++_currentPickupIndex;
-    resetStopTimers();
+    clearStopForNextLeg();
     _sellerCheckInAt.reset();
     _sellerCheckOutAt.reset();
-    _scanPhase = u"waiting"_s;
-    _showSecurityCode = false;
-    _showQRScanner = false;
-    _showArrivedButton = false;
-    _navigationStarted = true;
-    _currentInstructionIndex = 0;
     if (_currentPickupIndex >= _pickupLocations.size()) {
         _currentPhase = NavigationPhase::multiOrderDeliveries;
         _currentDeliveryIndex = 0;
     }
     redraw();
-    _updateLiveActivity(true);
-    if (generateRoute)
-        generateRoute();
-    if (centerMapOnRoute)
-        centerMapOnRoute();
-    _zoomToNavigationView();
-    if (updateCurrentDistanceAndTime)
-        updateCurrentDistanceAndTime();
-    _saveNavigationState();
+    followNextLeg();
     Platform::haptics().mediumImpact();
 }

@@ -231,6 +231,30 @@ void NavigationModalState::resetStopTimers()
     _loadingElapsedSeconds = 0;
 }
 
+void NavigationModalState::clearStopForNextLeg()
+{
+    resetStopTimers();
+    _scanPhase = u"waiting"_s;
+    _showSecurityCode = false;
+    _showQRScanner = false;
+    _showArrivedButton = false;
+    _navigationStarted = true;
+    _currentInstructionIndex = 0;
+}
+
+void NavigationModalState::followNextLeg()
+{
+    _updateLiveActivity(true);
+    if (generateRoute)
+        generateRoute();
+    if (centerMapOnRoute)
+        centerMapOnRoute();
+    _zoomToNavigationView();
+    if (updateCurrentDistanceAndTime)
+        updateCurrentDistanceAndTime();
+    _saveNavigationState();
+}
+
 // --- the reports ---------------------------------------------------------------------------------
 
 QString NavigationModalState::stopOrderIdText() const

@@ -117,29 +117,14 @@ void NavigationModalState::_proceedToNextDelivery()
         return;
     ++_currentDeliveryIndex;
     ++m_deliveryStopGeneration;
-    resetStopTimers();
+    clearStopForNextLeg();
     _stopDeliveryPolling();
     _buyerCheckInAt.reset();
     _buyerCheckOutAt.reset();
-    _scanPhase = u"waiting"_s;
-    _showSecurityCode = false;
-    _showQRScanner = false;
-    _showArrivedButton = false;
-    _navigationStarted = true;
-    _currentInstructionIndex = 0;
     if (const DriverOrderRef next = deliveryBatchOrder())
         _currentOrder = next;
     redraw();
-
-    _updateLiveActivity(true);
-    if (generateRoute)
-        generateRoute();
-    if (centerMapOnRoute)
-        centerMapOnRoute();
-    _zoomToNavigationView();
-    if (updateCurrentDistanceAndTime)
-        updateCurrentDistanceAndTime();
-    _saveNavigationState();
+    followNextLeg();
     _saveNavigationStateToSharedPreferences();
     Platform::haptics().mediumImpact();
 }
