@@ -15,7 +15,8 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-16 \
   -DPENVIRA_FUZZ=ON -DPENVIRA_DEVELOPMENT_BUILD=ON -DPENVIRA_BUILD_BENCH=OFF >/dev/null
-jobs=$(( $(nproc) > 3 ? 3 : $(nproc) ))
+# At most three at a time by default (the machine is shared); FUZZ_JOBS sets another number.
+jobs=${FUZZ_JOBS:-$(( $(nproc) > 3 ? 3 : $(nproc) ))}
 nice cmake --build build/fuzz --parallel "$jobs" --target fuzz_targets
 
 targets=("$@")
@@ -27,7 +28,7 @@ fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0 QT_QPA_PLATFORM=offscreen
-# One target per job, at most three at a time (the machine is shared).
+# One target per job.
 run_target() {
   local target=$1 work=build/fuzz/corpus/$1 findings=build/fuzz/findings/$1 log=build/fuzz/$1.log
   local binary=build/fuzz/fuzz/fuzz_$target

@@ -67,11 +67,11 @@ QByteArray multipartOf(FuzzInput &input, const QByteArray &boundary)
     return body;
 }
 
-// Every kept file is named by the server (owner's id, purpose, number) and holds what its kind
-// allows: documents JPEG, PNG or PDF, photos JPEG or PNG.
+// Every kept file is named by the server (owner's id, purpose, 128 random bits in hex; a seeded
+// file a number) and holds what its kind allows: documents JPEG, PNG or PDF, photos JPEG or PNG.
 bool keptUnderOwnName(const QJsonObject &files)
 {
-    static const QRegularExpression ownName(QStringLiteral("^[26]-([a-z-]+)-[0-9]+\\.(jpg|png|pdf)$"));
+    static const QRegularExpression ownName(QStringLiteral("^[26]-([a-z-]+)-([0-9]+|[0-9a-f]{32})\\.(jpg|png|pdf)$"));
     for (auto it = files.begin(); it != files.end(); ++it) {
         const QRegularExpressionMatch match = ownName.match(it.key());
         if (!match.hasMatch())

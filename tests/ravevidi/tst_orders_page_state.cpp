@@ -62,11 +62,26 @@ private:
 
     int finished = 0;
 
+    // What the state showed the moment a load ended. Polls come every 30 ms, so by the time a
+    // wait sees load N end, load N + 1 may have ended too: a test that looks between two polls
+    // reads what this kept, never the live state.
+    struct AfterLoad {
+        QString error;
+        OrderList orders;
+        int totalOrders = 0;
+        qsizetype notices = 0;
+    };
+    QList<AfterLoad> afterLoad;
+
     std::unique_ptr<OrdersPageState> loadedState(Notices *notices = nullptr)
     {
         finished = 0;
+        afterLoad.clear();
         auto state = std::make_unique<OrdersPageState>();
-        connect(state.get(), &OrdersPageState::loadFinished, this, [this] { ++finished; });
+        connect(state.get(), &OrdersPageState::loadFinished, this, [this, s = state.get(), notices] {
+            ++finished;
+            afterLoad.append({s->_loadError, s->_orders, s->_totalOrders, notices ? notices->size() : 0});
+        });
         if (notices) {
             connect(state.get(), &OrdersPageState::notice, this,
                     [notices](NotificationType type, const QString &text) { notices->append({type, text}); });
@@ -187,9 +202,8 @@ private slots:
         Notices notices;
         auto state = loadedState(&notices);
         const OrderList first = state->_orders;
-        QVERIFY(waitForLoads(2));
-        QCOMPARE(state->_orders, first);
         QVERIFY(waitForLoads(3));
+        QCOMPARE(afterLoad.at(1).orders, first);
         QCOMPARE(state->_orders.size(), 3);
         QCOMPARE(state->_orders.mid(1), first);
         QCOMPARE(state->_orders.at(1)->items()->first().name(), u"Rye"_s);
@@ -217,14 +231,13 @@ private slots:
         serveInTurn();
         Notices notices;
         auto state = loadedState(&notices);
-        QVERIFY(waitForLoads(2));
-        QTEST(state->_loadError, "error");
-        QCOMPARE(state->_orders.size(), 2);
-        QCOMPARE(state->_totalOrders, 2);
-        QVERIFY(notices.isEmpty());
-        // The next success announces only what is new since the list on screen.
         QVERIFY(waitForLoads(3));
-        QVERIFY(state->_loadError.isEmpty());
+        QTEST(afterLoad.at(1).error, "error");
+        QCOMPARE(afterLoad.at(1).orders.size(), 2);
+        QCOMPARE(afterLoad.at(1).totalOrders, 2);
+        QCOMPARE(afterLoad.at(1).notices, 0);
+        // The next success announces only what is new since the list on screen.
+        QVERIFY(afterLoad.at(2).error.isEmpty());
         QCOMPARE(notices.size(), 1);
         QVERIFY(notices.first().second.contains(u"#3 "_s));
     }
@@ -248,14 +261,12 @@ private slots:
         QCOMPARE(state->_orders.size(), 1);
         QVERIFY(state->_orders.first()->textOf(u"note").size() > Http::defaultMaxBodyBytes);
 
-        QVERIFY(waitForLoads(2));
-        QCOMPARE(state->_loadError,
-                 u"Answer refused: its body is larger than %1 bytes"_s.arg(OrdersPageState::ordersAnswerMaxBytes));
-        QCOMPARE(state->_orders.size(), 1);
-
         QVERIFY(waitForLoads(3));
-        QVERIFY(state->_loadError.isEmpty());
-        QCOMPARE(state->_orders.size(), 1);
+        QCOMPARE(afterLoad.at(1).error,
+                 u"Answer refused: its body is larger than %1 bytes"_s.arg(OrdersPageState::ordersAnswerMaxBytes));
+        QCOMPARE(afterLoad.at(1).orders.size(), 1);
+        QVERIFY(afterLoad.at(2).error.isEmpty());
+        QCOMPARE(afterLoad.at(2).orders.size(), 1);
     }
 
     void aFailedFirstLoadAnnouncesNothingAfterwards()
@@ -268,10 +279,9 @@ private slots:
         auto state = loadedState(&notices);
         QVERIFY(state->_orders.isEmpty());
         QCOMPARE(state->_loadError, u"Server error: 503"_s);
-        QVERIFY(waitForLoads(2));
-        QCOMPARE(state->_orders.size(), 2);
-        QVERIFY(notices.isEmpty());
         QVERIFY(waitForLoads(3));
+        QCOMPARE(afterLoad.at(1).orders.size(), 2);
+        QCOMPARE(afterLoad.at(1).notices, 0);
         QCOMPARE(notices.size(), 1);
         QVERIFY(notices.first().second.contains(u"#3 "_s));
     }

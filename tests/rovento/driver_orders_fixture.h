@@ -34,10 +34,16 @@ protected:
         QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
     }
 
-    // A page state whose start-up loads have ended, `begun` telling when they began.
-    std::unique_ptr<RoventoOrdersPageState> startedWhen(const std::function<bool(const RoventoOrdersPageState &)> &begun)
+    enum class Refresh { runs, stopped };
+
+    // A page state whose start-up loads have ended, `begun` telling when they began. A suite that
+    // shrinks the clock so far that the 30 s refresh would come during the start-up stops it.
+    std::unique_ptr<RoventoOrdersPageState> startedWhen(const std::function<bool(const RoventoOrdersPageState &)> &begun,
+                                                        Refresh refresh = Refresh::runs)
     {
         auto state = std::make_unique<RoventoOrdersPageState>();
+        if (refresh == Refresh::stopped)
+            state->_refreshTimer->stop();
         [&] {
             QVERIFY(waitUntil([&] { return begun(*state); }));
             QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));

@@ -127,6 +127,9 @@ private slots:
 
     void startUpLoadsAndNamesTheDriver()
     {
+        // The requests of one start-up are counted: the refresh keeps its real 30 s, so no tick
+        // adds its own while the waits run under load.
+        fakes.clock->scale = 1.0;
         serveDefaults();
         const auto state = started();
         QCOMPARE(requestsTo(u"/api/rovento/orders"_s).size(), 1);
@@ -156,6 +159,7 @@ private slots:
 
     void nothingGoesOutWithoutAnIdentity()
     {
+        fakes.clock->scale = 1.0;   // one start-up's requests, as above
         serveDefaults();
         fakes.preferences->clear();
         const auto state = started();

@@ -248,9 +248,13 @@ private slots:
     {
         backend->clearRoutes();
         backend->on("GET", "/api/rovento/driver-acceptances/:id").noAnswer();
-        // 15 s of waiting in 150 ms; the 30 s refresh does not come before.
+        // 15 s of waiting in 150 ms. The 30 s refresh would come 150 ms later and start a load of
+        // its own over the one that timed out, so it is stopped before it can.
         fakes.clock->scale = 0.01;
-        const auto state = loaded();
+        const auto state = std::make_unique<RoventoOrdersPageState>();
+        state->_refreshTimer->stop();
+        QSignalSpy finished(state.get(), &RoventoOrdersPageState::loadFinished);
+        QVERIFY(waitUntil([&] { return finished.count() >= 1; }));
         QVERIFY(state->_errorMessage.has_value());
         QVERIFY(state->_allOrders.isEmpty());
         QVERIFY(!state->_isLoading);

@@ -35,9 +35,10 @@ class TestDriverPricing : public QObject, private DriverOrdersFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<RoventoOrdersPageState> started()
+    std::unique_ptr<RoventoOrdersPageState> started(Refresh refresh = Refresh::runs)
     {
-        return startedWhen([this](const RoventoOrdersPageState &) { return !backend->requests("GET", pricingPath).isEmpty(); });
+        return startedWhen([this](const RoventoOrdersPageState &) { return !backend->requests("GET", pricingPath).isEmpty(); },
+                           refresh);
     }
 
     static QStringList textsOf(QSignalSpy &spy)
@@ -117,10 +118,11 @@ private slots:
         QFETCH(bool, hang);
         FakeRoute &route = backend->on("GET", "/api/rovento/driver/:id/pricing-settings").replyRaw(status, body);
         if (hang) {
+            // The time-out in 15 ms; the refresh, then every 30 ms, would keep loads going.
             route.noAnswer();
             fakes.clock->scale = 0.001;
         }
-        const auto state = started();
+        const auto state = started(hang ? Refresh::stopped : Refresh::runs);
         QCOMPARE(state->_pricePerKm, 1.2);
         QCOMPARE(state->_cleaningCertificatePrice, 25.0);
         QVERIFY(!state->_pricingLoaded);

@@ -75,20 +75,9 @@ OrdersPageState::OrdersPageState(QObject *parent)
     for (const QString &id : stored)
         _readOrderIds.insert(id);
 
-    _loadOrders();
+    loadUnlessLoading();
     _orderCheckTimer->setInterval(Platform::clock().scaled(30s));
-    connect(_orderCheckTimer, &QTimer::timeout, this, [this] {
-        // A reload still waiting for its reply is not joined by another: a backend that hangs
-        // would otherwise collect one open request per tick.
-        if (m_tickLoadRunning)
-            return;
-        m_tickLoadRunning = true;
-        QPointer<OrdersPageState> self(this);
-        _loadOrders().then([self] {
-            if (self)
-                self->m_tickLoadRunning = false;
-        });
-    });
+    connect(_orderCheckTimer, &QTimer::timeout, this, &OrdersPageState::loadUnlessLoading);
     _orderCheckTimer->start();
 
     _liveLocationTimer->setInterval(Platform::clock().scaled(10s));
@@ -104,6 +93,21 @@ OrdersPageState::OrdersPageState(QObject *parent)
 OrdersPageState::~OrdersPageState() = default;
 
 // --- the list --------------------------------------------------------------------------------
+
+// A load still waiting for its reply is not joined by another: a backend that hangs would
+// otherwise collect one open request per tick, and a first load slower than the period would
+// race the first tick's.
+void OrdersPageState::loadUnlessLoading()
+{
+    if (m_timedLoadRunning)
+        return;
+    m_timedLoadRunning = true;
+    QPointer<OrdersPageState> self(this);
+    _loadOrders().then([self] {
+        if (self)
+            self->m_timedLoadRunning = false;
+    });
+}
 
 QCoro::Task<void> OrdersPageState::_loadOrders()
 {

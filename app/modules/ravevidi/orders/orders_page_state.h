@@ -124,6 +124,7 @@ private:
     // so it is neither new nor newly accepted.
     void _checkForNewOrders(const OrderList &orders, const QList<bool> &unchanged);
     void _checkForNewRoventoAcceptedOrders(const OrderList &orders, const QList<bool> &unchanged);
+    void loadUnlessLoading();
     void loadLiveLocationOnce(QString orderId);
 
     QTimer *_orderCheckTimer;
@@ -134,7 +135,7 @@ private:
     bool m_hasLoadedOnce = false;    // a reload has succeeded: later ones announce
     int m_lastStarted = 0;           // sequence of the latest reload started
     int m_lastApplied = 0;           // and of the latest one shown
-    bool m_tickLoadRunning = false;
+    bool m_timedLoadRunning = false;   // the first load or a poll's, still under way
     int m_liveLoads = 0;
     static inline int s_liveLoadsInFlight = 0;
 };
