@@ -4,6 +4,7 @@
 #include "auth/pages/login_page.h"
 #include "auth/pages/register_page.h"
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "main.h"
 #include "modules/rovento/account/account_page_state.h"
 #include "modules/rovento/home/home_page_state.h"
@@ -104,6 +105,9 @@ private slots:
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         backend.reset();
+        // A page closed with a load under way (the shell starts every page's) waits for its
+        // answer; with the backend gone it fails at once, and nothing is left open at exit.
+        QVERIFY(waitUntil([] { return Http::exchangesInFlight() == 0; }));
     }
 
     void signInLeadsToTheHomeAsTheOnlyRoute()

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
@@ -386,13 +387,22 @@ QCoro::Task<HttpResponse> exchange(const HttpRequest &request, bool carriesToken
     co_return response;
 }
 
+int s_exchangesInFlight = 0;
+
 } // namespace
+
+int exchangesInFlight()
+{
+    return s_exchangesInFlight;
+}
 
 // Redirects are followed here rather than by Qt: each hop is judged before it is asked for, and
 // Qt's own following, under load, now and then sent the redirecting request a second time on
 // the same connection.
 QCoro::Task<HttpResponse> send(HttpRequest request)
 {
+    ++s_exchangesInFlight;
+    const auto ended = qScopeGuard([] { --s_exchangesInFlight; });
     if (QString refusal = refusalOf(request); !refusal.isEmpty()) {
         HttpResponse refused;
         refused.errorText = std::move(refusal);

@@ -98,6 +98,10 @@ namespace Http {
 
 QCoro::Task<HttpResponse> send(HttpRequest request);
 
+// Exchanges sent and not yet answered, failed or timed out: a test that ends with one open
+// leaves its coroutines suspended for ever.
+int exchangesInFlight();
+
 QCoro::Task<HttpResponse> get(QUrl url, QString bearerToken = {},
                               std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 QCoro::Task<HttpResponse> sendJson(QByteArray method, QUrl url, Json::OrderedValue json, QString bearerToken = {},
