@@ -305,7 +305,7 @@ private slots:
         serve();
         openLoadedPage();
         DashboardChartSheet *sheet = openChartOfCard(2);
-        QCOMPARE(sheet->metric(), u"earnings"_s);
+        QCOMPARE(sheet->metricKey(), u"earnings"_s);
         QVERIFY(sheet->findChild<VelkaroText *>(u"chartTitle"_s));
         QCOMPARE(sheet->findChild<VelkaroText *>(u"chartTitle"_s)->text(), u"Total Earnings"_s);
         QCOMPARE(sheet->headline()->text(), u"$1,520.75"_s);

@@ -42,7 +42,7 @@ enum class Masking { none, whenLeft, always };
 
 class AddPaymentMethodSheet final : public QWidget {
 public:
-    AddPaymentMethodSheet(RavevidiAccountPage &page, bool hasBankMethod) : m_page(&page), m_hasBankMethod(hasBankMethod)
+    AddPaymentMethodSheet(RavevidiAccountPage &page, bool hasBankMethod) : m_page(&page)
     {
         setObjectName(u"addPaymentMethodSheet"_s);
         const QJsonObject *profile = page.state()->userMap();
@@ -234,7 +234,6 @@ private:
     }
 
     QPointer<RavevidiAccountPage> m_page;
-    bool m_hasBankMethod;
     bool m_saved = false;
     bool m_usa = true;
     QString m_holderPrefill;

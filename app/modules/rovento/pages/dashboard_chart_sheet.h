@@ -23,7 +23,7 @@ public:
     DashboardChartSheet(RoventoHomePageState *state, QString title, QString metric, bool isLight,
                         QWidget *parent = nullptr);
 
-    const QString &metric() const { return m_metric; }
+    const QString &metricKey() const { return m_metric; }
     VelkaroText *headline() const { return m_headline; }
     // Shown only when the change is not 0: the arrow and "25.0%".
     VelkaroText *changeText() const { return m_change; }

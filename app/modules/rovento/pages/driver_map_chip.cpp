@@ -70,7 +70,7 @@ DriverMapChip::DriverMapChip(const QString &label, bool selected, std::function<
     setChild(m_face);
     setPressScale(0.97);
     setPressDuration(VelkaroTheme::pressDuration);
-    setOnTap([this, onTap = std::move(onTap)] {
+    setOnTap([onTap = std::move(onTap)] {
         Platform::haptics().selectionClick();
         if (onTap)
             onTap();
