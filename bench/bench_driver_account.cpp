@@ -126,7 +126,7 @@ int main(int argc, char **argv)
         auto *warm = new RoventoAccountPage(loadedState());
         navigator->push(std::make_unique<PageRoute>(warm, RouteSettings{u"/warm"_s, {}}));
         window.repaint();
-        DriverReviewViews::showReviewsSheet(*warm);
+        DriverReviewViews::_showReviewsModal(*warm);
         QCoreApplication::sendPostedEvents();
         window.repaint();
         playOut(600);
@@ -174,7 +174,7 @@ int main(int argc, char **argv)
     Bench::FrameRecorder listScroll;
     for (int round = 0; round < rounds; ++round) {
         const auto sheetPaint = Bench::Clock::now();
-        DriverReviewViews::showReviewsSheet(*page);
+        DriverReviewViews::_showReviewsModal(*page);
         QCoreApplication::processEvents();
         window.repaint();
         sheetFirst.add(msSince(sheetPaint));

@@ -67,14 +67,14 @@ QByteArray multipartOf(FuzzInput &input, const QByteArray &boundary)
     return body;
 }
 
-// Every kept file is named by the server (owner's id, purpose, 128 random bits in hex; a seeded
-// file a number) and holds what its kind allows: documents JPEG, PNG or PDF, photos JPEG or PNG.
-bool keptUnderOwnName(const QJsonObject &files)
+// Every file kept since the seed (`seeded`) is named by the server (owner's id, purpose, 128 random bits
+// in hex) and holds what its kind allows: documents JPEG, PNG or PDF, photos JPEG or PNG.
+bool keptUnderOwnName(const QJsonObject &files, const QJsonObject &seeded)
 {
-    static const QRegularExpression ownName(QStringLiteral("^[26]-([a-z-]+)-([0-9]+|[0-9a-f]{32})\\.(jpg|png|pdf)$"));
+    static const QRegularExpression ownName(QStringLiteral("^[26]-([a-z-]+)-[0-9a-f]{32}\\.(jpg|png|pdf)$"));
     for (auto it = files.begin(); it != files.end(); ++it) {
         const QRegularExpressionMatch match = ownName.match(it.key());
-        if (!match.hasMatch())
+        if (!match.hasMatch() && seeded.value(it.key()) != it.value())
             return false;
         const QByteArray data = QByteArray::fromBase64(it.value().toString().toLatin1());
         const bool document = data.startsWith("\xFF\xD8\xFF") || data.startsWith("\x89PNG\r\n\x1A\n") || data.startsWith("%PDF-");
@@ -114,19 +114,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QJsonObject alphaBefore = profileIn(seed, "2");
     const QJsonObject betaBefore = profileIn(seed, "6");
+    const QJsonObject filesBefore = seed.object(QStringLiteral("driverFiles"));
     const FakeResponse answer = route.handler(request, seed);
     const bool servesFile = route.pattern.startsWith(QLatin1String("/uploads/"));
+    const bool uploadsDocument = route.pattern == QLatin1String("/api/documents/upload-document");
     FUZZ_CHECK(QList<int>({200, 400, 401, 403, 404, 413, 415}).contains(answer.status));
     if (!servesFile) {
         FUZZ_CHECK(QJsonDocument::fromJson(answer.body).isObject());
         FUZZ_CHECK(!answer.body.contains("-hash"));
-        if (who == 0)
+        // An applicant sends its sign-up papers without a token; they never reach a driver's files.
+        if (who == 0 && uploadsDocument)
+            FUZZ_CHECK(seed.object(QStringLiteral("driverFiles")) == filesBefore);
+        else if (who == 0)
             FUZZ_CHECK(answer.status == 401);
     } else {
         // Only what the server stored under its own names is served.
         FUZZ_CHECK(answer.status == 200 || answer.status == 404);
     }
-    FUZZ_CHECK(keptUnderOwnName(seed.object(QStringLiteral("driverFiles"))));
+    // A driver's accepted document is kept, under the driver's own id, where its address says.
+    if (uploadsDocument && answer.status == 200 && who != 0) {
+        FUZZ_CHECK(who == 1 || who == 2);
+        const QString url = QJsonDocument::fromJson(answer.body)["data"]["url"].toString();
+        const QString folder = QStringLiteral("/uploads/driver-files/");
+        FUZZ_CHECK(url.startsWith(folder));
+        const QString name = url.mid(folder.size());
+        FUZZ_CHECK(!filesBefore.contains(name) && seed.object(QStringLiteral("driverFiles")).contains(name));
+        FUZZ_CHECK(name.startsWith(QLatin1String(who == 1 ? "2-" : "6-")));
+    }
+    FUZZ_CHECK(keptUnderOwnName(seed.object(QStringLiteral("driverFiles")), filesBefore));
     if (who != 1)
         FUZZ_CHECK(profileIn(seed, "2") == alphaBefore);
     if (who != 2)

@@ -64,6 +64,11 @@ private slots:
         QCOMPARE(data.number(u"totalAccepted"), 402.0);
         QCOMPARE(data.number(u"pendingPayout"), 412.8);
         QVERIFY(!data.json().contains("password"_L1));
+        QCOMPARE(data.map(u"vehicle").value("license_plate"_L1).toString(), u"B-RV 4211"_s);
+        QCOMPARE(data.map(u"stats").value("rating"_L1).toDouble(), 4.6);
+        const QJsonObject bank = data.map(u"bankDetails");
+        for (const char *key : {"iban", "swiftBic", "accountHolder", "routingNumber", "accountNumber", "accountType", "bankType"})
+            QVERIFY2(!bank.value(QLatin1String(key)).toString().isEmpty(), key);
         QCOMPARE(state->_reviews.size(), 5);
         QCOMPARE(state->_averageRating, 4.6);
         // Written between today and 45 days ago, so every kind of date label shows.
@@ -72,6 +77,21 @@ private slots:
         for (const QJsonObject &review : state->_reviews)
             ages << DriverReviewRecord::createdAt(review).value_or(QDateTime()).secsTo(now) / 86400;
         QCOMPARE(ages, (QList<qint64>{0, 1, 4, 10, 45}));
+    }
+
+    // The account map reads these keys of the profile; the demo gives each a value, so the page
+    // shows demo-driver without any of its defaults.
+    void demoProfileHasEveryKeyTheAccountMapReads()
+    {
+        const QJsonObject user = dev.json(dev.get(u"/api/rovento/profile/demo-driver"_s, driverToken)).value("user"_L1).toObject();
+        for (const char *key : {"id", "username", "email", "first_name", "last_name", "phone", "date_of_birth", "profile_image",
+                                "street", "street_number", "city", "zip_code", "country", "vehicle", "iban", "swift_bic",
+                                "account_holder_name", "routing_number", "account_number", "account_type", "bank_type",
+                                "verification_status", "stats", "pending_payout", "total_earnings", "total_distance",
+                                "total_deliveries", "total_accepted", "created_at"}) {
+            const QJsonValue value = user.value(QLatin1String(key));
+            QVERIFY2(!value.isUndefined() && !value.isNull() && value != QJsonValue(QString()), key);
+        }
     }
 
     void newDriverIsEmpty()

@@ -85,7 +85,7 @@ public:
         m_option = VelkaroListTile::navigation(VelkaroIcons::star, QString(), [this] {
             Platform::haptics().lightImpact();
             if (this->page())
-                DriverReviewViews::showReviewsSheet(*this->page());
+                DriverReviewViews::_showReviewsModal(*this->page());
         });
         m_option->setObjectName(u"driverReviewsOption"_s);
         m_option->setIcon(VelkaroIcons::star, 22);
@@ -205,8 +205,8 @@ QCoro::Task<void> driverSignOut(QPointer<RoventoAccountPage> page)
         root->pushNamedAndRemoveAll(u"/login"_s);
 }
 
-// `_handleSignOut`: the confirmation; "Sign Out" forgets the session here (nothing is sent).
-void showDriverSignOutSheet(RoventoAccountPage &page)
+// The confirmation; "Sign Out" forgets the session here (nothing is sent).
+void _handleSignOut(RoventoAccountPage &page)
 {
     QVBoxLayout *column = nullptr;
     QWidget *content = AccountRows::titledSheetColumn(u"driverSignOutSheet"_s, VelkaroIcons::logout,
@@ -274,19 +274,23 @@ private:
     VelkaroListTile *m_tile;
 };
 
-const DriverAccountSectionRegistration driverReviews(DriverAccountSection::reviews,
-                                                     [](RoventoAccountPage &page) -> QWidget * {
-                                                         return new DriverReviewsSection(page);
-                                                     });
-const DriverAccountSectionRegistration driverEntries(DriverAccountSection::account,
-                                                     [](RoventoAccountPage &page) -> QWidget * {
-                                                         return new DriverAccountEntries(page);
-                                                     });
+QWidget *_buildReviewsSection(RoventoAccountPage &page)
+{
+    return new DriverReviewsSection(page);
+}
+
+QWidget *_buildAccountManagementSection(RoventoAccountPage &page)
+{
+    return new DriverAccountEntries(page);
+}
+
+const DriverAccountSectionRegistration driverReviews(DriverAccountSection::reviews, _buildReviewsSection);
+const DriverAccountSectionRegistration driverEntries(DriverAccountSection::account, _buildAccountManagementSection);
 const DriverAccountSectionRegistration driverSignOutCard(DriverAccountSection::signOut,
                                                          [](RoventoAccountPage &page) -> QWidget * {
                                                              return new DriverSignOutCard(page);
                                                          });
-const DriverAccountSheetRegistration driverReviewsSheet(DriverAccountSheets::reviews, DriverReviewViews::showReviewsSheet);
-const DriverAccountSheetRegistration driverSignOutSheet(DriverAccountSheets::signOut, showDriverSignOutSheet);
+const DriverAccountSheetRegistration driverReviewsSheet(DriverAccountSheets::reviews, DriverReviewViews::_showReviewsModal);
+const DriverAccountSheetRegistration driverSignOutSheet(DriverAccountSheets::signOut, _handleSignOut);
 
 } // namespace

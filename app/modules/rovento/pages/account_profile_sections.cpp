@@ -260,17 +260,23 @@ private:
     }
 };
 
-const DriverAccountSectionRegistration driverSummary(DriverAccountSection::profileSummary,
-                                                     [](RoventoAccountPage &page) -> QWidget * {
-                                                         return new DriverProfileSummary(page);
-                                                     });
-const DriverAccountSectionRegistration driverPersonal(DriverAccountSection::personalInfo,
-                                                      [](RoventoAccountPage &page) -> QWidget * {
-                                                          return new DriverPersonalSection(page);
-                                                      });
-const DriverAccountSectionRegistration driverAddress(DriverAccountSection::address,
-                                                     [](RoventoAccountPage &page) -> QWidget * {
-                                                         return new DriverAddressSection(page);
-                                                     });
+QWidget *_buildProfileSummary(RoventoAccountPage &page)
+{
+    return new DriverProfileSummary(page);
+}
+
+QWidget *_buildPersonalInfoSection(RoventoAccountPage &page)
+{
+    return new DriverPersonalSection(page);
+}
+
+QWidget *_buildAddressInfoSection(RoventoAccountPage &page)
+{
+    return new DriverAddressSection(page);
+}
+
+const DriverAccountSectionRegistration driverSummary(DriverAccountSection::profileSummary, _buildProfileSummary);
+const DriverAccountSectionRegistration driverPersonal(DriverAccountSection::personalInfo, _buildPersonalInfoSection);
+const DriverAccountSectionRegistration driverAddress(DriverAccountSection::address, _buildAddressInfoSection);
 
 } // namespace

@@ -272,6 +272,19 @@ void DriverReviewList::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+struct DriverReviewList::CardLook {
+    QFont nameFont = reviewNameFont();
+    QFont dateFont = reviewDateFont();
+    QFont commentFont = reviewCommentFont();
+    QFont personFont = VelkaroTheme::iconFont(22);
+    QFont starFont = VelkaroTheme::iconFont(20);
+    QColor ground;
+    QColor square;
+    QColor ink;
+    QColor dateInk;
+    QColor commentInk;
+};
+
 void DriverReviewList::paintEvent(QPaintEvent *event)
 {
     layoutFor(width());
@@ -279,60 +292,63 @@ void DriverReviewList::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF exposed = event->rect();
-    const QFont nameFont = reviewNameFont();
-    const QFont dateFont = reviewDateFont();
-    const QFont commentFont = reviewCommentFont();
-    const QFont personFont = VelkaroTheme::iconFont(22);
-    const QFont starFont = VelkaroTheme::iconFont(20);
-    const QColor ink = VelkaroTheme::inkAt(this, 1);
-    const QColor dateInk = VelkaroTheme::inkAt(this, 0.5);
-    const QColor commentInk = VelkaroTheme::inkAt(this, 0.8);
+    CardLook look;
+    look.ground = reviewCardGround(this);
+    look.square = VelkaroTheme::inkAt(this, 0.06);
+    look.ink = VelkaroTheme::inkAt(this, 1);
+    look.dateInk = VelkaroTheme::inkAt(this, 0.5);
+    look.commentInk = VelkaroTheme::inkAt(this, 0.8);
     const qsizetype first =
         std::max<qsizetype>(0, qsizetype(std::upper_bound(m_tops.cbegin(), m_tops.cend(), exposed.top()) - m_tops.cbegin()) - 1);
-    for (qsizetype i = first; i < m_rows.size() && m_tops[i] <= exposed.bottom(); ++i) {
-        const Row &row = m_rows[i];
-        const QRectF card(0, m_tops[i], width(), m_heights[i]);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(reviewCardGround(this));
-        painter.drawRoundedRect(card, VelkaroTheme::borderRadiusLarge, VelkaroTheme::borderRadiusLarge);
-        const QRectF inner = card.adjusted(reviewCardPadding, reviewCardPadding, -reviewCardPadding, -reviewCardPadding);
-        const QRectF square(inner.left(), inner.top(), reviewHeaderHeight, reviewHeaderHeight);
-        painter.setBrush(VelkaroTheme::inkAt(this, 0.06));
-        painter.drawRoundedRect(square, 12, 12);
-        painter.setPen(ink);
-        painter.setFont(personFont);
-        painter.drawText(square, Qt::AlignCenter, VelkaroIcons::person.text());
-        const qreal starsWidth = 5 * 20;
-        const QRectF texts(square.right() + 12, inner.top(), inner.width() - reviewHeaderHeight - 24 - starsWidth,
-                           reviewHeaderHeight);
-        painter.setFont(nameFont);
-        const QFontMetricsF nameMetrics(nameFont);
-        const qreal lines = nameMetrics.height() + 2 + QFontMetricsF(dateFont).height();
-        const qreal top = texts.top() + (texts.height() - lines) / 2;
-        painter.drawText(QRectF(texts.left(), top, texts.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         nameMetrics.elidedText(row.name, Qt::ElideRight, texts.width()));
-        painter.setFont(dateFont);
-        painter.setPen(dateInk);
-        painter.drawText(QRectF(texts.left(), top + nameMetrics.height() + 2, texts.width(), QFontMetricsF(dateFont).height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, dateLabelAt(i));
-        painter.setFont(starFont);
-        painter.setPen(AccentColors::amber500);
-        for (int s = 0; s < 5; ++s) {
-            const QRectF star(inner.right() - starsWidth + s * 20, inner.top() + (reviewHeaderHeight - 20) / 2, 20, 20);
-            painter.drawText(star, Qt::AlignCenter, (s < row.stars ? VelkaroIcons::star : DriverAccountIcons::starBorder).text());
-        }
-        if (!row.comment.isEmpty()) {
-            painter.setFont(commentFont);
-            painter.setPen(commentInk);
-            if (row.commentText.text() != row.comment || row.commentText.textWidth() != inner.width()) {
-                row.commentText = QStaticText(row.comment);
-                row.commentText.setTextFormat(Qt::PlainText);
-                row.commentText.setTextWidth(inner.width());
-                row.commentText.prepare(QTransform(), commentFont);
-            }
-            painter.drawStaticText(QPointF(inner.left(), inner.top() + reviewHeaderHeight + reviewCommentGap), row.commentText);
-        }
+    for (qsizetype i = first; i < m_rows.size() && m_tops[i] <= exposed.bottom(); ++i)
+        _buildReviewCard(painter, i, look);
+}
+
+void DriverReviewList::_buildReviewCard(QPainter &painter, qsizetype index, const CardLook &look) const
+{
+    const Row &row = m_rows[index];
+    const QRectF card(0, m_tops[index], width(), m_heights[index]);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look.ground);
+    painter.drawRoundedRect(card, VelkaroTheme::borderRadiusLarge, VelkaroTheme::borderRadiusLarge);
+    const QRectF inner = card.adjusted(reviewCardPadding, reviewCardPadding, -reviewCardPadding, -reviewCardPadding);
+    const QRectF square(inner.left(), inner.top(), reviewHeaderHeight, reviewHeaderHeight);
+    painter.setBrush(look.square);
+    painter.drawRoundedRect(square, 12, 12);
+    painter.setPen(look.ink);
+    painter.setFont(look.personFont);
+    painter.drawText(square, Qt::AlignCenter, VelkaroIcons::person.text());
+    const qreal starsWidth = 5 * 20;
+    const QRectF texts(square.right() + 12, inner.top(), inner.width() - reviewHeaderHeight - 24 - starsWidth,
+                       reviewHeaderHeight);
+    painter.setFont(look.nameFont);
+    const QFontMetricsF nameMetrics(look.nameFont);
+    const qreal dateHeight = QFontMetricsF(look.dateFont).height();
+    const qreal lines = nameMetrics.height() + 2 + dateHeight;
+    const qreal top = texts.top() + (texts.height() - lines) / 2;
+    painter.drawText(QRectF(texts.left(), top, texts.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     nameMetrics.elidedText(row.name, Qt::ElideRight, texts.width()));
+    painter.setFont(look.dateFont);
+    painter.setPen(look.dateInk);
+    painter.drawText(QRectF(texts.left(), top + nameMetrics.height() + 2, texts.width(), dateHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, dateLabelAt(index));
+    painter.setFont(look.starFont);
+    painter.setPen(AccentColors::amber500);
+    for (int s = 0; s < 5; ++s) {
+        const QRectF star(inner.right() - starsWidth + s * 20, inner.top() + (reviewHeaderHeight - 20) / 2, 20, 20);
+        painter.drawText(star, Qt::AlignCenter, (s < row.stars ? VelkaroIcons::star : DriverAccountIcons::starBorder).text());
     }
+    if (row.comment.isEmpty())
+        return;
+    painter.setFont(look.commentFont);
+    painter.setPen(look.commentInk);
+    if (row.commentText.text() != row.comment || row.commentText.textWidth() != inner.width()) {
+        row.commentText = QStaticText(row.comment);
+        row.commentText.setTextFormat(Qt::PlainText);
+        row.commentText.setTextWidth(inner.width());
+        row.commentText.prepare(QTransform(), look.commentFont);
+    }
+    painter.drawStaticText(QPointF(inner.left(), inner.top() + reviewHeaderHeight + reviewCommentGap), row.commentText);
 }
 
 void DriverReviewList::mouseReleaseEvent(QMouseEvent *event)
@@ -467,14 +483,14 @@ QWidget *reviewDetailContent(const QJsonObject &review)
     return content;
 }
 
-void showReviewsSheet(RoventoAccountPage &page)
+void _showReviewsModal(RoventoAccountPage &page)
 {
     RoventoAccountPageState *state = page.state();
     QPointer<RoventoAccountPage> target(&page);
     // The sheet shows the reviews as they are now; a later answer shows at the next opening.
     QWidget *content = reviewsSheetContent(state->_reviews, state->_isLoadingReviews, [target](const QJsonObject &review) {
         if (target)
-            showReviewDetail(target, review);
+            _showReviewDetailModal(target, review);
     });
     SheetOptions options;
     options.maxHeight = reviewWindowHeight(&page);
@@ -482,7 +498,7 @@ void showReviewsSheet(RoventoAccountPage &page)
     state->whileSheetOpen(VelkaroBottomSheet::show(&page, content, options), RoventoAccountPageState::SheetConvention::large);
 }
 
-void showReviewDetail(const QWidget *context, const QJsonObject &review)
+void _showReviewDetailModal(const QWidget *context, const QJsonObject &review)
 {
     QWidget *content = reviewDetailContent(review);
     SheetOptions options;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
 class RoventoAccountPage;
 
 // Five stars in one line, the first `filled` of them filled, in amber.
@@ -74,6 +75,11 @@ private:
         mutable QStaticText commentText;   // laid out once for the width it was drawn at
         int stars = 0;
     };
+    // The fonts and inks of one paint, worked out once for all the cards it draws.
+    struct CardLook;
+    // The card of the review at `index`, painted in its place: the reviewer in a rounded square,
+    // the name over the date label, five stars, and the comment 14 below when there is one.
+    void _buildReviewCard(QPainter &painter, qsizetype index, const CardLook &look) const;
     // The cards' tops and heights at `width`, worked out once per width and text scale.
     void layoutFor(int width) const;
     // The cards without their comments: no taller than the real ones, and costs no text layout.
@@ -104,8 +110,8 @@ QWidget *reviewDetailContent(const QJsonObject &review);
 
 // The reviews sheet over `page`, as the reviews stand now; the page's header leaves and the
 // shell's sheet flag is raised while it is open.
-void showReviewsSheet(RoventoAccountPage &page);
+void _showReviewsModal(RoventoAccountPage &page);
 // One review's sheet over `context`, at 70 % of the window's height.
-void showReviewDetail(const QWidget *context, const QJsonObject &review);
+void _showReviewDetailModal(const QWidget *context, const QJsonObject &review);
 
 } // namespace DriverReviewViews

@@ -177,12 +177,8 @@ QString documentTileName(int side)
     return names.value(side);
 }
 
-void openProfileEditor(RoventoAccountPage &page)
-{
-    ProfileEditModal::open(page);
-}
-
-const DriverAccountSheetRegistration profileEditorSheet(DriverAccountSheets::profileEditor, openProfileEditor);
+const DriverAccountSheetRegistration profileEditorSheet(DriverAccountSheets::profileEditor,
+                                                        ProfileEditModal::_showProfileEditModal);
 
 } // namespace
 
@@ -252,7 +248,7 @@ ProfileEditModal::ProfileEditModal(const std::optional<QJsonObject> &userData, b
     refresh();
 }
 
-ProfileEditModal *ProfileEditModal::open(RoventoAccountPage &page)
+ProfileEditModal *ProfileEditModal::_showProfileEditModal(RoventoAccountPage &page)
 {
     RoventoAccountPageState *pageState = page.state();
     const std::optional<QJsonObject> data = pageState->_userData ? std::optional(pageState->_userData->json()) : std::nullopt;

@@ -32,7 +32,7 @@ public:
     VelkaroTextField *field(const QString &name) const { return m_fields.value(name); }
 
     // Opens the editor on `page` (the page sheet convention: the header hidden while it is open).
-    static ProfileEditModal *open(RoventoAccountPage &page);
+    static ProfileEditModal *_showProfileEditModal(RoventoAccountPage &page);
 
     // The selectors and sheets opened over the editor.
     void _showPhonePrefixSelector();

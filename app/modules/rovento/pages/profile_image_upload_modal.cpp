@@ -34,12 +34,8 @@ VelkaroText *photoSheetText(const QString &text, qreal size, int weight, qreal o
     return new VelkaroText(text, VelkaroText::inkStyle(size, weight, opacity), parent);
 }
 
-void openProfilePhoto(RoventoAccountPage &page)
-{
-    ProfileImageUploadModal::open(page);
-}
-
-const DriverAccountSheetRegistration profilePhotoSheet(DriverAccountSheets::profilePhoto, openProfilePhoto);
+const DriverAccountSheetRegistration profilePhotoSheet(DriverAccountSheets::profilePhoto,
+                                                       ProfileImageUploadModal::_showProfileImageModal);
 
 } // namespace
 
@@ -109,7 +105,7 @@ ProfileImageUploadModal::ProfileImageUploadModal(bool isLight, DriverAccountData
     refresh();
 }
 
-ProfileImageUploadModal *ProfileImageUploadModal::open(RoventoAccountPage &page)
+ProfileImageUploadModal *ProfileImageUploadModal::_showProfileImageModal(RoventoAccountPage &page)
 {
     QPointer<RoventoAccountPageState> target(page.state());
     auto *modal = new ProfileImageUploadModal(page.isLight(), page.state()->_userData, [target](const QString &url) {

@@ -24,7 +24,7 @@ public:
     ProfileImageUploadModalState *state() const { return m_state; }
 
     // Opens the sheet on `page`, its news going to the page's `_onProfileImageUpdated`.
-    static ProfileImageUploadModal *open(RoventoAccountPage &page);
+    static ProfileImageUploadModal *_showProfileImageModal(RoventoAccountPage &page);
 
 private:
     QWidget *_buildImageOption(const QString &name, VelkaroIcon icon, const QString &title, const QString &subtitle,

@@ -1,7 +1,9 @@
 // The driver's profile as the driver shell's sidebar reads it: the `user` of the answer of
 // `GET /api/rovento/profile/{username}`, or an entry of the user list of
 // `GET /api/driver/all-users`. Kept as it arrived and read through the accessors below; absent
-// means missing or null. The account page extends it with the keys it reads.
+// means missing or null. The account page reads the same `user` on its own, into its own map
+// (`DriverAccountDataRecord::fromProfile`), with the many keys and defaults the sidebar does not
+// need.
 #pragma once
 
 #include <QJsonObject>
