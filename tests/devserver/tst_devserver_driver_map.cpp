@@ -86,7 +86,10 @@ private slots:
     void init()
     {
         DevServerFixture::Options options;
-        options.clockScale = 0.01;   // the product look-ups' spacing
+        // The product look-ups' spacing shrinks to 20 ms; their 10 s limit and the loads' 30 s stay
+        // at 1 and 3 s, which answers of the in-process server meet under the sanitizers and any
+        // load (at 0.01 a look-up had 100 ms, and a slow one left its order at the stand-in).
+        options.clockScale = 0.1;
         QVERIFY2(dev.start(options), qPrintable(dev.errorString()));
         driverToken = dev.tokenOf(u"demo-driver"_s);
         FakeLocation *location = FakeLocation::install();
