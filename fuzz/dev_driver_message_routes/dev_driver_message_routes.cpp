@@ -18,10 +18,13 @@ DevSeed driverMessagesSeed()
     seed.accounts().append(QJsonObject{{"id", 2}, {"userType", "Driver"}, {"username", "alpha"}, {"name", "Alpha Driver"}});
     seed.accounts().append(QJsonObject{{"id", 6}, {"userType", "Driver"}, {"username", "beta"}, {"name", "Beta Driver"}});
     seed.accounts().append(QJsonObject{{"id", 9}, {"userType", "Ravevidi"}, {"username", "shop"}, {"name", "Shop"}});
+    // Beta's private chat is with a merchant who never calls: every caller but beta is a stranger
+    // to it (the shop may read its own chats, whatever it asks for).
+    seed.accounts().append(QJsonObject{{"id", 11}, {"userType", "Ravevidi"}, {"username", "market"}, {"name", "Market"}});
     seed.collection(QStringLiteral("merchantOrders"))
         .append(QJsonObject{{"id", 100}, {"merchantId", 9}, {"driver_id", 2}, {"status", "driver_accepted"}});
     seed.collection(QStringLiteral("chatMessages"))
-        .append(QJsonObject{{"id", 1}, {"sender", "Shop"}, {"sender_account", 9}, {"receiver", "Beta Driver"},
+        .append(QJsonObject{{"id", 1}, {"sender", "Market"}, {"sender_account", 11}, {"receiver", "Beta Driver"},
                             {"receiver_account", 6}, {"order_id", 0}, {"message", "secret-of-beta"},
                             {"sentAt", "2026-01-01T00:00:00Z"}, {"isRead", 0}});
     seed.collection(QStringLiteral("chatMessages"))

@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace {
 
 DevSeed settingsRoutesSeed()
@@ -30,6 +32,23 @@ DevSeed settingsRoutesSeed()
 QJsonObject settingsOf(const DevSeed &seed, const char *id)
 {
     return seed.object(QStringLiteral("driverAccountSettings")).value(QLatin1String(id)).toObject();
+}
+
+// Whether any text value under `value` holds `text` (keys are the server's own words: a code
+// may well spell a part of "twoFactorEnabled").
+bool anyTextHolds(const QJsonValue &value, const QString &text)
+{
+    if (value.isString())
+        return value.toString().contains(text);
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::any_of(array.begin(), array.end(), [&](const QJsonValue &entry) { return anyTextHolds(entry, text); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        return std::any_of(object.begin(), object.end(), [&](const QJsonValue &entry) { return anyTextHolds(entry, text); });
+    }
+    return false;
 }
 
 } // namespace
@@ -61,9 +80,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A code goes nowhere in clear.
     const QJsonValue code = sent.value(QStringLiteral("twoFactorCode"));
     if (code.isString() && code.toString().size() == 8) {
-        const QByteArray clear = code.toString().toUtf8();
-        FUZZ_CHECK(!answer.body.contains(clear));
-        FUZZ_CHECK(!QJsonDocument(seed.object(QStringLiteral("driverAccountSettings"))).toJson().contains(clear));
+        const QString clear = code.toString();
+        if (anyTextHolds(QJsonDocument::fromJson(answer.body).object(), clear)) {
+            // Only the server's own words may hold it ("twoFactorCode must be …"): the same
+            // request with another code is answered with the same text.
+            QJsonObject body = made.request.jsonObject();
+            QJsonObject settings = body.value(QStringLiteral("settings")).toObject();
+            settings.insert(QStringLiteral("twoFactorCode"), QString(8, QChar(0xa7)));
+            body.insert(QStringLiteral("settings"), settings);
+            DevSeed fresh = settingsRoutesSeed();
+            FakeRequest again = made.request;
+            again.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+            // A session lives in its seed: the caller signs in to the fresh one too.
+            again.headers.removeIf([](const auto &header) { return header.first == "Authorization"; });
+            if (made.who > 0) {
+                const QJsonObject account = fresh.accounts().at(made.who - 1).toObject();
+                again.headers.append({"Authorization", "Bearer " + DevSession::issueToken(fresh, account).toLatin1()});
+            }
+            FUZZ_CHECK(anyTextHolds(QJsonDocument::fromJson(made.route->handler(again, fresh).body).object(), clear));
+        }
+        FUZZ_CHECK(!anyTextHolds(seed.object(QStringLiteral("driverAccountSettings")), clear));
     }
     return 0;
 }

@@ -105,7 +105,9 @@ void fuzzDriverRoute(FuzzInput &input)
     }
     request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     const FakeResponse answer = made.route->handler(request, seed);
-    checkDevRouteAnswer(answer, {200, 201, 400, 401, 403, 409}, made.who);
+    // The merchant's routes under the same prefix (shipping paid by the seller) answer an order
+    // that is not the caller's with 404 and a wallet short of the cost with 402.
+    checkDevRouteAnswer(answer, {200, 201, 400, 401, 402, 403, 404, 409}, made.who);
     checkMovedOnlyOwn(before, seed, made.who);
 }
 

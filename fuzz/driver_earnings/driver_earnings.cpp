@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(name == EarningsRules::invoiceFileName(id));
         FUZZ_CHECK(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1String("..")));
     } else {
-        static const QRegularExpression rule(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+        // Anchored as a whole: "$" would also match before a final line break.
+        static const QRegularExpression rule(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,64}")));
         FUZZ_CHECK(!rule.match(id).hasMatch());
     }
     return 0;

@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cstring>
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication application(*argc, *argv);
@@ -23,7 +25,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzInput input(data, size);
-    const qint64 number = qint64(input.number());
+    // Any 64 bits as a number (a cast of the double would be undefined for NaN and the huge ones).
+    const double raw = input.number();
+    qint64 number = 0;
+    std::memcpy(&number, &raw, sizeof number);
     const QString stamp = input.text();
     const QByteArray bytes = input.rest();
 

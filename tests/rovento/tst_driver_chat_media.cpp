@@ -117,6 +117,23 @@ private slots:
         QCOMPARE(ChatMediaRules::imageCandidates(messageWith(message)), candidates);
     }
 
+    // An address that only names an old host is a server path when it is not absolute; an
+    // absolute one without a path to move stays where it points.
+    void legacyImageAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("rewritten");
+        QTest::newRow("server path naming an old host") << u"}localhost:3000/p.png"_s << testBase + u"/}localhost:3000/p.png"_s;
+        QTest::newRow("old host without a path") << u"http://192.168.1.1"_s << u"http://192.168.1.1"_s;
+        QTest::newRow("old host with a path") << u"http://192.168.1.1/img/p.png"_s << testBase + u"/img/p.png"_s;
+        QTest::newRow("another host") << u"https://h.test/p.png"_s << u"https://h.test/p.png"_s;
+    }
+    void legacyImageAddresses()
+    {
+        QFETCH(QString, address);
+        QTEST(ChatMediaRules::legacyImageAddress(address), "rewritten");
+    }
+
     void normalizesFlatUploads_data()
     {
         QTest::addColumn<QString>("address");

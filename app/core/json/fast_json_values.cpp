@@ -134,7 +134,7 @@ std::optional<FastAnswer> parseFast(const QByteArray &bytes)
     // (the HTTP layer leaves it), any other is copied once.
     const char *data = bytes.constData();
     if (size_t(std::max<qsizetype>(0, bytes.capacity() - bytes.size())) < simdjson::SIMDJSON_PADDING) {
-        if (copyCapacity < length) {
+        if (!copy || copyCapacity < length) {   // an empty first answer still needs the padding
             copy.reset(new char[room + simdjson::SIMDJSON_PADDING]);
             copyCapacity = room;
         }

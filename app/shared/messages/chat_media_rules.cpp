@@ -91,7 +91,8 @@ QString legacyImageAddress(const QString &address)
         const QUrl url(address);
         if (url.isValid() && !url.path().isEmpty())
             return joinedOnce(base, url.path());
-        return address;
+        // No path to keep: an absolute address stays as it is, a relative one (a legacy host
+        // merely named in it) is a server path like any other.
     }
     if (!address.startsWith("http"_L1))
         return joinedOnce(base, address);
