@@ -26,6 +26,23 @@ qint64 anyInteger(FuzzInput &input)
     return qint64(bits);
 }
 
+// The same members with the same values; a number is the same number whether it reads back as
+// an integer or a double (Qt reads a whole number past 2^53 written without a point as neither
+// equal to the double it was).
+bool sameMembers(const QJsonObject &read, const QJsonObject &expected)
+{
+    if (read.keys() != expected.keys())
+        return false;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const QJsonValue back = read.value(it.key());
+        const bool same = it.value().isDouble() && back.isDouble() ? back.toDouble() == it.value().toDouble()
+                                                                     : back == it.value();
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
 QByteArray qtWritten(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -66,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QJsonDocument read = QJsonDocument::fromJson(written, &error);
     FUZZ_CHECK(error.error == QJsonParseError::NoError && read.isObject());
     if (wholeCodePoints)
-        FUZZ_CHECK(read.object() == expected);
+        FUZZ_CHECK(sameMembers(read.object(), expected));
     // In QJsonObject's own order the bytes are QJsonDocument's.
     FUZZ_CHECK(Json::Ordered(expected).toJson() == qtWritten(expected));
 
