@@ -149,7 +149,9 @@ private:
         QFETCH(FakeResponse, response);
         QFETCH(bool, timesOut);
         if (timesOut) {
-            fakes.clock->scale = 0.001;   // 30 s become 30 ms
+            // 30 s become 1.5 s: at 30 ms a busy machine gave up on the request before the
+            // server had read it, and the check that exactly it was sent saw nothing.
+            fakes.clock->scale = 0.05;
             backend->on(method, path).noAnswer();
         } else {
             backend->on(method, path).handle([response](const FakeRequest &) { return response; });
