@@ -13,6 +13,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -56,12 +57,14 @@ void keepSessions(const DevSeed &seed)
     file.commit();
 }
 
-// Drops expired sessions, and the oldest of `accountId`'s beyond the cap.
-void pruneSessions(DevSeed &seed, qint64 accountId)
+// Drops expired sessions, and the oldest of `accountId`'s beyond the cap, never `kept` (the one
+// just issued: sessions issued within one second have no order among them, and a sign-in that
+// had its own new session dropped would be handed a dead token).
+void pruneSessions(DevSeed &seed, qint64 accountId, const QString &kept = {})
 {
     QJsonObject &sessions = seed.objectRef(sessionsObject);
     const qint64 now = nowSeconds();
-    std::vector<std::pair<qint64, QString>> ofAccount;
+    std::vector<std::tuple<bool, qint64, QString>> ofAccount;
     for (auto it = sessions.begin(); it != sessions.end();) {
         const QJsonObject session = it.value().toObject();
         if (session.value(QStringLiteral("expires")).toInteger() <= now) {
@@ -69,14 +72,14 @@ void pruneSessions(DevSeed &seed, qint64 accountId)
             continue;
         }
         if (session.value(QStringLiteral("account")).toInteger() == accountId)
-            ofAccount.emplace_back(session.value(QStringLiteral("issued")).toInteger(), it.key());
+            ofAccount.emplace_back(it.key() == kept, session.value(QStringLiteral("issued")).toInteger(), it.key());
         ++it;
     }
     if (qsizetype(ofAccount.size()) <= DevSession::maxSessionsPerAccount)
         return;
     std::sort(ofAccount.begin(), ofAccount.end());
     for (std::size_t i = 0; i + DevSession::maxSessionsPerAccount < ofAccount.size(); ++i)
-        sessions.remove(ofAccount[i].second);
+        sessions.remove(std::get<2>(ofAccount[i]));
 }
 
 QString signedToken(const DevSeed &seed, const QJsonObject &account, const QString &sessionId, qint64 expires)
@@ -192,7 +195,7 @@ QString DevSession::issueToken(DevSeed &seed, const QJsonObject &account, std::c
     if (!device.isEmpty())
         session.insert(QStringLiteral("device"), device.left(512));
     seed.objectRef(sessionsObject).insert(sessionId, session);
-    pruneSessions(seed, accountId);
+    pruneSessions(seed, accountId, sessionId);
     keepSessions(seed);
     return signedToken(seed, account, sessionId, expires);
 }

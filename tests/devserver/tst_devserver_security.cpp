@@ -406,6 +406,22 @@ private slots:
         QVERIFY(!DevSession::accountForToken(after, ended));
     }
 
+    // Past the cap the oldest go; sessions issued within one second have no order among them, and
+    // the one just issued must never be the one dropped.
+    void aNewSessionPastTheCapIsKept()
+    {
+        DevSeed seed = dev.seed();
+        const QJsonObject account = *seed.findAccount(u"demo-merchant"_s);
+        QStringList issued;
+        for (int i = 0; i < 3 * DevSession::maxSessionsPerAccount; ++i) {
+            issued << DevSession::issueToken(seed, account);
+            QVERIFY2(DevSession::accountForToken(seed, issued.last()), qPrintable(QString::number(i)));
+        }
+        const auto valid = std::count_if(issued.cbegin(), issued.cend(),
+                                         [&](const QString &token) { return DevSession::accountForToken(seed, token).has_value(); });
+        QVERIFY(valid <= DevSession::maxSessionsPerAccount);
+    }
+
     // --- guessing ------------------------------------------------------------------------------------
 
     void secondFactorGuessesStopAtFive_data()
