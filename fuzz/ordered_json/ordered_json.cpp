@@ -68,8 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 3: value = QJsonValue(anyInteger(input)); break;
         default: value = QJsonValue(); break;
         }
-        wholeCodePoints = wholeCodePoints && QStringView(key).isValidUtf16()
-                          && (!value.isString() || QStringView(value.toString()).isValidUtf16());
+        // Compared only when Qt's reader can give them back: whole code points, and no text that
+        // starts with U+FEFF (the reader takes it for a byte-order mark and drops it).
+        const auto readable = [](const QString &text) {
+            return QStringView(text).isValidUtf16() && !text.startsWith(QChar(0xfeff));
+        };
+        wholeCodePoints = wholeCodePoints && readable(key) && (!value.isString() || readable(value.toString()));
         if (value.isDouble() && !std::isfinite(value.toDouble()))
             value = QJsonValue(); // JSON has no such numbers: both writers send null
         if (!order.contains(key))

@@ -2,6 +2,7 @@
 // the resize handle's drags and clicks, swiping between pages (never away from the map), the
 // map page's swipe requests, and the user card filled by the profile load.
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "modules/rovento/account/account_page_state.h"
 #include "modules/rovento/orders/orders_page_state.h"
 #include "modules/rovento/pages/rovento_main_page.h"
@@ -84,11 +85,12 @@ private slots:
     void cleanup()
     {
         window.reset();
-        // Closing the backend ends every request still awaited, also the account and orders
-        // pages'.
+        // Closing the backend ends every request still awaited: the account and orders pages',
+        // and every other page's (the home page's loads were seen still open at exit).
         backend.reset();
         QVERIFY(waitUntil([] { return RoventoAccountPageState::loadsInFlight() == 0; }));
         QVERIFY(waitUntil([] { return RoventoOrdersPageState::loadsInFlight() == 0; }));
+        QVERIFY(waitUntil([] { return Http::exchangesInFlight() == 0; }));
         DriverSignals::resetForTesting();
     }
 
