@@ -7,6 +7,7 @@
 #include "core/json/ordered_json.h"
 
 #include <QJsonArray>
+#include <QHash>
 #include <QJsonDocument>
 #include <cmath>
 
@@ -26,17 +27,31 @@ qint64 anyInteger(FuzzInput &input)
     return qint64(bits);
 }
 
+// Every member by walking the object: Qt 6.4's reader can store a key of mixed Latin-1 and wider
+// characters so that value(key) no longer finds it, though walking the object does.
+QHash<QString, QJsonValue> membersOf(const QJsonObject &object)
+{
+    QHash<QString, QJsonValue> members;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        members.insert(it.key(), it.value());
+    return members;
+}
+
 // The same members with the same values; a number is the same number whether it reads back as
 // an integer or a double (Qt reads a whole number past 2^53 written without a point as neither
 // equal to the double it was).
 bool sameMembers(const QJsonObject &read, const QJsonObject &expected)
 {
-    if (read.keys() != expected.keys())
+    const QHash<QString, QJsonValue> back = membersOf(read);
+    const QHash<QString, QJsonValue> wanted = membersOf(expected);
+    if (back.size() != wanted.size())
         return false;
-    for (auto it = expected.begin(); it != expected.end(); ++it) {
-        const QJsonValue back = read.value(it.key());
-        const bool same = it.value().isDouble() && back.isDouble() ? back.toDouble() == it.value().toDouble()
-                                                                     : back == it.value();
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const auto found = back.constFind(it.key());
+        if (found == back.cend())
+            return false;
+        const bool same = it.value().isDouble() && found->isDouble() ? found->toDouble() == it.value().toDouble()
+                                                                     : *found == it.value();
         if (!same)
             return false;
     }
