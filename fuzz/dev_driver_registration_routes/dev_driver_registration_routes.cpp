@@ -8,6 +8,7 @@
 #include "dev_seed.h"
 
 #include <QDate>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -44,6 +45,20 @@ FakeResponse call(const DevRoute &route, const QByteArray &body, DevSeed &seed)
     return route.handler(request, seed);
 }
 
+void seedOneDriver(DevSeed &seed)
+{
+    seed.tokenKey = QByteArray(32, 'k');
+    seed.accounts().append(QJsonObject{{"id", 1}, {"userType", "Driver"}, {"username", "demo-driver"},
+                                       {"email", "driver@x.test"}});
+}
+
+// Another password of the same length (the server checks only the length), made of one
+// letter the first does not begin with.
+QString anotherPassword(const QString &password)
+{
+    return QString(password.size(), password.startsWith(u'Q') ? u'R' : u'Q');
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -51,9 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FuzzInput input(data, size);
     FUZZ_CHECK(registrationRoutes().size() == 3);
     DevSeed seed;
-    seed.tokenKey = QByteArray(32, 'k');
-    seed.accounts().append(QJsonObject{{"id", 1}, {"userType", "Driver"}, {"username", "demo-driver"},
-                                       {"email", "driver@x.test"}});
+    seedOneDriver(seed);
 
     // A body from pools the input picks from (so duplicates and ages are met often), or raw bytes.
     const std::uint8_t shape = input.byte();
@@ -78,7 +91,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const DevRoute &complete = routeNamed(QStringLiteral("/api/driver-registration/complete-registration"));
     const FakeResponse first = call(complete, body, seed);
     FUZZ_CHECK(first.status == 200 || first.status == 400 || first.status == 409);
-    FUZZ_CHECK(password.size() < 6 || !first.body.contains(password.toUtf8()));
+    // The answer never gives the password back. A password may spell part of the server's own
+    // words ("ername" of "username"): it counts as sent back only when the same request with
+    // another password, on the same accounts, is answered with fewer of it.
+    if (password.size() >= 6 && first.body.contains(password.toUtf8()) && !(shape & 0x80)) {
+        const QString other = anotherPassword(password);
+        DevSeed fresh;
+        seedOneDriver(fresh);
+        const auto asJson = [](const QString &text) {
+            return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        };
+        const QByteArray otherBody = QByteArray(body).replace(asJson(password), asJson(other));
+        const FakeResponse control = call(complete, otherBody, fresh);
+        FUZZ_CHECK(first.body.count(password.toUtf8()) <= control.body.count(password.toUtf8()));
+    }
     if (first.status == 200) {
         FUZZ_CHECK(seed.accounts().size() == accountsBefore + 1);
         const QJsonObject made = seed.accounts().last().toObject();
