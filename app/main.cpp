@@ -24,6 +24,7 @@
 #include "shared/services/push_notification_service.h"
 #include "shared/widgets/keyboard_toolbar.h"
 #include "shared/widgets/penvira_spinner.h"
+#include "shared/widgets/velkaro_style.h"
 #include "shared/widgets/velkaro_theme.h"
 #include "splash_screen.h"
 
@@ -392,6 +393,7 @@ QCoro::Task<void> runApplication(QWidget *window)
 int runApplication(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    VelkaroStyle::install();
     QWidget window;
     auto startup = runApplication(&window);
     return QApplication::exec();

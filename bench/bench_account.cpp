@@ -19,6 +19,7 @@
 #include "modules/ravevidi/records/ravevidi_account_data_record.h"
 #include "shared/navigation/navigator.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
+#include "shared/widgets/velkaro_style.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -236,6 +237,7 @@ int main(int argc, char **argv)
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     Bench::quietConsole();
     QApplication application(argc, argv);
+    VelkaroStyle::install();
     if (mode == QLatin1String("record"))
         return record();
     if (mode == QLatin1String("page"))

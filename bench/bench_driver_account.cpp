@@ -17,6 +17,7 @@
 #include "modules/rovento/pages/rovento_account_page.h"
 #include "shared/navigation/navigator.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
+#include "shared/widgets/velkaro_style.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -100,6 +101,7 @@ RoventoAccountPageState *loadedState()
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    VelkaroStyle::install();
     Bench::quietConsole();
     Bench::useMemoryStores();
     Platform::preferences().setString(u"username"_s, u"demo-driver"_s);

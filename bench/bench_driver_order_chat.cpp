@@ -15,6 +15,7 @@
 #include "modules/rovento/pages/driver_order_chat_sheet.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
+#include "shared/widgets/velkaro_style.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -57,6 +58,7 @@ int main(int argc, char **argv)
 {
     Bench::quietConsole();
     QApplication application(argc, argv);
+    VelkaroStyle::install();
     Bench::useMemoryStores();
     Platform::preferences().setString(QStringLiteral("driver_id"), QStringLiteral("42"));
     Bench::Answerer backend({{"GET /api/messages/order/77", orderChatAnswer(1000)}});

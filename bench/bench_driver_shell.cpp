@@ -16,6 +16,7 @@
 #include "modules/rovento/pages/rovento_home_page.h"
 #include "modules/rovento/pages/rovento_main_page.h"
 #include "shared/navigation/navigator.h"
+#include "shared/widgets/velkaro_style.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -112,6 +113,7 @@ void frames(QWidget &window, const char *what, int count, const std::function<vo
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    VelkaroStyle::install();
     Bench::quietConsole();
     Bench::useMemoryStores();
     Platform::preferences().setString(u"username"_s, u"demo-driver"_s);

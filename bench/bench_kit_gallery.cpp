@@ -16,6 +16,7 @@
 #include "shared/widgets/velkaro_slider.h"
 #include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_tap.h"
+#include "shared/widgets/velkaro_style.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -78,6 +79,7 @@ void send(QWidget *widget, QEvent::Type type, QPointF at)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    VelkaroStyle::install();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     AppearanceController::instance().apply();
 

@@ -13,6 +13,7 @@
 #include "config/api_config.h"
 #include "modules/ravevidi/pages/products_page.h"
 #include "shared/widgets/velkaro_card_list.h"
+#include "shared/widgets/velkaro_style.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -62,6 +63,7 @@ int main(int argc, char **argv)
 {
     Bench::quietConsole();
     QApplication application(argc, argv);
+    VelkaroStyle::install();
     useMemoryStores();
     constexpr int count = 40;
     Bench::Answerer backend({{"GET /api/ravevidi/products", productsAnswer(count)},

@@ -14,6 +14,7 @@
 #include "shared/widgets/sheet_window_buttons.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
+#include "shared/widgets/velkaro_style.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -142,6 +143,7 @@ FrameTimes allOf(int rounds, const std::function<void(FrameTimes &)> &round)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    VelkaroStyle::install();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     // The maximize button writes its preference: into a file of our own, not the user's.
     const QTemporaryDir preferences;

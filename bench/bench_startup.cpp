@@ -30,6 +30,7 @@
 #include "modules/ravevidi/pages/ravevidi_home_page.h"
 #include "peak_memory.h"
 #include "shared/navigation/navigator.h"
+#include "shared/widgets/velkaro_style.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -117,6 +118,7 @@ private:
 int runSignedInApp(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    VelkaroStyle::install();
     QWidget window;
     SignedInShellProbe probe;
     auto startup = runApplication(&window);
@@ -128,6 +130,7 @@ int runSignedInApp(int argc, char **argv)
 int storeSession(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    VelkaroStyle::install();
     int status = 1;
     auto signIn = [&status]() -> QCoro::Task<void> {
         co_await ApiConfig::initializeNetworking();
@@ -167,6 +170,7 @@ int storeSession(int argc, char **argv)
 int runApp(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    VelkaroStyle::install();
     QWidget window;
     FirstScreenProbe probe(&window);
     auto startup = runApplication(&window);

@@ -23,6 +23,7 @@
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/velkaro_style.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -338,6 +339,7 @@ inline int runParts(int &argc, char **argv, std::initializer_list<Part> parts)
         return failed;
     }
     QApplication application(argc, argv);
+    VelkaroStyle::install();
     for (const Part &part : parts) {
         if (mode == QLatin1String(part.name))
             return part.run();

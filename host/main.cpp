@@ -5,6 +5,7 @@
 #include "main.h"
 #include "platform/app_directories.h"
 #include "shared/widgets/gallery/kit_gallery.h"
+#include "shared/widgets/velkaro_style.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Penvira Ravevidi"));
     QApplication::setDesktopFileName(QStringLiteral("penvira-ravevidi"));
     QApplication::setQuitOnLastWindowClosed(true);
+    VelkaroStyle::install();
 
     // A look at the design kit as a whole, instead of the application.
     if (KitGallery::isRequested(QApplication::arguments()))

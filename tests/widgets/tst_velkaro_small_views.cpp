@@ -1,5 +1,6 @@
 // The drag handle, the page indicator, pull to refresh, the keyboard's Done key and the
-// spinner, and where the start-up uses them.
+// spinner, and where the start-up uses them; the kit's painting that stays on the UI thread,
+// and the style's flat scroll bars.
 #include "main.h"
 #include "shared/appearance/appearance_controller.h"
 #include "shared/navigation/navigator.h"
@@ -10,12 +11,16 @@
 #include "shared/widgets/penvira_refresh_control.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_style.h"
 
 #include "support/fake_platform.h"
 
 #include <QCoroSignal>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -36,6 +41,66 @@ public:
 signals:
     void done();
 };
+
+// The largest difference of one channel between two pictures of the same size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *left = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *right = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            largest = std::max({largest, std::abs(qRed(left[x]) - qRed(right[x])),
+                                std::abs(qGreen(left[x]) - qGreen(right[x])), std::abs(qBlue(left[x]) - qBlue(right[x])),
+                                std::abs(qAlpha(left[x]) - qAlpha(right[x]))});
+        }
+    }
+    return largest;
+}
+
+// A picture with something under the box, so blending shows.
+QImage canvas(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(200, 120, 40));
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, size.width() / 2, size.height()), QColor(20, 60, 200, 128));
+    return image;
+}
+
+struct BoxCase {
+    explicit BoxCase(QRectF box = {}) : rect(box) {}
+    BoxCase &withRadius(qreal value) { radius = value; return *this; }
+    BoxCase &withPen(const QPen &value) { pen = value; return *this; }
+    BoxCase &withBrush(const QBrush &value) { brush = value; return *this; }
+    BoxCase &shiftedBy(QPointF value) { shift = value; return *this; }
+    BoxCase &atOpacity(qreal value) { opacity = value; return *this; }
+    BoxCase &underTwoClipRects() { clipped = true; return *this; }
+
+    QRectF rect;
+    qreal radius = 12;
+    QPen pen = Qt::NoPen;
+    QBrush brush = QColor(0, 0, 0, 9);
+    QPointF shift;
+    qreal opacity = 1;
+    bool clipped = false;
+};
+Q_DECLARE_METATYPE(BoxCase)
+
+void paintBox(QPainter &painter, const BoxCase &box, bool kit)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(box.shift);
+    if (box.clipped)
+        painter.setClipRegion(QRegion(0, 0, 300, 90) + QRegion(40, 120, 500, 600));
+    painter.setOpacity(box.opacity);
+    painter.setPen(box.pen);
+    painter.setBrush(box.brush);
+    if (kit)
+        VelkaroPaint::drawRoundedRect(painter, box.rect, box.radius, box.radius);
+    else
+        painter.drawRoundedRect(box.rect, box.radius, box.radius);
+}
 
 class TestVelkaroSmallViews : public QObject {
     Q_OBJECT
@@ -253,6 +318,149 @@ private slots:
         QVERIFY(app->findChild<KeyboardToolbar *>() != nullptr);
         QTRY_VERIFY(app->navigator() != nullptr);
         QVERIFY(app->navigator()->parentWidget()->parentWidget()->inherits("KeyboardToolbar"));
+    }
+
+    // The kept boxes (and the large ones drawn in bands) give the engine's own pixels, give or
+    // take the rounding of one blend and of a thick outline's curves (a few levels of 255).
+    void roundedBoxesPaintAsTheEngineDoes_data()
+    {
+        QTest::addColumn<BoxCase>("box");
+        const QPen line(QColor(0, 0, 0, 40), 1);
+        QTest::newRow("card, no pen, half-pixel place") << BoxCase(QRectF(10.5, 10.5, 600, 76));
+        QTest::newRow("card with an outline")
+            << BoxCase(QRectF(10.5, 10.5, 600, 76)).withRadius(16).withPen(line).withBrush(QColor(255, 255, 255, 240));
+        QTest::newRow("opaque, thick outline, odd place")
+            << BoxCase(QRectF(7.3, 9.71, 420.4, 131.2)).withRadius(20).withPen(QPen(Qt::darkBlue, 3)).withBrush(Qt::white);
+        QTest::newRow("outline only") << BoxCase(QRectF(20, 20, 300, 300)).withRadius(30).withPen(line).withBrush(Qt::NoBrush);
+        QTest::newRow("translated by a fraction")
+            << BoxCase(QRectF(0, 0, 500, 90)).withBrush(QColor(30, 30, 30, 90)).shiftedBy(QPointF(3.25, 40.5));
+        QTest::newRow("at half opacity") << BoxCase(QRectF(10, 10, 500, 90)).withBrush(QColor(10, 200, 10)).atOpacity(0.5);
+        QTest::newRow("under a clip of two rectangles")
+            << BoxCase(QRectF(10.5, 10.5, 600, 200)).withRadius(16).withPen(line).withBrush(QColor(0, 0, 0, 30)).underTwoClipRects();
+        QTest::newRow("large: drawn in bands")
+            << BoxCase(QRectF(20.5, 30.5, 1200, 700)).withRadius(20).withPen(line).withBrush(QColor(250, 250, 250, 240));
+        QTest::newRow("large under a clip")
+            << BoxCase(QRectF(20.5, 30.5, 1200, 700)).withRadius(20).withBrush(QColor(0, 0, 0, 50)).shiftedBy(QPointF(0, 0.5)).underTwoClipRects();
+        QTest::newRow("gradient: drawn as before") << BoxCase(QRectF(10, 10, 400, 100)).withBrush(QLinearGradient(0, 0, 0, 100));
+    }
+    void roundedBoxesPaintAsTheEngineDoes()
+    {
+        QFETCH(BoxCase, box);
+        QImage engine = canvas(QSize(1300, 800));
+        QImage kit = engine;
+        {
+            QPainter painter(&engine);
+            paintBox(painter, box, false);
+        }
+        {
+            QPainter painter(&kit);
+            paintBox(painter, box, true);
+        }
+        QVERIFY2(largestDifference(engine, kit) <= 4, qPrintable(QString::number(largestDifference(engine, kit))));
+        // Painted again from what was kept.
+        QImage again = canvas(QSize(1300, 800));
+        {
+            QPainter painter(&again);
+            paintBox(painter, box, true);
+        }
+        QCOMPARE(again, kit);
+    }
+
+    // A list's cards are one kept box however many are drawn; another place within a pixel is
+    // another box.
+    void oneBoxIsKeptForEveryCardOfAList()
+    {
+        QImage image = canvas(QSize(700, 900));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(1, 2, 3, 9));
+        const int before = VelkaroPaint::keptBoxes();
+        for (int row = 0; row < 40; ++row)
+            VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 6.5 + row * 20, 640, 76), 16, 16);
+        QCOMPARE(VelkaroPaint::keptBoxes(), before + 1);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(6.25, 6.5, 640, 76), 16, 16);
+        QCOMPARE(VelkaroPaint::keptBoxes(), before + 2);
+        // A short box stays with the engine.
+        VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 6.5, 640, 20), 8, 8);
+        QCOMPARE(VelkaroPaint::keptBoxes(), before + 2);
+    }
+
+    void bandedFillsAndCopiesMatchTheEngine_data()
+    {
+        QTest::addColumn<QRectF>("area");
+        QTest::addColumn<bool>("antialiased");
+        QTest::addColumn<QPointF>("shift");
+        QTest::newRow("whole pixels") << QRectF(0, 0, 640, 480) << false << QPointF();
+        QTest::newRow("fractions, antialiased") << QRectF(3.3, 7.6, 600.2, 431.7) << true << QPointF(0, 0.25);
+        QTest::newRow("fractions, aliased, shifted") << QRectF(3.3, 7.6, 600.2, 431.7) << false << QPointF(5, 11.5);
+    }
+    void bandedFillsAndCopiesMatchTheEngine()
+    {
+        QFETCH(QRectF, area);
+        QFETCH(bool, antialiased);
+        QFETCH(QPointF, shift);
+        const QColor shade(0, 0, 0, 97);
+        QImage engine = canvas(QSize(660, 500));
+        QImage kit = engine;
+        for (QImage *image : {&engine, &kit}) {
+            QPainter painter(image);
+            painter.setRenderHint(QPainter::Antialiasing, antialiased);
+            painter.translate(shift);
+            if (image == &engine)
+                painter.fillRect(area, shade);
+            else
+                VelkaroPaint::fillRect(painter, area, shade);
+        }
+        QCOMPARE(kit, engine);
+
+        const QPixmap picture = QPixmap::fromImage(canvas(QSize(660, 500)).mirrored());
+        const QRectF target(10, 12, 600, 450);
+        const QRectF source(5, 7, 600, 450);
+        QImage copied = canvas(QSize(660, 500));
+        QImage banded = copied;
+        {
+            QPainter painter(&copied);
+            painter.setClipRegion(QRegion(0, 0, 300, 500) + QRegion(320, 40, 300, 300));
+            painter.drawPixmap(target, picture, source);
+        }
+        {
+            QPainter painter(&banded);
+            painter.setClipRegion(QRegion(0, 0, 300, 500) + QRegion(320, 40, 300, 300));
+            VelkaroPaint::drawPixmap(painter, target, picture, source);
+        }
+        QCOMPARE(banded, copied);
+    }
+
+    // The application's style draws scroll bars flat (a track, a rounded handle) and leaves
+    // every other control to the platform's style.
+    void styleDrawsFlatScrollBars()
+    {
+        VelkaroStyle style;
+        QScrollBar bar(Qt::Vertical);
+        bar.setStyle(&style);
+        bar.setRange(0, 1000);
+        bar.setPageStep(100);
+        bar.resize(14, 400);
+        QImage picture(bar.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        bar.render(&picture);
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = 0;
+        option.maximum = 1000;
+        option.pageStep = 100;
+        option.sliderPosition = option.sliderValue = 0;
+        option.subControls = QStyle::SC_All;
+        const QRect handle = style.subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+        QVERIFY(handle.height() > 20);
+        const QColor track = picture.pixelColor(7, handle.bottom() + 40);
+        QCOMPARE(track.rgba(), bar.palette().color(QPalette::Window).rgba());
+        QCOMPARE(picture.pixelColor(handle.center()).rgba(), bar.palette().color(QPalette::Mid).rgba());
+        // The track is one colour from top to bottom below the handle.
+        for (int y = handle.bottom() + 4; y < handle.bottom() + 200; y += 7)
+            QCOMPARE(picture.pixelColor(3, y), track);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -302,7 +303,7 @@ void LoginPage::updateLogo()
         painter.scale(ratio, ratio);
         painter.setBrush(VelkaroTheme::ink(light));
         painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(QRectF(0, 0, logoHeight, logoHeight), 20, 20);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(0, 0, logoHeight, logoHeight), 20, 20);
         paintIcon(painter, QRectF(0, 0, logoHeight, logoHeight),
                   m_state->_isRoventoMode() ? VelkaroIcons::inventory : AuthIcons::briefcase, logoHeight * 0.45,
                   VelkaroTheme::ink(!light));

@@ -11,6 +11,7 @@
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_calendar.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -107,7 +108,7 @@ void RegisterCodeBox::paintEvent(QPaintEvent *)
     const qreal border = m_active ? 1.5 : 1;
     painter.setPen(QPen(VelkaroTheme::inkAt(this, m_active ? 0.6 : 0.12), border));
     painter.setBrush(VelkaroTheme::inkAt(this, m_active ? 0.10 : 0.05));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 10, 10);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 10, 10);
     painter.setFont(textStyle(22, 700).font());
     painter.setPen(VelkaroTheme::inkAt(this, 1));
     painter.drawText(rect(), Qt::AlignCenter, m_digit);
@@ -169,7 +170,7 @@ void TermsCheckBox::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(VelkaroTheme::inkAt(this, m_checked ? 1 : 0.25), 1.5));
     painter.setBrush(m_checked ? VelkaroTheme::inkAt(this, 1) : Qt::transparent);
-    painter.drawRoundedRect(QRectF(0.75, 0.75, 22.5, 22.5), 6, 6);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(0.75, 0.75, 22.5, 22.5), 6, 6);
     if (m_checked)
         paintIcon(painter, QRectF(rect()), VelkaroIcons::check, 14, VelkaroTheme::surfaceColor(this));
 }

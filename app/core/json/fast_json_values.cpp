@@ -9,6 +9,11 @@
 #include <bit>
 #include <cstring>
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace Json {
 
 QJsonValue fromFastElement(simdjson::dom::element element)
@@ -101,6 +106,24 @@ bool sameFastElement(simdjson::dom::element a, simdjson::dom::element b)
     return false;
 }
 
+namespace {
+
+// The reader's buffers run to tens of megabytes for a busy merchant's list, and the first
+// answer touches every page of them: asked for in huge pages, that is a few dozen faults
+// instead of thousands. Advice only: where the system has none to give, nothing changes.
+void preferHugePages([[maybe_unused]] const void *start, [[maybe_unused]] size_t bytes)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    static const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto from = (uintptr_t(start) + page - 1) & ~(page - 1);
+    const auto to = (uintptr_t(start) + bytes) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
+} // namespace
+
 std::optional<FastAnswer> parseFast(const QByteArray &bytes)
 {
     static simdjson::dom::parser parser;
@@ -128,8 +151,13 @@ std::optional<FastAnswer> parseFast(const QByteArray &bytes)
     const size_t room = std::max<size_t>(length + length / 4, 64 * 1024);
     if (parser.capacity() < length && parser.allocate(room, parser.max_depth()) != simdjson::SUCCESS)
         return std::nullopt;
-    if (document->capacity() < length && document->allocate(room) != simdjson::SUCCESS)
-        return std::nullopt;
+    if (document->capacity() < length) {
+        if (document->allocate(room) != simdjson::SUCCESS)
+            return std::nullopt;
+        // As large as the document makes them: a tape word and 5/3 of a byte for each byte.
+        preferHugePages(document->tape.get(), room * sizeof(uint64_t));
+        preferHugePages(document->string_buf.get(), 5 * room / 3);
+    }
     // The reader reads a little past the end: an answer with that room is read where it lies
     // (the HTTP layer leaves it), any other is copied once.
     const char *data = bytes.constData();

@@ -2,6 +2,7 @@
 #include "platform/map/map_view.h"
 
 #include "platform/map/map_tile_loader.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -279,7 +280,7 @@ void MapView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(frame);
-    painter.drawRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), m_cornerRadius, m_cornerRadius);
 }
 
 void MapView::paintContent(QPainter &painter)

@@ -6,6 +6,7 @@
 #include "shared/assistant/pemby_logo.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -154,7 +155,7 @@ void AiDot::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(VelkaroTheme::withAlpha(m_colour, m_colour.alphaF() * m_opacity));
-    painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), m_radius, m_radius);
 }
 
 // --- PulsingLabel, PulsingDot ----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icons.h"
 #include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 #include <QPalette>
@@ -51,5 +52,5 @@ void ChatBubbleFrame::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_fill);
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), radius, radius);
 }

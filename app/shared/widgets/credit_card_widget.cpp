@@ -2,6 +2,7 @@
 
 #include "shared/widgets/box_shadow.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -108,7 +109,7 @@ qreal paintBadge(QPainter &painter, const QWidget *context, QPointF topRight, co
     const QRectF placed = box.translated(topRight.x() - box.width(), topRight.y());
     painter.setPen(filled ? QPen(Qt::NoPen) : QPen(VelkaroTheme::withAlpha(Qt::white, 0.18), 0.5));
     painter.setBrush(filled ? VelkaroTheme::withAlpha(Qt::white, 0.1) : QColor(Qt::transparent));
-    painter.drawRoundedRect(placed, 5, 5);
+    VelkaroPaint::drawRoundedRect(painter, placed, 5, 5);
     drawLine(painter, placed.adjusted(8, 3.5, -8, -3.5), font, VelkaroTheme::withAlpha(Qt::white, filled ? 0.75 : 0.5), label);
     return box.width();
 }
@@ -153,7 +154,7 @@ void paintChip(QPainter &painter, QPointF topLeft)
     gold.setColorAt(1.0, QColor(0xFFB8962Eu));
     painter.setPen(Qt::NoPen);
     painter.setBrush(gold);
-    painter.drawRoundedRect(chip, 5, 5);
+    VelkaroPaint::drawRoundedRect(painter, chip, 5, 5);
 
     QPen line(VelkaroTheme::withAlpha(QColor(0xFFB8962Eu), 0.6), 0.7);
     line.setCapStyle(Qt::RoundCap);
@@ -307,7 +308,7 @@ void PaymentCardFace::paintEvent(QPaintEvent *)
     const QRectF card = QRectF(rect());
     painter.setPen(QPen(VelkaroTheme::withAlpha(Qt::white, 0.08), 0.5));
     painter.setBrush(bodyColour);
-    painter.drawRoundedRect(card.adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius, cornerRadius);
+    VelkaroPaint::drawRoundedRect(painter, card.adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius, cornerRadius);
 
     QPainterPath inside;
     inside.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
@@ -438,7 +439,7 @@ void BankAccountWidget::paintContent(QPainter &painter, const QRectF &content)
     const QRectF iconBox(content.topLeft(), QSizeF(36, 36));
     painter.setPen(QPen(VelkaroTheme::withAlpha(Qt::white, 0.12), 0.5));
     painter.setBrush(VelkaroTheme::withAlpha(Qt::white, 0.08));
-    painter.drawRoundedRect(iconBox, 9, 9);
+    VelkaroPaint::drawRoundedRect(painter, iconBox, 9, 9);
     paintTypeIcon(painter, QRectF(iconBox.center() - QPointF(8, 8), QSizeF(16, 16)), _icon(accountType), VelkaroTheme::withAlpha(Qt::white, 0.55));
     paintBadge(painter, this, content.topRight(), _typeLabel(accountType), true);
 

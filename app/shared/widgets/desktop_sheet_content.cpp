@@ -8,6 +8,7 @@
 #include "shared/widgets/sheet_window_buttons.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -229,7 +230,7 @@ void DesktopSheetContent::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     if (m_config.embedded) {
-        painter.fillRect(event->rect(), m_config.backgroundColor);
+        VelkaroPaint::fillRect(painter, event->rect(), m_config.backgroundColor);
         return;
     }
     // Rounded on the left only: the panel stands against the window's right-hand side. Only

@@ -6,6 +6,7 @@
 #include "shared/widgets/velkaro_focus.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -61,7 +62,7 @@ protected:
             painter.scale(s, s);
             painter.translate(-box.center());
             painter.setBrush(dot->colour.value());
-            painter.drawRoundedRect(box, 4, 4);
+            VelkaroPaint::drawRoundedRect(painter, box, 4, 4);
             painter.restore();
             x += dot->width.value() + dotMargin;
         }
@@ -211,7 +212,7 @@ void PageIndicator::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(VelkaroTheme::inkAt(this, 0.07));
     const qreal radius = qMin(32.0, height() / 2.0);
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), radius, radius);
     if (showsFocusRing())
         paintFocusRing(painter, QRectF(rect()), radius, this);
 }

@@ -1,6 +1,7 @@
 #include "shared/widgets/penvira_spinner.h"
 
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -47,7 +48,7 @@ void PenviraLoadingIndicator::paint(QPainter &painter, QPointF centre, qreal pha
     for (int i = 0; i < tickCount; ++i) {
         colour.setAlpha(tickAlpha(i, phase));
         painter.setBrush(colour);
-        painter.drawRoundedRect(tick, half, half);
+        VelkaroPaint::drawRoundedRect(painter, tick, half, half);
         painter.rotate(360.0 / tickCount);
     }
     painter.restore();

@@ -7,6 +7,7 @@
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -117,7 +118,7 @@ protected:
         const bool dark = !VelkaroTheme::isLight(this);
         painter.setPen(Qt::NoPen);
         painter.setBrush(dark ? VelkaroTheme::withAlpha(Qt::white, 0.08) : black(0.06));
-        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 12, 12);
         paintScannerGlyph(painter, QRectF(10, 10, 20, 20), inkOf(this));
     }
 };
@@ -241,7 +242,7 @@ void QrCameraArea::paintEvent(QPaintEvent *)
         const QRectF box(area.left() + 20, area.bottom() - 20 - height, width, height);
         painter.setPen(Qt::NoPen);
         painter.setBrush(layers.errorMessage ? black(0.9) : VelkaroTheme::withAlpha(Qt::white, 0.9));
-        painter.drawRoundedRect(box, 16, 16);
+        VelkaroPaint::drawRoundedRect(painter, box, 16, 16);
         painter.setFont(font);
         painter.setPen(layers.errorMessage ? Qt::white : Qt::black);
         painter.drawText(box.adjusted(20, 14, -20, -14), Qt::AlignCenter | Qt::TextWordWrap, message);

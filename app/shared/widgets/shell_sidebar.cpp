@@ -3,6 +3,7 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/penvira_desktop_layout.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -280,11 +281,11 @@ void ShellSidebar::paintItem(QPainter &painter, int i, const QRectF &box)
     if (selected > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(ink, selected));
-        painter.drawRoundedRect(box, itemRadius, itemRadius);
+        VelkaroPaint::drawRoundedRect(painter, box, itemRadius, itemRadius);
     } else if (i == m_hovered) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(ink, 0.05));
-        painter.drawRoundedRect(box, itemRadius, itemRadius);
+        VelkaroPaint::drawRoundedRect(painter, box, itemRadius, itemRadius);
     }
     const QColor content = selected >= 0.5 ? surface : muted;
     const qreal iconLeft = m_look.expanded ? box.left() + 12 : box.center().x() - sidebarIconSize / 2.0;
@@ -306,7 +307,7 @@ void ShellSidebar::paintUserCard(QPainter &painter)
     const QRectF card = userCardRect();
     painter.setPen(Qt::NoPen);
     painter.setBrush(withAlpha(ink, 0.05));
-    painter.drawRoundedRect(card, 14, 14);
+    VelkaroPaint::drawRoundedRect(painter, card, 14, 14);
 
     const qreal avatarSize = m_look.avatarSize;
     const QRectF avatar(card.left() + 12, card.center().y() - avatarSize / 2.0, avatarSize, avatarSize);

@@ -10,6 +10,7 @@
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -50,7 +51,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::inkAt(this, 0.05));
-        painter.drawRoundedRect(QRectF(rect()), 20, 20);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 20, 20);
     }
 };
 

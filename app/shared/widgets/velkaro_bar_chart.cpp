@@ -6,6 +6,7 @@
 #include "shared/widgets/velkaro_focus.h"
 #include "shared/widgets/velkaro_icons.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -359,7 +360,7 @@ void VelkaroPeriodSegmented::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(inkFor(m_light, 0.06));
-    painter.drawRoundedRect(QRectF(rect()), 14, 14);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 14, 14);
     const QFont font = VelkaroTheme::font(13, 700, -0.2);
     const QFontMetricsF metrics(font);
     const qreal t = VelkaroTheme::easeOut().valueForProgress(m_fade->value());
@@ -368,7 +369,7 @@ void VelkaroPeriodSegmented::paintEvent(QPaintEvent *)
         const QRectF button = buttonRect(i);
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::mix(m_fromFill.value(i), fillColor(i), t));
-        painter.drawRoundedRect(button, 10, 10);
+        VelkaroPaint::drawRoundedRect(painter, button, 10, 10);
         painter.setPen(textColor(i));
         painter.drawText(button, Qt::AlignCenter,
                          metrics.elidedText(shortLabel(m_periods.at(i)), Qt::ElideRight, button.width() - 4));

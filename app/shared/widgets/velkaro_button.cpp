@@ -5,6 +5,7 @@
 #include "shared/widgets/velkaro_animation.h"
 #include "shared/widgets/velkaro_focus.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -370,7 +371,7 @@ void VelkaroButton::paintEvent(QPaintEvent *)
     const qreal radius = qMin(cornerRadius(), qMin(box.width(), box.height()) / 2);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_backgroundFade->value());
-    painter.drawRoundedRect(box, radius, radius);
+    VelkaroPaint::drawRoundedRect(painter, box, radius, radius);
 
     const QColor foreground = m_foregroundFade->value();
     if (!m_loading) {

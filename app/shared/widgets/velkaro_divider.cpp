@@ -1,6 +1,7 @@
 #include "shared/widgets/velkaro_divider.h"
 
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 
@@ -29,5 +30,5 @@ void VelkaroDivider::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(lineColor());
     const QRectF line(m_margin.left(), m_margin.top(), width() - m_margin.left() - m_margin.right(), 1);
-    painter.drawRoundedRect(line, 1, 1);
+    VelkaroPaint::drawRoundedRect(painter, line, 1, 1);
 }

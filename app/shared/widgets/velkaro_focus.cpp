@@ -1,6 +1,7 @@
 #include "shared/widgets/velkaro_focus.h"
 
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -31,6 +32,6 @@ void paintFocusRing(QPainter &painter, const QRectF &bounds, qreal radius, const
     painter.setPen(QPen(VelkaroTheme::focusRingColor(context), 2));
     const QRectF ring = bounds.adjusted(1, 1, -1, -1);
     const qreal r = qMin(radius, qMin(ring.width(), ring.height()) / 2);
-    painter.drawRoundedRect(ring, r, r);
+    VelkaroPaint::drawRoundedRect(painter, ring, r, r);
     painter.restore();
 }

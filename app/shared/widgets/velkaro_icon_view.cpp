@@ -1,6 +1,7 @@
 #include "shared/widgets/velkaro_icon_view.h"
 
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 
@@ -84,7 +85,7 @@ void VelkaroIconView::paintEvent(QPaintEvent *)
         box.moveCenter(area.center());
         painter.setPen(Qt::NoPen);
         painter.setBrush(boxColor());
-        painter.drawRoundedRect(box, m_boxRadius, m_boxRadius);
+        VelkaroPaint::drawRoundedRect(painter, box, m_boxRadius, m_boxRadius);
     }
     paintIcon(painter, area, m_icon, m_size, currentColor(), m_rotation);
 }

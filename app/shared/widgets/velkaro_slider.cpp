@@ -6,6 +6,7 @@
 #include "shared/widgets/velkaro_animation.h"
 #include "shared/widgets/velkaro_focus.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -177,14 +178,14 @@ void VelkaroSlider::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     if (!currentPillRect().isEmpty()) {
         painter.setBrush(ink);
-        painter.drawRoundedRect(currentPillRect(), pillCorner, pillCorner);
+        VelkaroPaint::drawRoundedRect(painter, currentPillRect(), pillCorner, pillCorner);
     }
     for (int i = 0; i < m_items.size(); ++i) {
         const Segment &state = *m_segments[size_t(i)];
         const QRectF box(i * segment, 0, segment, m_height);
         if (state.hover.value() > 0) {
             painter.setBrush(VelkaroTheme::withAlpha(ink, 0.03 * state.hover.value()));
-            painter.drawRoundedRect(box, m_radius, m_radius);
+            VelkaroPaint::drawRoundedRect(painter, box, m_radius, m_radius);
         }
         const qreal t = state.selection.value();
         const QFont font = VelkaroTheme::font(lerp(15, 15.5, t), int(std::lround(lerp(500, 700, t))), lerp(-0.3, -0.4, t));
@@ -364,11 +365,11 @@ void VelkaroContinuousSlider::paintEvent(QPaintEvent *)
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(VelkaroTheme::withAlpha(active, 0.1));
-    painter.drawRoundedRect(track, r, r);
+    VelkaroPaint::drawRoundedRect(painter, track, r, r);
     painter.save();
     painter.setClipRect(QRectF(track.left() - r, track.top(), x - track.left() + r, track.height()));
     painter.setBrush(active);
-    painter.drawRoundedRect(track, r, r);
+    VelkaroPaint::drawRoundedRect(painter, track, r, r);
     painter.restore();
 
     const qreal a = activation();
@@ -396,7 +397,7 @@ void VelkaroContinuousSlider::paintBubble(QPainter &painter)
     painter.setOpacity(qMax(activation(), m_dragging ? 1.0 : 0.0));
     painter.setPen(Qt::NoPen);
     painter.setBrush(VelkaroTheme::ink(light));
-    painter.drawRoundedRect(box, 10, 10);
+    VelkaroPaint::drawRoundedRect(painter, box, 10, 10);
     QPainterPath tip;
     tip.moveTo(bubble.tipX - 5, box.bottom());
     tip.lineTo(bubble.tipX + 5, box.bottom());

@@ -6,6 +6,7 @@
 #include "shared/widgets/velkaro_animation.h"
 #include "shared/widgets/velkaro_focus.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QChildEvent>
 #include <QFocusEvent>
@@ -42,7 +43,7 @@ protected:
             tint.setAlphaF(tint.alphaF() * float(m_surface->tintOpacity()));
             painter.setPen(Qt::NoPen);
             painter.setBrush(tint);
-            painter.drawRoundedRect(box, r, r);
+            VelkaroPaint::drawRoundedRect(painter, box, r, r);
         }
         if (m_surface->m_keyboardFocus && m_surface->hasFocus())
             paintFocusRing(painter, box, r, m_surface);
@@ -160,12 +161,12 @@ void VelkaroSurface::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     const QRectF box = boxRect();
     painter.setBrush(backgroundColor());
-    painter.drawRoundedRect(box, m_radius, m_radius);
+    VelkaroPaint::drawRoundedRect(painter, box, m_radius, m_radius);
     if (m_placement == TintPlacement::Behind && tintOpacity() > 0) {
         QColor tint = tintColor();
         tint.setAlphaF(tint.alphaF() * float(tintOpacity()));
         painter.setBrush(tint);
-        painter.drawRoundedRect(box, m_radius, m_radius);
+        VelkaroPaint::drawRoundedRect(painter, box, m_radius, m_radius);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "shared/widgets/velkaro_focus.h"
 #include "shared/widgets/velkaro_icons.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 
@@ -111,7 +112,7 @@ void PaletteSwitch::paintEvent(QPaintEvent *)
     const qreal r = track.height() / 2;
     painter.setPen(QPen(mix(colours.outlineOff, colours.outlineOn), 2));
     painter.setBrush(mix(colours.trackOff, colours.trackOn));
-    painter.drawRoundedRect(track.adjusted(1, 1, -1, -1), r - 1, r - 1);
+    VelkaroPaint::drawRoundedRect(painter, track.adjusted(1, 1, -1, -1), r - 1, r - 1);
     // The thumb grows from 16 to 24 as it travels to the on side.
     const qreal thumb = 16 + 8 * t;
     const qreal x = track.left() + r + (track.width() - 2 * r) * t;

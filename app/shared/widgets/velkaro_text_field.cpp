@@ -4,6 +4,7 @@
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -472,13 +473,13 @@ void VelkaroTextField::paintEvent(QPaintEvent *)
     const QRectF surface = surfaceRect();
     painter.setPen(Qt::NoPen);
     painter.setBrush(fillColor());
-    painter.drawRoundedRect(surface, radius, radius);
+    VelkaroPaint::drawRoundedRect(painter, surface, radius, radius);
     const QColor border = m_border->value();
     if (border.alpha() > 0) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(border, borderWidth));
         const qreal inset = borderWidth / 2;
-        painter.drawRoundedRect(surface.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+        VelkaroPaint::drawRoundedRect(painter, surface.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "shared/widgets/velkaro_animation.h"
 #include "shared/widgets/velkaro_focus.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -33,7 +34,7 @@ void paintBlurred(QPainter &painter, const QRectF &box, qreal radius, const QCol
     if (blur <= 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
-        painter.drawRoundedRect(box, radius, radius);
+        VelkaroPaint::drawRoundedRect(painter, box, radius, radius);
         return;
     }
     paintBoxShadow(painter, box, radius, colour, QPointF(0, 0), blur);
@@ -234,7 +235,7 @@ void VelkaroValueSlider::paintEvent(QPaintEvent *)
     // 1. The empty track.
     painter.setPen(Qt::NoPen);
     painter.setBrush(inactive);
-    painter.drawRoundedRect(QRectF(pad, cy - half, usable, 2 * half), 5, 5);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(pad, cy - half, usable, 2 * half), 5, 5);
 
     // 2. The filled part, with a glow while held.
     if (t > 0.001) {
@@ -243,7 +244,7 @@ void VelkaroValueSlider::paintEvent(QPaintEvent *)
         gradient.setColorAt(0, VelkaroTheme::withAlpha(active, 0.55));
         gradient.setColorAt(1, active);
         painter.setBrush(gradient);
-        painter.drawRoundedRect(filled, 5, 5);
+        VelkaroPaint::drawRoundedRect(painter, filled, 5, 5);
         if (p > 0.01)
             paintBlurred(painter, filled, 5, VelkaroTheme::withAlpha(active, 0.18 * p), 6);
     }
@@ -277,7 +278,7 @@ void VelkaroValueSlider::paintEvent(QPaintEvent *)
     paintBlurred(painter, thumbBox.adjusted(-2, -2, 2, 2), corner + 2, VelkaroTheme::withAlpha(Qt::black, 0.1 + 0.1 * p),
                  6 + 4 * p);
     painter.setBrush(thumb);
-    painter.drawRoundedRect(thumbBox, corner, corner);
+    VelkaroPaint::drawRoundedRect(painter, thumbBox, corner, corner);
 
     // 7. The centre dot, gone before the hold is complete.
     const qreal dot = centreDotRadius(r, p);
@@ -307,7 +308,7 @@ void VelkaroValueSlider::drawLabel(QPainter &painter, qreal thumbX, qreal trackY
     paintBlurred(painter, box, 6, fill, 4 * p);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(box, 6, 6);
+    VelkaroPaint::drawRoundedRect(painter, box, 6, 6);
     painter.setFont(font);
     painter.setPen(VelkaroTheme::ink(!VelkaroTheme::isLight(this)));
     painter.drawText(box, Qt::AlignCenter, text);

@@ -16,6 +16,7 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -71,7 +72,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_fill());
-        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), m_radius, m_radius);
         paintIcon(painter, QRectF(rect()), m_icon, m_glyph, m_ink());
     }
 
@@ -114,7 +115,7 @@ protected:
         const QRectF badge(width() - 12 - 28, 12, 28, 28);
         painter.setPen(Qt::NoPen);
         painter.setBrush(systemGreen);
-        painter.drawRoundedRect(badge, 8, 8);
+        VelkaroPaint::drawRoundedRect(painter, badge, 8, 8);
         paintIcon(painter, badge, VelkaroIcons::check, 16, Qt::white);
     }
 
@@ -214,7 +215,7 @@ void DocumentCameraArea::paintEvent(QPaintEvent *)
     const QRectF pillBox((area.width() - pillWidth) / 2, 20, pillWidth, pillHeight);
     painter.setPen(Qt::NoPen);
     painter.setBrush(detected ? VelkaroTheme::withAlpha(systemGreen, 0.9) : captureBlack(0.55));
-    painter.drawRoundedRect(pillBox, 20, 20);
+    VelkaroPaint::drawRoundedRect(painter, pillBox, 20, 20);
     painter.setBrush(detected ? QColor(Qt::white) : captureWhite(0.5));
     painter.drawEllipse(QRectF(pillBox.left() + 16, pillBox.center().y() - 3, 6, 6));
     painter.setFont(pillFont);

@@ -12,6 +12,7 @@
 #include "shared/widgets/velkaro_icons.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -101,7 +102,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::inkAt(this, 0.04));
-        painter.drawRoundedRect(QRectF(rect()), 14, 14);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 14, 14);
     }
 
 private:

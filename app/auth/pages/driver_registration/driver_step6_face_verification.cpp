@@ -18,6 +18,7 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -82,12 +83,12 @@ protected:
         if (m_outline) {
             painter.setPen(QPen(VelkaroTheme::inkAt(this, 0.15), 2));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(box, 40, 40);
+            VelkaroPaint::drawRoundedRect(painter, box, 40, 40);
             paintIcon(painter, box, VelkaroIcons::person, 40, VelkaroTheme::inkAt(this, 0.15));
         } else {
             painter.setPen(Qt::NoPen);
             painter.setBrush(VelkaroTheme::inkAt(this, 1));
-            painter.drawRoundedRect(QRectF(rect()), 20, 20);
+            VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 20, 20);
             paintIcon(painter, QRectF(rect()), FaceIcons::howToReg, 40, VelkaroTheme::surfaceColor(this));
         }
     }
@@ -122,7 +123,7 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
         painter.setPen(QPen(VelkaroTheme::inkAt(this, 0.08), 1.5));
         painter.setBrush(VelkaroTheme::inkAt(this, 0.03));
-        painter.drawRoundedRect(box, 28, 28);
+        VelkaroPaint::drawRoundedRect(painter, box, 28, 28);
         if (m_picture.isNull())
             return;
         QPainterPath clip;
@@ -137,7 +138,7 @@ protected:
         const QRectF badge(box.right() - 16 - (textWidth + 46), box.bottom() - 16 - 32, textWidth + 46, 32);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 153));
-        painter.drawRoundedRect(badge, 20, 20);
+        VelkaroPaint::drawRoundedRect(painter, badge, 20, 20);
         const QColor white(255, 255, 255, 230);
         paintIcon(painter, QRectF(badge.left() + 12, badge.top(), 14, badge.height()), FaceIcons::switchCamera, 14, white);
         painter.setFont(font);
@@ -253,7 +254,7 @@ private:
         const QRectF pill(width() / 2.0 - (textWidth + 54) / 2, height() - 20 - 36, textWidth + 54, 36);
         painter.setPen(Qt::NoPen);
         painter.setBrush(detected ? AccentColors::green : QColor(0, 0, 0, 140));
-        painter.drawRoundedRect(pill, 18, 18);
+        VelkaroPaint::drawRoundedRect(painter, pill, 18, 18);
         paintIcon(painter, QRectF(pill.left() + 14, pill.top(), 16, pill.height()),
                   detected ? FaceIcons::shieldCheck : FaceIcons::viewfinder, 16, Qt::white);
         painter.setFont(font);

@@ -1,4 +1,5 @@
 #include "auth/pages/driver_registration/driver_success_painters.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 
@@ -66,7 +67,7 @@ void ConfettiPainter::paint(QPainter &painter, QSizeF size) const
         painter.translate(piece.centre);
         painter.rotate(piece.angle * 180 / std::numbers::pi);
         painter.setBrush(piece.color);
-        painter.drawRoundedRect(QRectF(-4, -6, 8, 12), 2, 2);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(-4, -6, 8, 12), 2, 2);
         painter.restore();
     }
     painter.restore();

@@ -15,6 +15,7 @@
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_calendar.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -63,7 +64,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_selected ? VelkaroTheme::inkAt(this, 1) : VelkaroTheme::inkAt(this, 0.05));
-        painter.drawRoundedRect(QRectF(rect()), 20, 20);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 20, 20);
     }
 
 private:

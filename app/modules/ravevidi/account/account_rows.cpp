@@ -5,6 +5,7 @@
 #include "shared/widgets/velkaro_list_tile.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -38,7 +39,7 @@ void FilledBox::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_fill(this));
     const qreal radius = m_radius < 0 ? std::min(width(), height()) / 2.0 : m_radius;
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), radius, radius);
     if (!m_icon.isNull())
         paintIcon(painter, rect(), m_icon, m_iconSize, m_iconColour(this));
 }

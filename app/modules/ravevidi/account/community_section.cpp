@@ -23,6 +23,7 @@
 #include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -57,7 +58,7 @@ protected:
         gradient.setColorAt(1, QColor(0xFFAB47BCu));
         painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
-        painter.drawRoundedRect(QRectF(rect()), 20, 20);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 20, 20);
         painter.setPen(Qt::white);
         painter.setFont(VelkaroTheme::font(20, 700));
         painter.drawText(rect(), Qt::AlignCenter, m_letter);

@@ -13,6 +13,7 @@
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -45,7 +46,7 @@ protected:
         const QColor ground = m_highlight ? tileDark : light ? QColor(0xFFF2F2F2u) : QColor(0xFF1F1F1Fu);
         painter.setPen(Qt::NoPen);
         painter.setBrush(ground);
-        painter.drawRoundedRect(QRectF(rect()), 0.34 * m_size, 0.34 * m_size);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 0.34 * m_size, 0.34 * m_size);
         painter.setPen(light && !m_highlight ? QColor(Qt::black) : QColor(Qt::white));
         painter.setFont(VelkaroTheme::font(0.32 * m_size, 800));
         painter.drawText(rect(), Qt::AlignCenter, m_initial);
@@ -218,7 +219,7 @@ void LabelledField::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_error ? VelkaroTheme::withAlpha(systemRed, 0.1) : VelkaroTheme::inkAt(this, 0.05));
     const qreal radius = VelkaroTheme::inputSurfaceBorderRadius();
-    painter.drawRoundedRect(QRectF(m_field->geometry()), radius, radius);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(m_field->geometry()), radius, radius);
 }
 
 } // namespace GroupViews

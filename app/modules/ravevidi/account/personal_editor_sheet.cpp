@@ -15,6 +15,7 @@
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -80,7 +81,7 @@ protected:
         for (int step = 0; step < PersonalEditorState::stepCount; ++step) {
             const qreal closeness = std::max(0.0, 1.0 - std::abs(m_position - step));
             painter.setBrush(VelkaroTheme::inkAt(this, 0.15 + 0.85 * closeness));
-            painter.drawRoundedRect(QRectF(x, 0, widths[step], 8), 4, 4);
+            VelkaroPaint::drawRoundedRect(painter, QRectF(x, 0, widths[step], 8), 4, 4);
             x += widths[step] + 8;
         }
     }

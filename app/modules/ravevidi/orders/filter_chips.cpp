@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -146,7 +147,7 @@ void FilterChip::paintEvent(QPaintEvent *)
     const QColor text = VelkaroTheme::mix(VelkaroTheme::hintColor(this, 0.55), VelkaroTheme::surfaceColor(this), chosen);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), VelkaroTheme::borderRadiusSmall, VelkaroTheme::borderRadiusSmall);
+    VelkaroPaint::drawRoundedRect(p, QRectF(rect()), VelkaroTheme::borderRadiusSmall, VelkaroTheme::borderRadiusSmall);
     const QFont font = labelFont(m_selected);
     const int labelWidth = QFontMetrics(font).horizontalAdvance(m_label);
     const int content = labelWidth + (m_badge > 0 ? 4 + badgeWidth(m_badge) : 0);
@@ -160,7 +161,7 @@ void FilterChip::paintEvent(QPaintEvent *)
                                          : VelkaroTheme::inkAt(this, 0.15);
         p.setPen(Qt::NoPen);
         p.setBrush(ground);
-        p.drawRoundedRect(badge, 8, 8);
+        VelkaroPaint::drawRoundedRect(p, badge, 8, 8);
         p.setFont(badgeFont());
         p.setPen(m_selected ? VelkaroTheme::surfaceColor(this) : VelkaroTheme::destructiveColor(this));
         p.drawText(badge, Qt::AlignCenter, QString::number(m_badge));

@@ -5,6 +5,7 @@
 #include "shared/services/app_settings.h"
 #include "shared/widgets/velkaro_icons.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -108,7 +109,7 @@ void OrderCard::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(Qt::NoPen);
     p.setBrush(VelkaroTheme::withAlpha(ink, light ? 0.035 : 0.08));
-    p.drawRoundedRect(box, VelkaroTheme::borderRadiusLarge, VelkaroTheme::borderRadiusLarge);
+    VelkaroPaint::drawRoundedRect(p, box, VelkaroTheme::borderRadiusLarge, VelkaroTheme::borderRadiusLarge);
 
     const int midY = rowHeight / 2;
     // The status dot.
@@ -155,7 +156,7 @@ void OrderCard::paintEvent(QPaintEvent *)
         const QRectF badge(markX, midY - 19, badgeWidth, 14);
         p.setPen(Qt::NoPen);
         p.setBrush(light ? QColor(0x1C, 0x1C, 0x1E) : QColor(0x3A, 0x3A, 0x3C));
-        p.drawRoundedRect(badge, 4, 4);
+        VelkaroPaint::drawRoundedRect(p, badge, 4, 4);
         p.setPen(Qt::white);
         p.setFont(badgeFont);
         p.drawText(badge, Qt::AlignCenter, u"NEW"_s);
@@ -180,7 +181,7 @@ void OrderCard::paintEvent(QPaintEvent *)
         const QRect strip = payDriverRect();
         p.setPen(Qt::NoPen);
         p.setBrush(VelkaroTheme::withAlpha(payOrange, m_stripPressed ? 0.22 : (m_stripHovered ? 0.17 : 0.12)));
-        p.drawRoundedRect(strip, VelkaroTheme::borderRadiusSmall, VelkaroTheme::borderRadiusSmall);
+        VelkaroPaint::drawRoundedRect(p, strip, VelkaroTheme::borderRadiusSmall, VelkaroTheme::borderRadiusSmall);
         paintIcon(p, QRectF(strip.left() + 12, strip.center().y() - 9, 18, 18), VelkaroIcons::creditCard, 18, payOrange);
         p.setPen(payOrange);
         p.setFont(VelkaroTheme::font(14, 600));

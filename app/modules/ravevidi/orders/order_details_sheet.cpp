@@ -16,6 +16,7 @@
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_slider.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -47,7 +48,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(m_badge.colour);
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        VelkaroPaint::drawRoundedRect(p, QRectF(rect()), 12, 12);
         paintIcon(p, QRectF(10, 7, 18, 18), m_badge.icon, 16, Qt::white);
         p.setPen(Qt::white);
         const QFont font = VelkaroTheme::font(13, 600);

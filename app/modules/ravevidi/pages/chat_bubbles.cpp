@@ -14,6 +14,7 @@
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -51,7 +52,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_colour);
-        painter.drawRoundedRect(QRectF(rect()), 16, 16);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 16, 16);
     }
 
 private:

@@ -13,6 +13,7 @@
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -46,7 +47,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_background);
-        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), height() / 2.0, height() / 2.0);
         painter.setPen(m_foreground);
         painter.setFont(VelkaroTheme::font(12, 700));
         painter.drawText(rect(), Qt::AlignCenter, m_label);
@@ -70,7 +71,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(ink(m_light, 0.035));
-        painter.drawRoundedRect(QRectF(rect()), 20, 20);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 20, 20);
     }
 
 private:
@@ -144,7 +145,7 @@ void ConversationAvatarView::paintEvent(QPaintEvent *)
     const QRectF frame(rect());
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink(m_light, 0.04));
-    painter.drawRoundedRect(frame, 16, 16);
+    VelkaroPaint::drawRoundedRect(painter, frame, 16, 16);
     const QRectF avatar(6, 6, 44, 44);
     QPainterPath rounded;
     rounded.addRoundedRect(avatar, 14, 14);
@@ -293,6 +294,6 @@ void PembyAiCard::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink(m_light, 0.035));
-    painter.drawRoundedRect(QRectF(rect()), 20, 20);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 20, 20);
     VelkaroTap::paintEvent(event);
 }

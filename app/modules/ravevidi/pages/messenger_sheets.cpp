@@ -18,6 +18,7 @@
 #include "shared/widgets/velkaro_list_tile.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -102,7 +103,7 @@ VelkaroTap *pill(const QString &label, std::function<void()> action, QWidget *pa
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             painter.setBrush(systemBlue);
-            painter.drawRoundedRect(QRectF(rect()), 18, 18);
+            VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 18, 18);
             painter.setPen(Qt::white);
             painter.setFont(VelkaroTheme::font(15, 600));
             painter.drawText(rect(), Qt::AlignCenter, m_label);

@@ -22,6 +22,7 @@
 #include "shared/widgets/velkaro_surface.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -97,7 +98,7 @@ protected:
         const qreal top = m_first ? 0 : -productCardRadius;
         const qreal bottom = m_last ? height() : height() + productCardRadius;
         painter.setClipRect(rect());
-        painter.drawRoundedRect(QRectF(0, top, width(), bottom - top), productCardRadius, productCardRadius);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(0, top, width(), bottom - top), productCardRadius, productCardRadius);
         if (!m_last)
             painter.fillRect(QRectF(productCardInset + 16, height() - 1, width() - 2 * (productCardInset + 16), 1),
                              VelkaroTheme::inkAt(this, 0.06));

@@ -3,6 +3,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/velkaro_icons.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -66,7 +67,7 @@ void BankFace::paintEvent(QPaintEvent *)
     QColor translucent(255, 255, 255, 40);
     painter.setPen(Qt::NoPen);
     painter.setBrush(translucent);
-    painter.drawRoundedRect(QRectF(content.topLeft(), QSizeF(40, 40)), 12, 12);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(content.topLeft(), QSizeF(40, 40)), 12, 12);
     paintIcon(painter, QRectF(content.topLeft(), QSizeF(40, 40)), VelkaroIcons::accountBalance, 22, Qt::white);
 
     QFont font = this->font();
@@ -75,7 +76,7 @@ void BankFace::paintEvent(QPaintEvent *)
     painter.setFont(font);
     const qreal badgeWidth = painter.fontMetrics().horizontalAdvance(m_badge) + 20;
     const QRectF badge(content.right() - badgeWidth, content.top() + 8, badgeWidth, 24);
-    painter.drawRoundedRect(badge, 12, 12);
+    VelkaroPaint::drawRoundedRect(painter, badge, 12, 12);
     painter.setPen(Qt::white);
     painter.drawText(badge, Qt::AlignCenter, m_badge);
 

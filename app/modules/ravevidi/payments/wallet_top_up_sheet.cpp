@@ -19,6 +19,7 @@
 #include "shared/widgets/velkaro_card.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -91,7 +92,7 @@ protected:
             painter.setBrush(palette().color(QPalette::Base));
             painter.setPen(QPen(border, 1));
         }
-        painter.drawRoundedRect(box, 16, 16);
+        VelkaroPaint::drawRoundedRect(painter, box, 16, 16);
         const QColor text = m_selected ? QColor(Qt::white) : ink;
         QFont font = this->font();
         paintIcon(painter, QRectF(12, 12, 24, 24), m_look.icon, 22, m_selected ? QColor(Qt::white) : m_look.colour);

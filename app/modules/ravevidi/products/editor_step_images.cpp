@@ -13,6 +13,7 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QAbstractButton>
 #include <QDrag>
@@ -188,7 +189,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::inkAt(this, 0.05));
-        painter.drawRoundedRect(QRectF(rect()), 18, 18);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 18, 18);
     }
     void mousePressEvent(QMouseEvent *event) override
     {

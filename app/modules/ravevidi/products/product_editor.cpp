@@ -13,6 +13,7 @@
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -42,10 +43,10 @@ protected:
         painter.setPen(Qt::NoPen);
         const bool light = VelkaroTheme::isLight(this);
         painter.setBrush(light ? QColor(0, 0, 0, 26) : QColor(255, 255, 255, 31));
-        painter.drawRoundedRect(QRectF(rect()), 3, 3);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 3, 3);
         const qreal share = qBound(0.0, m_state._currentStep / double(ProductRules::stepCount), 1.0);
         painter.setBrush(VelkaroTheme::ink(light));
-        painter.drawRoundedRect(QRectF(0, 0, width() * share, height()), 3, 3);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(0, 0, width() * share, height()), 3, 3);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "shared/widgets/velkaro_surface.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QDrag>
 #include <QHBoxLayout>
@@ -106,7 +107,7 @@ void DesktopTabChip::paintChip(QPainter &painter, bool active, bool dropHover) c
     const QColor content = active ? ink(!light) : ink(light, 0.75);
     painter.setPen(Qt::NoPen);
     painter.setBrush(background);
-    painter.drawRoundedRect(QRectF(rect()), chipRadius, chipRadius);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), chipRadius, chipRadius);
     const MerchantPageInfo &page = merchantPage(m_look.page);
     paintShellGlyph(painter, m_look.inSplit ? ShellGlyph::splitColumnsFilled : page.selectedIcon,
                     QRectF(12, (height() - chipIcon) / 2.0, chipIcon, chipIcon), content);

@@ -1,6 +1,7 @@
 #include "modules/ravevidi/shell/shell_handles.h"
 
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,7 +26,7 @@ void SplitDivider::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(VelkaroTheme::withAlpha(VelkaroTheme::ink(m_light), m_light ? 0.16 : 0.18));
     const QRectF pill((width() - 4) / 2.0, (height() - 72) / 2.0, 4, 72);
-    painter.drawRoundedRect(pill, 2, 2);
+    VelkaroPaint::drawRoundedRect(painter, pill, 2, 2);
 }
 
 void SplitDivider::mousePressEvent(QMouseEvent *event)

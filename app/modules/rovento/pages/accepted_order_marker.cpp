@@ -8,6 +8,7 @@
 #include "shared/widgets/velkaro_animation.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -158,7 +159,7 @@ void AcceptedOrderMarkerWithDenial::paintPin(QPainter &painter) const
     paintBoxShadow(painter, pill, 20, QColor(0, 0, 0, 45), {0, 2}, 6);
     painter.setPen(Qt::NoPen);
     painter.setBrush(pillColour);
-    painter.drawRoundedRect(pill, 20, 20);
+    VelkaroPaint::drawRoundedRect(painter, pill, 20, 20);
 
     QFont font = VelkaroTheme::font(14, 900);
     const qreal advance = QFontMetricsF(font).horizontalAdvance(m_look.label);
@@ -171,7 +172,7 @@ void AcceptedOrderMarkerWithDenial::paintPin(QPainter &painter) const
     painter.setPen(Qt::NoPen);
     if (m_look.taken) {
         painter.setBrush(orderPinBarRed);
-        painter.drawRoundedRect(QRectF(centre.x() - 28, pill.center().y() - 2, 56, 4), 2, 2);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(centre.x() - 28, pill.center().y() - 2, 56, 4), 2, 2);
     }
     if (m_look.showsItemBadge()) {
         const QString count = QString::number(m_look.itemCount);
@@ -179,7 +180,7 @@ void AcceptedOrderMarkerWithDenial::paintPin(QPainter &painter) const
         const qreal width = std::max(18.0, QFontMetricsF(badgeFont).horizontalAdvance(count) + 8);
         const QRectF badge(pill.right() - width + 4, pill.top() - 6, width, 18);
         painter.setBrush(orderPinBadgeRed);
-        painter.drawRoundedRect(badge, 9, 9);
+        VelkaroPaint::drawRoundedRect(painter, badge, 9, 9);
         painter.setFont(badgeFont);
         painter.setPen(Qt::white);
         painter.drawText(badge, Qt::AlignCenter, count);

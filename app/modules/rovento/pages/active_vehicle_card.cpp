@@ -11,6 +11,7 @@
 #include "shared/widgets/velkaro_surface.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -49,7 +50,7 @@ void VehicleIconBox::paintEvent(QPaintEvent *)
     const QColor green = AccentColors::greenA700;
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_primary ? VelkaroTheme::withAlpha(green, 0.12) : inkAt(this, 0.06));
-    painter.drawRoundedRect(box, 14, 14);
+    VelkaroPaint::drawRoundedRect(painter, box, 14, 14);
     paintIcon(painter, box, m_icon, 24, m_primary ? green : inkAt(this, 1));
     if (!m_primary)
         return;

@@ -14,6 +14,7 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -42,7 +43,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::inkAt(this, 1));
-        painter.drawRoundedRect(QRectF(rect()), 20, 20);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 20, 20);
     }
 
 private:

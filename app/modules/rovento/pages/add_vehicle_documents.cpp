@@ -22,6 +22,7 @@
 #include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/zoom_image_viewer.h"
 #include "utils/image_decoding.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -91,7 +92,7 @@ protected:
         const bool captured = m_captured && m_captured();
         painter.setPen(captured ? QPen(VelkaroTheme::withAlpha(AccentColors::green, 0.6), 1.5) : Qt::NoPen);
         painter.setBrush(captured ? VelkaroTheme::withAlpha(AccentColors::green, 0.12) : VelkaroTheme::inkAt(this, 0.04));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 20, 20);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 20, 20);
     }
 
 private:

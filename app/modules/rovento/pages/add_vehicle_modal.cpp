@@ -17,6 +17,7 @@
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
 #include "utils/number_formatters.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -97,7 +98,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::inkAt(this, m_filled && m_filled() ? 0.08 : 0.04));
-        painter.drawRoundedRect(QRectF(rect()), 20, 20);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 20, 20);
     }
 
 private:
@@ -121,7 +122,7 @@ protected:
         const QColor ink = VelkaroTheme::inkAt(this, 1);
         painter.setPen(QPen(ink, 2));
         painter.setBrush(set ? ink : Qt::transparent);
-        painter.drawRoundedRect(QRectF(1, 1, 22, 22), 6, 6);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(1, 1, 22, 22), 6, 6);
         if (set) {
             painter.setPen(QPen(VelkaroTheme::surfaceColor(this), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             QPainterPath tick;
@@ -310,7 +311,7 @@ bool AddVehicleModal::eventFilter(QObject *watched, QEvent *event)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::inkAt(badge, 1));
-        painter.drawRoundedRect(QRectF(badge->rect()), 20, 20);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(badge->rect()), 20, 20);
         return true;
     }
     return QWidget::eventFilter(watched, event);

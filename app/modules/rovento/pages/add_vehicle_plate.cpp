@@ -16,6 +16,7 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -120,7 +121,7 @@ protected:
         painter.setPen(Qt::NoPen);
         for (int i = 1; i <= 3; ++i) {
             painter.setBrush(QColor(0, 0, 0, 18));
-            painter.drawRoundedRect(plate.translated(0, i), 6, 6);
+            VelkaroPaint::drawRoundedRect(painter, plate.translated(0, i), 6, 6);
         }
         QPainterPath outline;
         outline.addRoundedRect(plate, 6, 6);
@@ -289,7 +290,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_selected() ? VelkaroTheme::inkAt(this, 1) : VelkaroTheme::inkAt(this, 0.06));
-        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), height() / 2.0, height() / 2.0);
     }
 
 private:

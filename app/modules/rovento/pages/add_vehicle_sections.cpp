@@ -19,6 +19,7 @@
 #include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_value_slider.h"
 #include "utils/number_formatters.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -80,7 +81,7 @@ protected:
         const QRectF cab(0, 16, 44, 40);
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::inkAt(this, 0.8));
-        painter.drawRoundedRect(cab, 8, 8);
+        VelkaroPaint::drawRoundedRect(painter, cab, 8, 8);
         const QRectF body(52, 4, width() - 52, 52);
         double weights = 0;
         for (double share : m_shares)

@@ -6,6 +6,7 @@
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/profile_image_view.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QEasingCurve>
 #include <QImage>
@@ -81,7 +82,7 @@ void paintPill(QPainter &painter, const QRectF &box, const QString &text, const 
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(background);
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    VelkaroPaint::drawRoundedRect(painter, box, box.height() / 2, box.height() / 2);
     painter.setPen(Qt::white);
     painter.setFont(font);
     painter.drawText(box, Qt::AlignCenter, text);
@@ -214,12 +215,12 @@ void DriverChatCard::paintEvent(QPaintEvent *)
     const QColor ink = VelkaroTheme::ink(m_light);
     painter.setPen(Qt::NoPen);
     painter.setBrush(VelkaroTheme::withAlpha(ink, 0.035));
-    painter.drawRoundedRect(card, 20, 20);
+    VelkaroPaint::drawRoundedRect(painter, card, 20, 20);
 
     // Avatar: the picture (a child view) over a tile with the initials or the group icon.
     const QRectF avatar(chatCardPadding, (card.height() - chatAvatarSize) / 2, chatAvatarSize, chatAvatarSize);
     painter.setBrush(VelkaroTheme::withAlpha(ink, 0.08));
-    painter.drawRoundedRect(avatar, 20, 20);
+    VelkaroPaint::drawRoundedRect(painter, avatar, 20, 20);
     if (m_look.isGroup) {
         paintIcon(painter, avatar, groupIcon, 26, VelkaroTheme::withAlpha(ink, 0.7));
     } else if (!m_picture) {
@@ -268,7 +269,7 @@ void DriverChatCard::paintEvent(QPaintEvent *)
         const QRectF box(x, middle - 22, badgeWidth, 16);
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::withAlpha(badge->colour, 0.15));
-        painter.drawRoundedRect(box, 8, 8);
+        VelkaroPaint::drawRoundedRect(painter, box, 8, 8);
         painter.setPen(badge->colour);
         painter.setFont(fonts.badge);
         painter.drawText(box, Qt::AlignCenter, badge->label);

@@ -23,6 +23,7 @@
 #include "shared/widgets/velkaro_row_pool.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QJsonValue>
@@ -51,7 +52,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::withAlpha(VelkaroTheme::ink(m_light), 0.1));
-        painter.drawRoundedRect(QRectF(rect()), 20, 20);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 20, 20);
         painter.setPen(VelkaroTheme::ink(m_light));
         painter.setFont(VelkaroTheme::font(16, 700));
         painter.drawText(rect(), Qt::AlignCenter, m_letter);

@@ -19,6 +19,7 @@
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -178,7 +179,7 @@ void DriverGroupChatEntryRow::paintEvent(QPaintEvent *)
         constexpr qreal radius = 20;
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(parts.bubble), radius, radius);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(parts.bubble), radius, radius);
     }
     if (!parts.time.isEmpty()) {
         const QFont font = groupChatSmallFont(400);

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "shared/widgets/velkaro_animation.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -38,7 +39,7 @@ protected:
         const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::mix(VelkaroTheme::withAlpha(ink, m_tintOpacity), ink, t));
-        painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        VelkaroPaint::drawRoundedRect(painter, pill, pill.height() / 2, pill.height() / 2);
         painter.setFont(font(t >= 0.5));
         painter.setPen(VelkaroTheme::mix(VelkaroTheme::withAlpha(ink, m_textOpacity), surface, t));
         painter.drawText(rect(), Qt::AlignCenter, m_chip->label());

@@ -4,6 +4,7 @@
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/box_shadow.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -141,7 +142,7 @@ MapMarker auctionPin(const QString &auctionId, const LatLng &point, const MapPin
         paintBoxShadow(painter, label, 20, QColor(0, 0, 0, 40), {0, 2}, 6);
         painter.setBrush(look.ownBid ? markerOwnBidFill : QColor(Qt::white));
         painter.setPen(look.ownBid ? QPen(AccentColors::systemGreen, 1.5) : Qt::NoPen);
-        painter.drawRoundedRect(label, 20, 20);
+        VelkaroPaint::drawRoundedRect(painter, label, 20, 20);
 
         const QRectF text = label.adjusted(8, 3, -8, -3);
         const QFont priceFont = fittingFont(look.price, 13, 800, text.width());
@@ -200,7 +201,7 @@ MapMarker clusterPin(qsizetype index, const LatLng &point, const MapPins::Cluste
         if (look.taken) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(markerClusterIssueRed);
-            painter.drawRoundedRect(QRectF(circle.center().x() - 26, circle.center().y() - 2, 52, 4), 2, 2);
+            VelkaroPaint::drawRoundedRect(painter, QRectF(circle.center().x() - 26, circle.center().y() - 2, 52, 4), 2, 2);
         }
         if (look.issue) {
             const QRectF badge(circle.right() - 14, circle.top() - 6, 20, 20);
@@ -248,7 +249,7 @@ MapMarker routeEnd(const LatLng &point)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(markerRouteEndGreen);
-        painter.drawRoundedRect(box, 4, 4);
+        VelkaroPaint::drawRoundedRect(painter, box, 4, 4);
     };
     return marker;
 }

@@ -4,6 +4,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -145,7 +146,7 @@ void pill(QPainter &painter, const QRect &box, const QColor &fill)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(box), box.height() / 2.0, box.height() / 2.0);
 }
 
 // A badge: icon and text on a tinted pill; answers its width.
@@ -216,7 +217,7 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight, 
     // The card.
     painter.setPen(QPen(VelkaroTheme::withAlpha(ink, 0.08), 1));
     painter.setBrush(tintColour(look.tint, isLight));
-    painter.drawRoundedRect(QRectF(0.5, 0.5, box.width() - 1, layout.height - 1), VelkaroTheme::borderRadiusLarge,
+    VelkaroPaint::drawRoundedRect(painter, QRectF(0.5, 0.5, box.width() - 1, layout.height - 1), VelkaroTheme::borderRadiusLarge,
                             VelkaroTheme::borderRadiusLarge);
 
     // Header: the number chip, the info button and the pay.
@@ -264,10 +265,10 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight, 
     if (look.securityCode) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::withAlpha(ink, 0.04));
-        painter.drawRoundedRect(QRectF(layout.code), 14, 14);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(layout.code), 14, 14);
         const QRect tile(layout.code.left() + 12, layout.code.top() + 12, 40, 40);
         painter.setBrush(VelkaroTheme::withAlpha(AccentColors::systemGreen, 0.15));
-        painter.drawRoundedRect(QRectF(tile), 20, 20);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(tile), 20, 20);
         paintIcon(painter, QRectF(tile), DriverOrderIcons::shield, 20, AccentColors::systemGreen);
         painter.setFont(smallFont());
         painter.setPen(hint);
@@ -309,7 +310,7 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight, 
         }
         painter.setPen(isLight || fill != Qt::black ? Qt::NoPen : QPen(VelkaroTheme::withAlpha(ink, 0.2), 1));
         painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(layout.button), 14, 14);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(layout.button), 14, 14);
         const QFont &font = buttonFont();
         const int labelWidth = QFontMetrics(font).horizontalAdvance(look.buttonLabel);
         const int contentLeft = layout.button.center().x() - (20 + 8 + labelWidth) / 2;

@@ -18,6 +18,7 @@
 #include "shared/widgets/velkaro_list_tile.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,7 +96,7 @@ protected:
             painter.drawImage(QRectF(rect()), cropped, source);
             return;
         }
-        painter.fillRect(rect(), VelkaroTheme::withAlpha(AccentColors::blue, 0.12));
+        VelkaroPaint::fillRect(painter, rect(), VelkaroTheme::withAlpha(AccentColors::blue, 0.12));
         QFont glyphs = VelkaroTheme::iconFont(m_loading ? 24 : 28);
         painter.setFont(glyphs);
         painter.setPen(AccentColors::blue);

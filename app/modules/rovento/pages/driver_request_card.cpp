@@ -7,6 +7,7 @@
 #include "shared/services/app_settings.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -103,7 +104,7 @@ void paintRequestButton(QPainter &painter, const QRect &box, const QString &labe
 {
     painter.setPen(outline);
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(box), 14, 14);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(box), 14, 14);
     painter.setFont(requestCardFonts().button);
     painter.setPen(text);
     painter.drawText(box, Qt::AlignCenter, label);
@@ -160,14 +161,14 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight)
 
     painter.setPen(QPen(VelkaroTheme::withAlpha(ink, 0.08), 1));
     painter.setBrush(isLight ? QColor(Qt::white) : QColor(Qt::black));
-    painter.drawRoundedRect(QRectF(0.5, 0.5, box.width() - 1, layout.height - 1), VelkaroTheme::borderRadiusLarge,
+    VelkaroPaint::drawRoundedRect(painter, QRectF(0.5, 0.5, box.width() - 1, layout.height - 1), VelkaroTheme::borderRadiusLarge,
                             VelkaroTheme::borderRadiusLarge);
 
     // The tile, the number and seller, the amount.
     const QRect tile(layout.header.left(), layout.header.top(), requestTileSize, requestTileSize);
     painter.setPen(Qt::NoPen);
     painter.setBrush(VelkaroTheme::withAlpha(AccentColors::systemOrange, 0.15));
-    painter.drawRoundedRect(QRectF(tile), 10, 10);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(tile), 10, 10);
     paintIcon(painter, QRectF(tile), DriverOrderIcons::mail, 20, AccentColors::systemOrange);
     const int amountWidth = QFontMetrics(fonts.amount).horizontalAdvance(look.amount);
     const int textLeft = tile.right() + 12;
@@ -197,7 +198,7 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight)
     // The product summary: two lines at most, the rest cut.
     painter.setPen(Qt::NoPen);
     painter.setBrush(VelkaroTheme::withAlpha(ink, 0.04));
-    painter.drawRoundedRect(QRectF(layout.summary), 12, 12);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(layout.summary), 12, 12);
     paintIcon(painter, QRectF(layout.summary.left() + 10, layout.summary.top(), 18, layout.summary.height()),
               VelkaroIcons::inventory, 18, hint);
     const QRect summaryText = layout.summary.adjusted(36, requestSummaryPadding, -requestSummaryPadding, -requestSummaryPadding);
@@ -218,7 +219,7 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight)
         const QRect chip = layout.chips.value(chipIndex++);
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::withAlpha(colour, 0.12));
-        painter.drawRoundedRect(QRectF(chip), chip.height() / 2.0, chip.height() / 2.0);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(chip), chip.height() / 2.0, chip.height() / 2.0);
         painter.setFont(fonts.chip);
         painter.setPen(colour);
         painter.drawText(chip.adjusted(10, 0, -10, 0), Qt::AlignCenter,

@@ -16,6 +16,7 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -310,11 +311,11 @@ void DriverReviewList::_buildReviewCard(QPainter &painter, qsizetype index, cons
     const QRectF card(0, m_tops[index], width(), m_heights[index]);
     painter.setPen(Qt::NoPen);
     painter.setBrush(look.ground);
-    painter.drawRoundedRect(card, VelkaroTheme::borderRadiusLarge, VelkaroTheme::borderRadiusLarge);
+    VelkaroPaint::drawRoundedRect(painter, card, VelkaroTheme::borderRadiusLarge, VelkaroTheme::borderRadiusLarge);
     const QRectF inner = card.adjusted(reviewCardPadding, reviewCardPadding, -reviewCardPadding, -reviewCardPadding);
     const QRectF square(inner.left(), inner.top(), reviewHeaderHeight, reviewHeaderHeight);
     painter.setBrush(look.square);
-    painter.drawRoundedRect(square, 12, 12);
+    VelkaroPaint::drawRoundedRect(painter, square, 12, 12);
     painter.setPen(look.ink);
     painter.setFont(look.personFont);
     painter.drawText(square, Qt::AlignCenter, VelkaroIcons::person.text());

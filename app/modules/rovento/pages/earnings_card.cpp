@@ -13,6 +13,7 @@
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -32,7 +33,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), VelkaroTheme::inkAt(this, 0.1));
+        VelkaroPaint::fillRect(painter, rect(), VelkaroTheme::inkAt(this, 0.1));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -48,7 +49,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_look.issue ? VelkaroTheme::withAlpha(clusterRowRed, 0.08)
                                       : VelkaroTheme::withAlpha(light ? QColor(Qt::white) : QColor(Qt::black), 0.8));
-        painter.drawRoundedRect(card, VelkaroTheme::borderRadiusSmall + 4, VelkaroTheme::borderRadiusSmall + 4);
+        VelkaroPaint::drawRoundedRect(painter, card, VelkaroTheme::borderRadiusSmall + 4, VelkaroTheme::borderRadiusSmall + 4);
 
         const QRectF square(card.left() + 12, card.top() + 12, 40, 40);
         const auto [from, to] = priorityColours();
@@ -56,7 +57,7 @@ protected:
         gradient.setColorAt(0, from);
         gradient.setColorAt(1, to);
         painter.setBrush(gradient);
-        painter.drawRoundedRect(square, 10, 10);
+        VelkaroPaint::drawRoundedRect(painter, square, 10, 10);
         paintIcon(painter, square, VelkaroIcons::inventory, 22, Qt::white);
 
         const QColor ink = VelkaroTheme::inkAt(this, 1);

@@ -11,6 +11,7 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -54,7 +55,7 @@ protected:
         const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_open ? ink : VelkaroTheme::withAlpha(ink, 0.06));
-        painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        VelkaroPaint::drawRoundedRect(painter, pill, pill.height() / 2, pill.height() / 2);
         const QFont font = VelkaroTheme::font(14, 600);
         const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text());
         const qreal start = (width() - (18 + 6 + textWidth)) / 2;
@@ -234,10 +235,10 @@ void MapFilterPanel::paintEvent(QPaintEvent *)
     paintBoxShadow(painter, panel, 28, QColor(0, 0, 0, 40), {0, -2}, 16);
     painter.setPen(Qt::NoPen);
     painter.setBrush(VelkaroTheme::surfaceColor(this));
-    painter.drawRoundedRect(panel, 28, 28);
+    VelkaroPaint::drawRoundedRect(painter, panel, 28, 28);
     // The grab bar the drag starts from.
     painter.setBrush(VelkaroTheme::inkAt(this, 0.18));
-    painter.drawRoundedRect(QRectF(width() / 2.0 - 18, 8, 36, 5), 2.5, 2.5);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(width() / 2.0 - 18, 8, 36, 5), 2.5, 2.5);
     if (m_inputs.expanded) {
         painter.setBrush(VelkaroTheme::inkAt(this, 0.08));
         painter.drawRect(QRectF(0, m_body->y(), width(), 1));

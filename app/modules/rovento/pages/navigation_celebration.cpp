@@ -4,6 +4,7 @@
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -115,7 +116,7 @@ void NavigationCelebration::paintEvent(QPaintEvent *)
     ground.setColorAt(1, blue);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ground);
-    painter.drawRoundedRect(card, celebrationCardRadius, celebrationCardRadius);
+    VelkaroPaint::drawRoundedRect(painter, card, celebrationCardRadius, celebrationCardRadius);
 
     // The check mark draws itself along its two strokes.
     const QRectF mark(centre.x() - celebrationCheckSize / 2, card.top() + 16, celebrationCheckSize, celebrationCheckSize);

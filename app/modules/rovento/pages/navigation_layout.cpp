@@ -23,6 +23,7 @@
 #include "shared/widgets/velkaro_card.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -71,9 +72,9 @@ protected:
         track.setAlphaF(0.2);
         painter.setPen(Qt::NoPen);
         painter.setBrush(track);
-        painter.drawRoundedRect(rect(), 2, 2);
+        VelkaroPaint::drawRoundedRect(painter, rect(), 2, 2);
         painter.setBrush(m_colour);
-        painter.drawRoundedRect(QRectF(0, 0, width() * m_value, height()), 2, 2);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(0, 0, width() * m_value, height()), 2, 2);
     }
 
 private:
@@ -180,7 +181,7 @@ void paintDeliverySquare(QPainter &painter, const QRectF &box, const QColor &col
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::white, 2));
     painter.setBrush(colour);
-    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 5, 5);
+    VelkaroPaint::drawRoundedRect(painter, box.adjusted(1, 1, -1, -1), 5, 5);
     if (count > 1) {
         painter.setPen(Qt::white);
         QFont font = painter.font();

@@ -22,6 +22,7 @@
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -70,7 +71,7 @@ protected:
             const bool current = step == m_step;
             const qreal width = current ? 24 : 8;
             painter.setBrush(VelkaroTheme::inkAt(this, current ? 1.0 : 0.2));
-            painter.drawRoundedRect(QRectF(x, 0, width, 8), 4, 4);
+            VelkaroPaint::drawRoundedRect(painter, QRectF(x, 0, width, 8), 4, 4);
             x += width + 6;
         }
     }
@@ -123,7 +124,7 @@ protected:
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), 16, 16);
         painter.setClipPath(clip);
-        painter.fillRect(rect(), VelkaroTheme::inkAt(this, 0.05));
+        VelkaroPaint::fillRect(painter, rect(), VelkaroTheme::inkAt(this, 0.05));
         const VelkaroTextStyle labelStyle = VelkaroText::inkStyle(13, 600)(this);
         painter.setFont(labelStyle.font());
         if (!m_picture.isNull()) {

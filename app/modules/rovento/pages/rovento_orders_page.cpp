@@ -17,6 +17,7 @@
 #include "shared/widgets/velkaro_slider.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -51,7 +52,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_count >= 1 ? AccentColors::systemGreen : VelkaroTheme::ink(VelkaroTheme::isLight(this)));
-        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), height() / 2.0, height() / 2.0);
     }
 
 private:

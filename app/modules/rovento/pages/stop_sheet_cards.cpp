@@ -10,6 +10,7 @@
 #include "shared/widgets/velkaro_icons.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QFontMetricsF>
 #include <QFrame>
@@ -77,7 +78,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_fill);
-        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), m_radius, m_radius);
         painter.setFont(VelkaroTheme::font(20, 800));
         painter.setPen(Qt::white);
         painter.drawText(rect(), Qt::AlignCenter, m_text);
@@ -114,7 +115,7 @@ protected:
         const QRectF fixed(0, 0, stopSectionFixedCell, height());
         painter.setPen(QPen(VelkaroTheme::withAlpha(ink, 0.12), 1));
         painter.setBrush(VelkaroTheme::withAlpha(ink, 0.04));
-        painter.drawRoundedRect(fixed.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        VelkaroPaint::drawRoundedRect(painter, fixed.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         paintIcon(painter, fixed, VelkaroIcons::inventory, 18, VelkaroTheme::withAlpha(ink, 0.3));
 
         const qsizetype count = m_plan.sections.size();
@@ -132,7 +133,7 @@ protected:
             const bool target = i == m_plan.targetIndex;
             painter.setPen(QPen(VelkaroTheme::withAlpha(ink, 0.12), 1));
             painter.setBrush(target ? m_targetFill : cellFill);
-            painter.drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+            VelkaroPaint::drawRoundedRect(painter, cell.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
             painter.setFont(VelkaroTheme::font(16, 700));
             painter.setPen(target ? QColor(Qt::white) : VelkaroTheme::withAlpha(ink, 0.35));
             const QString number = QString::number(i + 1);
@@ -337,7 +338,7 @@ const QPixmap &StopTimerCard::ground(bool expired)
         wash.setColorAt(1, AccentColors::green800.darker(140));
         painter.setPen(Qt::NoPen);
         painter.setBrush(wash);
-        painter.drawRoundedRect(box, VelkaroTheme::borderRadiusSmall + 4, VelkaroTheme::borderRadiusSmall + 4);
+        VelkaroPaint::drawRoundedRect(painter, box, VelkaroTheme::borderRadiusSmall + 4, VelkaroTheme::borderRadiusSmall + 4);
         paintIcon(painter, QRectF(left, stopCardPadding, 28, smallH + 4 + largeH), VelkaroIcons::inventory, 26, Qt::white);
         return m_ground;
     }
@@ -350,7 +351,7 @@ const QPixmap &StopTimerCard::ground(bool expired)
     wash.setColorAt(1, VelkaroTheme::mix(surface, expired ? AccentColors::orange : AccentColors::blue, alpha));
     painter.setPen(QPen(VelkaroTheme::withAlpha(accent, 0.3), 1));
     painter.setBrush(wash);
-    painter.drawRoundedRect(box, VelkaroTheme::borderRadiusSmall + 4, VelkaroTheme::borderRadiusSmall + 4);
+    VelkaroPaint::drawRoundedRect(painter, box, VelkaroTheme::borderRadiusSmall + 4, VelkaroTheme::borderRadiusSmall + 4);
 
     const QColor ink = VelkaroTheme::ink(m_light);
     qreal y = stopCardPadding;
@@ -363,7 +364,7 @@ const QPixmap &StopTimerCard::ground(bool expired)
     y += largeH + smallH + 12;
     painter.setPen(Qt::NoPen);
     painter.setBrush(VelkaroTheme::withAlpha(ink, 0.08));
-    painter.drawRoundedRect(QRectF(left, y, right - left, 6), 3, 3);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(left, y, right - left, 6), 3, 3);
     return m_ground;
 }
 
@@ -433,7 +434,7 @@ void StopTimerCard::paintWaiting(QPainter &painter)
         const QRectF pillBox(right - pillW, y + 4, pillW, titleH + smallH - 8);
         painter.setPen(Qt::NoPen);
         painter.setBrush(AccentColors::red500);
-        painter.drawRoundedRect(pillBox, pillBox.height() / 2, pillBox.height() / 2);
+        VelkaroPaint::drawRoundedRect(painter, pillBox, pillBox.height() / 2, pillBox.height() / 2);
         painter.setFont(pillFont);
         painter.setPen(Qt::white);
         drawLine(painter, linePill, *m_face.chargePill, pillBox, Qt::AlignCenter);
@@ -458,7 +459,7 @@ void StopTimerCard::paintWaiting(QPainter &painter)
     if (m_face.progress > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);
-        painter.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * m_face.progress, track.height()), 3, 3);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(track.left(), track.top(), track.width() * m_face.progress, track.height()), 3, 3);
     }
     y += 6 + 10;
 
@@ -488,7 +489,7 @@ void StopTimerCard::paintLoading(QPainter &painter)
     const QRectF pillBox(right - pillW, top + (smallH + 4 + largeH - 28) / 2, pillW, 28);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 46));
-    painter.drawRoundedRect(pillBox, 14, 14);
+    VelkaroPaint::drawRoundedRect(painter, pillBox, 14, 14);
     painter.setFont(pillFont);
     painter.setPen(Qt::white);
     drawLine(painter, lineRightLabel, m_face.rightLabel, pillBox, Qt::AlignCenter);

@@ -6,6 +6,7 @@
 #include "shared/widgets/velkaro_surface.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -91,5 +92,5 @@ VerticalHairline::VerticalHairline(QWidget *parent) : QWidget(parent)
 void VerticalHairline::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), VehicleBlockParts::inkAt(this, 0.1));
+    VelkaroPaint::fillRect(painter, rect(), VehicleBlockParts::inkAt(this, 0.1));
 }

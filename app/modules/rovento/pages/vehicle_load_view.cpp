@@ -12,6 +12,7 @@
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -64,7 +65,7 @@ void SectionCell::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_fill->value());
-    painter.drawRoundedRect(QRectF(rect()), loadCellRadius, loadCellRadius);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), loadCellRadius, loadCellRadius);
 
     const QRectF inner = QRectF(rect()).adjusted(4, 0, -4, 0);
     const QFont numberFont = VelkaroTheme::font(26, 800);
@@ -102,7 +103,7 @@ void CabBlock::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_colours.fill);
-    painter.drawRoundedRect(QRectF(rect()), loadCellRadius, loadCellRadius);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), loadCellRadius, loadCellRadius);
     paintIcon(painter, QRectF(rect()), VehicleIcons::cargoBox, 22, m_colours.icon);
 }
 

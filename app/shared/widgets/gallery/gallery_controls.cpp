@@ -19,6 +19,7 @@
 #include "shared/widgets/velkaro_text_field.h"
 #include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_value_slider.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 
@@ -43,7 +44,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(VelkaroTheme::inkAt(this, 0.12), 1));
         painter.setBrush(m_colour(this));
-        painter.drawRoundedRect(QRectF(0.5, 0.5, 87, 44), VelkaroTheme::borderRadiusSmall, VelkaroTheme::borderRadiusSmall);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(0.5, 0.5, 87, 44), VelkaroTheme::borderRadiusSmall, VelkaroTheme::borderRadiusSmall);
         painter.setFont(VelkaroTheme::bodySmall(this).font());
         painter.setPen(VelkaroTheme::bodySmall(this).color);
         painter.drawText(QRectF(0, 48, 88, 24), Qt::AlignCenter, m_name);

@@ -8,6 +8,7 @@
 #include "platform/map/map_view.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 
@@ -27,9 +28,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 40));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 2, -1, 0), 16, 16);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()).adjusted(1, 2, -1, 0), 16, 16);
         painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 0, -1, -2), 16, 16);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()).adjusted(1, 0, -1, -2), 16, 16);
         QFont font = this->font();
         font.setBold(true);
         painter.setFont(font);

@@ -9,6 +9,7 @@
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -70,7 +71,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgba(0x61000000u));
+        VelkaroPaint::fillRect(painter, rect(), QColor::fromRgba(0x61000000u));
         paintBoxShadow(painter, m_sheet->geometry(), 20, QColor::fromRgba(0x1F000000u), QPointF(-6, 0), 24);
     }
 

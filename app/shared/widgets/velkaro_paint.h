@@ -1,0 +1,40 @@
+// Painting that keeps the raster engine's work on the calling thread.
+//
+// Qt's raster engine hands every fill of more than about a hundred spans to the global thread
+// pool in pieces and waits for them. A card's antialiased rounded box is several hundred spans,
+// so each card woke a handful of pool threads and waited for them: on a virtual machine that
+// costs more than the fill itself (a list frame spent over a third of its time waking threads,
+// and its worst frames were the ones that waited longest). These calls give the same pixels
+// without that:
+//   - drawRoundedRect draws the box once into a small image kept by its size, its position
+//     within a pixel, its radii, pen and brush, and copies that image from then on (a copy is
+//     one straight blend on this thread); a box too large to keep is drawn in bands of rows,
+//     each clipped to its band, and one it cannot keep (a gradient, a turned painter) as before;
+//   - fillRect and drawPixmap fill or copy a large area in bands short enough to stay on this
+//     thread.
+#pragma once
+
+#include <Qt>
+
+class QColor;
+class QPainter;
+class QPixmap;
+class QRectF;
+
+namespace VelkaroPaint {
+
+// As QPainter::drawRoundedRect, with the painter's pen, brush and hints.
+void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal yRadius,
+                     Qt::SizeMode mode = Qt::AbsoluteSize);
+
+// As QPainter::fillRect with a colour.
+void fillRect(QPainter &painter, const QRectF &rect, const QColor &colour);
+
+// As QPainter::drawPixmap from a source rectangle, in bands of rows (a large picture whose
+// copy the engine cannot do in one straight blend, as under a clip of several rectangles).
+void drawPixmap(QPainter &painter, const QRectF &target, const QPixmap &pixmap, const QRectF &source);
+
+// How many boxes are kept now (for tests).
+int keptBoxes();
+
+} // namespace VelkaroPaint
