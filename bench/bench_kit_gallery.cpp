@@ -14,9 +14,9 @@
 #include "shared/widgets/velkaro_bar_chart.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_slider.h"
+#include "shared/widgets/velkaro_style.h"
 #include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_tap.h"
-#include "shared/widgets/velkaro_style.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -50,9 +50,9 @@ int largestDifference(const QImage &a, const QImage &b)
         const auto *left = reinterpret_cast<const QRgb *>(a.constScanLine(y));
         const auto *right = reinterpret_cast<const QRgb *>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
-            largest = std::max({largest, std::abs(qRed(left[x]) - qRed(right[x])),
-                                std::abs(qGreen(left[x]) - qGreen(right[x])), std::abs(qBlue(left[x]) - qBlue(right[x])),
-                                std::abs(qAlpha(left[x]) - qAlpha(right[x]))});
+            largest = std::max(
+                {largest, std::abs(qRed(left[x]) - qRed(right[x])), std::abs(qGreen(left[x]) - qGreen(right[x])),
+                 std::abs(qBlue(left[x]) - qBlue(right[x])), std::abs(qAlpha(left[x]) - qAlpha(right[x]))});
         }
     }
     return largest;
@@ -70,12 +70,36 @@ QImage canvas(QSize size)
 
 struct BoxCase {
     explicit BoxCase(QRectF box = {}) : rect(box) {}
-    BoxCase &withRadius(qreal value) { radius = value; return *this; }
-    BoxCase &withPen(const QPen &value) { pen = value; return *this; }
-    BoxCase &withBrush(const QBrush &value) { brush = value; return *this; }
-    BoxCase &shiftedBy(QPointF value) { shift = value; return *this; }
-    BoxCase &atOpacity(qreal value) { opacity = value; return *this; }
-    BoxCase &underTwoClipRects() { clipped = true; return *this; }
+    BoxCase &withRadius(qreal value)
+    {
+        radius = value;
+        return *this;
+    }
+    BoxCase &withPen(const QPen &value)
+    {
+        pen = value;
+        return *this;
+    }
+    BoxCase &withBrush(const QBrush &value)
+    {
+        brush = value;
+        return *this;
+    }
+    BoxCase &shiftedBy(QPointF value)
+    {
+        shift = value;
+        return *this;
+    }
+    BoxCase &atOpacity(qreal value)
+    {
+        opacity = value;
+        return *this;
+    }
+    BoxCase &underTwoClipRects()
+    {
+        clipped = true;
+        return *this;
+    }
 
     QRectF rect;
     qreal radius = 12;
@@ -329,19 +353,32 @@ private slots:
         QTest::newRow("card, no pen, half-pixel place") << BoxCase(QRectF(10.5, 10.5, 600, 76));
         QTest::newRow("card with an outline")
             << BoxCase(QRectF(10.5, 10.5, 600, 76)).withRadius(16).withPen(line).withBrush(QColor(255, 255, 255, 240));
-        QTest::newRow("opaque, thick outline, odd place")
-            << BoxCase(QRectF(7.3, 9.71, 420.4, 131.2)).withRadius(20).withPen(QPen(Qt::darkBlue, 3)).withBrush(Qt::white);
-        QTest::newRow("outline only") << BoxCase(QRectF(20, 20, 300, 300)).withRadius(30).withPen(line).withBrush(Qt::NoBrush);
+        QTest::newRow("opaque, thick outline, odd place") << BoxCase(QRectF(7.3, 9.71, 420.4, 131.2))
+                                                                 .withRadius(20)
+                                                                 .withPen(QPen(Qt::darkBlue, 3))
+                                                                 .withBrush(Qt::white);
+        QTest::newRow("outline only")
+            << BoxCase(QRectF(20, 20, 300, 300)).withRadius(30).withPen(line).withBrush(Qt::NoBrush);
         QTest::newRow("translated by a fraction")
             << BoxCase(QRectF(0, 0, 500, 90)).withBrush(QColor(30, 30, 30, 90)).shiftedBy(QPointF(3.25, 40.5));
-        QTest::newRow("at half opacity") << BoxCase(QRectF(10, 10, 500, 90)).withBrush(QColor(10, 200, 10)).atOpacity(0.5);
-        QTest::newRow("under a clip of two rectangles")
-            << BoxCase(QRectF(10.5, 10.5, 600, 200)).withRadius(16).withPen(line).withBrush(QColor(0, 0, 0, 30)).underTwoClipRects();
-        QTest::newRow("large: drawn in bands")
-            << BoxCase(QRectF(20.5, 30.5, 1200, 700)).withRadius(20).withPen(line).withBrush(QColor(250, 250, 250, 240));
-        QTest::newRow("large under a clip")
-            << BoxCase(QRectF(20.5, 30.5, 1200, 700)).withRadius(20).withBrush(QColor(0, 0, 0, 50)).shiftedBy(QPointF(0, 0.5)).underTwoClipRects();
-        QTest::newRow("gradient: drawn as before") << BoxCase(QRectF(10, 10, 400, 100)).withBrush(QLinearGradient(0, 0, 0, 100));
+        QTest::newRow("at half opacity")
+            << BoxCase(QRectF(10, 10, 500, 90)).withBrush(QColor(10, 200, 10)).atOpacity(0.5);
+        QTest::newRow("under a clip of two rectangles") << BoxCase(QRectF(10.5, 10.5, 600, 200))
+                                                               .withRadius(16)
+                                                               .withPen(line)
+                                                               .withBrush(QColor(0, 0, 0, 30))
+                                                               .underTwoClipRects();
+        QTest::newRow("large: drawn in bands") << BoxCase(QRectF(20.5, 30.5, 1200, 700))
+                                                      .withRadius(20)
+                                                      .withPen(line)
+                                                      .withBrush(QColor(250, 250, 250, 240));
+        QTest::newRow("large under a clip") << BoxCase(QRectF(20.5, 30.5, 1200, 700))
+                                                   .withRadius(20)
+                                                   .withBrush(QColor(0, 0, 0, 50))
+                                                   .shiftedBy(QPointF(0, 0.5))
+                                                   .underTwoClipRects();
+        QTest::newRow("gradient: drawn as before")
+            << BoxCase(QRectF(10, 10, 400, 100)).withBrush(QLinearGradient(0, 0, 0, 100));
     }
     void roundedBoxesPaintAsTheEngineDoes()
     {

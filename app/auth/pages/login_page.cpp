@@ -8,13 +8,13 @@
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icon_view.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_slider.h"
 #include "shared/widgets/velkaro_surface.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -5,13 +5,13 @@
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_calendar.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_list_tile.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_calendar.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -108,7 +108,8 @@ void RegisterCodeBox::paintEvent(QPaintEvent *)
     const qreal border = m_active ? 1.5 : 1;
     painter.setPen(QPen(VelkaroTheme::inkAt(this, m_active ? 0.6 : 0.12), border));
     painter.setBrush(VelkaroTheme::inkAt(this, m_active ? 0.10 : 0.05));
-    VelkaroPaint::drawRoundedRect(painter, QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 10, 10);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2),
+                                  10, 10);
     painter.setFont(textStyle(22, 700).font());
     painter.setPen(VelkaroTheme::inkAt(this, 1));
     painter.drawText(rect(), Qt::AlignCenter, m_digit);

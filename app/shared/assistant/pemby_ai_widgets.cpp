@@ -5,8 +5,8 @@
 #include "shared/appearance/transform_effect.h"
 #include "shared/assistant/pemby_logo.h"
 #include "shared/services/app_localizations.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QPainter>
 #include <QTimer>

@@ -3,8 +3,8 @@
 #include "shared/navigation/navigator.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icons.h"
-#include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_text.h"
 
 #include <QPainter>
 #include <QPalette>

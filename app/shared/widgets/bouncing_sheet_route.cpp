@@ -7,8 +7,8 @@
 #include "shared/widgets/desktop_sheet_content.h"
 #include "shared/widgets/sheet_rules.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -80,10 +80,12 @@ protected:
     {
         QPainter painter(this);
         if (!m_backdrop.isNull())
-            VelkaroPaint::drawPixmap(painter, event->rect(), m_backdrop, QRectF(event->rect().topLeft() * m_backdrop.devicePixelRatio(),
-                                                                 event->rect().size() * m_backdrop.devicePixelRatio()));
+            VelkaroPaint::drawPixmap(painter, event->rect(), m_backdrop,
+                                     QRectF(event->rect().topLeft() * m_backdrop.devicePixelRatio(),
+                                            event->rect().size() * m_backdrop.devicePixelRatio()));
         if (!m_barrierInBackdrop)
-            VelkaroPaint::fillRect(painter, event->rect(), VelkaroTheme::withAlpha(barrierColour, barrierColour.alphaF() * m_transition));
+            VelkaroPaint::fillRect(painter, event->rect(),
+                                   VelkaroTheme::withAlpha(barrierColour, barrierColour.alphaF() * m_transition));
         painter.setOpacity(m_transition);
         paintBoxShadow(painter, m_panelRect, m_panel->config().cornerRadius, panelShadowColour, panelShadowOffset,
                        panelShadowBlur);

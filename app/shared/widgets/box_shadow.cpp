@@ -57,7 +57,8 @@ QImage ninePatch(qreal cornerRadius, const QColor &colour, qreal blurRadius)
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
-        VelkaroPaint::drawRoundedRect(p, QRectF(margin, margin, 2 * radius + 3, 2 * radius + 3), cornerRadius, cornerRadius);
+        VelkaroPaint::drawRoundedRect(p, QRectF(margin, margin, 2 * radius + 3, 2 * radius + 3), cornerRadius,
+                                      cornerRadius);
     }
     std::vector<float> alpha(size_t(size) * size_t(size));
     for (int y = 0; y < size; ++y) {

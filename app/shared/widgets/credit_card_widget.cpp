@@ -1,8 +1,8 @@
 #include "shared/widgets/credit_card_widget.h"
 
 #include "shared/widgets/box_shadow.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -7,8 +7,8 @@
 #include "shared/widgets/sheet_rules.h"
 #include "shared/widgets/sheet_window_buttons.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -4,9 +4,9 @@
 #include "platform/platform.h"
 #include "shared/widgets/velkaro_animation.h"
 #include "shared/widgets/velkaro_focus.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QKeyEvent>
 #include <QPainter>

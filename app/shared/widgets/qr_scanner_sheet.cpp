@@ -1,13 +1,13 @@
 #include "shared/widgets/qr_scanner_sheet.h"
 
 #include "platform/qr_scanner.h"
-#include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/box_shadow.h"
+#include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/qr_scanner_overlay.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

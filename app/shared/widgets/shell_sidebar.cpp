@@ -1,9 +1,9 @@
 #include "shared/widgets/shell_sidebar.h"
 
-#include "shared/widgets/velkaro_tap.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/penvira_desktop_layout.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_tap.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QEasingCurve>
 #include <QEvent>

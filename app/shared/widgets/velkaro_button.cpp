@@ -4,8 +4,8 @@
 #include "shared/widgets/pointer_safe.h"
 #include "shared/widgets/velkaro_animation.h"
 #include "shared/widgets/velkaro_focus.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -1,7 +1,7 @@
 #include "shared/widgets/velkaro_divider.h"
 
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QPainter>
 

@@ -31,10 +31,10 @@ int steps(qreal value)
 }
 
 struct BoxKey {
-    int width = 0, height = 0;    // steps
-    int phaseX = 0, phaseY = 0;   // steps into the first pixel
+    int width = 0, height = 0; // steps
+    int phaseX = 0, phaseY = 0; // steps into the first pixel
     int xRadius = 0, yRadius = 0; // steps
-    int penWidth = 0;             // steps; -1 without a pen
+    int penWidth = 0; // steps; -1 without a pen
     QRgba64 fill{}, stroke{};
     quint8 mode = 0, join = 0, hints = 0, cosmetic = 0;
 
@@ -139,7 +139,8 @@ void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal
         const qreal firstRow = pixelY - margin - device.dy();
         for (int row = 0; row < imageHeight; row += bandRows) {
             painter.save();
-            painter.setClipRect(QRectF(box.left() - margin, firstRow + row, imageWidth + 1, bandRows), Qt::IntersectClip);
+            painter.setClipRect(QRectF(box.left() - margin, firstRow + row, imageWidth + 1, bandRows),
+                                Qt::IntersectClip);
             painter.drawRoundedRect(rect, xRadius, yRadius, mode);
             painter.restore();
         }

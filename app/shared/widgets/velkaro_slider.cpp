@@ -5,8 +5,8 @@
 #include "shared/widgets/floating_layer.h"
 #include "shared/widgets/velkaro_animation.h"
 #include "shared/widgets/velkaro_focus.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

@@ -6,8 +6,8 @@
 #include "shared/widgets/velkaro_animation.h"
 #include "shared/widgets/velkaro_focus.h"
 #include "shared/widgets/velkaro_icons.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QPainter>
 

@@ -3,8 +3,8 @@
 #include "shared/widgets/velkaro_animation.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icon_view.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -479,7 +479,8 @@ void VelkaroTextField::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(border, borderWidth));
         const qreal inset = borderWidth / 2;
-        VelkaroPaint::drawRoundedRect(painter, surface.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+        VelkaroPaint::drawRoundedRect(painter, surface.adjusted(inset, inset, -inset, -inset), radius - inset,
+                                      radius - inset);
     }
 }
 

@@ -5,8 +5,8 @@
 #include "shared/widgets/box_shadow.h"
 #include "shared/widgets/velkaro_animation.h"
 #include "shared/widgets/velkaro_focus.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -9,21 +9,21 @@
 #include "modules/ravevidi/account/account_section_view.h"
 #include "modules/ravevidi/account/community_actions.h"
 #include "modules/ravevidi/account/group_views.h"
-#include "shared/widgets/profile_image_view.h"
 #include "modules/ravevidi/pages/ravevidi_account_page.h"
 #include "modules/ravevidi/records/follower_record.h"
 #include "shared/navigation/navigation_visibility.h"
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/profile_image_view.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_list_tile.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_section_header.h"
 #include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>

@@ -2,18 +2,18 @@
 
 #include "modules/ravevidi/account/account_images.h"
 #include "modules/ravevidi/account/account_rows.h"
-#include "shared/widgets/profile_image_view.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/widgets/accent_colors.h"
+#include "shared/widgets/profile_image_view.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icon_view.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

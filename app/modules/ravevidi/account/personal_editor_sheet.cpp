@@ -11,11 +11,11 @@
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
 #include "shared/widgets/velkaro_icon_view.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_switch.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QEvent>
 #include <QLineEdit>

@@ -3,9 +3,9 @@
 #include "modules/ravevidi/orders/order_rules.h"
 #include "platform/haptics.h"
 #include "platform/platform.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

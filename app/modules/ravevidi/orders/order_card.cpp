@@ -4,8 +4,8 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/velkaro_icons.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

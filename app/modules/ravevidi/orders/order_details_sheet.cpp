@@ -14,9 +14,9 @@
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_slider.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -13,11 +13,11 @@
 #include "shared/widgets/penvira_refresh_control.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_row_pool.h"
 #include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

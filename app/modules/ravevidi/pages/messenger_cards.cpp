@@ -11,9 +11,9 @@
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_icon_view.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_text.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

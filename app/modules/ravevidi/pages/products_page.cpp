@@ -19,10 +19,10 @@
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card_list.h"
 #include "shared/widgets/velkaro_icon_view.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_surface.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -98,7 +98,8 @@ protected:
         const qreal top = m_first ? 0 : -productCardRadius;
         const qreal bottom = m_last ? height() : height() + productCardRadius;
         painter.setClipRect(rect());
-        VelkaroPaint::drawRoundedRect(painter, QRectF(0, top, width(), bottom - top), productCardRadius, productCardRadius);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(0, top, width(), bottom - top), productCardRadius,
+                                      productCardRadius);
         if (!m_last)
             painter.fillRect(QRectF(productCardInset + 16, height() - 1, width() - 2 * (productCardInset + 16), 1),
                              VelkaroTheme::inkAt(this, 0.06));

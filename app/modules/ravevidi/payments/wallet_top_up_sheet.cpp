@@ -17,9 +17,9 @@
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_text_field.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

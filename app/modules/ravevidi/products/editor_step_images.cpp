@@ -9,11 +9,11 @@
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/velkaro_focus.h"
 #include "shared/widgets/velkaro_icon_view.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_surface.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QAbstractButton>
 #include <QDrag>

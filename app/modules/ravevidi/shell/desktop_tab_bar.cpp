@@ -3,10 +3,10 @@
 #include "modules/ravevidi/pages/merchant_pages.h"
 #include "modules/ravevidi/shell/desktop_tab_model.h"
 #include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_surface.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QDrag>
 #include <QHBoxLayout>

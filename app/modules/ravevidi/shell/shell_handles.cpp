@@ -1,7 +1,7 @@
 #include "modules/ravevidi/shell/shell_handles.h"
 
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -6,9 +6,9 @@
 #include "platform/platform.h"
 #include "shared/widgets/box_shadow.h"
 #include "shared/widgets/velkaro_animation.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

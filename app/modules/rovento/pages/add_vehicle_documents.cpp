@@ -5,8 +5,8 @@
 
 #include "config/api_config.h"
 #include "modules/rovento/vehicles/add_vehicle_state.h"
-#include "platform/haptics.h"
 #include "platform/file_picker.h"
+#include "platform/haptics.h"
 #include "platform/image_picker.h"
 #include "platform/platform.h"
 #include "shared/media/media_loader.h"
@@ -17,12 +17,12 @@
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_icons.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/zoom_image_viewer.h"
 #include "utils/image_decoding.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

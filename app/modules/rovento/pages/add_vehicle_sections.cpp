@@ -11,6 +11,7 @@
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icon_view.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_slider.h"
 #include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_tap.h"
@@ -19,7 +20,6 @@
 #include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_value_slider.h"
 #include "utils/number_formatters.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>

@@ -3,8 +3,8 @@
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/widgets/velkaro_animation.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

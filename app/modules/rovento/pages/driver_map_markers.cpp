@@ -3,8 +3,8 @@
 #include "modules/rovento/pages/driver_map_icons.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/box_shadow.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -201,7 +201,8 @@ MapMarker clusterPin(qsizetype index, const LatLng &point, const MapPins::Cluste
         if (look.taken) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(markerClusterIssueRed);
-            VelkaroPaint::drawRoundedRect(painter, QRectF(circle.center().x() - 26, circle.center().y() - 2, 52, 4), 2, 2);
+            VelkaroPaint::drawRoundedRect(painter, QRectF(circle.center().x() - 26, circle.center().y() - 2, 52, 4), 2,
+                                          2);
         }
         if (look.issue) {
             const QRectF badge(circle.right() - 14, circle.top() - 6, 20, 20);

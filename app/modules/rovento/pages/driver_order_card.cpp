@@ -3,8 +3,8 @@
 #include "modules/rovento/pages/driver_order_icons.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/accent_colors.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -217,8 +217,8 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight, 
     // The card.
     painter.setPen(QPen(VelkaroTheme::withAlpha(ink, 0.08), 1));
     painter.setBrush(tintColour(look.tint, isLight));
-    VelkaroPaint::drawRoundedRect(painter, QRectF(0.5, 0.5, box.width() - 1, layout.height - 1), VelkaroTheme::borderRadiusLarge,
-                            VelkaroTheme::borderRadiusLarge);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(0.5, 0.5, box.width() - 1, layout.height - 1),
+                                  VelkaroTheme::borderRadiusLarge, VelkaroTheme::borderRadiusLarge);
 
     // Header: the number chip, the info button and the pay.
     const QFont &number = numberFont();

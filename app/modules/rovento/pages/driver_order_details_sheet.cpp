@@ -16,9 +16,9 @@
 #include "shared/widgets/velkaro_divider.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_list_tile.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/accent_colors.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -161,8 +161,8 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight)
 
     painter.setPen(QPen(VelkaroTheme::withAlpha(ink, 0.08), 1));
     painter.setBrush(isLight ? QColor(Qt::white) : QColor(Qt::black));
-    VelkaroPaint::drawRoundedRect(painter, QRectF(0.5, 0.5, box.width() - 1, layout.height - 1), VelkaroTheme::borderRadiusLarge,
-                            VelkaroTheme::borderRadiusLarge);
+    VelkaroPaint::drawRoundedRect(painter, QRectF(0.5, 0.5, box.width() - 1, layout.height - 1),
+                                  VelkaroTheme::borderRadiusLarge, VelkaroTheme::borderRadiusLarge);
 
     // The tile, the number and seller, the amount.
     const QRect tile(layout.header.left(), layout.header.top(), requestTileSize, requestTileSize);

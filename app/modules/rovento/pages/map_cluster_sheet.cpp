@@ -6,10 +6,10 @@
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_icons.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -49,7 +49,8 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_look.issue ? VelkaroTheme::withAlpha(clusterRowRed, 0.08)
                                       : VelkaroTheme::withAlpha(light ? QColor(Qt::white) : QColor(Qt::black), 0.8));
-        VelkaroPaint::drawRoundedRect(painter, card, VelkaroTheme::borderRadiusSmall + 4, VelkaroTheme::borderRadiusSmall + 4);
+        VelkaroPaint::drawRoundedRect(painter, card, VelkaroTheme::borderRadiusSmall + 4,
+                                      VelkaroTheme::borderRadiusSmall + 4);
 
         const QRectF square(card.left() + 12, card.top() + 12, 40, 40);
         const auto [from, to] = priorityColours();

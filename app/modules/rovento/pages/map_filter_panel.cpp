@@ -8,10 +8,10 @@
 #include "shared/widgets/box_shadow.h"
 #include "shared/widgets/drag_handle.h"
 #include "shared/widgets/velkaro_icons.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

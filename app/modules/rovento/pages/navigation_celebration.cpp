@@ -3,8 +3,8 @@
 #include "modules/rovento/navigation/navigation_modal_state.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/accent_colors.h"
-#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QLinearGradient>
 #include <QPainter>

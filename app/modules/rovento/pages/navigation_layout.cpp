@@ -8,8 +8,8 @@
 #include "modules/rovento/pages/navigation_stop_views.h"
 
 #include "config/map_tiles.h"
-#include "modules/rovento/navigation/navigation_guidance_rules.h"
 #include "modules/rovento/navigation/navigation_colors.h"
+#include "modules/rovento/navigation/navigation_guidance_rules.h"
 #include "modules/rovento/navigation/navigation_modal_state.h"
 #include "modules/rovento/pages/nav_close_button.h"
 #include "platform/map/map_controller.h"
@@ -21,9 +21,9 @@
 #include "shared/widgets/velkaro_bottom_sheet.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -14,10 +14,10 @@
 #include "shared/widgets/swipe_page_view.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_slider.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -8,9 +8,9 @@
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/velkaro_card.h"
 #include "shared/widgets/velkaro_icons.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QFontMetricsF>
 #include <QFrame>
@@ -338,7 +338,8 @@ const QPixmap &StopTimerCard::ground(bool expired)
         wash.setColorAt(1, AccentColors::green800.darker(140));
         painter.setPen(Qt::NoPen);
         painter.setBrush(wash);
-        VelkaroPaint::drawRoundedRect(painter, box, VelkaroTheme::borderRadiusSmall + 4, VelkaroTheme::borderRadiusSmall + 4);
+        VelkaroPaint::drawRoundedRect(painter, box, VelkaroTheme::borderRadiusSmall + 4,
+                                      VelkaroTheme::borderRadiusSmall + 4);
         paintIcon(painter, QRectF(left, stopCardPadding, 28, smallH + 4 + largeH), VelkaroIcons::inventory, 26, Qt::white);
         return m_ground;
     }
@@ -351,7 +352,8 @@ const QPixmap &StopTimerCard::ground(bool expired)
     wash.setColorAt(1, VelkaroTheme::mix(surface, expired ? AccentColors::orange : AccentColors::blue, alpha));
     painter.setPen(QPen(VelkaroTheme::withAlpha(accent, 0.3), 1));
     painter.setBrush(wash);
-    VelkaroPaint::drawRoundedRect(painter, box, VelkaroTheme::borderRadiusSmall + 4, VelkaroTheme::borderRadiusSmall + 4);
+    VelkaroPaint::drawRoundedRect(painter, box, VelkaroTheme::borderRadiusSmall + 4,
+                                  VelkaroTheme::borderRadiusSmall + 4);
 
     const QColor ink = VelkaroTheme::ink(m_light);
     qreal y = stopCardPadding;
@@ -459,7 +461,8 @@ void StopTimerCard::paintWaiting(QPainter &painter)
     if (m_face.progress > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);
-        VelkaroPaint::drawRoundedRect(painter, QRectF(track.left(), track.top(), track.width() * m_face.progress, track.height()), 3, 3);
+        VelkaroPaint::drawRoundedRect(
+            painter, QRectF(track.left(), track.top(), track.width() * m_face.progress, track.height()), 3, 3);
     }
     y += 6 + 10;
 

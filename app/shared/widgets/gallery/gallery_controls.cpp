@@ -10,6 +10,7 @@
 #include "shared/widgets/velkaro_divider.h"
 #include "shared/widgets/velkaro_icon_view.h"
 #include "shared/widgets/velkaro_list_tile.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_section_header.h"
 #include "shared/widgets/velkaro_slider.h"
 #include "shared/widgets/velkaro_swipe_action.h"
@@ -19,7 +20,6 @@
 #include "shared/widgets/velkaro_text_field.h"
 #include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_value_slider.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 
@@ -44,7 +44,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(VelkaroTheme::inkAt(this, 0.12), 1));
         painter.setBrush(m_colour(this));
-        VelkaroPaint::drawRoundedRect(painter, QRectF(0.5, 0.5, 87, 44), VelkaroTheme::borderRadiusSmall, VelkaroTheme::borderRadiusSmall);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(0.5, 0.5, 87, 44), VelkaroTheme::borderRadiusSmall,
+                                      VelkaroTheme::borderRadiusSmall);
         painter.setFont(VelkaroTheme::bodySmall(this).font());
         painter.setPen(VelkaroTheme::bodySmall(this).color);
         painter.drawText(QRectF(0, 48, 88, 24), Qt::AlignCenter, m_name);

@@ -6,9 +6,9 @@
 #include "config/api_config.h"
 #include "config/map_tiles.h"
 #include "platform/map/map_view.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 

@@ -7,9 +7,9 @@
 #include "shared/widgets/sheet_window_buttons.h"
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_button.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
-#include "shared/widgets/velkaro_paint.h"
 
 #include <QPainter>
 #include <QTimer>
