@@ -149,8 +149,14 @@ std::optional<FastAnswer> parseFast(const QByteArray &bytes)
     // next answer is a little longer, as a busy merchant's list is after every new order: they
     // grow with room to spare, and never shrink.
     const size_t room = std::max<size_t>(length + length / 4, 64 * 1024);
-    if (parser.capacity() < length && parser.allocate(room, parser.max_depth()) != simdjson::SUCCESS)
-        return std::nullopt;
+    if (parser.capacity() < length) {
+        if (parser.allocate(room, parser.max_depth()) != simdjson::SUCCESS)
+            return std::nullopt;
+        // Its index of structural characters, four bytes for each byte read (the library keeps
+        // it in its implementation, which it leaves open for this kind of access).
+        if (parser.implementation)
+            preferHugePages(parser.implementation->structural_indexes.get(), room * sizeof(uint32_t));
+    }
     if (document->capacity() < length) {
         if (document->allocate(room) != simdjson::SUCCESS)
             return std::nullopt;
