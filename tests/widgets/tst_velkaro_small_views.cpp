@@ -473,7 +473,9 @@ private slots:
     // every other control to the platform's style.
     void styleDrawsFlatScrollBars()
     {
+        const QString platformStyle = QApplication::style()->name();
         VelkaroStyle style;
+        QCOMPARE(style.baseStyle()->name(), platformStyle);
         QScrollBar bar(Qt::Vertical);
         bar.setStyle(&style);
         bar.setRange(0, 1000);

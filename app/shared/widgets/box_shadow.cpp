@@ -129,8 +129,9 @@ void paintBoxShadow(QPainter &painter, const QRectF &box, qreal cornerRadius, co
             // otherwise blend its whole area once more in every frame.
             if (ws[col] <= 0 || hs[row] <= 0 || (row == 1 && col == 1))
                 continue;
-            painter.drawImage(QRectF(xs[col], ys[row], ws[col], hs[row]), image,
-                              QRectF(sx[col], sy[row], sw[col], sh[row]));
+            // The side pieces stretch over the box's height: copied in bands.
+            VelkaroPaint::drawImage(painter, QRectF(xs[col], ys[row], ws[col], hs[row]), image,
+                                    QRectF(sx[col], sy[row], sw[col], sh[row]));
         }
     }
     painter.setRenderHints(hints);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <tuple>
+#include <type_traits>
 
 namespace {
 
@@ -189,21 +190,44 @@ void fillRect(QPainter &painter, const QRectF &rect, const QColor &colour)
     }
 }
 
-void drawPixmap(QPainter &painter, const QRectF &target, const QPixmap &pixmap, const QRectF &source)
+namespace {
+
+// A copy in bands of rows, each band's source the same share of the source.
+template <typename Picture>
+void copyInBands(QPainter &painter, const QRectF &target, const Picture &picture, const QRectF &source)
 {
-    const qreal scale = painter.deviceTransform().m22() * std::max<qreal>(1, pixmap.devicePixelRatio());
+    const qreal scale = painter.deviceTransform().m22() * std::max<qreal>(1, picture.devicePixelRatio());
     const qreal rows = bandRows / std::max<qreal>(1, std::ceil(scale));
     if (target.height() <= rows || target.isEmpty() || source.isEmpty()) {
-        painter.drawPixmap(target, pixmap, source);
+        if constexpr (std::is_same_v<Picture, QImage>)
+            painter.drawImage(target, picture, source);
+        else
+            painter.drawPixmap(target, picture, source);
         return;
     }
     const qreal sourcePerRow = source.height() / target.height();
     for (qreal from = target.top(); from < target.bottom(); from += rows) {
         const qreal to = std::min(from + rows, target.bottom());
-        painter.drawPixmap(QRectF(target.left(), from, target.width(), to - from), pixmap,
-                           QRectF(source.left(), source.top() + (from - target.top()) * sourcePerRow, source.width(),
-                                  (to - from) * sourcePerRow));
+        const QRectF band(target.left(), from, target.width(), to - from);
+        const QRectF bandSource(source.left(), source.top() + (from - target.top()) * sourcePerRow, source.width(),
+                                (to - from) * sourcePerRow);
+        if constexpr (std::is_same_v<Picture, QImage>)
+            painter.drawImage(band, picture, bandSource);
+        else
+            painter.drawPixmap(band, picture, bandSource);
     }
+}
+
+} // namespace
+
+void drawPixmap(QPainter &painter, const QRectF &target, const QPixmap &pixmap, const QRectF &source)
+{
+    copyInBands(painter, target, pixmap, source);
+}
+
+void drawImage(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source)
+{
+    copyInBands(painter, target, image, source);
 }
 
 int keptBoxes()

@@ -17,6 +17,7 @@
 #include <Qt>
 
 class QColor;
+class QImage;
 class QPainter;
 class QPixmap;
 class QRectF;
@@ -33,6 +34,8 @@ void fillRect(QPainter &painter, const QRectF &rect, const QColor &colour);
 // As QPainter::drawPixmap from a source rectangle, in bands of rows (a large picture whose
 // copy the engine cannot do in one straight blend, as under a clip of several rectangles).
 void drawPixmap(QPainter &painter, const QRectF &target, const QPixmap &pixmap, const QRectF &source);
+// The same for an image (a stretched piece of a shadow, say).
+void drawImage(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source);
 
 // How many boxes are kept now (for tests).
 int keptBoxes();

@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QStyleFactory>
 #include <QStyleOptionSlider>
 
-VelkaroStyle::VelkaroStyle()
+// A fresh copy of the style the application has now (the platform's choice), to draw the
+// rest: a proxy left without one would take the first style the factory knows.
+VelkaroStyle::VelkaroStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
 {
     setObjectName(QStringLiteral("velkaroStyle"));
 }
