@@ -319,6 +319,7 @@ private slots:
         QTest::newRow("tls in lower case stays") << answer(500, R"({"error":"tls"})") << u"tls"_s;
         QTest::newRow("not JSON") << answer(502, "Bad gateway") << u"Server error. Please try again later."_s;
         QTest::newRow("error not a text") << answer(400, R"({"error":42})") << u"Server error. Please try again later."_s;
+        QTest::newRow("empty error") << answer(400, R"({"success":false,"error":""})") << u"Failed to create group"_s;
     }
     void createRefusals()
     {

@@ -56,7 +56,9 @@ QString createRefusalText(const Reply &reply)
         if (!error.isUndefined() && !error.isNull()) {
             if (!error.isString())
                 return serverError;
-            text = error.toString();
+            // An empty text says nothing: the banner keeps its own words.
+            if (!error.toString().isEmpty())
+                text = error.toString();
         }
     }
     if (namesDatabaseLink(text))
