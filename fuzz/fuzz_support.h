@@ -3,6 +3,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 #include <algorithm>
@@ -70,3 +74,38 @@ private:
     qsizetype m_size;
     qsizetype m_pos = 0;
 };
+
+// The same JSON whatever Qt keeps it as: a whole number that one reader keeps as an integer
+// and another as a double is the same number (QJsonObject's == tells them apart), and objects
+// are compared member by member as walked (QJsonObject::value can miss a key that Qt 6.4's own
+// reader stored, see the ordered writer's target).
+inline bool sameJson(const QJsonValue &a, const QJsonValue &b)
+{
+    if (a.isDouble() && b.isDouble())
+        return a.toDouble() == b.toDouble();
+    if (a.isObject() && b.isObject()) {
+        const QJsonObject x = a.toObject(), y = b.toObject();
+        if (x.size() != y.size())
+            return false;
+        QHash<QString, QJsonValue> members;
+        for (auto j = y.begin(); j != y.end(); ++j)
+            members.insert(j.key(), j.value());
+        for (auto i = x.begin(); i != x.end(); ++i) {
+            const auto found = members.constFind(i.key());
+            if (found == members.cend() || !sameJson(i.value(), *found))
+                return false;
+        }
+        return true;
+    }
+    if (a.isArray() && b.isArray()) {
+        const QJsonArray x = a.toArray(), y = b.toArray();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!sameJson(x.at(i), y.at(i)))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}

@@ -57,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 FUZZ_CHECK(fast->orders[i]->value(field.key()) == field.value());
             FUZZ_CHECK(fast->orders[i]->idText() == reply->orders[i]->idText());
             FUZZ_CHECK(fast->orders[i]->statusLower() == reply->orders[i]->statusLower());
-            FUZZ_CHECK(fast->orders[i]->fields() == reply->orders[i]->fields());
+            // Numbers as numbers: Qt's reader keeps a whole number written with a fraction as an
+            // integer, the fast reader as a double, and QJsonObject's == tells them apart.
+            FUZZ_CHECK(sameJson(fast->orders[i]->fields(), reply->orders[i]->fields()));
         }
     }
     FUZZ_CHECK(reply->totalOrders() >= 0 || reply->hasStats);
