@@ -19,15 +19,25 @@ std::optional<QImage> decodeBounded(const QByteArray &encoded, QSize bound, Fit 
         return std::nullopt;
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    // A GIF tells the size of its first frame, but decodes at the size of its logical screen
+    // (bytes 6 to 9, little-endian), which may be far larger.
+    if (reader.format() == "gif" && encoded.size() >= 10) {
+        const auto word = [&encoded](int at) { return int(quint8(encoded[at])) | int(quint8(encoded[at + 1])) << 8; };
+        size = size.expandedTo(QSize(word(6), word(8)));
+    }
     // A format that cannot tell its size before decoding is not trusted with memory.
     if (!size.isValid() || size.isEmpty() || size.width() > maxSide || size.height() > maxSide
         || qint64(size.width()) * size.height() > maxPixels)
         return std::nullopt;
-    if (const QSize scaled = scaledSizeFor(size, bound, fit); scaled != size)
+    const QSize scaled = scaledSizeFor(size, bound, fit);
+    if (scaled != size)
         reader.setScaledSize(scaled);
     QImage image = reader.read();
     if (image.isNull())
+        return std::nullopt;
+    // A picture larger than its header said lied about its size: refused.
+    if (image.width() > scaled.width() || image.height() > scaled.height())
         return std::nullopt;
     return image;
 }

@@ -491,6 +491,23 @@ private slots:
         claim.replace(16, 4, huge, 4);
         claim.replace(20, 4, huge, 4);
         QVERIFY(!ImageDecoding::decode(claim));
+        // A GIF's header tells its first frame's size, but it decodes at its logical screen's
+        // size (bytes 6..9): a 1 x 1 frame on a wide screen is bounded by the screen.
+        const auto gifOnScreen = [](int width, int height) {
+            // GIF89a, the screen, a two-colour table, one 1 x 1 frame, the end.
+            QByteArray gif = QByteArray::fromHex("474946383961" "00000000" "800000" "000000ffffff"
+                                                 "2c0000000001000100" "0002024401" "00" "3b");
+            gif[6] = char(width & 0xff);
+            gif[7] = char(width >> 8);
+            gif[8] = char(height & 0xff);
+            gif[9] = char(height >> 8);
+            return gif;
+        };
+        QVERIFY(ImageDecoding::decode(gifOnScreen(1, 1), QSize(110, 110)));
+        const std::optional<QImage> wide = ImageDecoding::decode(gifOnScreen(4000, 58), QSize(110, 110));
+        QVERIFY(wide);
+        QVERIFY2(wide->width() <= 110 && wide->height() <= 110, qPrintable(QStringLiteral("%1 x %2").arg(wide->width()).arg(wide->height())));
+        QVERIFY(!ImageDecoding::decode(gifOnScreen(32767, 32767), QSize(110, 110)));
         QVERIFY(ImageDecoding::base64(u"AAEC"_s));
         QVERIFY(!ImageDecoding::base64(u"https://x.test/a.png"_s));
         QVERIFY(!ImageDecoding::base64(u"QUJD€"_s));
