@@ -583,6 +583,11 @@ private slots:
         QVERIFY(waitUntil([&] {
             return !chat->rows().isEmpty() && bar->maximum() > 0 && bar->value() == bar->maximum() && !chat->isScrollingToBottom();
         }));
+        // The first show's scroll to the end is queued: it runs before the reader scrolls (a
+        // scroll to the top ahead of it would start a run to the end that outlives the next
+        // steps and pulls the view back down under them).
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(waitUntil([&] { return bar->value() == bar->maximum() && !chat->isScrollingToBottom(); }));
         QVERIFY2(chat->rows().size() < 60, qPrintable(QString::number(chat->rows().size())));
         QVERIFY(bubbleTextOf(chat->rows().last()).startsWith(u"message 1999"_s));
         QVERIFY(chat->rows().last()->geometry().bottom() <= chat->messageRows()->height());
