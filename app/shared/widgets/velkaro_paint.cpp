@@ -25,6 +25,8 @@ constexpr qreal step = 256;
 // sheet the size of the window.
 constexpr qsizetype keptBytes = 8 * 1024 * 1024;
 constexpr qsizetype largestBoxPixels = 256 * 1024;
+// So the cache takes every box it is given (QCache refuses, and deletes, one over its limit).
+static_assert(largestBoxPixels * 4 <= keptBytes);
 
 int steps(qreal value)
 {
@@ -110,23 +112,10 @@ void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal
     if (phaseY == int(step))
         ++pixelY, phaseY = 0;
 
-    BoxKey key;
-    key.width = steps(box.width());
-    key.height = steps(box.height());
-    key.phaseX = phaseX;
-    key.phaseY = phaseY;
-    key.xRadius = steps(xRadius);
-    key.yRadius = steps(yRadius);
-    key.penWidth = penShown ? steps(penWidth) : -1;
-    key.fill = painter.brush().style() == Qt::NoBrush ? QRgba64() : painter.brush().color().rgba64();
-    key.stroke = penShown ? pen.color().rgba64() : QRgba64();
-    key.mode = quint8(mode);
-    key.join = penShown ? quint8(pen.joinStyle() >> 6) : 0;
-    key.hints = quint8(painter.testRenderHint(QPainter::Antialiasing));
-    key.cosmetic = penShown && pen.isCosmetic();
-
     // In image coordinates: the box at its place within the first pixel, after the margin.
-    const QRectF inImage(margin + phaseX / step, margin + phaseY / step, key.width / step, key.height / step);
+    const int width = steps(box.width());
+    const int height = steps(box.height());
+    const QRectF inImage(margin + phaseX / step, margin + phaseY / step, width / step, height / step);
     const int imageWidth = int(std::ceil(inImage.right())) + margin;
     const int imageHeight = int(std::ceil(inImage.bottom())) + margin;
     // A short box is few spans: the engine keeps it on this thread anyway.
@@ -148,6 +137,21 @@ void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal
         return;
     }
 
+    BoxKey key;
+    key.width = width;
+    key.height = height;
+    key.phaseX = phaseX;
+    key.phaseY = phaseY;
+    key.xRadius = steps(xRadius);
+    key.yRadius = steps(yRadius);
+    key.penWidth = penShown ? steps(penWidth) : -1;
+    key.fill = painter.brush().style() == Qt::NoBrush ? QRgba64() : painter.brush().color().rgba64();
+    key.stroke = penShown ? pen.color().rgba64() : QRgba64();
+    key.mode = quint8(mode);
+    key.join = penShown ? quint8(pen.joinStyle() >> 6) : 0;
+    key.hints = quint8(painter.testRenderHint(QPainter::Antialiasing));
+    key.cosmetic = penShown && pen.isCosmetic();
+
     auto &cache = keptBoxImages();
     QImage *image = cache.object(key);
     if (!image) {
@@ -160,11 +164,7 @@ void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal
         drawn.drawRoundedRect(inImage, key.xRadius / step, key.yRadius / step, mode);
         drawn.end();
         const int cost = int(std::max<qsizetype>(1, image->sizeInBytes() / 1024));
-        if (!cache.insert(key, image, cost)) {
-            painter.drawRoundedRect(rect, xRadius, yRadius, mode);
-            return;
-        }
-        image = cache.object(key);
+        cache.insert(key, image, cost);   // never refused: see largestBoxPixels
     }
     // The copy lands on whole device pixels: the translation's fraction is taken off again.
     painter.drawImage(QPointF(pixelX - margin - device.dx(), pixelY - margin - device.dy()), *image);
@@ -196,25 +196,24 @@ namespace {
 template <typename Picture>
 void copyInBands(QPainter &painter, const QRectF &target, const Picture &picture, const QRectF &source)
 {
+    const auto copy = [&painter, &picture](const QRectF &to, const QRectF &from) {
+        if constexpr (std::is_same_v<Picture, QImage>)
+            painter.drawImage(to, picture, from);
+        else
+            painter.drawPixmap(to, picture, from);
+    };
     const qreal scale = painter.deviceTransform().m22() * std::max<qreal>(1, picture.devicePixelRatio());
     const qreal rows = bandRows / std::max<qreal>(1, std::ceil(scale));
     if (target.height() <= rows || target.isEmpty() || source.isEmpty()) {
-        if constexpr (std::is_same_v<Picture, QImage>)
-            painter.drawImage(target, picture, source);
-        else
-            painter.drawPixmap(target, picture, source);
+        copy(target, source);
         return;
     }
     const qreal sourcePerRow = source.height() / target.height();
     for (qreal from = target.top(); from < target.bottom(); from += rows) {
         const qreal to = std::min(from + rows, target.bottom());
-        const QRectF band(target.left(), from, target.width(), to - from);
-        const QRectF bandSource(source.left(), source.top() + (from - target.top()) * sourcePerRow, source.width(),
-                                (to - from) * sourcePerRow);
-        if constexpr (std::is_same_v<Picture, QImage>)
-            painter.drawImage(band, picture, bandSource);
-        else
-            painter.drawPixmap(band, picture, bandSource);
+        copy(QRectF(target.left(), from, target.width(), to - from),
+             QRectF(source.left(), source.top() + (from - target.top()) * sourcePerRow, source.width(),
+                    (to - from) * sourcePerRow));
     }
 }
 
