@@ -78,7 +78,7 @@ private:
 // The same JSON whatever Qt keeps it as: a whole number that one reader keeps as an integer
 // and another as a double is the same number (QJsonObject's == tells them apart), and objects
 // are compared member by member as walked (QJsonObject::value can miss a key that Qt 6.4's own
-// reader stored, see the ordered writer's target).
+// reader stored when it mixes Latin-1 and wider characters).
 inline bool sameJson(const QJsonValue &a, const QJsonValue &b)
 {
     if (a.isDouble() && b.isDouble())

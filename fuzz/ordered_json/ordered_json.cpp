@@ -7,7 +7,6 @@
 #include "core/json/ordered_json.h"
 
 #include <QJsonArray>
-#include <QHash>
 #include <QJsonDocument>
 #include <cmath>
 
@@ -25,37 +24,6 @@ qint64 anyInteger(FuzzInput &input)
     for (int i = 0; i < 8; ++i)
         bits = bits << 8 | input.byte();
     return qint64(bits);
-}
-
-// Every member by walking the object: Qt 6.4's reader can store a key of mixed Latin-1 and wider
-// characters so that value(key) no longer finds it, though walking the object does.
-QHash<QString, QJsonValue> membersOf(const QJsonObject &object)
-{
-    QHash<QString, QJsonValue> members;
-    for (auto it = object.begin(); it != object.end(); ++it)
-        members.insert(it.key(), it.value());
-    return members;
-}
-
-// The same members with the same values; a number is the same number whether it reads back as
-// an integer or a double (Qt reads a whole number past 2^53 written without a point as neither
-// equal to the double it was).
-bool sameMembers(const QJsonObject &read, const QJsonObject &expected)
-{
-    const QHash<QString, QJsonValue> back = membersOf(read);
-    const QHash<QString, QJsonValue> wanted = membersOf(expected);
-    if (back.size() != wanted.size())
-        return false;
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        const auto found = back.constFind(it.key());
-        if (found == back.cend())
-            return false;
-        const bool same = it.value().isDouble() && found->isDouble() ? found->toDouble() == it.value().toDouble()
-                                                                     : *found == it.value();
-        if (!same)
-            return false;
-    }
-    return true;
 }
 
 QByteArray qtWritten(const QJsonObject &object)
@@ -102,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QJsonDocument read = QJsonDocument::fromJson(written, &error);
     FUZZ_CHECK(error.error == QJsonParseError::NoError && read.isObject());
     if (wholeCodePoints)
-        FUZZ_CHECK(sameMembers(read.object(), expected));
+        FUZZ_CHECK(sameJson(read.object(), expected));
     // In QJsonObject's own order the bytes are QJsonDocument's.
     FUZZ_CHECK(Json::Ordered(expected).toJson() == qtWritten(expected));
 
