@@ -82,15 +82,8 @@ public:
         auto *image = new QLabel(this);
         image->setObjectName(QStringLiteral("logo"));
         image->setAlignment(Qt::AlignCenter);
-        QPixmap pixmap = BrandLogo::forBackground(!dark);
-        if (pixmap.isNull()) {
-            image->setPixmap(leafIcon());
-        } else {
-            const qreal ratio = devicePixelRatioF();
-            pixmap = pixmap.scaledToWidth(qRound(SplashScreen::logoWidth * ratio), Qt::SmoothTransformation);
-            pixmap.setDevicePixelRatio(ratio);
-            image->setPixmap(pixmap);
-        }
+        const QPixmap logo = BrandLogo::forBackground(!dark);
+        image->setPixmap(logo.isNull() ? leafIcon() : logo);
         layout->addWidget(image, 0, Qt::AlignHCenter);
         layout->addWidget(new PenviraLoadingIndicator(80, this), 0, Qt::AlignHCenter);
         layout->addStretch();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shared/appearance/app_view.h"
+#include "shared/appearance/brand_logo.h"
 
 #include <QObject>
 #include <QVariantAnimation>
@@ -34,7 +35,7 @@ class SplashScreen final : public AppView {
 
 public:
     // The logo's width on the splash, in logical pixels.
-    static constexpr int logoWidth = 220;
+    static constexpr int logoWidth = BrandLogo::drawnWidth;
 
     explicit SplashScreen(QWidget *parent = nullptr);
     SplashScreenState *state() const { return m_state; }
