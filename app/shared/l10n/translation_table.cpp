@@ -14,12 +14,15 @@ constexpr int keyLengthBits = 8;
 
 bool equalsKey(QStringView candidate, std::uint32_t ref)
 {
-    const std::size_t length = ref & ((1u << keyLengthBits) - 1);
-    if (std::size_t(candidate.size()) != length)
+    const qsizetype length = ref & ((1u << keyLengthBits) - 1);
+    if (candidate.size() != length)
         return false;
+    // Qt compares Latin-1 with UTF-16 many units a step; a short key is done sooner by hand.
     const char *stored = keyPool + (ref >> keyLengthBits);
+    if (length > 16)
+        return candidate == QLatin1StringView(stored, length);
     const char16_t *units = candidate.utf16();
-    for (std::size_t i = 0; i < length; ++i)
+    for (qsizetype i = 0; i < length; ++i)
         if (units[i] != char16_t(static_cast<unsigned char>(stored[i])))
             return false;
     return true;
