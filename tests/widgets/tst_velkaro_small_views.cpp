@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -467,6 +468,55 @@ private slots:
             VelkaroPaint::drawPixmap(painter, target, picture, source);
         }
         QCOMPARE(banded, copied);
+    }
+
+    // A tall path filled in bands gives the engine's pixels exactly: no row is covered twice or
+    // left out, whatever the translation's fraction or the device's ratio.
+    void bandedPathFillsMatchTheEngine_data()
+    {
+        QTest::addColumn<QPointF>("shift");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("whole pixels") << QPointF() << 1.0 << false;
+        QTest::newRow("shifted by fractions") << QPointF(0.3, 0.45) << 1.0 << false;
+        QTest::newRow("under a clip of two rectangles") << QPointF(0, 0.5) << 1.0 << true;
+        QTest::newRow("ratio 2, shifted") << QPointF(0.25, 0.75) << 2.0 << false;
+        QTest::newRow("ratio 1.5") << QPointF(0, 0.5) << 1.5 << false;
+    }
+    void bandedPathFillsMatchTheEngine()
+    {
+        QFETCH(QPointF, shift);
+        QFETCH(qreal, ratio);
+        QFETCH(bool, clipped);
+        // A bar rounded at the top, a rounded panel edge, and one curve across many bands.
+        QPainterPath path;
+        path.moveTo(10.25, 470.6);
+        path.lineTo(10.25, 40.3);
+        path.quadTo(10.25, 38.3, 12.25, 38.3);
+        path.lineTo(14.7, 38.3);
+        path.quadTo(16.7, 38.3, 16.7, 40.3);
+        path.lineTo(16.7, 470.6);
+        path.closeSubpath();
+        path.addRoundedRect(QRectF(40.5, 20.5, 300.2, 440.3), 24, 24);
+        path.moveTo(400, 30);
+        path.cubicTo(620, 120, 380, 300, 600, 460);
+        path.lineTo(560, 470);
+        path.closeSubpath();
+        QImage engine = canvas((QSizeF(660, 500) * ratio).toSize());
+        engine.setDevicePixelRatio(ratio);
+        QImage kit = engine;
+        for (QImage *image : {&engine, &kit}) {
+            QPainter painter(image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(shift);
+            if (clipped)
+                painter.setClipRegion(QRegion(0, 0, 300, 90) + QRegion(40, 120, 500, 300));
+            if (image == &engine)
+                painter.fillPath(path, QColor(20, 40, 200, 120));
+            else
+                VelkaroPaint::fillPath(painter, path, QColor(20, 40, 200, 120));
+        }
+        QCOMPARE(kit, engine);
     }
 
     // The application's style draws scroll bars flat (a track, a rounded handle) and leaves

@@ -219,7 +219,7 @@ void VelkaroBarChart::paintEvent(QPaintEvent *)
         path.quadTo(bar.topRight(), QPointF(bar.right(), bar.top() + r));
         path.lineTo(bar.bottomRight());
         path.closeSubpath();
-        painter.fillPath(path, VelkaroTheme::mix(m_fromColor.at(i), m_toColor.at(i), t));
+        VelkaroPaint::fillPath(painter, path, VelkaroTheme::mix(m_fromColor.at(i), m_toColor.at(i), t));
     }
     if (showsFocusRing())
         paintFocusRing(painter, QRectF(rect()), 8, this);
