@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -521,6 +523,48 @@ private slots:
 
     // The application's style draws scroll bars flat (a track, a rounded handle) and leaves
     // every other control to the platform's style.
+    // A text field's panel is kept per size, state and palette and copied from then on: it
+    // looks as the platform's style draws it, the second field of a column is the first one's
+    // copy, and focus (another state) is drawn and kept apart.
+    void styleKeepsTextFieldPanels_data()
+    {
+        QTest::addColumn<QPoint>("place");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("width");
+        QTest::newRow("at the origin") << QPoint(0, 0) << false << 231;
+        QTest::newRow("placed further in") << QPoint(13, 27) << false << 197;
+        QTest::newRow("with the keyboard") << QPoint(5, 9) << true << 197;
+    }
+    void styleKeepsTextFieldPanels()
+    {
+        QFETCH(QPoint, place);
+        QFETCH(bool, focused);
+        QFETCH(int, width);
+        VelkaroStyle kit;
+        const std::unique_ptr<QStyle> platform(QStyleFactory::create(QApplication::style()->name()));
+        QLineEdit field(QStringLiteral("Field"));
+        field.resize(width, 34);
+        QStyleOptionFrame option;
+        option.initFrom(&field);
+        option.rect = QRect(place, field.size());
+        option.lineWidth = kit.pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field);
+        if (focused)
+            option.state |= QStyle::State_HasFocus;
+        const auto drawn = [&](const QStyle &style) {
+            QImage image = canvas(QSize(260, 70));
+            QPainter painter(&image);
+            style.drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, &field);
+            return image;
+        };
+        const int before = VelkaroStyle::keptPanels();
+        const QImage first = drawn(kit);
+        QCOMPARE(VelkaroStyle::keptPanels(), before + 1);
+        const QImage engine = drawn(*platform);
+        QVERIFY2(largestDifference(first, engine) <= 2, qPrintable(QString::number(largestDifference(first, engine))));
+        QCOMPARE(drawn(kit), first);
+        QCOMPARE(VelkaroStyle::keptPanels(), before + 1);
+    }
+
     void styleDrawsFlatScrollBars()
     {
         const QString platformStyle = QApplication::style()->name();
