@@ -1,6 +1,7 @@
 #include "shared/widgets/velkaro_style.h"
 
 #include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QApplication>
 #include <QCache>
@@ -10,6 +11,7 @@
 #include <QStyleOptionFrame>
 #include <QStyleOptionSlider>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
@@ -77,8 +79,11 @@ VelkaroStyle::VelkaroStyle() : QProxyStyle(QStyleFactory::create(QApplication::s
 
 void VelkaroStyle::install()
 {
-    if (!qobject_cast<VelkaroStyle *>(QApplication::style()))
-        QApplication::setStyle(new VelkaroStyle);
+    if (qobject_cast<VelkaroStyle *>(QApplication::style()))
+        return;
+    QApplication::setStyle(new VelkaroStyle);
+    // Once the start-up is under way, while the UI thread waits for it.
+    QTimer::singleShot(0, qApp, &VelkaroTheme::prepareFaces);
 }
 
 void VelkaroStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
