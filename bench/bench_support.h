@@ -101,6 +101,9 @@ inline double timeFrame(QWidget *window, const std::function<void()> &change)
     if (frame.size() != size) {
         frame = QImage(size, QImage::Format_ARGB32_Premultiplied);
         frame.setDevicePixelRatio(window->devicePixelRatioF());
+        // Written once now: the system hands out the memory of a new image page by page on
+        // its first write, which would otherwise be counted in the first frame's paint.
+        frame.fill(Qt::transparent);
     }
     const auto start = Clock::now();
     if (change)

@@ -489,6 +489,43 @@ private slots:
         QVERIFY2(white > 1000, qPrintable(QString::number(white)));   // the line is there at all
     }
 
+    // A line over the whole view makes many pieces in one frame, the kept ones growing while
+    // the frame lays them out: each is copied where it belongs, turned or not.
+    void aLineOverTheWholeViewIsCopiedPieceByPiece_data()
+    {
+        QTest::addColumn<double>("rotation");
+        QTest::newRow("north up") << 0.0;
+        QTest::newRow("turned") << 21.0;
+    }
+    void aLineOverTheWholeViewIsCopiedPieceByPiece()
+    {
+        QFETCH(double, rotation);
+        m_view->resize(1200, 900);
+        m_view->controller()->rotate(rotation);
+        const MapCamera &camera = m_view->controller()->camera();
+        MapPolyline line;
+        for (int row = 0; row < 12; ++row) {
+            line.points.append(camera.toLatLng({-100.0, -100.0 + row * 100}));
+            line.points.append(camera.toLatLng({1300.0, -50.0 + row * 100}));
+        }
+        line.color = Qt::white;
+        line.width = 8;
+        m_view->setPolylines({line});
+        m_view->controller()->setZoom(13.5);
+        const QImage direct = m_view->grab().toImage();
+        const QImage pieces = m_view->grab().toImage();
+        int white = 0, differing = 0;
+        for (int y = 0; y < pieces.height(); y += 3) {
+            for (int x = 0; x < pieces.width(); x += 3) {
+                const QColor a = direct.pixelColor(x, y), b = pieces.pixelColor(x, y);
+                white += b == QColor(Qt::white) ? 1 : 0;
+                differing += std::abs(a.red() - b.red()) > 48 ? 1 : 0;
+            }
+        }
+        QVERIFY2(white > 2000, qPrintable(QString::number(white)));
+        QVERIFY2(differing < white / 20, qPrintable(QString::number(differing)));
+    }
+
     // A route that draws itself is set again every frame with points added at its end: the
     // pieces it has not reached are kept, and what shows is what the whole line set afresh shows.
     void aGrowingLineStrokesOnlyThePiecesItReaches_data()

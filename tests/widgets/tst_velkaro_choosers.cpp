@@ -418,6 +418,25 @@ private slots:
         QCOMPARE(VelkaroBarChart::heightRatio(5, 10), 0.5);
     }
 
+    // Tall bars are filled a few rows at a time: every row of a bar below its corners is
+    // covered once, so its inside is one even colour from its top to its bottom row.
+    void chartBarsAreEvenFromTopToBottom()
+    {
+        VelkaroBarChart chart(range(40), true, 50, {}, false);
+        chart.resize(333, 417);
+        const QImage image = chart.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int i : {0, 7, 20, 39}) {
+            const QRectF bar = chart.barRect(i);
+            QVERIFY2(bar.height() > 100 || i < 10, qPrintable(QString::number(bar.height())));
+            const int x = qFloor(bar.center().x());
+            const QRgb inside = image.pixel(x, qCeil(bar.top()) + 3);
+            for (int y = qCeil(bar.top()) + 3; y < qFloor(bar.bottom()) - 1; ++y)
+                QVERIFY2(image.pixel(x, y) == inside, qPrintable(QStringLiteral("bar %1, row %2").arg(i).arg(y)));
+            // The bar's edges stay antialiased as the engine draws them: the column outside is clear.
+            QVERIFY(image.pixel(qFloor(chart.columnRect(i).left()), qFloor(bar.center().y())) != inside);
+        }
+    }
+
     void chartSelection()
     {
         KitWindow window(true, 300);

@@ -20,7 +20,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -469,8 +472,99 @@ private slots:
         QCOMPARE(banded, copied);
     }
 
+    // A tall path filled in bands gives the engine's pixels exactly: no row is covered twice or
+    // left out, whatever the translation's fraction or the device's ratio.
+    void bandedPathFillsMatchTheEngine_data()
+    {
+        QTest::addColumn<QPointF>("shift");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("whole pixels") << QPointF() << 1.0 << false;
+        QTest::newRow("shifted by fractions") << QPointF(0.3, 0.45) << 1.0 << false;
+        QTest::newRow("under a clip of two rectangles") << QPointF(0, 0.5) << 1.0 << true;
+        QTest::newRow("ratio 2, shifted") << QPointF(0.25, 0.75) << 2.0 << false;
+        QTest::newRow("ratio 1.5") << QPointF(0, 0.5) << 1.5 << false;
+    }
+    void bandedPathFillsMatchTheEngine()
+    {
+        QFETCH(QPointF, shift);
+        QFETCH(qreal, ratio);
+        QFETCH(bool, clipped);
+        // A bar rounded at the top, a rounded panel edge, and one curve across many bands.
+        QPainterPath path;
+        path.moveTo(10.25, 470.6);
+        path.lineTo(10.25, 40.3);
+        path.quadTo(10.25, 38.3, 12.25, 38.3);
+        path.lineTo(14.7, 38.3);
+        path.quadTo(16.7, 38.3, 16.7, 40.3);
+        path.lineTo(16.7, 470.6);
+        path.closeSubpath();
+        path.addRoundedRect(QRectF(40.5, 20.5, 300.2, 440.3), 24, 24);
+        path.moveTo(400, 30);
+        path.cubicTo(620, 120, 380, 300, 600, 460);
+        path.lineTo(560, 470);
+        path.closeSubpath();
+        QImage engine = canvas((QSizeF(660, 500) * ratio).toSize());
+        engine.setDevicePixelRatio(ratio);
+        QImage kit = engine;
+        for (QImage *image : {&engine, &kit}) {
+            QPainter painter(image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(shift);
+            if (clipped)
+                painter.setClipRegion(QRegion(0, 0, 300, 90) + QRegion(40, 120, 500, 300));
+            if (image == &engine)
+                painter.fillPath(path, QColor(20, 40, 200, 120));
+            else
+                VelkaroPaint::fillPath(painter, path, QColor(20, 40, 200, 120));
+        }
+        QCOMPARE(kit, engine);
+    }
+
     // The application's style draws scroll bars flat (a track, a rounded handle) and leaves
     // every other control to the platform's style.
+    // A text field's panel is kept per size, state and palette and copied from then on: it
+    // looks as the platform's style draws it, the second field of a column is the first one's
+    // copy, and focus (another state) is drawn and kept apart.
+    void styleKeepsTextFieldPanels_data()
+    {
+        QTest::addColumn<QPoint>("place");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("width");
+        QTest::newRow("at the origin") << QPoint(0, 0) << false << 231;
+        QTest::newRow("placed further in") << QPoint(13, 27) << false << 197;
+        QTest::newRow("with the keyboard") << QPoint(5, 9) << true << 197;
+    }
+    void styleKeepsTextFieldPanels()
+    {
+        QFETCH(QPoint, place);
+        QFETCH(bool, focused);
+        QFETCH(int, width);
+        VelkaroStyle kit;
+        const std::unique_ptr<QStyle> platform(QStyleFactory::create(QApplication::style()->name()));
+        QLineEdit field(QStringLiteral("Field"));
+        field.resize(width, 34);
+        QStyleOptionFrame option;
+        option.initFrom(&field);
+        option.rect = QRect(place, field.size());
+        option.lineWidth = kit.pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field);
+        if (focused)
+            option.state |= QStyle::State_HasFocus;
+        const auto drawn = [&](const QStyle &style) {
+            QImage image = canvas(QSize(260, 70));
+            QPainter painter(&image);
+            style.drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, &field);
+            return image;
+        };
+        const int before = VelkaroStyle::keptPanels();
+        const QImage first = drawn(kit);
+        QCOMPARE(VelkaroStyle::keptPanels(), before + 1);
+        const QImage engine = drawn(*platform);
+        QVERIFY2(largestDifference(first, engine) <= 2, qPrintable(QString::number(largestDifference(first, engine))));
+        QCOMPARE(drawn(kit), first);
+        QCOMPARE(VelkaroStyle::keptPanels(), before + 1);
+    }
+
     void styleDrawsFlatScrollBars()
     {
         const QString platformStyle = QApplication::style()->name();

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTransform>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -363,6 +364,59 @@ QImage MapLineLayer::renderPiece(const QPoint &piece, double scale, double devic
     return image;
 }
 
+namespace {
+
+// Device rows a turned piece is drawn in at a time. A turned copy's slanted, antialiased edges
+// make many spans a row; more than about a hundred in one fill are handed to the raster
+// engine's thread pool in parts and waited for, which costs many times the copy.
+constexpr int turnedBandRows = 8;
+
+// A piece of the lines and where it goes, in the painter's coordinates.
+struct LinePiecePlaced {
+    QPointF at;
+    QImage image;   // shared with the kept piece: the hash may grow while the frame is laid out
+};
+
+// Draws the pieces; `upright` is the painter's world transform before the map was turned.
+void paintLinePieces(QPainter &painter, const QTransform &upright, const QVarLengthArray<LinePiecePlaced, 64> &placed)
+{
+    const QTransform &device = painter.deviceTransform();
+    // The device's own part (its pixel ratio) after the upright transform.
+    const QTransform toDevice = upright * painter.worldTransform().inverted() * device;
+    // Unturned, or turned under a painter that is turned already: every piece in one copy.
+    if (device.type() <= QTransform::TxScale || toDevice.type() > QTransform::TxScale || !toDevice.isInvertible()) {
+        for (const auto &piece : placed)
+            painter.drawImage(piece.at, piece.image);
+        return;
+    }
+    // Turned: in bands of device rows, each clipped to its band while upright, so the clip
+    // stays a rectangle; a piece is drawn in each band it crosses.
+    QVarLengthArray<QRectF, 64> bounds;
+    QRectF all;
+    for (const auto &piece : placed) {
+        bounds.append(device.mapRect(QRectF(piece.at, piece.image.deviceIndependentSize())));
+        all |= bounds.back();
+    }
+    const QTransform turnedWorld = painter.worldTransform();
+    const QTransform fromDevice = toDevice.inverted();
+    const qreal left = std::floor(all.left()) - 1;
+    const qreal width = std::ceil(all.right()) + 1 - left;
+    for (qreal row = std::floor(all.top()); row < all.bottom(); row += turnedBandRows) {
+        const QRectF band(left, row, width, turnedBandRows);
+        painter.save();
+        painter.setWorldTransform(upright);
+        painter.setClipRect(fromDevice.mapRect(band), Qt::IntersectClip);
+        painter.setWorldTransform(turnedWorld);
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            if (bounds.at(i).top() < band.bottom() && bounds.at(i).bottom() > band.top())
+                painter.drawImage(placed[i].at, placed[i].image);
+        }
+        painter.restore();
+    }
+}
+
+} // namespace
+
 void MapLineLayer::paintPieces(QPainter &painter, const MapCamera &camera, double devicePixelRatio)
 {
     if (camera.zoom != m_piecesZoom || devicePixelRatio != m_piecesRatio) {
@@ -380,6 +434,7 @@ void MapLineLayer::paintPieces(QPainter &painter, const MapCamera &camera, doubl
     const bool turned = camera.rotation != 0;
 
     painter.save();
+    const QTransform upright = painter.worldTransform();
     painter.translate(camera.viewport.width() / 2, camera.viewport.height() / 2);
     if (turned) {
         painter.rotate(camera.rotation);
@@ -388,6 +443,7 @@ void MapLineLayer::paintPieces(QPainter &painter, const MapCamera &camera, doubl
     // Every piece is drawn with the same offset, so their edges meet exactly.
     const QPointF origin(-center.x(), -center.y());
     const QPointF half(camera.viewport.width() / 2, camera.viewport.height() / 2);
+    QVarLengthArray<LinePiecePlaced, 64> placed;
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
             const QPoint piece(x, y);
@@ -399,9 +455,10 @@ void MapLineLayer::paintPieces(QPainter &painter, const MapCamera &camera, doubl
             QPointF at = origin + QPointF(x * pieceSide, y * pieceSide);
             if (!turned)
                 at = QPointF(snapped(at.x() + half.x(), devicePixelRatio), snapped(at.y() + half.y(), devicePixelRatio)) - half;
-            painter.drawImage(at, *found);
+            placed.append({at, *found});
         }
     }
+    paintLinePieces(painter, upright, placed);
     painter.restore();
 
     // A few of the pieces around the view, made now while this frame is cheap.

@@ -250,7 +250,7 @@ void DesktopSheetContent::paintEvent(QPaintEvent *event)
     path.arcTo(QRectF(box.left(), box.bottom() + 1 - 2 * r, 2 * r, 2 * r), 180, 90);
     path.lineTo(box.left() + r + 1, box.bottom() + 1);
     path.closeSubpath();
-    painter.fillPath(path, m_config.backgroundColor);
+    VelkaroPaint::fillPath(painter, path, m_config.backgroundColor);
 }
 
 void DesktopSheetContent::keyPressEvent(QKeyEvent *event)

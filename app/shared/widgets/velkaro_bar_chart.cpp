@@ -33,6 +33,55 @@ QFont headlineFont()
     return VelkaroTheme::font(22, 800, -0.6);
 }
 
+// The bar's outline: straight sides from `bottom` up to its top corners of radius `r`.
+QPainterPath barOutline(const QRectF &bar, qreal r, qreal bottom)
+{
+    QPainterPath path;
+    path.moveTo(bar.left(), bottom);
+    path.lineTo(bar.left(), bar.top() + r);
+    path.quadTo(bar.topLeft(), QPointF(bar.left() + r, bar.top()));
+    path.lineTo(bar.right() - r, bar.top());
+    path.quadTo(bar.topRight(), QPointF(bar.right(), bar.top() + r));
+    path.lineTo(bar.right(), bottom);
+    path.closeSubpath();
+    return path;
+}
+
+// Fills a bar as its outline would be filled, in pieces of a few device rows each: the top
+// down to the first whole row below its corners, then plain boxes of rows. Below its corners
+// a bar has straight sides, so each row of a piece is covered as in the whole outline; the
+// pieces stay short enough for the raster engine to keep them on this thread, and none of
+// them rasterizes the whole bar again.
+void fillBar(QPainter &painter, const QRectF &bar, qreal r, const QColor &colour)
+{
+    constexpr int rows = 30;
+    const QTransform &device = painter.deviceTransform();
+    const auto toDevice = [&device](qreal y) { return y * device.m22() + device.dy(); };
+    const auto fromDevice = [&device](qreal y) { return (y - device.dy()) / device.m22(); };
+    const qreal capEnd = std::ceil(toDevice(bar.top() + r));
+    const qreal bottom = toDevice(bar.bottom());
+    // Cuts that do not land exactly on device rows (a ratio of 1.5, a turned painter) would
+    // change the pixels: such a bar is filled in clipped bands instead.
+    const bool exact = device.type() <= QTransform::TxScale && device.m22() > 0
+                       && toDevice(fromDevice(capEnd)) == capEnd && toDevice(fromDevice(capEnd + rows)) == capEnd + rows;
+    if (bottom - capEnd <= rows || !exact) {
+        VelkaroPaint::fillPath(painter, barOutline(bar, r, bar.bottom()), colour);
+        return;
+    }
+    painter.fillPath(barOutline(bar, r, fromDevice(capEnd)), colour);
+    for (qreal row = capEnd; row < bottom; row += rows) {
+        const qreal top = fromDevice(row);
+        const qreal end = row + rows < bottom ? fromDevice(row + rows) : bar.bottom();
+        QPainterPath piece;
+        piece.moveTo(bar.left(), top);
+        piece.lineTo(bar.right(), top);
+        piece.lineTo(bar.right(), end);
+        piece.lineTo(bar.left(), end);
+        piece.closeSubpath();
+        painter.fillPath(piece, colour);
+    }
+}
+
 } // namespace
 
 // --- VelkaroBarChart -----------------------------------------------------------------------
@@ -211,15 +260,7 @@ void VelkaroBarChart::paintEvent(QPaintEvent *)
         const QRectF bar(column.left() + barSpace, column.bottom() - h, qMax(0.0, column.width() - 2 * barSpace), h);
         // Rounded at the top only.
         const qreal r = qMin(2.0, qMin(bar.width(), bar.height()) / 2);
-        QPainterPath path;
-        path.moveTo(bar.bottomLeft());
-        path.lineTo(bar.left(), bar.top() + r);
-        path.quadTo(bar.topLeft(), QPointF(bar.left() + r, bar.top()));
-        path.lineTo(bar.right() - r, bar.top());
-        path.quadTo(bar.topRight(), QPointF(bar.right(), bar.top() + r));
-        path.lineTo(bar.bottomRight());
-        path.closeSubpath();
-        painter.fillPath(path, VelkaroTheme::mix(m_fromColor.at(i), m_toColor.at(i), t));
+        fillBar(painter, bar, r, VelkaroTheme::mix(m_fromColor.at(i), m_toColor.at(i), t));
     }
     if (showsFocusRing())
         paintFocusRing(painter, QRectF(rect()), 8, this);

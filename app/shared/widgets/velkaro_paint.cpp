@@ -6,6 +6,7 @@
 #include <QHashFunctions>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QRectF>
 #include <QThread>
@@ -187,6 +188,30 @@ void fillRect(QPainter &painter, const QRectF &rect, const QColor &colour)
         painter.fillRect(QRectF(area.left(), from, area.width(), to - from), colour);
         from = to;
         to += bandRows;
+    }
+}
+
+void fillPath(QPainter &painter, const QPainterPath &path, const QBrush &brush)
+{
+    const QTransform &device = painter.deviceTransform();
+    // Unturned, a band of device rows is a rectangle in the painter's coordinates as well.
+    if (!device.isInvertible() || device.type() > QTransform::TxScale) {
+        painter.fillPath(path, brush);
+        return;
+    }
+    // A pixel more at either end for the antialiased edge.
+    const QRectF bounds = device.mapRect(path.controlPointRect()).adjusted(-1, -1, 1, 1);
+    if (bounds.height() <= bandRows + 2) {
+        painter.fillPath(path, brush);
+        return;
+    }
+    const QTransform back = device.inverted();
+    const qreal bottom = std::ceil(bounds.bottom());
+    for (qreal row = std::floor(bounds.top()); row < bottom; row += bandRows) {
+        painter.save();
+        painter.setClipRect(back.mapRect(QRectF(bounds.left(), row, bounds.width(), bandRows)), Qt::IntersectClip);
+        painter.fillPath(path, brush);
+        painter.restore();
     }
 }
 

@@ -10,15 +10,17 @@
 //     within a pixel, its radii, pen and brush, and copies that image from then on (a copy is
 //     one straight blend on this thread); a box too large to keep is drawn in bands of rows,
 //     each clipped to its band, and one it cannot keep (a gradient, a turned painter) as before;
-//   - fillRect and drawPixmap fill or copy a large area in bands short enough to stay on this
-//     thread.
+//   - fillRect, fillPath and drawPixmap fill or copy a large area in bands short enough to stay
+//     on this thread.
 #pragma once
 
 #include <Qt>
 
+class QBrush;
 class QColor;
 class QImage;
 class QPainter;
+class QPainterPath;
 class QPixmap;
 class QRectF;
 
@@ -30,6 +32,10 @@ void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal
 
 // As QPainter::fillRect with a colour.
 void fillRect(QPainter &painter, const QRectF &rect, const QColor &colour);
+
+// As QPainter::fillPath: a tall path is filled whole in each band of device rows, each
+// clipped to its band (a chart's bars, a panel's rounded edge).
+void fillPath(QPainter &painter, const QPainterPath &path, const QBrush &brush);
 
 // As QPainter::drawPixmap from a source rectangle, in bands of rows (a large picture whose
 // copy the engine cannot do in one straight blend, as under a clip of several rectangles).

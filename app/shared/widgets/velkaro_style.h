@@ -2,6 +2,9 @@
 // desktop style paints a scroll bar's track and handle with gradients, and a gradient as tall
 // as a list is filled in pieces on the raster engine's thread pool and waited for, every frame
 // the list scrolls. Here the track is one colour and the handle a rounded box of the kit.
+// A text field's panel is drawn by the platform's style once per size, state and palette and
+// copied from then on: its antialiased outline and inner shadow, stroked afresh, were most of
+// a frame's cost wherever a page or a sheet holds a column of fields.
 #pragma once
 
 #include <QProxyStyle>
@@ -17,4 +20,9 @@ public:
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+
+    // How many text field panels are kept now (for tests).
+    static int keptPanels();
 };

@@ -3,6 +3,7 @@
 #include "platform/haptics.h"
 #include "platform/platform.h"
 #include "shared/widgets/velkaro_animation.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_tap.h"
 #include "shared/widgets/velkaro_theme.h"
 
@@ -261,7 +262,7 @@ void VelkaroSwipeAction::paintReveal(QPainter &painter, const VelkaroSwipeSpec &
     QPainterPath clip;
     clip.addRoundedRect(strip, m_radius, m_radius);
     painter.setClipPath(clip);
-    painter.fillPath(clip, background);
+    VelkaroPaint::fillPath(painter, clip, background);
 
     // Laid out at its natural width from the strip's own side, and cut by the strip's edge.
     const QFont font = VelkaroTheme::font(13, 700, -0.1);

@@ -5,6 +5,7 @@
 #include "shared/appearance/appearance_controller.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPalette>
 #include <QResource>
 #include <QWidget>
@@ -196,6 +197,13 @@ QFont VelkaroTheme::iconFont(qreal px)
     QFont font(iconFamily);
     font.setPointSizeF(qMax(0.5, px * pointsPerPixel));
     return font;
+}
+
+void VelkaroTheme::prepareFaces()
+{
+    for (int weight : {400, 500, 600, 700, 800})
+        (void)QFontMetricsF(textFont(baseFontSize, weight, 0, 1.0)).height();
+    (void)QFontMetricsF(iconFont(24)).height();
 }
 
 int VelkaroTheme::animationMs(std::chrono::milliseconds period)

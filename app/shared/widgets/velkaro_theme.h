@@ -101,6 +101,10 @@ public:
     static QFont font(qreal px, int weight = 400, qreal letterSpacing = 0);
     // The Material icon font at `px` logical pixels. Icons keep their size at any text scale.
     static QFont iconFont(qreal px);
+    // Opens the kit's font files for this thread (each weight of the text, the icon font), so
+    // the first banner or icon drawn in them does not read and unpack a font file in its frame.
+    // Font faces are kept per thread: the UI thread calls this, when it is idle.
+    static void prepareFaces();
 
     // --- corner radii ----------------------------------------------------------------------
     static constexpr qreal borderRadiusSmall = 10;
