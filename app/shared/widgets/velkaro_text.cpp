@@ -101,6 +101,8 @@ void VelkaroText::setMaxLines(int lines)
 void VelkaroText::setElide(bool elide)
 {
     m_elide = elide;
+    for (CachedLayout &cached : m_cached)
+        cached.width = -1;
     update();
 }
 
@@ -112,22 +114,43 @@ void VelkaroText::setAlignment(Qt::Alignment alignment)
 
 void VelkaroText::invalidate()
 {
+    for (CachedLayout &cached : m_cached)
+        cached.width = -1;
     updateGeometry();
     update();
 }
 
 VelkaroText::Layout VelkaroText::layoutOf(const QString &content, qreal width) const
 {
+    // The style is read every time: a theme or text scale change shows in its font.
     const VelkaroTextStyle style = textStyle();
     const QFont font = style.font();
+    const qreal lineHeight = lineHeightOf(style, QFontMetricsF(font));
+    for (const CachedLayout &cached : m_cached) {
+        if (cached.width == width && cached.lineHeight == lineHeight && cached.text == content && cached.font == font)
+            return cached.layout;
+    }
+    CachedLayout &slot = m_cached[m_nextCached];
+    m_nextCached = (m_nextCached + 1) % 2;
+    slot.layout = measure(content, width, font, lineHeight);
+    slot.text = content;
+    slot.width = width;
+    slot.font = font;
+    slot.lineHeight = lineHeight;
+    return slot.layout;
+}
+
+VelkaroText::Layout VelkaroText::measure(const QString &content, qreal width, const QFont &font, qreal lineHeight) const
+{
     const QFontMetricsF metrics(font);
-    const qreal lineHeight = lineHeightOf(style, metrics);
     const qreal baseline = (lineHeight - metrics.height()) / 2 + metrics.ascent();
     Layout result;
 
     auto place = [&](const QString &line, int index) {
+        const qreal advance = metrics.horizontalAdvance(line);
         result.lines.append({line, QPointF(0, index * lineHeight + baseline)});
-        result.size.setWidth(qMax(result.size.width(), metrics.horizontalAdvance(line)));
+        result.advances.append(advance);
+        result.size.setWidth(qMax(result.size.width(), advance));
     };
 
     if (!m_wrap || m_maxLines == 1) {
@@ -226,7 +249,6 @@ void VelkaroText::drawText(QPainter &painter, const QString &text, qreal opacity
     if (text.isEmpty() || opacity <= 0)
         return;
     const Layout layout = layoutOf(text, width());
-    const QFontMetricsF metrics(painter.font());
     painter.setOpacity(opacity);
 
     qreal top = 0;
@@ -235,8 +257,9 @@ void VelkaroText::drawText(QPainter &painter, const QString &text, qreal opacity
     else if (m_alignment & Qt::AlignBottom)
         top = height() - layout.size.height();
     top += offsetY;
-    for (const auto &[line, origin] : layout.lines) {
-        const qreal lineWidth = metrics.horizontalAdvance(line);
+    for (qsizetype i = 0; i < layout.lines.size(); ++i) {
+        const auto &[line, origin] = layout.lines[i];
+        const qreal lineWidth = layout.advances[i];
         qreal x = 0;
         if (m_alignment & Qt::AlignHCenter)
             x = (width() - lineWidth) / 2;
