@@ -8,6 +8,7 @@
 
 #include "shared/widgets/velkaro_theme.h"
 
+#include <QStaticText>
 #include <QWidget>
 
 #include <chrono>
@@ -62,6 +63,7 @@ private:
     struct Layout {
         QList<QPair<QString, QPointF>> lines;   // text of each drawn line and its origin
         QList<qreal> advances;                  // each line's width
+        mutable QList<QStaticText> drawn;       // the lines as drawn, prepared on the first paint
         QSizeF size;
         bool truncated = false;
     };
@@ -74,8 +76,9 @@ private:
         qreal lineHeight = 0;
         Layout layout;
     };
-    Layout layoutFor(qreal width) const { return layoutOf(m_text, width); }
-    Layout layoutOf(const QString &text, qreal width) const;
+    const Layout &layoutFor(qreal width) const { return layoutOf(m_text, width); }
+    // Valid until the next call: it lives in the cache.
+    const Layout &layoutOf(const QString &text, qreal width) const;
     void drawText(QPainter &painter, const QString &text, qreal opacity, qreal offsetY) const;
     void invalidate();
     Layout measure(const QString &text, qreal width, const QFont &font, qreal lineHeight) const;
