@@ -250,7 +250,7 @@ void VelkaroText::drawText(QPainter &painter, const QString &text, qreal opacity
         return;
     const Layout &layout = layoutOf(text, width());
     painter.setOpacity(opacity);
-    if (layout.drawn.isEmpty()) {
+    if (layout.drawn.isEmpty() && ++layout.paints > 1) {
         for (const auto &line : layout.lines) {
             QStaticText prepared(line.first);
             prepared.setTextFormat(Qt::PlainText);
@@ -275,7 +275,10 @@ void VelkaroText::drawText(QPainter &painter, const QString &text, qreal opacity
         else if (m_alignment & Qt::AlignRight)
             x = width() - lineWidth;
         // The origin is the baseline's; a static text is placed by its top.
-        painter.drawStaticText(QPointF(x, top + origin.y() - ascent), layout.drawn[i]);
+        if (layout.drawn.isEmpty())
+            painter.drawText(QPointF(x, top + origin.y()), layout.lines[i].first);
+        else
+            painter.drawStaticText(QPointF(x, top + origin.y() - ascent), layout.drawn[i]);
     }
 }
 

@@ -63,7 +63,10 @@ private:
     struct Layout {
         QList<QPair<QString, QPointF>> lines;   // text of each drawn line and its origin
         QList<qreal> advances;                  // each line's width
-        mutable QList<QStaticText> drawn;       // the lines as drawn, prepared on the first paint
+        // The lines as drawn, prepared on the second paint at this width (a width that changes
+        // every frame, as while a panel is dragged, is drawn directly and never prepared).
+        mutable QList<QStaticText> drawn;
+        mutable int paints = 0;
         QSizeF size;
         bool truncated = false;
     };
