@@ -224,6 +224,23 @@ private slots:
         QVERIFY(!text.isTruncated());
         QCOMPARE(text.heightForWidth(120), qCeil(metrics.height()));
     }
+
+    // The laid-out text is kept per width: a width asked before and one asked anew both answer
+    // as a label made fresh would.
+    void heightsForWidthsMatchAFreshLabel()
+    {
+        const QString words = QStringLiteral("one two three four five six seven eight nine ten");
+        VelkaroText text(words, &VelkaroTheme::bodyMedium);
+        text.setWordWrap(true);
+        for (int width : {300, 80, 300, 40, 80}) {
+            VelkaroText fresh(words, &VelkaroTheme::bodyMedium);
+            fresh.setWordWrap(true);
+            QCOMPARE(text.heightForWidth(width), fresh.heightForWidth(width));
+        }
+        QVERIFY(text.heightForWidth(40) > text.heightForWidth(300));
+        text.setMaxLines(1);
+        QCOMPARE(text.heightForWidth(40), text.heightForWidth(300));
+    }
 };
 
 QTEST_MAIN(TestVelkaroTheme)

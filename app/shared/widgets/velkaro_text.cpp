@@ -101,6 +101,8 @@ void VelkaroText::setMaxLines(int lines)
 void VelkaroText::setElide(bool elide)
 {
     m_elide = elide;
+    for (CachedLayout &cached : m_cached)
+        cached.width = -1;
     update();
 }
 
@@ -112,22 +114,43 @@ void VelkaroText::setAlignment(Qt::Alignment alignment)
 
 void VelkaroText::invalidate()
 {
+    for (CachedLayout &cached : m_cached)
+        cached.width = -1;
     updateGeometry();
     update();
 }
 
-VelkaroText::Layout VelkaroText::layoutOf(const QString &content, qreal width) const
+const VelkaroText::Layout &VelkaroText::layoutOf(const QString &content, qreal width) const
 {
+    // The style is read every time: a theme or text scale change shows in its font.
     const VelkaroTextStyle style = textStyle();
     const QFont font = style.font();
+    const qreal lineHeight = lineHeightOf(style, QFontMetricsF(font));
+    for (const CachedLayout &cached : m_cached) {
+        if (cached.width == width && cached.lineHeight == lineHeight && cached.text == content && cached.font == font)
+            return cached.layout;
+    }
+    CachedLayout &slot = m_cached[m_nextCached];
+    m_nextCached = (m_nextCached + 1) % 2;
+    slot.layout = measure(content, width, font, lineHeight);
+    slot.text = content;
+    slot.width = width;
+    slot.font = font;
+    slot.lineHeight = lineHeight;
+    return slot.layout;
+}
+
+VelkaroText::Layout VelkaroText::measure(const QString &content, qreal width, const QFont &font, qreal lineHeight) const
+{
     const QFontMetricsF metrics(font);
-    const qreal lineHeight = lineHeightOf(style, metrics);
     const qreal baseline = (lineHeight - metrics.height()) / 2 + metrics.ascent();
     Layout result;
 
     auto place = [&](const QString &line, int index) {
+        const qreal advance = metrics.horizontalAdvance(line);
         result.lines.append({line, QPointF(0, index * lineHeight + baseline)});
-        result.size.setWidth(qMax(result.size.width(), metrics.horizontalAdvance(line)));
+        result.advances.append(advance);
+        result.size.setWidth(qMax(result.size.width(), advance));
     };
 
     if (!m_wrap || m_maxLines == 1) {
@@ -225,24 +248,37 @@ void VelkaroText::drawText(QPainter &painter, const QString &text, qreal opacity
 {
     if (text.isEmpty() || opacity <= 0)
         return;
-    const Layout layout = layoutOf(text, width());
-    const QFontMetricsF metrics(painter.font());
+    const Layout &layout = layoutOf(text, width());
     painter.setOpacity(opacity);
+    if (layout.drawn.isEmpty() && ++layout.paints > 1) {
+        for (const auto &line : layout.lines) {
+            QStaticText prepared(line.first);
+            prepared.setTextFormat(Qt::PlainText);
+            prepared.prepare(QTransform(), painter.font());
+            layout.drawn.append(prepared);
+        }
+    }
 
+    const qreal ascent = QFontMetricsF(painter.font()).ascent();
     qreal top = 0;
     if (m_alignment & Qt::AlignVCenter)
         top = (height() - layout.size.height()) / 2;
     else if (m_alignment & Qt::AlignBottom)
         top = height() - layout.size.height();
     top += offsetY;
-    for (const auto &[line, origin] : layout.lines) {
-        const qreal lineWidth = metrics.horizontalAdvance(line);
+    for (qsizetype i = 0; i < layout.lines.size(); ++i) {
+        const QPointF origin = layout.lines[i].second;
+        const qreal lineWidth = layout.advances[i];
         qreal x = 0;
         if (m_alignment & Qt::AlignHCenter)
             x = (width() - lineWidth) / 2;
         else if (m_alignment & Qt::AlignRight)
             x = width() - lineWidth;
-        painter.drawText(QPointF(x, top + origin.y()), line);
+        // The origin is the baseline's; a static text is placed by its top.
+        if (layout.drawn.isEmpty())
+            painter.drawText(QPointF(x, top + origin.y()), layout.lines[i].first);
+        else
+            painter.drawStaticText(QPointF(x, top + origin.y() - ascent), layout.drawn[i]);
     }
 }
 

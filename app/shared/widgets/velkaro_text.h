@@ -8,6 +8,7 @@
 
 #include "shared/widgets/velkaro_theme.h"
 
+#include <QStaticText>
 #include <QWidget>
 
 #include <chrono>
@@ -61,13 +62,29 @@ protected:
 private:
     struct Layout {
         QList<QPair<QString, QPointF>> lines;   // text of each drawn line and its origin
+        QList<qreal> advances;                  // each line's width
+        // The lines as drawn, prepared on the second paint at this width (a width that changes
+        // every frame, as while a panel is dragged, is drawn directly and never prepared).
+        mutable QList<QStaticText> drawn;
+        mutable int paints = 0;
         QSizeF size;
         bool truncated = false;
     };
-    Layout layoutFor(qreal width) const { return layoutOf(m_text, width); }
-    Layout layoutOf(const QString &text, qreal width) const;
+    // A laid-out text with what it was laid out for: a layout pass asks for the same text at the
+    // same width many times (size hints, heights for widths, the paint).
+    struct CachedLayout {
+        QString text;
+        qreal width = -1;
+        QFont font;
+        qreal lineHeight = 0;
+        Layout layout;
+    };
+    const Layout &layoutFor(qreal width) const { return layoutOf(m_text, width); }
+    // Valid until the next call: it lives in the cache.
+    const Layout &layoutOf(const QString &text, qreal width) const;
     void drawText(QPainter &painter, const QString &text, qreal opacity, qreal offsetY) const;
     void invalidate();
+    Layout measure(const QString &text, qreal width, const QFont &font, qreal lineHeight) const;
 
     QString m_text;
     Style m_style;
@@ -80,6 +97,9 @@ private:
     qreal m_riseFraction = 0;
     QString m_previous;                          // the text leaving while a change runs
     class QVariantAnimation *m_changeRun = nullptr;
+    // The two widths asked most: unbounded (the hints) and the widget's own.
+    mutable CachedLayout m_cached[2];
+    mutable int m_nextCached = 0;
 };
 
 class QBoxLayout;

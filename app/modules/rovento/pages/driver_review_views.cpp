@@ -159,6 +159,8 @@ void DriverReviewList::layoutFor(int width) const
     m_laidOutWidth = width;
     m_laidOutScale = scale;
     ++m_layoutPasses;
+    for (const Row &row : std::as_const(m_rows))
+        row.nameWidth = -1;   // cut again for the new width or text size
     m_tops.resize(m_rows.size());
     m_heights.resize(m_rows.size());
     const qreal textWidth = std::max<qreal>(1, width - 2 * reviewCardPadding);
@@ -273,12 +275,44 @@ void DriverReviewList::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+namespace {
+
+// A glyph laid out once, and where it stands when centred in a box of `side`.
+struct CentredGlyph {
+    CentredGlyph(const QString &text, const QFont &font, qreal side) : glyph(text)
+    {
+        glyph.setTextFormat(Qt::PlainText);
+        glyph.prepare(QTransform(), font);
+        const QFontMetricsF metrics(font);
+        offset = QPointF((side - metrics.horizontalAdvance(text)) / 2, (side - metrics.height()) / 2);
+    }
+    void draw(QPainter &painter, QPointF boxTopLeft) const { painter.drawStaticText(boxTopLeft + offset, glyph); }
+
+    QStaticText glyph;
+    QPointF offset;
+};
+
+QStaticText preparedLine(const QString &text, const QFont &font)
+{
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    line.prepare(QTransform(), font);
+    return line;
+}
+
+} // namespace
+
 struct DriverReviewList::CardLook {
     QFont nameFont = reviewNameFont();
     QFont dateFont = reviewDateFont();
     QFont commentFont = reviewCommentFont();
     QFont personFont = VelkaroTheme::iconFont(22);
     QFont starFont = VelkaroTheme::iconFont(20);
+    QFontMetricsF nameMetrics{nameFont};
+    qreal dateHeight = QFontMetricsF(dateFont).height();
+    CentredGlyph person{VelkaroIcons::person.text(), personFont, reviewHeaderHeight};
+    CentredGlyph star{VelkaroIcons::star.text(), starFont, 20};
+    CentredGlyph starBorder{DriverAccountIcons::starBorder.text(), starFont, 20};
     QColor ground;
     QColor square;
     QColor ink;
@@ -318,26 +352,39 @@ void DriverReviewList::_buildReviewCard(QPainter &painter, qsizetype index, cons
     VelkaroPaint::drawRoundedRect(painter, square, 12, 12);
     painter.setPen(look.ink);
     painter.setFont(look.personFont);
-    painter.drawText(square, Qt::AlignCenter, VelkaroIcons::person.text());
+    look.person.draw(painter, square.topLeft());
     const qreal starsWidth = 5 * 20;
     const QRectF texts(square.right() + 12, inner.top(), inner.width() - reviewHeaderHeight - 24 - starsWidth,
                        reviewHeaderHeight);
     painter.setFont(look.nameFont);
-    const QFontMetricsF nameMetrics(look.nameFont);
-    const qreal dateHeight = QFontMetricsF(look.dateFont).height();
-    const qreal lines = nameMetrics.height() + 2 + dateHeight;
+    const qreal nameHeight = look.nameMetrics.height();
+    const qreal lines = nameHeight + 2 + look.dateHeight;
     const qreal top = texts.top() + (texts.height() - lines) / 2;
-    painter.drawText(QRectF(texts.left(), top, texts.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(row.name, Qt::ElideRight, texts.width()));
+    // Each line fills its box's height: its top is the box's top.
+    if (row.nameWidth != texts.width() || row.nameText.text().isNull()) {
+        row.nameText = preparedLine(look.nameMetrics.elidedText(row.name, Qt::ElideRight, texts.width()), look.nameFont);
+        row.nameWidth = texts.width();
+    }
+    painter.drawStaticText(QPointF(texts.left(), top), row.nameText);
     painter.setFont(look.dateFont);
     painter.setPen(look.dateInk);
-    painter.drawText(QRectF(texts.left(), top + nameMetrics.height() + 2, texts.width(), dateHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, dateLabelAt(index));
+    if (row.dateText.text().isNull())
+        row.dateText = preparedLine(dateLabelAt(index), look.dateFont);
+    const QRectF dateBox(texts.left(), top + nameHeight + 2, texts.width(), look.dateHeight);
+    // A label wider than its box is cut at the box, as the name is cut before it.
+    const bool dateOverflows = row.dateText.size().width() > dateBox.width();
+    if (dateOverflows) {
+        painter.save();
+        painter.setClipRect(dateBox, Qt::IntersectClip);
+    }
+    painter.drawStaticText(dateBox.topLeft(), row.dateText);
+    if (dateOverflows)
+        painter.restore();
     painter.setFont(look.starFont);
     painter.setPen(AccentColors::amber500);
     for (int s = 0; s < 5; ++s) {
-        const QRectF star(inner.right() - starsWidth + s * 20, inner.top() + (reviewHeaderHeight - 20) / 2, 20, 20);
-        painter.drawText(star, Qt::AlignCenter, (s < row.stars ? VelkaroIcons::star : DriverAccountIcons::starBorder).text());
+        const QPointF star(inner.right() - starsWidth + s * 20, inner.top() + (reviewHeaderHeight - 20) / 2);
+        (s < row.stars ? look.star : look.starBorder).draw(painter, star);
     }
     if (row.comment.isEmpty())
         return;

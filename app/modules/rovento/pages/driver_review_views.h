@@ -73,6 +73,11 @@ private:
         mutable std::optional<QString> date;   // worked out when first drawn
         QString comment;
         mutable QStaticText commentText;   // laid out once for the width it was drawn at
+        // The name, cut at the width it was drawn at, and the date label: drawn without
+        // shaping them again on every scroll.
+        mutable QStaticText nameText;
+        mutable qreal nameWidth = -1;
+        mutable QStaticText dateText;
         int stars = 0;
     };
     // The fonts and inks of one paint, worked out once for all the cards it draws.
