@@ -215,16 +215,6 @@ struct ReaderParser {
 #endif
     }
 
-    // The index serves one parse only: its pages go back to the system between answers
-    // (a long list's is megabytes), and the next parse faults them in again.
-    void release()
-    {
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-        if (indexBytes > 0 && parser.implementation)
-            madvise(parser.implementation->structural_indexes.get(), indexBytes, MADV_DONTNEED);
-#endif
-    }
-
     bool allocate(size_t capacity)
     {
         takeBack();
@@ -287,7 +277,6 @@ std::optional<FastAnswer> parseFast(const QByteArray &bytes)
     simdjson::dom::element root;
     if (reader.parser.parse_into_document(document->document, data, length, false).get(root) != simdjson::SUCCESS)
         return std::nullopt;
-    reader.release();
     // The records keep the document, which keeps its mapped buffers.
     return FastAnswer{std::shared_ptr<const simdjson::dom::document>(document, &document->document), root};
 }
