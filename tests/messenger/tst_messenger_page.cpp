@@ -31,11 +31,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -528,6 +531,41 @@ private slots:
         const QList<VelkaroSwipeAction *> shown = rows(*page);
         for (qsizetype n = 1; n < shown.size(); ++n)
             QVERIFY(shown[n]->geometry().top() >= shown[n - 1]->geometry().bottom());
+    }
+
+    void aPinNeverStretchesTheAssistantCard()
+    {
+        QJsonArray messages;
+        for (int i = 0; i < 60; ++i)
+            messages.append(aMessage(u"Partner"_s + QString::number(i), user, u"note "_s + QString::number(i)));
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", messages}});
+        auto page = shownPage();
+        QVERIFY(waitUntil([&] { return page->list()->entranceDone() && !rows(*page).isEmpty(); }));
+        auto *card = page->findChild<PembyAiCard *>();
+        QVERIFY(card);
+        const int atRest = card->height();
+        // Every height the card is given while a pin moves a card to the top and the rows are
+        // built again: one stretched over the list was drawn, through the card's corner effect,
+        // as a picture that tall.
+        struct Heights : QObject {
+            QList<int> seen;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize)
+                    seen << static_cast<QResizeEvent *>(event)->size().height();
+                return false;
+            }
+        } heights;
+        card->installEventFilter(&heights);
+        scrollTo(page->list()->scrollArea()->verticalScrollBar(), 480);
+        const QString pinned = page->state()->_getUniqueConversations().value(7).id;
+        page->state()->_togglePinChat(pinned);
+        QCoreApplication::processEvents();
+        page->list()->scrollArea()->viewport()->repaint();
+        const int tallest = std::accumulate(heights.seen.cbegin(), heights.seen.cend(), atRest,
+                                            [](int a, int b) { return std::max(a, b); });
+        QCOMPARE(tallest, atRest);
+        QCOMPARE(card->height(), atRest);
     }
 
     void aSwipeActionReachesItsOwnCardAfterScrolling()
