@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -159,6 +160,9 @@ private slots:
         ApiConfig::setBaseUrlForTesting(backend->origin());
         fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-1"_s);
         AppDirectories::setTemporaryForTesting(temporary.path());
+        // Entrance effects nest (cards in the list, the title in the header): a painting that
+        // fails says so, and its widget is missing from the screen.
+        QTest::failOnWarning(QRegularExpression(u"QPainter|Painter not active|QWidget::render"_s));
     }
     void cleanup()
     {
@@ -531,6 +535,24 @@ private slots:
         const QList<VelkaroSwipeAction *> shown = rows(*page);
         for (qsizetype n = 1; n < shown.size(); ++n)
             QVERIFY(shown[n]->geometry().top() >= shown[n - 1]->geometry().bottom());
+    }
+
+    void theEntranceDrawsTheNestedEffects()
+    {
+        // The list section enters with the cards inside it entering too, and the header with its
+        // title: each carries its own effect, and every frame of the run is painted on screen.
+        QJsonArray messages;
+        for (int i = 0; i < 60; ++i)
+            messages.append(aMessage(u"Partner"_s + QString::number(i), user, u"note "_s + QString::number(i)));
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", messages}});
+        auto page = shownPage();
+        int frames = 0;
+        QVERIFY(waitUntil([&] {
+            page->repaint();
+            ++frames;
+            return page->list()->entranceDone();
+        }));
+        QVERIFY2(frames > 2, qPrintable(QString::number(frames)));
     }
 
     void aPinNeverStretchesTheAssistantCard()
