@@ -101,6 +101,9 @@ inline double timeFrame(QWidget *window, const std::function<void()> &change)
     if (frame.size() != size) {
         frame = QImage(size, QImage::Format_ARGB32_Premultiplied);
         frame.setDevicePixelRatio(window->devicePixelRatioF());
+        // It stands for the window's surface, resident since the window was shown: its pages are
+        // faulted in here, not by the first timed frame (about 25 ms for 1400x900 on this VM).
+        frame.fill(Qt::transparent);
     }
     const auto start = Clock::now();
     if (change)
