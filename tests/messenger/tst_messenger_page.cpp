@@ -31,11 +31,15 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -156,6 +160,9 @@ private slots:
         ApiConfig::setBaseUrlForTesting(backend->origin());
         fakes.secureStore->secrets.insert(u"auth_token"_s, u"tok-1"_s);
         AppDirectories::setTemporaryForTesting(temporary.path());
+        // Entrance effects nest (cards in the list, the title in the header): a painting that
+        // fails says so, and its widget is missing from the screen.
+        QTest::failOnWarning(QRegularExpression(u"QPainter|Painter not active|QWidget::render"_s));
     }
     void cleanup()
     {
@@ -528,6 +535,59 @@ private slots:
         const QList<VelkaroSwipeAction *> shown = rows(*page);
         for (qsizetype n = 1; n < shown.size(); ++n)
             QVERIFY(shown[n]->geometry().top() >= shown[n - 1]->geometry().bottom());
+    }
+
+    void theEntranceDrawsTheNestedEffects()
+    {
+        // The list section enters with the cards inside it entering too, and the header with its
+        // title: each carries its own effect, and every frame of the run is painted on screen.
+        QJsonArray messages;
+        for (int i = 0; i < 60; ++i)
+            messages.append(aMessage(u"Partner"_s + QString::number(i), user, u"note "_s + QString::number(i)));
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", messages}});
+        auto page = shownPage();
+        int frames = 0;
+        QVERIFY(waitUntil([&] {
+            page->repaint();
+            ++frames;
+            return page->list()->entranceDone();
+        }));
+        QVERIFY2(frames > 2, qPrintable(QString::number(frames)));
+    }
+
+    void aPinNeverStretchesTheAssistantCard()
+    {
+        QJsonArray messages;
+        for (int i = 0; i < 60; ++i)
+            messages.append(aMessage(u"Partner"_s + QString::number(i), user, u"note "_s + QString::number(i)));
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", messages}});
+        auto page = shownPage();
+        QVERIFY(waitUntil([&] { return page->list()->entranceDone() && !rows(*page).isEmpty(); }));
+        auto *card = page->findChild<PembyAiCard *>();
+        QVERIFY(card);
+        const int atRest = card->height();
+        // Every height the card is given while a pin moves a card to the top and the rows are
+        // built again: one stretched over the list was drawn, through the card's corner effect,
+        // as a picture that tall.
+        struct Heights : QObject {
+            QList<int> seen;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize)
+                    seen << static_cast<QResizeEvent *>(event)->size().height();
+                return false;
+            }
+        } heights;
+        card->installEventFilter(&heights);
+        scrollTo(page->list()->scrollArea()->verticalScrollBar(), 480);
+        const QString pinned = page->state()->_getUniqueConversations().value(7).id;
+        page->state()->_togglePinChat(pinned);
+        QCoreApplication::processEvents();
+        page->list()->scrollArea()->viewport()->repaint();
+        const int tallest = std::accumulate(heights.seen.cbegin(), heights.seen.cend(), atRest,
+                                            [](int a, int b) { return std::max(a, b); });
+        QCOMPARE(tallest, atRest);
+        QCOMPARE(card->height(), atRest);
     }
 
     void aSwipeActionReachesItsOwnCardAfterScrolling()

@@ -26,6 +26,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -654,6 +656,56 @@ private slots:
         QTest::qWait(20);
         QVERIFY(saves().isEmpty());
         QCOMPARE(editor->state()->_currentStep, 6);
+    }
+
+    void aPictureCoversItsBoxAtEverySize()
+    {
+        // The view keeps its picture as drawn for its size; after a resize it shows what a direct
+        // drawing at the new size shows: the middle of the picture, cut to the rounded box.
+        QImage halves(120, 60, QImage::Format_RGB32);
+        halves.fill(Qt::red);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 60; x < 120; ++x)
+                halves.setPixelColor(x, y, Qt::blue);
+        const QString reference = u"data:image/png;base64,"_s + QString::fromLatin1(imageFileBytes(halves).toBase64());
+        ProductImageView view(reference, ProductImageView::Look{});
+        QVERIFY(view.showsPicture());
+        for (const QSize size : {QSize(56, 56), QSize(90, 40), QSize(30, 70)}) {
+            view.setFixedSize(size);
+            QImage shown(size, QImage::Format_ARGB32_Premultiplied);
+            shown.fill(Qt::white);
+            view.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+            QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::white);
+            {
+                QPainter painter(&drawn);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                QPainterPath clip;
+                clip.addRoundedRect(QRectF(QPointF(), QSizeF(size)), 12, 12);
+                painter.setClipPath(clip);
+                const QSizeF scaled = QSizeF(view.picture().size()).scaled(QSizeF(size), Qt::KeepAspectRatioByExpanding);
+                painter.drawImage(QRectF((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2,
+                                         scaled.width(), scaled.height()),
+                                  view.picture());
+            }
+            int worst = 0;
+            QPoint where;
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    const QColor a = shown.pixelColor(x, y), b = drawn.pixelColor(x, y);
+                    const int difference = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                                     std::abs(a.blue() - b.blue())});
+                    if (difference > worst)
+                        worst = difference, where = QPoint(x, y);
+                }
+            }
+            QVERIFY2(worst <= 2, qPrintable(u"%1x%2: %3 at %4,%5"_s.arg(size.width()).arg(size.height()).arg(worst)
+                                                .arg(where.x()).arg(where.y())));
+            QCOMPARE(shown.pixelColor(size.width() / 2 - 3, size.height() / 2), QColor(Qt::red));
+            QCOMPARE(shown.pixelColor(size.width() / 2 + 3, size.height() / 2), QColor(Qt::blue));
+            QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::white));
+        }
     }
 };
 

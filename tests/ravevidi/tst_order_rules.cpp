@@ -350,6 +350,39 @@ private slots:
         QVERIFY(alone && alone->unchanged.isEmpty());
     }
 
+    // The reader's buffers are used again and grow with longer answers: an answer held by its
+    // records keeps what they read while others, longer ones among them, are read meanwhile.
+    void recordsKeepTheirAnswerWhileLongerOnesAreRead()
+    {
+        const auto answer = [](int count, const QString &tag) {
+            QByteArray body = R"({"success": true, "orders": [)";
+            for (int i = 0; i < count; ++i) {
+                body += (i ? ", " : "") + QStringLiteral(R"({"id": %1, "status": "%2", "items": [{"name": "%2 %1"}]})")
+                                                .arg(i).arg(tag).toUtf8();
+            }
+            return body + "]}";
+        };
+        const auto lastReads = [](const std::optional<OrdersReply> &reply, int count, const QString &tag) {
+            const MerchantOrderRecord &last = *reply->orders.last();
+            return reply->orders.size() == count && last.idText() == QString::number(count - 1) && last.statusLower() == tag
+                && last.items()->first().name() == tag + u' ' + QString::number(count - 1);
+        };
+        auto a = OrdersReply::fromJsonBytes(answer(1, u"a"_s));
+        auto b = OrdersReply::fromJsonBytes(answer(3000, u"b"_s));
+        auto c = OrdersReply::fromJsonBytes(answer(9000, u"c"_s));   // a third held at once
+        QVERIFY(a && b && c);
+        QVERIFY(lastReads(a, 1, u"a"_s));
+        QVERIFY(lastReads(b, 3000, u"b"_s));
+        QVERIFY(lastReads(c, 9000, u"c"_s));
+        b.reset();
+        auto d = OrdersReply::fromJsonBytes(answer(30000, u"d"_s));   // in b's place, grown
+        QVERIFY(d);
+        QVERIFY(lastReads(a, 1, u"a"_s));
+        QVERIFY(lastReads(c, 9000, u"c"_s));
+        QVERIFY(lastReads(d, 30000, u"d"_s));
+        QCOMPARE(d->orders[12345]->items()->first().name(), u"d 12345"_s);
+    }
+
     void aReadOrderIsMadeWholeWhenChanged()
     {
         const auto reply = OrdersReply::fromJsonBytes(R"({"success": true, "orders": [{"id": 3, "rovento": 1, "items": [{"name": "Loaf"}]}]})");

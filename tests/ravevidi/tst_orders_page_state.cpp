@@ -68,7 +68,7 @@ private:
     struct AfterLoad {
         QString error;
         OrderList orders;
-        int totalOrders = 0;
+        qint64 totalOrders = 0;
         qsizetype notices = 0;
     };
     QList<AfterLoad> afterLoad;

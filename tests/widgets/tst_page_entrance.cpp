@@ -7,6 +7,8 @@
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
 
+#include <QRegularExpression>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -81,6 +83,37 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QVERIFY(tall->graphicsEffect());
         QCOMPARE(middleOf(tall), QColor(Qt::green));
+    }
+
+    void aNestedEffectIsDrawnInsideOneAtRest_data()
+    {
+        QTest::addColumn<int>("outerHeight");
+        QTest::newRow("at rest") << 300;
+        QTest::newRow("too tall for a picture") << TransformEffect::maximumPictureHeight + 1000;
+    }
+    void aNestedEffectIsDrawnInsideOneAtRest()
+    {
+        // Both effects draw their widgets as they stand: the screen shows what it shows with none.
+        QFETCH(int, outerHeight);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter|Painter not active")));
+        QWidget window;
+        window.resize(300, 300);
+        QWidget *outer = filled(Qt::blue, outerHeight);
+        outer->setParent(&window);
+        QWidget *inner = filled(Qt::green, 100);
+        inner->setParent(outer);
+        inner->move(50, 50);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto onScreen = [&] {
+            window.repaint();
+            return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage plain = onScreen();
+        QCOMPARE(plain.pixelColor(100, 100), QColor(Qt::green));
+        outer->setGraphicsEffect(new TransformEffect(outer));
+        inner->setGraphicsEffect(new TransformEffect(inner));
+        QCOMPARE(onScreen(), plain);
     }
 };
 

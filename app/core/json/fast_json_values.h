@@ -30,7 +30,8 @@ template<size_t N>
 int slotIndex(const std::array<std::string_view, N> &names, QStringView key)
 {
     for (size_t i = 0; i < N; ++i) {
-        if (key == QLatin1StringView(names[i].data(), qsizetype(names[i].size())))
+        // The length first: a record asks this of every field it reads, in long lists.
+        if (key.size() == qsizetype(names[i].size()) && key == QLatin1StringView(names[i].data(), qsizetype(names[i].size())))
             return int(i);
     }
     return -1;

@@ -284,6 +284,19 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// What the reply holds, read straight into the end of `received`: a readAll() first would make
+// a copy as long as what waited (all of a long answer that arrived at once) beside both.
+void appendAvailable(QNetworkReply &reply, QByteArray &received)
+{
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0)
+        return;
+    const qsizetype before = received.size();
+    received.resize(before + qsizetype(available));
+    const qint64 read = reply.read(received.data() + before, available);
+    received.resize(before + qsizetype(std::max<qint64>(0, read)));
+}
+
 // One request and its answer. Redirects are not followed here: the answer of a redirect comes
 // back as it is, for send() to judge.
 QCoro::Task<HttpResponse> exchange(const HttpRequest &request, bool carriesToken,
@@ -343,7 +356,7 @@ QCoro::Task<HttpResponse> exchange(const HttpRequest &request, bool carriesToken
             rawReply->abort();
             return;
         }
-        received += rawReply->readAll();
+        appendAvailable(*rawReply, received);
     });
 
     bool timedOut = false;
@@ -382,7 +395,7 @@ QCoro::Task<HttpResponse> exchange(const HttpRequest &request, bool carriesToken
     }
     response.status = status.toInt();
     response.headers = rawReply->rawHeaderPairs();
-    received += rawReply->readAll();
+    appendAvailable(*rawReply, received);
     response.body = std::move(received);
     co_return response;
 }

@@ -1,6 +1,8 @@
 #include "shared/appearance/transform_effect.h"
 
+#include <QPaintEngine>
 #include <QPainter>
+#include <QWidget>
 
 TransformEffect::TransformEffect(QObject *parent, qreal overflow) : QGraphicsEffect(parent), m_overflow(overflow) {}
 
@@ -31,13 +33,33 @@ QRectF TransformEffect::boundingRectFor(const QRectF &rect) const
     return rect.adjusted(-m_overflow, -m_overflow, m_overflow, m_overflow);
 }
 
-void TransformEffect::draw(QPainter *painter)
+void TransformEffect::drawAsItStands(QPainter *painter)
 {
-    if (atRest() || sourceBoundingRect(Qt::LogicalCoordinates).height() > maximumPictureHeight) {
+    // drawSource() hands the widget the device this painter is open on, with no painter to share:
+    // an effect nested inside it then opens a second painter on that device, which fails, and
+    // its widget is not drawn. Rendering through this painter lets it share the painter.
+    auto *widget = qobject_cast<QWidget *>(parent());
+    QPaintEngine *engine = painter->paintEngine();
+    if (!widget || widget->graphicsEffect() != this || !engine) {
         drawSource(painter);
         return;
     }
-    if (m_opacity <= 0)
+    // Only the part being repainted: the rest of a tall section is not asked to paint.
+    QRegion region(widget->rect());
+    if (const QRegion clip = engine->systemClip(); !clip.isEmpty())
+        region &= painter->deviceTransform().inverted().map(clip);
+    if (!region.isEmpty())
+        widget->render(painter, QPoint(), region, QWidget::DrawChildren);
+}
+
+void TransformEffect::draw(QPainter *painter)
+{
+    if (atRest() || sourceBoundingRect(Qt::LogicalCoordinates).height() > maximumPictureHeight) {
+        drawAsItStands(painter);
+        return;
+    }
+    // A widget with no area (a title squeezed to nothing) has no picture to take.
+    if (m_opacity <= 0 || sourceBoundingRect(Qt::LogicalCoordinates).isEmpty())
         return;
     QPoint origin;
     const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);

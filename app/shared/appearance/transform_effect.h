@@ -34,6 +34,8 @@ protected:
     void draw(QPainter *painter) override;
 
 private:
+    void drawAsItStands(QPainter *painter);
+
     qreal m_overflow;
     qreal m_opacity = 1;
     qreal m_scale = 1;

@@ -43,9 +43,10 @@ std::span<const OrderFilter> orderFilters()
 
 bool orderNeedsInfo(const MerchantOrderRecord &order)
 {
-    if (isClosed(QStringView(order.statusLower()).trimmed()))
+    // The seller data first: most orders have it, and their status need not be read.
+    if (order.sellerInfoCompletedOrTrue())
         return false;
-    return !order.sellerInfoCompletedOrTrue();
+    return !isClosed(QStringView(order.statusLower()).trimmed());
 }
 
 bool filterShows(QStringView key, const MerchantOrderRecord &order)

@@ -276,11 +276,11 @@ void ConversationListView::rebuildCards(bool light)
     if (m_aiCard && key == m_shownKey && light == m_shownLight)
         return;
     if (!m_aiCard) {
-        m_aiCard = new PembyAiCard(light, [this, light] { m_page->_openPembyAiChat(light); }, m_listSection);
+        m_aiCard = newAiCard(light);
         m_cards->insertWidget(0, m_aiCard);
         m_cards->insertSpacing(1, 8);
     } else if (light != m_shownLight) {
-        auto *card = new PembyAiCard(light, [this, light] { m_page->_openPembyAiChat(light); }, m_listSection);
+        PembyAiCard *card = newAiCard(light);
         delete m_cards->replaceWidget(m_aiCard, card);
         m_aiCard->hide();
         m_aiCard->setParent(nullptr);
@@ -292,6 +292,16 @@ void ConversationListView::rebuildCards(bool light)
     m_shown = conversations;
     // Cards whose text, badge and pin stayed keep their widget.
     m_pool->reload();
+}
+
+PembyAiCard *ConversationListView::newAiCard(bool light)
+{
+    auto *card = new PembyAiCard(light, [this, light] { m_page->_openPembyAiChat(light); }, m_listSection);
+    // Its own height always: while the rows are rebuilt (a pin moves every card) the section
+    // is taller than its rows for a moment, and a card that took the rest was drawn, through
+    // its rounded-corner effect, as a picture thousands of pixels tall.
+    card->setSizePolicy(card->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    return card;
 }
 
 QWidget *ConversationListView::buildRow(int index, QWidget *parent)

@@ -48,6 +48,7 @@ private:
     void rebuildHeader(bool light);
     void rebuildCards(bool light);
     QWidget *buildRow(int index, QWidget *parent);
+    PembyAiCard *newAiCard(bool light);
     void applyHeaderRun(double value);
     void applyContentRun(double value);
     void finishEntrance();

@@ -60,6 +60,7 @@ void ProductImageView::load(const QString &reference)
     if (m_look.loadsAddresses && isWebAddress(reference)) {
         fetchInto(this, reference, decodeBound(m_look.size), [](ProductImageView *view, QImage image) {
             view->m_picture = std::move(image);
+            view->m_covered = QImage();
             view->update();
         });
         return;
@@ -75,25 +76,41 @@ void ProductImageView::load(const QString &reference)
         return;
     }
     m_picture = *image;
+    m_covered = QImage();
 }
 
 void ProductImageView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (!m_picture.isNull()) {
+        // Scaled, cropped and rounded once per size: a scroll frame only copies the result.
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (m_covered.size() != pixels || !qFuzzyCompare(m_covered.devicePixelRatio(), ratio)) {
+            m_covered = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_covered.setDevicePixelRatio(ratio);
+            m_covered.fill(Qt::transparent);
+            QPainter cover(&m_covered);
+            cover.setRenderHint(QPainter::Antialiasing);
+            cover.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QRectF box(rect());
+            QPainterPath clip;
+            clip.addRoundedRect(box, m_look.cornerRadius, m_look.cornerRadius);
+            cover.setClipPath(clip);
+            // Cover: scaled to fill the box, the overflow cut evenly on both sides.
+            const QSizeF scaled = QSizeF(m_picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+            const QRectF target((box.width() - scaled.width()) / 2, (box.height() - scaled.height()) / 2,
+                                scaled.width(), scaled.height());
+            cover.drawImage(target, m_picture);
+        }
+        painter.drawImage(QPointF(0, 0), m_covered);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box(rect());
     QPainterPath clip;
     clip.addRoundedRect(box, m_look.cornerRadius, m_look.cornerRadius);
-    if (!m_picture.isNull()) {
-        painter.setClipPath(clip);
-        // Cover: scaled to fill the box, the overflow cut evenly on both sides.
-        const QSizeF scaled = QSizeF(m_picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target((box.width() - scaled.width()) / 2, (box.height() - scaled.height()) / 2, scaled.width(),
-                            scaled.height());
-        painter.drawImage(target, m_picture);
-        return;
-    }
     const bool light = VelkaroTheme::isLight(this);
     if (m_look.fallbackBox) {
         painter.setPen(Qt::NoPen);

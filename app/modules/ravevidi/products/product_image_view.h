@@ -52,4 +52,5 @@ private:
 
     Look m_look;
     QImage m_picture;
+    QImage m_covered; // m_picture as drawn at the view's size
 };

@@ -225,7 +225,7 @@ bool MerchantOrderRecord::sellerInfoCompleted() const
 bool MerchantOrderRecord::sellerInfoCompletedOrTrue() const
 {
     const QJsonValue raw = value(u"seller_info_completed");
-    return isNumber(raw, 1) || raw == QJsonValue(true);
+    return isNumber(raw, 1) || (raw.isBool() && raw.toBool());
 }
 
 bool MerchantOrderRecord::isSelfShipped() const
