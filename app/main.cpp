@@ -151,6 +151,26 @@ bool hasToken(const AppSettings &settings)
     return settings.authToken.has_value() && !settings.authToken->isEmpty();
 }
 
+// Runs `work` once, on the event loop's turn after `widget` has first been painted.
+class AfterFirstPaint final : public QObject {
+public:
+    AfterFirstPaint(QWidget *widget, void (*work)()) : QObject(widget), m_work(work) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, m_work);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void (*m_work)();
+};
+
 } // namespace
 
 // --- UserDataLoad -------------------------------------------------------------------------
@@ -321,6 +341,9 @@ void MyApp::rebuild()
     m_stack->removeWidget(m_loadingView);
     m_loadingView->deleteLater();
     m_loadingView = nullptr;
+    // The kit's other font faces (weights, icons) open once the first screen is drawn, so that
+    // its first frame does not wait for them and a later banner or icon does not either.
+    new AfterFirstPaint(m_navigator, &VelkaroTheme::prepareFaces);
     retranslate();
     emit firstScreenShown();
 }

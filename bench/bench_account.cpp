@@ -237,7 +237,7 @@ int main(int argc, char **argv)
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     Bench::quietConsole();
     QApplication application(argc, argv);
-    VelkaroStyle::install();
+    Bench::installStyle();
     if (mode == QLatin1String("record"))
         return record();
     if (mode == QLatin1String("page"))

@@ -101,7 +101,7 @@ RoventoAccountPageState *loadedState()
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    VelkaroStyle::install();
+    Bench::installStyle();
     Bench::quietConsole();
     Bench::useMemoryStores();
     Platform::preferences().setString(u"username"_s, u"demo-driver"_s);

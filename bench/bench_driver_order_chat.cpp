@@ -58,7 +58,7 @@ int main(int argc, char **argv)
 {
     Bench::quietConsole();
     QApplication application(argc, argv);
-    VelkaroStyle::install();
+    Bench::installStyle();
     Bench::useMemoryStores();
     Platform::preferences().setString(QStringLiteral("driver_id"), QStringLiteral("42"));
     Bench::Answerer backend({{"GET /api/messages/order/77", orderChatAnswer(1000)}});

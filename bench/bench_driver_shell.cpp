@@ -113,7 +113,7 @@ void frames(QWidget &window, const char *what, int count, const std::function<vo
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    VelkaroStyle::install();
+    Bench::installStyle();
     Bench::quietConsole();
     Bench::useMemoryStores();
     Platform::preferences().setString(u"username"_s, u"demo-driver"_s);

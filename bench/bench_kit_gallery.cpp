@@ -79,7 +79,7 @@ void send(QWidget *widget, QEvent::Type type, QPointF at)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    VelkaroStyle::install();
+    Bench::installStyle();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     AppearanceController::instance().apply();
 

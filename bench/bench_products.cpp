@@ -63,7 +63,7 @@ int main(int argc, char **argv)
 {
     Bench::quietConsole();
     QApplication application(argc, argv);
-    VelkaroStyle::install();
+    Bench::installStyle();
     useMemoryStores();
     constexpr int count = 40;
     Bench::Answerer backend({{"GET /api/ravevidi/products", productsAnswer(count)},

@@ -143,7 +143,7 @@ FrameTimes allOf(int rounds, const std::function<void(FrameTimes &)> &round)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    VelkaroStyle::install();
+    Bench::installStyle();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     // The maximize button writes its preference: into a file of our own, not the user's.
     const QTemporaryDir preferences;

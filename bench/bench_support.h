@@ -24,6 +24,7 @@
 #include "platform/secure_store.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/velkaro_style.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -305,6 +306,14 @@ private:
     QHash<QString, QString> m_values;
 };
 
+// The kit's style, and the font faces the application opens once its first screen is drawn:
+// every screen measured here comes after that one.
+inline void installStyle()
+{
+    VelkaroStyle::install();
+    VelkaroTheme::prepareFaces();
+}
+
 // Only warnings and errors reach the terminal: the application's console lines are not what
 // is measured.
 inline void quietConsole()
@@ -342,7 +351,7 @@ inline int runParts(int &argc, char **argv, std::initializer_list<Part> parts)
         return failed;
     }
     QApplication application(argc, argv);
-    VelkaroStyle::install();
+    installStyle();
     for (const Part &part : parts) {
         if (mode == QLatin1String(part.name))
             return part.run();

@@ -1,7 +1,6 @@
 #include "shared/widgets/velkaro_style.h"
 
 #include "shared/widgets/velkaro_paint.h"
-#include "shared/widgets/velkaro_theme.h"
 
 #include <QApplication>
 #include <QCache>
@@ -11,7 +10,6 @@
 #include <QStyleOptionFrame>
 #include <QStyleOptionSlider>
 #include <QThread>
-#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
@@ -79,11 +77,8 @@ VelkaroStyle::VelkaroStyle() : QProxyStyle(QStyleFactory::create(QApplication::s
 
 void VelkaroStyle::install()
 {
-    if (qobject_cast<VelkaroStyle *>(QApplication::style()))
-        return;
-    QApplication::setStyle(new VelkaroStyle);
-    // Once the start-up is under way, while the UI thread waits for it.
-    QTimer::singleShot(0, qApp, &VelkaroTheme::prepareFaces);
+    if (!qobject_cast<VelkaroStyle *>(QApplication::style()))
+        QApplication::setStyle(new VelkaroStyle);
 }
 
 void VelkaroStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
