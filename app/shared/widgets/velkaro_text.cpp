@@ -120,7 +120,7 @@ void VelkaroText::invalidate()
     update();
 }
 
-const VelkaroText::Layout &VelkaroText::layoutOf(const QString &content, qreal width) const
+VelkaroText::Layout VelkaroText::layoutOf(const QString &content, qreal width) const
 {
     // The style is read every time: a theme or text scale change shows in its font.
     const VelkaroTextStyle style = textStyle();
@@ -248,18 +248,9 @@ void VelkaroText::drawText(QPainter &painter, const QString &text, qreal opacity
 {
     if (text.isEmpty() || opacity <= 0)
         return;
-    const Layout &layout = layoutOf(text, width());
+    const Layout layout = layoutOf(text, width());
     painter.setOpacity(opacity);
-    if (layout.drawn.isEmpty() && ++layout.paints > 1) {
-        for (const auto &line : layout.lines) {
-            QStaticText prepared(line.first);
-            prepared.setTextFormat(Qt::PlainText);
-            prepared.prepare(QTransform(), painter.font());
-            layout.drawn.append(prepared);
-        }
-    }
 
-    const qreal ascent = QFontMetricsF(painter.font()).ascent();
     qreal top = 0;
     if (m_alignment & Qt::AlignVCenter)
         top = (height() - layout.size.height()) / 2;
@@ -267,18 +258,14 @@ void VelkaroText::drawText(QPainter &painter, const QString &text, qreal opacity
         top = height() - layout.size.height();
     top += offsetY;
     for (qsizetype i = 0; i < layout.lines.size(); ++i) {
-        const QPointF origin = layout.lines[i].second;
+        const auto &[line, origin] = layout.lines[i];
         const qreal lineWidth = layout.advances[i];
         qreal x = 0;
         if (m_alignment & Qt::AlignHCenter)
             x = (width() - lineWidth) / 2;
         else if (m_alignment & Qt::AlignRight)
             x = width() - lineWidth;
-        // The origin is the baseline's; a static text is placed by its top.
-        if (layout.drawn.isEmpty())
-            painter.drawText(QPointF(x, top + origin.y()), layout.lines[i].first);
-        else
-            painter.drawStaticText(QPointF(x, top + origin.y() - ascent), layout.drawn[i]);
+        painter.drawText(QPointF(x, top + origin.y()), line);
     }
 }
 

@@ -8,7 +8,6 @@
 
 #include "shared/widgets/velkaro_theme.h"
 
-#include <QStaticText>
 #include <QWidget>
 
 #include <chrono>
@@ -63,10 +62,6 @@ private:
     struct Layout {
         QList<QPair<QString, QPointF>> lines;   // text of each drawn line and its origin
         QList<qreal> advances;                  // each line's width
-        // The lines as drawn, prepared on the second paint at this width (a width that changes
-        // every frame, as while a panel is dragged, is drawn directly and never prepared).
-        mutable QList<QStaticText> drawn;
-        mutable int paints = 0;
         QSizeF size;
         bool truncated = false;
     };
@@ -79,9 +74,8 @@ private:
         qreal lineHeight = 0;
         Layout layout;
     };
-    const Layout &layoutFor(qreal width) const { return layoutOf(m_text, width); }
-    // Valid until the next call: it lives in the cache.
-    const Layout &layoutOf(const QString &text, qreal width) const;
+    Layout layoutFor(qreal width) const { return layoutOf(m_text, width); }
+    Layout layoutOf(const QString &text, qreal width) const;
     void drawText(QPainter &painter, const QString &text, qreal opacity, qreal offsetY) const;
     void invalidate();
     Layout measure(const QString &text, qreal width, const QFont &font, qreal lineHeight) const;
