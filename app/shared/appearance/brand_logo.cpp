@@ -6,6 +6,11 @@
 
 namespace {
 
+qreal applicationRatio()
+{
+    return qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
 // The full-size logo, and copies already scaled to the drawn width at ratios 1 and 2: the
 // start-up decodes a small picture instead of scaling the large one (and never keeps it).
 QString sourceFor(bool light, qreal ratio)
@@ -17,9 +22,11 @@ QString sourceFor(bool light, qreal ratio)
     return QStringLiteral(":/assets/images/penvira_logo_%1.png").arg(ink);
 }
 
-QPixmap cached(bool light)
+} // namespace
+
+QPixmap BrandLogo::forBackground(bool light)
 {
-    const qreal ratio = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+    const qreal ratio = applicationRatio();
     const QString path = sourceFor(light, ratio);
     const QString key = path + u'@' + QString::number(ratio);
     QPixmap pixmap;
@@ -32,7 +39,7 @@ QPixmap cached(bool light)
     QImage image = reader.read();
     if (image.isNull())
         return {};
-    const int width = qRound(BrandLogo::drawnWidth * ratio);
+    const int width = qRound(drawnWidth * ratio);
     if (image.width() != width)
         image = image.scaledToWidth(width, Qt::SmoothTransformation);
     image.setDevicePixelRatio(ratio);
@@ -41,18 +48,11 @@ QPixmap cached(bool light)
     return pixmap;
 }
 
-} // namespace
-
-QPixmap BrandLogo::forBackground(bool light)
-{
-    return cached(light);
-}
-
 QString BrandLogo::precache()
 {
     for (const bool light : {false, true}) {
-        if (cached(light).isNull())
-            return sourceFor(light, qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0);
+        if (forBackground(light).isNull())
+            return sourceFor(light, applicationRatio());
     }
     return {};
 }
