@@ -20,10 +20,13 @@ cmake --build "$build" --parallel 2 --target bench_startup bench_bare_window ben
   Penvira_Ravevidi penvira-devserver PlatformModules
 
 tmp=$(mktemp -d)
+# A desktop session's runtime folder is a memory file system (/run/user/<uid>): the instance
+# lock and socket go there, and a lock on a busy disk would wait for its flush.
+runtime=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 server=""
 cleanup() {
   [ -n "$server" ] && kill "$server" 2>/dev/null || true
-  rm -rf "$tmp"
+  rm -rf "$tmp" "$runtime"
 }
 trap cleanup EXIT
 
@@ -57,12 +60,12 @@ echo "load: $(uptime)"
 status=0
 for phase in first-screen signed-in; do
   home="$tmp/$phase"
-  mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
+  mkdir -p "$home" "$runtime/$phase" && chmod 700 "$runtime/$phase"
   flags=(--host "$program" --probe "$probe")
   [ "$phase" = signed-in ] && flags=(--signed-in)
   echo
   echo "== $phase"
-  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$runtime/$phase" \
     xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
       printf "bench-keyring" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
       build=$1; shift
