@@ -24,3 +24,12 @@ add_library(LibraryPch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch/anchor.cpp)
 target_link_libraries(LibraryPch PRIVATE
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::Svg QCoro6::Core QCoro6::Network)
 target_precompile_headers(LibraryPch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/library.h)
+
+# Takes the library's header into `target`. Inline functions are hidden in all of them: the App
+# library exports only what it defines out of line (a third fewer dynamic symbols to look up
+# and keep mapped at start), and the header must be made with the flag its users compile with.
+set_target_properties(LibraryPch PROPERTIES VISIBILITY_INLINES_HIDDEN ON)
+function(penvira_reuse_library_pch target)
+  target_precompile_headers(${target} REUSE_FROM LibraryPch)
+  set_target_properties(${target} PROPERTIES VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
