@@ -10,6 +10,7 @@
 #include "shared/widgets/page_indicator.h"
 #include "shared/widgets/penvira_refresh_control.h"
 #include "shared/widgets/penvira_spinner.h"
+#include "shared/widgets/shell_glyphs.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_style.h"
@@ -607,6 +608,42 @@ private slots:
                      qPrintable(QStringLiteral("%1 wide: %2").arg(width).arg(largestDifference(kitted, engine))));
         }
         QCOMPARE(VelkaroStyle::keptPanels(), before + 1);
+    }
+
+    // A shell glyph is drawn once per size, colour and place within a device pixel and copied
+    // from then on: the copy looks as the glyph's paths drawn in place, at a fractional place
+    // and at a high density too.
+    void shellGlyphsAreCopiedAsDrawn_data()
+    {
+        QTest::addColumn<int>("glyph");
+        QTest::addColumn<QPointF>("place");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("outline, whole pixels") << int(ShellGlyph::house) << QPointF(10, 12) << qreal(1);
+        QTest::newRow("cut out, a fraction in") << int(ShellGlyph::cubeFilled) << QPointF(10.37, 12.5) << qreal(1);
+        QTest::newRow("united, high density") << int(ShellGlyph::person) << QPointF(7.25, 3.75) << qreal(2);
+        QTest::newRow("lines to the edge") << int(ShellGlyph::cross) << QPointF(0.5, 0) << qreal(2);
+    }
+    void shellGlyphsAreCopiedAsDrawn()
+    {
+        QFETCH(int, glyph);
+        QFETCH(QPointF, place);
+        QFETCH(qreal, ratio);
+        const QColor colour(20, 90, 160, 230);
+        const auto drawn = [&](bool inPlace) {
+            QImage image = canvas(QSize(48, 48) * ratio);
+            image.setDevicePixelRatio(ratio);
+            QPainter painter(&image);
+            // A scale a hair from the device's is never copied: the paths are drawn in place.
+            if (inPlace)
+                painter.scale(1 + 1e-9, 1 + 1e-9);
+            paintShellGlyph(painter, ShellGlyph(glyph), QRectF(place, QSizeF(22, 22)), colour);
+            return image;
+        };
+        const QImage reference = drawn(true);
+        const QImage copied = drawn(false);
+        // Edges may move by the 1/64 pixel the copies are placed to: a few levels at most.
+        QVERIFY2(largestDifference(copied, reference) <= 4, qPrintable(QString::number(largestDifference(copied, reference))));
+        QCOMPARE(drawn(false), copied);
     }
 
     void styleDrawsFlatScrollBars()
