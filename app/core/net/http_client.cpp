@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStringDecoder>
 #include <QThread>
@@ -215,6 +216,9 @@ QFuture<void> loadTlsAside()
         loading = promise->future();
         Async::runAside([promise] {
             QSslSocket::supportsSsl();
+            // The first request's configuration would then still set up the library's
+            // ciphers and context: done here as well.
+            QSslConfiguration::defaultConfiguration();
             promise->finish();
         });
     }
