@@ -225,11 +225,10 @@ void VelkaroStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
             QImage wide = panelImage(*frame, key.width, ratio, painter->renderHints(), widget);
             // The platform's style decides what a panel looks like: one whose middle does not
             // repeat is kept per width, as before (the key then holds an empty panel).
-            auto *kept = new KeptPanel;
-            if (stretchedTo(narrow, key.width, wholeRatio) == wide)
-                *kept = stretchable(narrow, wholeRatio);
+            const bool stretches = stretchedTo(narrow, key.width, wholeRatio) == wide;
+            auto *kept = new KeptPanel(stretches ? stretchable(narrow, wholeRatio) : KeptPanel());
             cache.insert(anyWidth, kept, costOf(kept->picture.size()) + costOf(kept->middle.size()));
-            if (kept->picture.isNull() && costOf(wide.size()) <= cache.maxCost())
+            if (!stretches && costOf(wide.size()) <= cache.maxCost())
                 cache.insert(key, new KeptPanel{std::move(wide), {}}, costOf(wide.size()));
             stretched = cache.object(anyWidth);
         }
