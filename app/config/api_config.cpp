@@ -1,19 +1,15 @@
 #include "config/api_config.h"
 
-#include "core/async/aside.h"
 #include "core/console.h"
 #include "core/net/http_client.h"
 #include "deploy_settings.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>
-#include <QFuture>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QJsonObject>
 #include <QPointer>
-#include <QPromise>
-#include <QSslSocket>
 #include <QUrl>
 
 #include <algorithm>
@@ -241,24 +237,6 @@ QCoro::Task<std::optional<bool>> nameResolves(QString host, std::chrono::millise
     co_return co_await qCoro(lookup.get(), &NameLookup::answered, timeout);
 }
 
-// The TLS library, loaded aside once per process: the first HTTPS request would otherwise load
-// it on the UI thread. Resumes once it is loaded.
-QCoro::Task<void> tlsLoadedAside()
-{
-    static std::optional<QFuture<void>> loading;
-    if (!loading) {
-        auto promise = std::make_shared<QPromise<void>>();
-        promise->start();
-        loading = promise->future();
-        Async::runAside([promise] {
-            QSslSocket::supportsSsl();
-            promise->finish();
-        });
-    }
-    const QFuture<void> loaded = *loading;
-    co_await loaded;
-}
-
 // Asks one candidate and records what it answered in `round`, unless the round has ended: then
 // its answer no longer matters and is not printed.
 QCoro::Task<void> probeCandidate(QPointer<ProbeRound> round, qsizetype index, QString candidate, bool loopback,
@@ -287,7 +265,7 @@ QCoro::Task<void> probeCandidate(QPointer<ProbeRound> round, qsizetype index, QS
         } else if (!*resolved) {
             response.errorText = QStringLiteral("Host ") + host + QStringLiteral(" not found");
         } else if (request.url.scheme() == QLatin1String("https")) {
-            co_await tlsLoadedAside();
+            co_await Http::loadTlsAside();
             if (!round || round->ended())
                 co_return;
         }

@@ -194,6 +194,28 @@ private slots:
         QTEST(SwipePageView::settleTarget(from, drag, velocity, 5), "target");
     }
 
+    // A page out of sight keeps its state but is not laid out for every new width of the
+    // view: it takes the view's size when it comes back, and the page in sight follows at once.
+    void aPageOutOfSightTakesTheSizeWhenItComesBack()
+    {
+        SwipePageView view;
+        QList<QWidget *> pages;
+        for (int i = 0; i < 3; ++i) {
+            pages << new QWidget;
+            view.addPage(pages.last());
+        }
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.resize(720, 380);
+        QCOMPARE(pages[0]->geometry(), QRect(0, 0, 720, 380));
+        QVERIFY(!pages[2]->isVisible());
+        view.showPage(2);
+        QCOMPARE(pages[2]->geometry(), QRect(0, 0, 720, 380));
+        QVERIFY(pages[2]->isVisible());
+        QVERIFY(!pages[0]->isVisible());
+    }
+
     void navigateToPage()
     {
         RoventoMainPageState state;

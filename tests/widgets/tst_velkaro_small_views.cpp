@@ -10,6 +10,7 @@
 #include "shared/widgets/page_indicator.h"
 #include "shared/widgets/penvira_refresh_control.h"
 #include "shared/widgets/penvira_spinner.h"
+#include "shared/widgets/shell_glyphs.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_style.h"
@@ -523,27 +524,29 @@ private slots:
 
     // The application's style draws scroll bars flat (a track, a rounded handle) and leaves
     // every other control to the platform's style.
-    // A text field's panel is kept per size, state and palette and copied from then on: it
-    // looks as the platform's style draws it, the second field of a column is the first one's
-    // copy, and focus (another state) is drawn and kept apart.
+    // A text field's panel is kept per height (per size where it is narrower than its ends),
+    // state and palette and copied from then on: it looks as the platform's style draws it,
+    // the second field of a column is the first one's copy, and focus (another state) is drawn
+    // and kept apart.
     void styleKeepsTextFieldPanels_data()
     {
         QTest::addColumn<QPoint>("place");
         QTest::addColumn<bool>("focused");
-        QTest::addColumn<int>("width");
-        QTest::newRow("at the origin") << QPoint(0, 0) << false << 231;
-        QTest::newRow("placed further in") << QPoint(13, 27) << false << 197;
-        QTest::newRow("with the keyboard") << QPoint(5, 9) << true << 197;
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("at the origin") << QPoint(0, 0) << false << QSize(231, 34);
+        QTest::newRow("placed further in") << QPoint(13, 27) << false << QSize(197, 31);
+        QTest::newRow("with the keyboard") << QPoint(5, 9) << true << QSize(197, 34);
+        QTest::newRow("narrower than its ends") << QPoint(7, 3) << false << QSize(30, 33);
     }
     void styleKeepsTextFieldPanels()
     {
         QFETCH(QPoint, place);
         QFETCH(bool, focused);
-        QFETCH(int, width);
+        QFETCH(QSize, size);
         VelkaroStyle kit;
         const std::unique_ptr<QStyle> platform(QStyleFactory::create(QApplication::style()->name()));
         QLineEdit field(QStringLiteral("Field"));
-        field.resize(width, 34);
+        field.resize(size);
         QStyleOptionFrame option;
         option.initFrom(&field);
         option.rect = QRect(place, field.size());
@@ -563,6 +566,84 @@ private slots:
         QVERIFY2(largestDifference(first, engine) <= 2, qPrintable(QString::number(largestDifference(first, engine))));
         QCOMPARE(drawn(kit), first);
         QCOMPARE(VelkaroStyle::keptPanels(), before + 1);
+    }
+
+    // One panel kept for a height serves a field of any width: a field that widens a frame at
+    // a time looks at each width as the platform's style draws it, and keeps nothing more.
+    void aWideningFieldSharesItsPanel_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("plain") << qreal(1) << false;
+        QTest::newRow("with the keyboard") << qreal(1) << true;
+        QTest::newRow("high density") << qreal(2) << false;
+    }
+    void aWideningFieldSharesItsPanel()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(bool, focused);
+        VelkaroStyle kit;
+        const std::unique_ptr<QStyle> platform(QStyleFactory::create(QApplication::style()->name()));
+        QLineEdit field(QStringLiteral("Field"));
+        // A height no other case draws: the first width keeps the panel.
+        field.resize(120, 37 + int(ratio) + (focused ? 1 : 0));
+        QStyleOptionFrame option;
+        option.initFrom(&field);
+        option.lineWidth = kit.pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field);
+        if (focused)
+            option.state |= QStyle::State_HasFocus;
+        const auto drawn = [&](const QStyle &style, int width) {
+            option.rect = QRect(QPoint(3, 5), QSize(width, field.height()));
+            QImage image = canvas(QSize(700, 60) * ratio);
+            image.setDevicePixelRatio(ratio);
+            QPainter painter(&image);
+            style.drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, &field);
+            return image;
+        };
+        const int before = VelkaroStyle::keptPanels();
+        for (int width : {120, 121, 164, 401, 655}) {
+            const QImage kitted = drawn(kit, width);
+            const QImage engine = drawn(*platform, width);
+            QVERIFY2(largestDifference(kitted, engine) <= 2,
+                     qPrintable(QStringLiteral("%1 wide: %2").arg(width).arg(largestDifference(kitted, engine))));
+        }
+        QCOMPARE(VelkaroStyle::keptPanels(), before + 1);
+    }
+
+    // A shell glyph is drawn once per size, colour and place within a device pixel and copied
+    // from then on: the copy looks as the glyph's paths drawn in place, at a fractional place
+    // and at a high density too.
+    void shellGlyphsAreCopiedAsDrawn_data()
+    {
+        QTest::addColumn<int>("glyph");
+        QTest::addColumn<QPointF>("place");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("outline, whole pixels") << int(ShellGlyph::house) << QPointF(10, 12) << qreal(1);
+        QTest::newRow("cut out, a fraction in") << int(ShellGlyph::cubeFilled) << QPointF(10.37, 12.5) << qreal(1);
+        QTest::newRow("united, high density") << int(ShellGlyph::person) << QPointF(7.25, 3.75) << qreal(2);
+        QTest::newRow("lines to the edge") << int(ShellGlyph::cross) << QPointF(0.5, 0) << qreal(2);
+    }
+    void shellGlyphsAreCopiedAsDrawn()
+    {
+        QFETCH(int, glyph);
+        QFETCH(QPointF, place);
+        QFETCH(qreal, ratio);
+        const QColor colour(20, 90, 160, 230);
+        const auto drawn = [&](bool inPlace) {
+            QImage image = canvas(QSize(48, 48) * ratio);
+            image.setDevicePixelRatio(ratio);
+            QPainter painter(&image);
+            // A scale a hair from the device's is never copied: the paths are drawn in place.
+            if (inPlace)
+                painter.scale(1 + 1e-9, 1 + 1e-9);
+            paintShellGlyph(painter, ShellGlyph(glyph), QRectF(place, QSizeF(22, 22)), colour);
+            return image;
+        };
+        const QImage reference = drawn(true);
+        const QImage copied = drawn(false);
+        // Edges may move by the 1/64 pixel the copies are placed to: a few levels at most.
+        QVERIFY2(largestDifference(copied, reference) <= 4, qPrintable(QString::number(largestDifference(copied, reference))));
+        QCOMPARE(drawn(false), copied);
     }
 
     void styleDrawsFlatScrollBars()

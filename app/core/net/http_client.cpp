@@ -1,5 +1,7 @@
 #include "core/net/http_client.h"
 
+#include "core/async/aside.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QCoroNetworkReply>
@@ -9,7 +11,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QPromise>
 #include <QScopeGuard>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
@@ -201,6 +206,24 @@ std::optional<QJsonObject> HttpResponse::jsonObject() const
 }
 
 namespace Http {
+
+QFuture<void> loadTlsAside()
+{
+    static std::optional<QFuture<void>> loading;
+    if (!loading) {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        loading = promise->future();
+        Async::runAside([promise] {
+            QSslSocket::supportsSsl();
+            // The first request's configuration would then still set up the library's
+            // ciphers and context: done here as well.
+            QSslConfiguration::defaultConfiguration();
+            promise->finish();
+        });
+    }
+    return *loading;
+}
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
 {

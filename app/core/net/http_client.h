@@ -33,6 +33,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QFuture>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -128,5 +129,9 @@ bool mayReceiveToken(const QUrl &url, const QString &trustedOrigin = {});
 
 // Scheme, host and port (the scheme's default filled in) are all equal.
 bool sameOrigin(const QUrl &a, const QUrl &b);
+
+// Loads the TLS library aside, once per process (later calls give the same load): the first
+// HTTPS request would otherwise load it on the UI thread, within whatever frame makes it.
+QFuture<void> loadTlsAside();
 
 } // namespace Http

@@ -109,8 +109,13 @@ void trimDirectory(const QString &directory, qint64 limit)
 MapTileLoader &MapTileLoader::shared()
 {
     static QPointer<MapTileLoader> instance;
-    if (!instance)
+    if (!instance) {
         instance = new MapTileLoader(QCoreApplication::instance());
+        // Tiles come over HTTPS: the first of them would load the TLS library in the middle of
+        // the frame that shows the map, where no request has loaded it before (a backend on
+        // plain HTTP).
+        Http::loadTlsAside();
+    }
     return *instance;
 }
 

@@ -241,16 +241,28 @@ void DesktopSheetContent::paintEvent(QPaintEvent *event)
                      m_config.backgroundColor);
     if (!event->rect().intersects(QRect(0, 0, qCeil(r) + 1, height())))
         return;
+    // The straight part of that strip is a plain fill too: an antialiased path as tall as the
+    // panel is scanned row by row over all its height, every frame the sheet grows.
+    painter.fillRect(QRectF(box.left(), box.top() + r, r + 1, box.height() - 2 * r).intersected(event->rect()),
+                     m_config.backgroundColor);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.moveTo(box.left() + r + 1, box.top());
-    path.lineTo(box.left() + r, box.top());
-    path.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 90, 90);
-    path.lineTo(box.left(), box.bottom() + 1 - r);
-    path.arcTo(QRectF(box.left(), box.bottom() + 1 - 2 * r, 2 * r, 2 * r), 180, 90);
-    path.lineTo(box.left() + r + 1, box.bottom() + 1);
-    path.closeSubpath();
-    VelkaroPaint::fillPath(painter, path, m_config.backgroundColor);
+    // Each corner on its own: one path over both would span the panel's height again.
+    QPainterPath top;
+    top.moveTo(box.left() + r + 1, box.top());
+    top.lineTo(box.left() + r, box.top());
+    top.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 90, 90);
+    top.lineTo(box.left() + r + 1, box.top() + r);
+    top.closeSubpath();
+    QPainterPath bottom;
+    bottom.moveTo(box.left(), box.bottom() + 1 - r);
+    bottom.arcTo(QRectF(box.left(), box.bottom() + 1 - 2 * r, 2 * r, 2 * r), 180, 90);
+    bottom.lineTo(box.left() + r + 1, box.bottom() + 1);
+    bottom.lineTo(box.left() + r + 1, box.bottom() + 1 - r);
+    bottom.closeSubpath();
+    if (event->rect().intersects(top.controlPointRect().toAlignedRect()))
+        VelkaroPaint::fillPath(painter, top, m_config.backgroundColor);
+    if (event->rect().intersects(bottom.controlPointRect().toAlignedRect()))
+        VelkaroPaint::fillPath(painter, bottom, m_config.backgroundColor);
 }
 
 void DesktopSheetContent::keyPressEvent(QKeyEvent *event)

@@ -1,7 +1,15 @@
 #include "shared/widgets/shell_glyphs.h"
 
+#include <QCache>
+#include <QCoreApplication>
+#include <QHashFunctions>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
+
+#include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -132,9 +140,91 @@ void splitColumns(QPainter &p, const QColor &colour)
     filledWithCuts(p, frame, columns, 1.4, colour);
 }
 
+// The glyph as drawn at one size, colour, pixel ratio and offset within a device pixel.
+struct GlyphKey {
+    int glyph = 0;
+    QRgb colour = 0;
+    int width = 0, height = 0;   // 1/64 logical pixel
+    int ratio = 0;               // 1/64
+    int x = 0, y = 0;            // the box's offset within its device pixel, 1/64 device pixel
+
+    auto fields() const { return std::tie(glyph, colour, width, height, ratio, x, y); }
+    friend bool operator==(const GlyphKey &a, const GlyphKey &b) { return a.fields() == b.fields(); }
+    friend size_t qHash(const GlyphKey &key, size_t seed = 0)
+    {
+        return qHashMulti(seed, key.glyph, key.colour, key.width, key.height, key.ratio, key.x, key.y);
+    }
+};
+
+// Costs in bytes: a few hundred glyphs of a sidebar's size.
+QCache<GlyphKey, QImage> &keptGlyphs()
+{
+    static QCache<GlyphKey, QImage> cache(512 * 1024);
+    return cache;
+}
+
+// Device pixels around the box in a kept glyph, for strokes that reach its edge.
+constexpr int glyphMargin = 2;
+
+void drawShellGlyph(QPainter &painter, ShellGlyph glyph, const QRectF &box, const QColor &colour);
+
 } // namespace
 
+// The paths of a glyph are built, united and cut anew for each stroke (a sidebar draws six of
+// them every frame it moves): drawn once per size, colour and place within a device pixel,
+// each is copied from then on, wherever copying gives what drawing would.
 void paintShellGlyph(QPainter &painter, ShellGlyph glyph, const QRectF &box, const QColor &colour)
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    const QTransform &device = painter.deviceTransform();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const bool copies = application && QThread::currentThread() == application->thread() && painter.isActive()
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() >= 1
+        && device.type() <= QTransform::TxScale && device.m11() == ratio && device.m22() == ratio && !box.isEmpty()
+        && box.width() < 256 && box.height() < 256;
+    if (!copies) {
+        drawShellGlyph(painter, glyph, box, colour);
+        return;
+    }
+    const QPointF at = device.map(box.topLeft());
+    // In 1/64 device pixel, as the rasterizer places edges.
+    const QPoint sixtyfourths(int(std::lround(at.x() * 64)), int(std::lround(at.y() * 64)));
+    const QPoint pixel(int(std::floor(sixtyfourths.x() / 64.0)), int(std::floor(sixtyfourths.y() / 64.0)));
+    GlyphKey key;
+    key.glyph = int(glyph);
+    key.colour = colour.rgba();
+    key.width = int(std::lround(box.width() * 64));
+    key.height = int(std::lround(box.height() * 64));
+    key.ratio = int(std::lround(ratio * 64));
+    key.x = sixtyfourths.x() - pixel.x() * 64;
+    key.y = sixtyfourths.y() - pixel.y() * 64;
+    auto &cache = keptGlyphs();
+    const QImage *image = cache.object(key);
+    if (!image) {
+        const QSize pixels(int(std::ceil(box.width() * ratio + key.x / 64.0)) + 2 * glyphMargin,
+                           int(std::ceil(box.height() * ratio + key.y / 64.0)) + 2 * glyphMargin);
+        auto *drawn = new QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        drawn->setDevicePixelRatio(ratio);
+        drawn->fill(Qt::transparent);
+        {
+            QPainter into(drawn);
+            into.setRenderHints(painter.renderHints());
+            const QPointF origin((glyphMargin + key.x / 64.0) / ratio, (glyphMargin + key.y / 64.0) / ratio);
+            drawShellGlyph(into, glyph, QRectF(origin, box.size()), colour);
+        }
+        cache.insert(key, drawn, int(drawn->sizeInBytes()));
+        image = cache.object(key);
+        if (!image) {
+            drawShellGlyph(painter, glyph, box, colour);
+            return;
+        }
+    }
+    painter.drawImage(device.inverted().map(QPointF(pixel - QPoint(glyphMargin, glyphMargin))), *image);
+}
+
+namespace {
+
+void drawShellGlyph(QPainter &painter, ShellGlyph glyph, const QRectF &box, const QColor &colour)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -203,3 +293,5 @@ void paintShellGlyph(QPainter &painter, ShellGlyph glyph, const QRectF &box, con
     }
     painter.restore();
 }
+
+} // namespace

@@ -101,9 +101,15 @@ void SwipePageView::layoutPages()
         if (!page)
             continue;
         const double offset = double(i) - m_position;
+        // Pages out of sight keep their state but are not drawn, nor laid out: a hidden page
+        // given a new size would lay itself out again whenever the window is drawn (each frame
+        // the sidebar is dragged, for every page); it takes the view's size when it comes back.
+        if (std::abs(offset) >= 1.0) {
+            page->setVisible(false);
+            continue;
+        }
         page->setGeometry(qRound(offset * w), 0, w, height());
-        // Pages out of sight keep their state but are not drawn.
-        page->setVisible(std::abs(offset) < 1.0);
+        page->setVisible(true);
     }
 }
 

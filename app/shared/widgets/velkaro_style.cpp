@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -44,10 +45,17 @@ struct PanelKey {
     }
 };
 
+// A panel as drawn at its width; or, kept for every width, its ends side by side and apart
+// from them a strip of its middle.
+struct KeptPanel {
+    QImage picture;
+    QImage middle;
+};
+
 // Costs in KiB: a few hundred fields of a window's width.
-QCache<PanelKey, QImage> &keptPanelImages()
+QCache<PanelKey, KeptPanel> &keptPanelImages()
 {
-    static QCache<PanelKey, QImage> cache(4 * 1024);
+    static QCache<PanelKey, KeptPanel> cache(4 * 1024);
     return cache;
 }
 
@@ -64,6 +72,72 @@ bool copiesAsDrawn(const QPainter &painter, const QStyleOptionFrame &frame)
         && device.type() <= QTransform::TxScale && device.m11() == ratio && device.m22() == ratio
         && at.x() == std::round(at.x()) && at.y() == std::round(at.y()) && !frame.rect.isEmpty()
         && frame.palette.base().style() == Qt::SolidPattern;
+}
+
+// Costs of kept pictures, in KiB.
+int costOf(QSize pixels)
+{
+    return int(std::max<qsizetype>(1, qsizetype(pixels.width()) * pixels.height() * 4 / 1024));
+}
+
+// A panel kept for every width is drawn this wide (logical pixels), and its ends, this many
+// pixels each, are kept with a strip of its middle column repeated; a key of this width
+// holds it.
+constexpr int stretchedPanelEnd = 16;
+constexpr int stretchedPanelWidth = 2 * stretchedPanelEnd + 8;
+constexpr int stretchedPanelStrip = 256;
+constexpr int stretchedPanel = -1;
+
+// The ends of `panel` and its middle column repeated between them, `width` logical pixels wide.
+QImage stretchedTo(const QImage &panel, int width, int ratio)
+{
+    QImage image(width * ratio, panel.height(), panel.format());
+    image.setDevicePixelRatio(panel.devicePixelRatio());
+    const int end = stretchedPanelEnd * ratio;
+    const int middle = panel.width() / 2;
+    for (int y = 0; y < panel.height(); ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(panel.constScanLine(y));
+        auto *to = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::copy(from, from + end, to);
+        std::fill(to + end, to + image.width() - end, from[middle]);
+        std::copy(from + panel.width() - end, from + panel.width(), to + image.width() - end);
+    }
+    return image;
+}
+
+// What is kept of a panel drawn `stretchedPanelWidth` wide. The middle of a field's panel is
+// opaque on most styles: kept without alpha, it is copied rather than blended.
+KeptPanel stretchable(const QImage &narrow, int ratio)
+{
+    KeptPanel kept;
+    const QImage ends = stretchedTo(narrow, 2 * stretchedPanelEnd, ratio);
+    QImage strip = stretchedTo(narrow, 2 * stretchedPanelEnd + stretchedPanelStrip, ratio)
+                       .copy(stretchedPanelEnd * ratio, 0, stretchedPanelStrip * ratio, narrow.height());
+    strip.setDevicePixelRatio(ratio);
+    kept.picture = ends;
+    bool opaque = true;
+    for (int y = 0; y < strip.height() && opaque; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(strip.constScanLine(y));
+        opaque = std::all_of(row, row + strip.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; });
+    }
+    kept.middle = opaque ? strip.convertToFormat(QImage::Format_RGB32) : strip;
+    return kept;
+}
+
+// Draws a kept panel into `box`: its ends, and its middle strip as often as it takes.
+// Copies at whole pixels only: a scaled copy of the middle column costs about as much as
+// drawing the panel.
+void drawStretched(QPainter &painter, const QRect &box, const KeptPanel &panel)
+{
+    const int ratio = int(panel.picture.devicePixelRatio());
+    const int end = stretchedPanelEnd;
+    const int rows = panel.picture.height();
+    painter.drawImage(QPointF(box.topLeft()), panel.picture, QRectF(0, 0, end * ratio, rows));
+    for (int x = end; x < box.width() - end; x += stretchedPanelStrip) {
+        const int run = std::min(stretchedPanelStrip, box.width() - end - x);
+        painter.drawImage(QPointF(box.left() + x, box.top()), panel.middle, QRectF(0, 0, run * ratio, rows));
+    }
+    painter.drawImage(QPointF(box.right() + 1 - end, box.top()), panel.picture, QRectF(end * ratio, 0, end * ratio, rows));
 }
 
 } // namespace
@@ -138,27 +212,58 @@ void VelkaroStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *o
     key.holderKind = widget && widget->parentWidget() ? widget->parentWidget()->metaObject() : nullptr;
 
     auto &cache = keptPanelImages();
-    QImage *image = cache.object(key);
-    if (!image) {
+    // A field at least as wide as a stretched panel, on a device of whole pixels, takes the one
+    // kept for its height: a sheet or a column that widens a frame at a time would otherwise
+    // draw every panel anew each frame, at a width it never has again.
+    const int wholeRatio = int(ratio);
+    if (wholeRatio == ratio && key.width >= stretchedPanelWidth) {
+        PanelKey anyWidth = key;
+        anyWidth.width = stretchedPanel;
+        const KeptPanel *stretched = cache.object(anyWidth);
+        if (!stretched) {
+            const QImage narrow = panelImage(*frame, stretchedPanelWidth, ratio, painter->renderHints(), widget);
+            QImage wide = panelImage(*frame, key.width, ratio, painter->renderHints(), widget);
+            // The platform's style decides what a panel looks like: one whose middle does not
+            // repeat is kept per width, as before (the key then holds an empty panel).
+            const bool stretches = stretchedTo(narrow, key.width, wholeRatio) == wide;
+            auto *kept = new KeptPanel(stretches ? stretchable(narrow, wholeRatio) : KeptPanel());
+            cache.insert(anyWidth, kept, costOf(kept->picture.size()) + costOf(kept->middle.size()));
+            if (!stretches && costOf(wide.size()) <= cache.maxCost())
+                cache.insert(key, new KeptPanel{std::move(wide), {}}, costOf(wide.size()));
+            stretched = cache.object(anyWidth);
+        }
+        if (stretched && !stretched->picture.isNull()) {
+            drawStretched(*painter, frame->rect, *stretched);
+            return;
+        }
+    }
+    KeptPanel *kept = cache.object(key);
+    if (!kept) {
         const QSize pixels = (QSizeF(frame->rect.size()) * ratio).toSize();
-        const int cost = int(std::max<qsizetype>(1, qsizetype(pixels.width()) * pixels.height() * 4 / 1024));
+        const int cost = costOf(pixels);
         if (cost > cache.maxCost()) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
-        image = new QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image->setDevicePixelRatio(ratio);
-        image->fill(Qt::transparent);
-        QStyleOptionFrame atOrigin(*frame);
-        atOrigin.rect.moveTopLeft(QPoint(0, 0));
-        {
-            QPainter drawn(image);
-            drawn.setRenderHints(painter->renderHints());
-            QProxyStyle::drawPrimitive(element, &atOrigin, &drawn, widget);
-        }
-        cache.insert(key, image, cost);
+        kept = new KeptPanel{panelImage(*frame, key.width, ratio, painter->renderHints(), widget), {}};
+        cache.insert(key, kept, cost);
     }
-    painter->drawImage(QPointF(frame->rect.topLeft()), *image);
+    painter->drawImage(QPointF(frame->rect.topLeft()), kept->picture);
+}
+
+// The panel of `frame` as the platform's style draws it at `width`, from the origin.
+QImage VelkaroStyle::panelImage(const QStyleOptionFrame &frame, int width, qreal ratio, QPainter::RenderHints hints,
+                                const QWidget *widget) const
+{
+    QImage image((QSizeF(width, frame.rect.height()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QStyleOptionFrame atOrigin(frame);
+    atOrigin.rect = QRect(0, 0, width, frame.rect.height());
+    QPainter drawn(&image);
+    drawn.setRenderHints(hints);
+    QProxyStyle::drawPrimitive(PE_PanelLineEdit, &atOrigin, &drawn, widget);
+    return image;
 }
 
 int VelkaroStyle::keptPanels()

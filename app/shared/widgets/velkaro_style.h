@@ -4,10 +4,14 @@
 // the list scrolls. Here the track is one colour and the handle a rounded box of the kit.
 // A text field's panel is drawn by the platform's style once per size, state and palette and
 // copied from then on: its antialiased outline and inner shadow, stroked afresh, were most of
-// a frame's cost wherever a page or a sheet holds a column of fields.
+// a frame's cost wherever a page or a sheet holds a column of fields. Where its middle repeats,
+// one picture per height serves every width.
 #pragma once
 
+#include <QPainter>
 #include <QProxyStyle>
+
+class QStyleOptionFrame;
 
 class VelkaroStyle final : public QProxyStyle {
     Q_OBJECT
@@ -25,4 +29,8 @@ public:
 
     // How many text field panels are kept now (for tests).
     static int keptPanels();
+
+private:
+    QImage panelImage(const QStyleOptionFrame &frame, int width, qreal ratio, QPainter::RenderHints hints,
+                      const QWidget *widget) const;
 };
