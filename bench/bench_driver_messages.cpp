@@ -1,7 +1,8 @@
 // The driver's Messages page under load, 500 conversations and 50 groups:
 //   - assembling the list (pins first, blocked partners left out, the unread total) from the
 //     loaded records (target 5 ms, median of the rounds; the worst printed beside it);
-//   - scrolling the list, its cards bound from the pool as they come into view (target: every
+//   - scrolling the list, its cards bound from the pool as they come into view, each frame the
+//     scroll step, the events it posts and the whole window painted (target: every
 //     frame under 8 ms, the worst judged; the median and the 95th percentile printed beside it;
 //     the first frame of the scroll counts).
 //
@@ -117,11 +118,7 @@ int frames()
     scrolling.change();
     const int step = 24;
     for (int value = 0; value <= std::min(bar->maximum(), 40000); value += step) {
-        const auto start = Bench::Clock::now();
-        bar->setValue(value);
-        QCoreApplication::processEvents();
-        bench.window.repaint();
-        scrolling.add(msSince(start));
+        scrolling.frame(&bench.window, [bar, value] { bar->setValue(value); });
     }
     Bench::checkFrames("scrolling the Messages page", scrolling, messagesFrameTargetMs);
     return Bench::exitCode();

@@ -1,6 +1,7 @@
 // The driver's order chat under load: an order chat of 1,000 messages (both sides, times as
 // ISO texts and epoch milliseconds, short and long texts) fetched, laid out and scrolled from
-// the newest message to the oldest and back (target: every frame under 8 ms, the worst judged;
+// the newest message to the oldest and back, each frame the scroll step, the events it posts
+// and the whole window painted (target: every frame under 8 ms, the worst judged;
 // the first frame of each pass counts). Prints the median, the 95th percentile and the worst
 // frame beside the target, and exits non-zero when the worst frame misses it.
 //
@@ -83,21 +84,14 @@ int main(int argc, char **argv)
     }
 
     Bench::FrameRecorder scrolling;
-    const auto scrollTo = [&](int value) {
-        const auto start = Bench::Clock::now();
-        bar->setValue(value);
-        QCoreApplication::processEvents();
-        window.repaint();
-        scrolling.add(msSince(start));
-    };
     const int step = 30;
     // From the newest (the view starts there) up to the oldest, then down again.
     scrolling.change();
     for (int value = bar->maximum(); value >= 0; value -= step)
-        scrollTo(value);
+        scrolling.frame(&window, [bar, value] { bar->setValue(value); });
     scrolling.change();
     for (int value = 0; value <= bar->maximum(); value += step)
-        scrollTo(value);
+        scrolling.frame(&window, [bar, value] { bar->setValue(value); });
     std::printf("order chat of 1,000 messages: fetched, laid out and first painted in %.1f ms\n", loadMs);
     Bench::checkFrames("scrolling the order chat of 1,000 messages", scrolling, frameBudgetMs);
     return Bench::exitCode();

@@ -2,7 +2,8 @@
 //   - 500 requests (the list sent as JSON text, half the rows with their cart and delivery
 //     address as JSON text too) decoded, normalised and the tab first painted (target 150 ms,
 //     median of the loads; the worst printed beside it);
-//   - scrolling the tab, a reload landing now and then (target: every frame under 8 ms, the
+//   - scrolling the tab, a reload landing now and then, each frame the scroll step, the events
+//     it posts and the whole window painted (target: every frame under 8 ms, the
 //     worst judged; the median and the 95th percentile printed beside it, the frames in which
 //     a reload's answer lands reported apart).
 //
@@ -154,11 +155,7 @@ int frames()
         if (frame % 120 == 60)
             bench.page->state()->_loadDriverRequests().then([&landed] { landed = true; });
         landed = false;
-        const auto start = Bench::Clock::now();
-        bar->setValue(value);
-        QCoreApplication::processEvents();
-        bench.window.repaint();
-        const double ms = msSince(start);
+        const double ms = Bench::timeFrame(&bench.window, [bar, value] { bar->setValue(value); });
         if (landed)
             scrolling.change();
         scrolling.add(ms);

@@ -1,7 +1,8 @@
 // The account page's group chat sheet with 2,000 messages:
 //   - loading them into entries, grouping them by sender and the first paint of the list
 //     (target 100 ms, median of the rounds; the worst printed beside it);
-//   - scrolling the list, its rows built as they come into view (target: every frame under
+//   - scrolling the list, its rows built as they come into view, each frame the scroll step,
+//     the events it posts and the whole sheet painted (target: every frame under
 //     8 ms, the worst judged; the median and the 95th percentile printed beside it, the first
 //     frame of the scroll counts).
 //
@@ -95,11 +96,7 @@ int frames()
     const int step = 24;
     // From the newest message upwards, as a reader scrolls back.
     for (int value = bar->maximum(), frame = 0; value >= 0 && frame < 2000; value -= step, ++frame) {
-        const auto start = Bench::Clock::now();
-        bar->setValue(value);
-        QCoreApplication::processEvents();
-        sheet.repaint();
-        scrolling.add(msSince(start));
+        scrolling.frame(&sheet, [bar, value] { bar->setValue(value); });
     }
     Bench::checkFrames("scrolling the group chat of 2,000 messages", scrolling, chatFrameTargetMs);
     return Bench::exitCode();
