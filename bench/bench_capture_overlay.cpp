@@ -1,13 +1,13 @@
 // The capture sheet's camera area, painted as it is on every preview frame: a 1920 x 1080
-// camera frame covering the area, with its overlay on top. Each part is one overlay; a frame
-// must be painted in under 8 ms at the 95th percentile.
+// camera frame covering the area, with its overlay on top. Each part is one overlay; every frame
+// must be painted in under 8 ms (the worst frame is judged; median and 95th printed beside it).
 //   card: the document card frame (dimmed surround, corner marks, the glow once the document
 //         is seen: cached, so only its first frame draws the blur), the status pill and the
 //         countdown ring.
 //   face: the selfie preview's face oval while scanning (veil, dashes, two turning arcs), while
 //         a face is seen (ripples and the blurred glow) and while capturing (glow only). The
-//         glow and the dashes are made once; the figure is taken with them made, as the preview
-//         meets them after its first frame.
+//         glow and the dashes are made once, in the first frame of each look; that frame is
+//         counted with the others and reported apart.
 #include "bench_support.h"
 
 #include "auth/pages/driver_registration/document_capture_page.h"
@@ -23,13 +23,6 @@
 #include <numbers>
 
 namespace {
-
-void reportFrames(const char *name, const Bench::Series &frames)
-{
-    std::printf("%s: %lld frames, median %.2f ms, 95th %.2f ms, worst %.2f ms\n", name, qlonglong(frames.count()),
-                frames.median(), frames.p95(), frames.worst());
-    Bench::check(qPrintable(QStringLiteral("%1, 95th percentile").arg(QString::fromUtf8(name))), frames.p95(), 8, "ms");
-}
 
 // A camera frame with some detail in it, so drawing it scaled is real work.
 QImage cameraFrame()
@@ -69,6 +62,7 @@ int card()
     area.resize(1920, 1080);
 
     Bench::FrameRecorder scanning;
+    scanning.change();
     for (int round = 0; round < 120; ++round)
         scanning.frame(&area, [&] { state._countdown = 0; });
 
@@ -83,8 +77,8 @@ int card()
     state._isCountingDown = false;
     state._isDocumentDetected = false;
 
-    reportFrames("card overlay while scanning, 1920x1080", scanning.frames());
-    reportFrames("card overlay with glow and countdown, 1920x1080", countdown.frames());
+    Bench::checkFrames("card overlay while scanning, 1920x1080", scanning, 8);
+    Bench::checkFrames("card overlay with glow and countdown, 1920x1080", countdown, 8);
     return Bench::exitCode();
 }
 
@@ -102,18 +96,17 @@ QImage faceCameraFrame()
     return frame;
 }
 
-Bench::Series ovalFrames(bool faceDetected, bool capturing)
+// The first frame of a look makes what is kept (glow, dashes, veil): it is the first after the
+// change to that look and counts like the others.
+Bench::FrameRecorder ovalFrames(bool faceDetected, bool capturing)
 {
     const QImage camera = faceCameraFrame();
     QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    // Written once now: the memory of a new image is handed out page by page on its first write.
+    target.fill(Qt::transparent);
     const QSizeF size(1920, 1080);
-    // The first frame makes what is kept (glow, dashes, veil); it is not what a frame costs.
-    {
-        QPainter painter(&target);
-        FaceOvalPainter(0, 0.5, faceDetected, capturing).paint(painter, size);
-    }
     int tick = 0;
-    return Bench::timeRounds(400, [&] {
+    const Bench::Series frames = Bench::timeRounds(400, [&] {
         const qreal rotation = std::fmod(tick * 0.035, 2 * std::numbers::pi);
         const qreal ripple = std::fmod(tick / 108.0, 1.0);
         ++tick;
@@ -121,13 +114,18 @@ Bench::Series ovalFrames(bool faceDetected, bool capturing)
         painter.drawImage(QPointF(0, 0), camera);
         FaceOvalPainter(rotation, faceDetected && !capturing ? ripple : 0, faceDetected, capturing).paint(painter, size);
     });
+    Bench::FrameRecorder recorder;
+    recorder.change();
+    for (const double ms : frames.values())
+        recorder.add(ms);
+    return recorder;
 }
 
 int face()
 {
-    reportFrames("1920x1080 frame, face oval scanning", ovalFrames(false, false));
-    reportFrames("1920x1080 frame, face seen (ripples, glow)", ovalFrames(true, false));
-    reportFrames("1920x1080 frame, capturing (glow)", ovalFrames(true, true));
+    Bench::checkFrames("1920x1080 frame, face oval scanning", ovalFrames(false, false), 8);
+    Bench::checkFrames("1920x1080 frame, face seen (ripples, glow)", ovalFrames(true, false), 8);
+    Bench::checkFrames("1920x1080 frame, capturing (glow)", ovalFrames(true, true), 8);
     return Bench::exitCode();
 }
 

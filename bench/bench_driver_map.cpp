@@ -4,9 +4,13 @@
 //
 // build: one page build as a data refresh makes it: the lists replaced, the merge and filters,
 //        the 30-order bound, the clusters and every pin made and handed to the map (the page
-//        rebuilds synchronously on the state's change). Target: 95th percentile under 16 ms.
+//        rebuilds synchronously on the state's change). The first build, which makes the pins'
+//        widgets, counts with the others and is reported apart. Target: every build (the
+//        worst) under 16 ms.
 // pan:   frames of the map panning (a drag step, then the whole window painted) with the 30
-//        clustered orders and 200 auction pins on screen. Target: 95th percentile under 8 ms.
+//        clustered orders and 200 auction pins on screen. Target: every frame (the worst)
+//        under 8 ms.
+// Each figure is printed beside its target; a miss makes the exit status non-zero.
 // The map shows its background, no tiles: the tile layer's own cost is bench_map's.
 #include "bench_support.h"
 #include "modules/rovento/map/maps_page_state.h"
@@ -85,34 +89,30 @@ struct BenchPage {
     RoventoMapsPage *page = nullptr;
 };
 
-bool checkP95(const char *name, const Bench::Series &series, double target)
-{
-    std::printf("%s: %lld rounds, median %.2f ms, 95th %.2f ms, worst %.2f ms\n", name, qlonglong(series.count()), series.median(),
-                series.p95(), series.worst());
-    return Bench::check(qPrintable(QStringLiteral("%1, 95th percentile").arg(QString::fromUtf8(name))), series.p95(), target, "ms");
-}
-
 int runBuild()
 {
     BenchPage bench;
     const MarketData data = market();
     RoventoMapsPageState *state = bench.page->state();
-    // Warm: the first build makes the pins' widgets.
-    state->setMapData(data.orders, data.auctions, data.acceptances);
+    // The first build makes the pins' widgets; it is the first after the data lands and counts.
+    const Bench::Series firstBuild = Bench::timeRounds(1, [&] { state->setMapData(data.orders, data.auctions, data.acceptances); });
     const qsizetype markers = bench.page->mapView()->markers().size();
-    const Bench::Series builds = Bench::timeRounds(200, [&] { state->setMapData(data.orders, data.auctions, data.acceptances); });
+    Bench::Series builds = firstBuild;
+    builds.add(Bench::timeRounds(200, [&] { state->setMapData(data.orders, data.auctions, data.acceptances); }));
     std::printf("%lld markers per build (%lld filtered orders, %lld filtered auctions)\n", qlonglong(markers),
                 qlonglong(state->_filteredOrders().size()), qlonglong(state->_filteredAuctions().size()));
     // Where a build's time goes (printed, not judged).
     const auto part = [](const char *name, const std::function<void()> &work) {
         const Bench::Series series = Bench::timeRounds(100, work);
-        std::printf("  of which %-34s median %.2f ms, 95th %.2f ms\n", name, series.median(), series.p95());
+        std::printf("  of which %-34s median %.2f ms, 95th %.2f ms, worst %.2f ms\n", name, series.median(), series.p95(),
+                    series.worst());
     };
     part("filtered orders", [&] { (void)state->_filteredOrders(); });
     part("filtered auctions", [&] { (void)state->_filteredAuctions(); });
     part("clusters and pins planned", [&] { (void)state->_buildClusteredMarkers(); });
     part("panel counts", [&] { (void)state->sheetCounts(); });
-    checkP95("page build with 1,000 orders and 200 auctions", builds, 16);
+    std::printf("first build (the pins' widgets made): %.2f ms\n", firstBuild.worst());
+    Bench::checkWorst("page build with 1,000 orders and 200 auctions", builds, 16);
     return Bench::exitCode();
 }
 
@@ -134,10 +134,8 @@ int runPan()
         }
     }
     std::printf("%lld markers on the map\n", qlonglong(bench.page->mapView()->markers().size()));
-    const Bench::Series &first = recorder.firstFrames();
-    std::printf("first frame after each move (%lld): median %.2f ms, worst %.2f ms\n", qlonglong(first.count()), first.median(),
-                first.worst());
-    checkP95("panning with 30 clustered orders and 200 auction pins", recorder.frames(), 8);
+    std::printf("(the first frames are those right after each move back to the centre)\n");
+    Bench::checkFrames("panning with 30 clustered orders and 200 auction pins", recorder, 8);
     return Bench::exitCode();
 }
 

@@ -1,8 +1,10 @@
 // The driver's Messages page under load, 500 conversations and 50 groups:
 //   - assembling the list (pins first, blocked partners left out, the unread total) from the
-//     loaded records (target 5 ms, median of the rounds);
-//   - scrolling the list, its cards bound from the pool as they come into view (target 8 ms per
-//     frame, 95th percentile; the median and the worst are printed beside it).
+//     loaded records (target 5 ms, median of the rounds; the worst printed beside it);
+//   - scrolling the list, its cards bound from the pool as they come into view, each frame the
+//     scroll step, the events it posts and the whole window painted (target: every
+//     frame under 8 ms, the worst judged; the median and the 95th percentile printed beside it;
+//     the first frame of the scroll counts).
 //
 //     QT_QPA_PLATFORM=offscreen build/r/bench/bench_driver_messages [assemble|frames]
 //
@@ -25,7 +27,6 @@
 namespace {
 
 using Bench::msSince;
-using Bench::percentile;
 using Bench::waitFor;
 
 constexpr double assembleTargetMs = 5;
@@ -90,18 +91,19 @@ int assemble()
 {
     MessagesBench bench;
     const RoventoMessagesPageState *state = bench.page->state();
-    QList<double> times;
+    Bench::Series times;
     qsizetype rows = 0;
     for (int round = 0; round < 200; ++round) {
         const auto start = Bench::Clock::now();
         const QList<DriverMessagesRules::ChatListEntry> entries =
             DriverMessagesRules::assembleList(state->_groups, state->_conversations, state->_pinnedChats, state->_blockedUsers);
         const qint64 unread = DriverMessagesRules::unreadTotal(state->_conversations, state->_blockedUsers);
-        times << msSince(start);
+        times.add(msSince(start));
         rows = entries.size() + (unread < 0 ? 1 : 0);
     }
-    std::printf("500 conversations and 50 groups assembled into %lld rows, %lld rounds:\n", qlonglong(rows), qlonglong(times.size()));
-    return Bench::check("median", percentile(times, 0.5), assembleTargetMs, "ms") ? 0 : 1;
+    std::printf("(%lld rows)\n", qlonglong(rows));
+    Bench::checkMedian("500 conversations and 50 groups assembled", times, assembleTargetMs);
+    return Bench::exitCode();
 }
 
 int frames()
@@ -112,18 +114,14 @@ int frames()
     waitFor([&] { return bar->maximum() > 0; });
     std::printf("the Messages page lists %d cards in a %dx%d view\n", list->count(), list->viewport()->width(),
                 list->viewport()->height());
-    QList<double> times;
+    Bench::FrameRecorder scrolling;
+    scrolling.change();
     const int step = 24;
     for (int value = 0; value <= std::min(bar->maximum(), 40000); value += step) {
-        const auto start = Bench::Clock::now();
-        bar->setValue(value);
-        QCoreApplication::processEvents();
-        bench.window.repaint();
-        times << msSince(start);
+        scrolling.frame(&bench.window, [bar, value] { bar->setValue(value); });
     }
-    std::printf("scrolling the Messages page, %lld frames: median %.2f ms, worst %.2f ms\n", qlonglong(times.size()),
-                percentile(times, 0.5), percentile(times, 1.0));
-    return Bench::check("95th percentile", percentile(times, 0.95), messagesFrameTargetMs, "ms") ? 0 : 1;
+    Bench::checkFrames("scrolling the Messages page", scrolling, messagesFrameTargetMs);
+    return Bench::exitCode();
 }
 
 } // namespace

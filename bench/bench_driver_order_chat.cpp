@@ -1,8 +1,9 @@
 // The driver's order chat under load: an order chat of 1,000 messages (both sides, times as
 // ISO texts and epoch milliseconds, short and long texts) fetched, laid out and scrolled from
-// the newest message to the oldest and back (budget 8 ms per frame, 95th percentile). Prints
-// the median, the 95th percentile and the worst frame, each with the budget beside it, and
-// exits non-zero when the 95th percentile misses.
+// the newest message to the oldest and back, each frame the scroll step, the events it posts
+// and the whole window painted (target: every frame under 8 ms, the worst judged;
+// the first frame of each pass counts). Prints the median, the 95th percentile and the worst
+// frame beside the target, and exits non-zero when the worst frame misses it.
 //
 //     QT_QPA_PLATFORM=offscreen build/r/bench/bench_driver_order_chat
 //
@@ -27,7 +28,6 @@
 namespace {
 
 using Bench::msSince;
-using Bench::percentile;
 using Bench::waitFor;
 
 constexpr double frameBudgetMs = 8;
@@ -83,28 +83,16 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QList<double> times;
+    Bench::FrameRecorder scrolling;
     const int step = 30;
     // From the newest (the view starts there) up to the oldest, then down again.
-    for (int value = bar->maximum(); value >= 0; value -= step) {
-        const auto start = Bench::Clock::now();
-        bar->setValue(value);
-        QCoreApplication::processEvents();
-        window.repaint();
-        times << msSince(start);
-    }
-    for (int value = 0; value <= bar->maximum(); value += step) {
-        const auto start = Bench::Clock::now();
-        bar->setValue(value);
-        QCoreApplication::processEvents();
-        window.repaint();
-        times << msSince(start);
-    }
-    const double median = percentile(times, 0.5);
-    const double p95 = percentile(times, 0.95);
-    const double worst = percentile(times, 1.0);
+    scrolling.change();
+    for (int value = bar->maximum(); value >= 0; value -= step)
+        scrolling.frame(&window, [bar, value] { bar->setValue(value); });
+    scrolling.change();
+    for (int value = 0; value <= bar->maximum(); value += step)
+        scrolling.frame(&window, [bar, value] { bar->setValue(value); });
     std::printf("order chat of 1,000 messages: fetched, laid out and first painted in %.1f ms\n", loadMs);
-    std::printf("scrolling it, %lld frames: median %.2f ms (budget %.0f ms), 95th %.2f ms (budget %.0f ms), worst %.2f ms (budget %.0f ms)\n",
-                qlonglong(times.size()), median, frameBudgetMs, p95, frameBudgetMs, worst, frameBudgetMs);
-    return p95 < frameBudgetMs ? 0 : 1;
+    Bench::checkFrames("scrolling the order chat of 1,000 messages", scrolling, frameBudgetMs);
+    return Bench::exitCode();
 }

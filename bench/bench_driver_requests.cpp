@@ -1,9 +1,11 @@
 // The Requests tab under load:
 //   - 500 requests (the list sent as JSON text, half the rows with their cart and delivery
 //     address as JSON text too) decoded, normalised and the tab first painted (target 150 ms,
-//     median of the loads);
-//   - scrolling the tab, a reload landing now and then (target 8 ms per frame, 95th
-//     percentile; the median and the worst are printed beside it).
+//     median of the loads; the worst printed beside it);
+//   - scrolling the tab, a reload landing now and then, each frame the scroll step, the events
+//     it posts and the whole window painted (target: every frame under 8 ms, the
+//     worst judged; the median and the 95th percentile printed beside it, the frames in which
+//     a reload's answer lands reported apart).
 //
 //     QT_QPA_PLATFORM=offscreen build/r/bench/bench_driver_requests [paint|frames]
 //
@@ -31,7 +33,6 @@
 namespace {
 
 using Bench::msSince;
-using Bench::percentile;
 using Bench::waitFor;
 
 constexpr double paintTargetMs = 150;
@@ -95,14 +96,6 @@ void useRequestStores()
     Platform::preferences().setString(QStringLiteral("user_id"), QStringLiteral("42"));
 }
 
-// The figure beside its target; false when missed.
-bool reported(const char *what, double value, double target)
-{
-    const bool met = value < target;
-    std::printf("  %-34s %8.2f ms   (target < %.0f ms)%s\n", what, value, target, met ? "" : "   MISSED");
-    return met;
-}
-
 struct RequestsBench {
     Bench::Answerer backend{{{"GET /api/rovento/driver-requests/42", requestsAnswer(500)},
                              {"GET /api/rovento/driver-acceptances/42", QByteArray(R"({"success":true,"acceptances":[]})")},
@@ -129,19 +122,18 @@ int paint()
     useRequestStores();
     RequestsBench bench;
     RoventoOrdersPageState *state = bench.page->state();
-    QList<double> times;
+    Bench::Series times;
     for (int round = 0; round < 15; ++round) {
         const auto start = Bench::Clock::now();
         bool done = false;
         state->_loadDriverRequests().then([&done] { done = true; });
         waitFor([&] { return done; });
         bench.window.repaint();
-        times << msSince(start);
+        times.add(msSince(start));
     }
-    std::printf("500 requests (the list and half the rows as JSON text) decoded and the Requests tab painted, %lld loads:\n",
-                qlonglong(times.size()));
-    std::printf("  worst %.2f ms\n", percentile(times, 1.0));
-    return reported("median", percentile(times, 0.5), paintTargetMs) ? 0 : 1;
+    std::printf("(the list and half the rows as JSON text)\n");
+    Bench::checkMedian("500 requests decoded and the Requests tab painted", times, paintTargetMs);
+    return Bench::exitCode();
 }
 
 int frames()
@@ -153,22 +145,24 @@ int frames()
     waitFor([&] { return bar->maximum() > 0; });
     std::printf("the Requests tab lists %d cards in a %dx%d view\n", list->requestsModel()->rowCount(),
                 list->viewport()->width(), list->viewport()->height());
-    QList<double> times;
+    // A frame in which a reload's answer lands is the first after that change.
+    bool landed = false;
+    Bench::FrameRecorder scrolling;
     const int step = 24;
     int frame = 0;
     for (int value = 0; value <= std::min(bar->maximum(), 40000); value += step, ++frame) {
         // The 30 s refresh lands now and then while the driver scrolls.
         if (frame % 120 == 60)
-            bench.page->state()->_loadDriverRequests();
-        const auto start = Bench::Clock::now();
-        bar->setValue(value);
-        QCoreApplication::processEvents();
-        bench.window.repaint();
-        times << msSince(start);
+            bench.page->state()->_loadDriverRequests().then([&landed] { landed = true; });
+        landed = false;
+        const double ms = Bench::timeFrame(&bench.window, [bar, value] { bar->setValue(value); });
+        if (landed)
+            scrolling.change();
+        scrolling.add(ms);
     }
-    std::printf("scrolling the Requests tab, %lld frames:\n", qlonglong(times.size()));
-    std::printf("  median %.2f ms, worst %.2f ms\n", percentile(times, 0.5), percentile(times, 1.0));
-    return reported("95th percentile", percentile(times, 0.95), frameTargetMs) ? 0 : 1;
+    std::printf("(the first frames of the scroll are those in which a reload's answer landed)\n");
+    Bench::checkFrames("scrolling the Requests tab, reloads landing", scrolling, frameTargetMs);
+    return Bench::exitCode();
 }
 
 } // namespace

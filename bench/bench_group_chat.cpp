@@ -1,8 +1,10 @@
 // The account page's group chat sheet with 2,000 messages:
 //   - loading them into entries, grouping them by sender and the first paint of the list
-//     (target 100 ms, median of the rounds);
-//   - scrolling the list, its rows built as they come into view (target 8 ms per frame, 95th
-//     percentile; the median and the worst are printed beside it).
+//     (target 100 ms, median of the rounds; the worst printed beside it);
+//   - scrolling the list, its rows built as they come into view, each frame the scroll step,
+//     the events it posts and the whole sheet painted (target: every frame under
+//     8 ms, the worst judged; the median and the 95th percentile printed beside it, the first
+//     frame of the scroll counts).
 //
 //     QT_QPA_PLATFORM=offscreen build/r/bench/bench_group_chat [first|frames]
 //
@@ -23,7 +25,6 @@
 namespace {
 
 using Bench::msSince;
-using Bench::percentile;
 using Bench::waitFor;
 
 constexpr double firstPaintTargetMs = 100;
@@ -63,7 +64,7 @@ struct ChatBench {
 int first()
 {
     ChatBench bench;
-    QList<double> times;
+    Bench::Series times;
     qsizetype rows = 0;
     for (int round = 0; round < 15; ++round) {
         const auto start = Bench::Clock::now();
@@ -73,12 +74,12 @@ int first()
         // The answer read into entries, grouped into runs, and the rows in view painted once.
         waitFor([&] { return !sheet.state()->isLoading && !sheet.messageRows()->liveRows().isEmpty(); });
         sheet.repaint();
-        times << msSince(start);
+        times.add(msSince(start));
         rows = sheet.messageRows()->liveRows().size();
     }
-    std::printf("%d messages loaded, grouped and painted (%lld rows built), %lld rounds:\n", messageCount, qlonglong(rows),
-                qlonglong(times.size()));
-    return Bench::check("median", percentile(times, 0.5), firstPaintTargetMs, "ms") ? 0 : 1;
+    std::printf("(%lld rows built)\n", qlonglong(rows));
+    Bench::checkMedian("2,000 messages loaded, grouped and first painted", times, firstPaintTargetMs);
+    return Bench::exitCode();
 }
 
 int frames()
@@ -90,19 +91,15 @@ int frames()
     waitFor([&] { return !sheet.state()->isLoading && !sheet.messageRows()->liveRows().isEmpty(); });
     QScrollBar *bar = sheet.messageList()->verticalScrollBar();
     waitFor([&] { return bar->maximum() > 0; });
-    QList<double> times;
+    Bench::FrameRecorder scrolling;
+    scrolling.change();
     const int step = 24;
     // From the newest message upwards, as a reader scrolls back.
     for (int value = bar->maximum(), frame = 0; value >= 0 && frame < 2000; value -= step, ++frame) {
-        const auto start = Bench::Clock::now();
-        bar->setValue(value);
-        QCoreApplication::processEvents();
-        sheet.repaint();
-        times << msSince(start);
+        scrolling.frame(&sheet, [bar, value] { bar->setValue(value); });
     }
-    std::printf("scrolling the group chat of %d messages, %lld frames: median %.2f ms, worst %.2f ms\n", messageCount,
-                qlonglong(times.size()), percentile(times, 0.5), percentile(times, 1.0));
-    return Bench::check("95th percentile", percentile(times, 0.95), chatFrameTargetMs, "ms") ? 0 : 1;
+    Bench::checkFrames("scrolling the group chat of 2,000 messages", scrolling, chatFrameTargetMs);
+    return Bench::exitCode();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The navigation screen while driving a trip: a 2,000-point route with the 30 stop markers of
-// a batch. A guidance tick (the progress along the route and the banner's instruction, for a
-// fix moving along it) stays under 1 ms; a whole-window frame of the map turning with the
-// driver's heading stays under 8 ms (95th percentile).
+// a batch. Every guidance tick (the progress along the route and the banner's instruction, for
+// a fix moving along it) stays under 1 ms; every whole-window frame of the map turning with the
+// driver's heading stays under 8 ms. Both are judged by the worst; the median and the 95th
+// percentile are printed beside it, and a miss makes the exit status non-zero.
 //
 // The screen's own start-up talks to nobody: the backend and the routing service point at a
 // closed local port and the position source has no fix.
@@ -157,11 +158,9 @@ int runGuidance()
         (void)state._getCurrentInstruction();
         logic.add(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::printf("guidance tick: %lld ticks, median %.3f ms, 95th %.3f ms, worst %.3f ms\n", qlonglong(ticks.count()),
-                ticks.median(), ticks.p95(), ticks.worst());
-    std::printf("  of which the guidance alone: median %.3f ms, 95th %.3f ms, worst %.3f ms\n", logic.median(),
-                logic.p95(), logic.worst());
-    Bench::check("guidance tick on a 2,000-point route, 95th percentile", ticks.p95(), 1, "ms");
+    std::printf("guidance ticks without the screen's update, the guidance alone: median %.3f ms, 95th %.3f ms, worst %.3f ms\n",
+                logic.median(), logic.p95(), logic.worst());
+    Bench::checkWorst("guidance tick on a 2,000-point route", ticks, 1);
     return Bench::exitCode();
 }
 
@@ -182,10 +181,7 @@ int runRotation()
             });
         }
     }
-    const Bench::Series &frames = recorder.frames();
-    std::printf("rotating map: %lld frames, median %.2f ms, 95th %.2f ms, worst %.2f ms\n", qlonglong(frames.count()),
-                frames.median(), frames.p95(), frames.worst());
-    Bench::check("rotating map frame with a 2,000-point route and 30 markers, 95th percentile", frames.p95(), 8, "ms");
+    Bench::checkFrames("rotating map with a 2,000-point route and 30 markers", recorder, 8);
     return Bench::exitCode();
 }
 

@@ -1,6 +1,8 @@
 // The route preview on the map page: a 5,000-point route drawn over its 1.5 s animation, a
-// whole-window frame per animation step (95th percentile under 8 ms), and no rebuild of the
-// route lines when neither the points nor the animation value changed.
+// whole-window frame per animation step (every frame under 8 ms: the worst is judged, the
+// first frame of each drawing counts and is reported apart), and no rebuild of the route lines
+// when neither the points nor the animation value changed. A miss makes the exit status
+// non-zero.
 #include "bench_support.h"
 
 #include "modules/rovento/map/maps_page_state.h"
@@ -67,10 +69,7 @@ int runDrawing()
         state->_onClearRoute();
     }
     std::printf("%lld route points, %d rebuilds of the lines on unchanged frames\n", qlonglong(route.size()), steadyRebuilds);
-    const Bench::Series &frames = recorder.frames();
-    std::printf("route drawing: %lld frames, median %.2f ms, 95th %.2f ms, worst %.2f ms\n", qlonglong(frames.count()),
-                frames.median(), frames.p95(), frames.worst());
-    Bench::check("route drawing with 5,000 points, 95th percentile", frames.p95(), 8, "ms");
+    Bench::checkFrames("route drawing with 5,000 points", recorder, 8);
     Bench::check("line rebuilds on unchanged frames (none allowed)", steadyRebuilds, 1, "");
     return Bench::exitCode();
 }

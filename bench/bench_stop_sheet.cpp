@@ -3,9 +3,9 @@
 // growing by one and the waiting card's own tick, which reads the state and paints the card.
 // A tick is timed from the count's change to the end of the card's synchronous paint (the
 // card alone: nothing else of the sheet is laid out or painted on a tick, which the run
-// checks by counting the sheet's layout requests and the neighbours' paints). Every tick counts;
-// median, 95th percentile and worst are printed. Target: a tick under 1 ms (median and 95th
-// percentile); exits non-zero on a miss.
+// checks by counting the sheet's layout requests and the neighbours' paints). Every tick counts,
+// the first one too; median, 95th percentile and worst are printed. Target: every tick under
+// 1 ms (the worst is judged); exits non-zero on a miss.
 //     QT_QPA_PLATFORM=offscreen build/r/bench/bench_stop_sheet [ticks]
 #include "bench_support.h"
 #include "modules/rovento/navigation/navigation_modal_state.h"
@@ -106,9 +106,7 @@ int main(int argc, char **argv)
 
     std::printf("stop sheet: %d ticks, the waiting card painted %d times, %d layout requests, %d other paints\n", ticks,
                 painted, watcher.layouts, watcher.neighbourPaints);
-    std::printf("tick: median %.3f ms, p95 %.3f ms, worst %.3f ms\n", perTick.median(), perTick.p95(), perTick.worst());
-    Bench::checkMedian("waiting tick (count, card face, card paint)", perTick, 1.0);
-    Bench::check("waiting tick, p95", perTick.p95(), 1.0, "ms");
+    Bench::checkWorst("waiting tick (count, card face, card paint)", perTick, 1.0);
     Bench::check("sheet layout requests on ticks", watcher.layouts, 1, "");
     Bench::check("paints outside the card on ticks", watcher.neighbourPaints, 1, "");
     return Bench::exitCode();
