@@ -658,6 +658,19 @@ private slots:
             return bar->value() == 0 && bubbleTextOf(chat->rows().first()).startsWith(u"message 0"_s);
         }));
         QVERIFY(chat->rows().size() < 60);
+        // The bubbles scrolled away from are deleted at the next turn of the event loop, also
+        // when the scroll came from outside any event (a chat scrolled through that way kept
+        // every bubble it built until the loop started).
+        {
+            QList<QPointer<ChatBubbleRow>> left;
+            for (ChatBubbleRow *row : chat->rows())
+                left.append(row);
+            scrollTo(bar, bar->maximum() / 2);
+            QVERIFY(!chat->rows().isEmpty());
+            for (const QPointer<ChatBubbleRow> &row : std::as_const(left))
+                QVERIFY(row.isNull());
+            scrollTo(bar, 0);
+        }
         const QList<ChatBubbleRow *> shown = chat->rows();
         for (qsizetype n = 1; n < shown.size(); ++n)
             QVERIFY(shown[n]->geometry().top() > shown[n - 1]->geometry().bottom());

@@ -396,6 +396,44 @@ private slots:
         QCOMPARE(order->fields().value("rovento"_L1), QJsonValue(0));
     }
 
+    void readingsFollowAChange_data()
+    {
+        QTest::addColumn<QByteArray>("order");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("sellerInfoDone");
+        QTest::addColumn<bool>("roventoOne");
+        QTest::addColumn<bool>("sellerPays");
+        QTest::newRow("to self-shipping") << QByteArray(R"({"id": 1, "rovento": 1, "shipping_payment_status": "seller_pays"})")
+                                          << u"rovento"_s << QJsonValue(0) << false << false << true;
+        QTest::newRow("seller data completed") << QByteArray(R"({"id": 1, "seller_info_completed": 0})")
+                                               << u"seller_info_completed"_s << QJsonValue(true) << true << false << false;
+        QTest::newRow("shipping paid") << QByteArray(R"({"id": 1, "rovento": 1, "shipping_payment_status": "seller_pays"})")
+                                       << u"shipping_payment_status"_s << QJsonValue(u"paid"_s) << false << true << false;
+        QTest::newRow("seller pays as a number") << QByteArray(R"({"id": 1})") << u"shipping_payment_status"_s
+                                                 << QJsonValue(1) << false << false << false;
+    }
+    void readingsFollowAChange()
+    {
+        QFETCH(QByteArray, order);
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        // Read from an answer and from a map alike, before and after the change.
+        const auto reply = OrdersReply::fromJsonBytes(R"({"success": true, "orders": [)" + order + "]}");
+        QVERIFY(reply);
+        OrderRef fast = reply->orders.first();
+        MerchantOrderRecord mapped(QJsonDocument::fromJson(order).object());
+        QCOMPARE(fast->sellerInfoCompletedOrTrue(), mapped.sellerInfoCompletedOrTrue());
+        QCOMPARE(fast->roventoIsOne(), mapped.roventoIsOne());
+        QCOMPARE(fast->sellerPaysShipping(), mapped.sellerPaysShipping());
+        for (MerchantOrderRecord *record : {fast.get(), &mapped}) {
+            record->setField(key, value);
+            QTEST(record->sellerInfoCompletedOrTrue(), "sellerInfoDone");
+            QTEST(record->roventoIsOne(), "roventoOne");
+            QTEST(record->sellerPaysShipping(), "sellerPays");
+        }
+    }
+
     void addresses_data()
     {
         QTest::addColumn<QJsonObject>("fields");

@@ -381,6 +381,14 @@ private slots:
                                                    .withBrush(QColor(0, 0, 0, 50))
                                                    .shiftedBy(QPointF(0, 0.5))
                                                    .underTwoClipRects();
+        QTest::newRow("a card's box, its inside filled") << BoxCase(QRectF(6.5, 6.25, 640, 76))
+                                                            .withRadius(16)
+                                                            .withBrush(QColor(0, 0, 0, 9))
+                                                            .shiftedBy(QPointF(0.75, 0.5));
+        QTest::newRow("a card's box, its inside under a clip") << BoxCase(QRectF(20.25, 100.5, 400, 160))
+                                                                   .withRadius(20)
+                                                                   .withBrush(QColor(200, 30, 30, 128))
+                                                                   .underTwoClipRects();
         QTest::newRow("gradient: drawn as before")
             << BoxCase(QRectF(10, 10, 400, 100)).withBrush(QLinearGradient(0, 0, 0, 100));
     }

@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <type_traits>
@@ -82,6 +83,22 @@ bool keepable(const QPainter &painter)
         && (!penShown || (pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern))
         // With both shown, the painter's opacity applies to fill and outline one after the other.
         && (painter.opacity() >= 1 || !(penShown && brushShown));
+}
+
+// The whole pixels of a box drawn at `box` (radii as given, no outline) that its rounded
+// corners and its edges leave untouched: every one of them fully covered. Empty when that
+// inside is too small to be worth filling apart.
+QRect wholeInside(const QRectF &box, qreal xRadius, qreal yRadius)
+{
+    const qreal xr = std::max<qreal>(0, xRadius);
+    const qreal yr = std::clamp(yRadius, 0.0, box.height() / 2);
+    const int left = int(std::ceil(box.left()));
+    const int right = int(std::floor(box.right()));        // first column not whole
+    const int top = int(std::ceil(box.top() + yr));
+    const int bottom = int(std::floor(box.bottom() - yr));  // first row not whole
+    if (xr > box.width() / 2 - 16 || bottom - top < 8 || right - left < 32)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
 } // namespace
@@ -168,7 +185,30 @@ void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal
         cache.insert(key, image, cost);   // never refused: see largestBoxPixels
     }
     // The copy lands on whole device pixels: the translation's fraction is taken off again.
-    painter.drawImage(QPointF(pixelX - margin - device.dx(), pixelY - margin - device.dy()), *image);
+    const QPointF origin(pixelX - margin - device.dx(), pixelY - margin - device.dy());
+    const QRect inside = !penShown && painter.brush().style() == Qt::SolidPattern && mode == Qt::AbsoluteSize
+            && painter.opacity() >= 1
+        ? wholeInside(inImage, key.xRadius / step, key.yRadius / step) : QRect();
+    if (inside.isEmpty()) {
+        painter.drawImage(origin, *image);
+        return;
+    }
+    // A card's box is mostly its flat inside: the rows and columns the rounded edge reaches
+    // are copied, and the inside is filled with the brush, which blends the same pixels in a
+    // fraction of the time a copy of them takes.
+    const QRect whole(0, 0, imageWidth, imageHeight);
+    const auto copy = [&](const QRect &part) {
+        if (!part.isEmpty())
+            painter.drawImage(origin + part.topLeft(), *image, part);
+    };
+    copy(QRect(whole.left(), whole.top(), imageWidth, inside.top()));
+    copy(QRect(QPoint(whole.left(), inside.bottom() + 1), whole.bottomRight()));
+    for (int row = inside.top(); row <= inside.bottom(); row += bandRows) {
+        const int rows = std::min(bandRows, inside.bottom() + 1 - row);
+        copy(QRect(whole.left(), row, inside.left(), rows));
+        copy(QRect(inside.right() + 1, row, imageWidth - inside.right() - 1, rows));
+    }
+    fillRect(painter, QRectF(inside).translated(origin), painter.brush().color());
 }
 
 void fillRect(QPainter &painter, const QRectF &rect, const QColor &colour)

@@ -1,11 +1,13 @@
 #include "shared/widgets/velkaro_row_pool.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -208,6 +210,31 @@ void VelkaroRowPool::release(QWidget *widget)
     if (m_released.size() > 64)
         m_released.removeIf([](const QPointer<QWidget> &row) { return row.isNull(); });
     m_released.append(widget);
+    queueDeletion();
+}
+
+void VelkaroRowPool::queueDeletion()
+{
+    if (m_deletionQueued)
+        return;
+    m_deletionQueued = true;
+    // A row let go of by code that runs outside any event (a scroll bar set directly, before
+    // the event loop runs) would wait for the loop to start: a list scrolled that way kept
+    // every row it ever built. From the next turn on, the rows' own deletions are due by the
+    // rules of deleteLater, which still keep a row whose handler runs a nested loop.
+    QTimer::singleShot(0, this, [this] {
+        m_deletionQueued = false;
+        const QList<QPointer<QWidget>> released = std::exchange(m_released, {});
+        for (const QPointer<QWidget> &row : released) {
+            if (row)
+                QCoreApplication::sendPostedEvents(row.data(), QEvent::DeferredDelete);
+        }
+        m_released.removeIf([](const QPointer<QWidget> &row) { return row.isNull(); });
+        for (const QPointer<QWidget> &row : released) {
+            if (row)
+                m_released.append(row);
+        }
+    });
 }
 
 void VelkaroRowPool::queueSettle()

@@ -98,6 +98,7 @@ private:
     void resizeToHost();
     void release(QWidget *widget);
     void queueSettle();
+    void queueDeletion();
     int measure(QWidget *row) const;
 
     QPointer<QScrollArea> m_host;
@@ -117,6 +118,7 @@ private:
     QList<QPointer<QWidget>> m_released;
     bool m_settling = false;
     bool m_settleQueued = false;
+    bool m_deletionQueued = false;
     bool m_atEnd = true;             // bottom anchor: the reader is at the end
     bool m_keepingEnd = false;
     HeldPlace m_held;

@@ -159,6 +159,11 @@ void MerchantOrderRecord::refresh()
     const std::optional<QJsonValue> id = first({u"id", u"order_id"});
     m_idText = id ? textForm(*id) : QString();
     m_statusLower = status().value_or(QString()).toLower();
+    const QJsonValue sellerInfo = value(u"seller_info_completed");
+    m_sellerInfoCompletedOrTrue = isNumber(sellerInfo, 1) || (sellerInfo.isBool() && sellerInfo.toBool());
+    m_roventoIsOne = isNumber(value(u"rovento"), 1);
+    const QJsonValue shippingPayment = value(u"shipping_payment_status");
+    m_sellerPaysShipping = shippingPayment.isString() && shippingPayment.toString() == "seller_pays"_L1;
 }
 
 QJsonValue MerchantOrderRecord::value(QStringView key) const
@@ -222,12 +227,6 @@ bool MerchantOrderRecord::sellerInfoCompleted() const
     return isNumber(value(u"seller_info_completed"), 1);
 }
 
-bool MerchantOrderRecord::sellerInfoCompletedOrTrue() const
-{
-    const QJsonValue raw = value(u"seller_info_completed");
-    return isNumber(raw, 1) || (raw.isBool() && raw.toBool());
-}
-
 bool MerchantOrderRecord::isSelfShipped() const
 {
     const QJsonValue raw = value(u"rovento");
@@ -238,11 +237,6 @@ bool MerchantOrderRecord::isPlatformDelivered() const
 {
     const QJsonValue raw = value(u"rovento");
     return isAbsent(raw) || isNumber(raw, 1);
-}
-
-bool MerchantOrderRecord::roventoIsOne() const
-{
-    return isNumber(value(u"rovento"), 1);
 }
 
 bool MerchantOrderRecord::roventoNonZero() const
@@ -278,11 +272,6 @@ double MerchantOrderRecord::revenueAmount(bool withSellerAmount) const
         return numberOr0(first({u"amount", u"total_amount", u"seller_subtotal", u"product_subtotal", u"sellerAmount",
                                 u"seller_amount"}));
     return numberOr0(first({u"amount", u"total_amount", u"seller_subtotal", u"product_subtotal", u"sellerAmount"}));
-}
-
-bool MerchantOrderRecord::sellerPaysShipping() const
-{
-    return value(u"shipping_payment_status") == QJsonValue(u"seller_pays"_s);
 }
 
 std::optional<double> MerchantOrderRecord::shippingCost() const

@@ -68,12 +68,12 @@ public:
     // `seller_info_completed` is the number 1.
     bool sellerInfoCompleted() const;
     // The filter's reading: the number 1 or true.
-    bool sellerInfoCompletedOrTrue() const;
+    bool sellerInfoCompletedOrTrue() const { return m_sellerInfoCompletedOrTrue; }
     // `rovento` absent or the number 0 / absent or the number 1; any other value is neither.
     bool isSelfShipped() const;
     bool isPlatformDelivered() const;
     // Exactly the number 1 (the card's test: absent counts 0).
-    bool roventoIsOne() const;
+    bool roventoIsOne() const { return m_roventoIsOne; }
     // `rovento` reads as a number other than 0; the seller form's test (absent counts 0).
     bool roventoNonZero() const;
     // Whether any of the four driver fields holds a driver (not absent, 0, false or "").
@@ -88,7 +88,7 @@ public:
     // product_subtotal, sellerAmount and (with `withSellerAmount`) seller_amount.
     double revenueAmount(bool withSellerAmount = true) const;
     // "seller_pays" while the merchant still pays the driver's shipping.
-    bool sellerPaysShipping() const;
+    bool sellerPaysShipping() const { return m_sellerPaysShipping; }
     std::optional<double> shippingCost() const;
 
     // --- people and places --------------------------------------------------------------------
@@ -133,6 +133,11 @@ private:
     QString m_idText;
     QString m_statusLower;
     int m_revision = 0;
+    // Read with the id and status: the filters, the needs-info count and every card's height
+    // ask them of the whole list on each change of filter.
+    bool m_sellerInfoCompletedOrTrue = false;
+    bool m_roventoIsOne = false;
+    bool m_sellerPaysShipping = false;
 };
 
 using OrderRef = std::shared_ptr<MerchantOrderRecord>;
