@@ -234,23 +234,40 @@ void DesktopSheetContent::paintEvent(QPaintEvent *event)
         return;
     }
     // Rounded on the left only: the panel stands against the window's right-hand side. Only
-    // the left strip needs the smoothed outline; the rest is a plain fill.
+    // the two corners need the smoothed outline; the rest, the straight strip between them
+    // included, is a plain fill (an antialiased path as tall as the panel costs a scroll frame
+    // over a millisecond).
     const QRectF box = rect();
     const qreal r = std::min<qreal>(m_config.cornerRadius, std::min(box.width(), box.height()) / 2);
     painter.fillRect(QRectF(box.left() + r, box.top(), box.width() - r, box.height()).intersected(event->rect()),
                      m_config.backgroundColor);
     if (!event->rect().intersects(QRect(0, 0, qCeil(r) + 1, height())))
         return;
+    // The corners reach from the edges to whole rows, so the strip between them meets them
+    // without a seam.
+    const qreal topEnd = box.top() + qCeil(r) + 1;
+    const qreal bottomStart = std::max(topEnd, std::floor(box.bottom() + 1 - r) - 1);
+    painter.fillRect(QRectF(box.left(), topEnd, r + 1, bottomStart - topEnd).intersected(event->rect()),
+                     m_config.backgroundColor);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.moveTo(box.left() + r + 1, box.top());
-    path.lineTo(box.left() + r, box.top());
-    path.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 90, 90);
-    path.lineTo(box.left(), box.bottom() + 1 - r);
-    path.arcTo(QRectF(box.left(), box.bottom() + 1 - 2 * r, 2 * r, 2 * r), 180, 90);
-    path.lineTo(box.left() + r + 1, box.bottom() + 1);
-    path.closeSubpath();
-    VelkaroPaint::fillPath(painter, path, m_config.backgroundColor);
+    QPainterPath top;
+    top.moveTo(box.left() + r + 1, box.top());
+    top.lineTo(box.left() + r, box.top());
+    top.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 90, 90);
+    top.lineTo(box.left(), topEnd);
+    top.lineTo(box.left() + r + 1, topEnd);
+    top.closeSubpath();
+    QPainterPath bottom;
+    bottom.moveTo(box.left() + r + 1, bottomStart);
+    bottom.lineTo(box.left(), bottomStart);
+    bottom.lineTo(box.left(), box.bottom() + 1 - r);
+    bottom.arcTo(QRectF(box.left(), box.bottom() + 1 - 2 * r, 2 * r, 2 * r), 180, 90);
+    bottom.lineTo(box.left() + r + 1, box.bottom() + 1);
+    bottom.closeSubpath();
+    for (const QPainterPath *corner : {&top, &bottom}) {
+        if (event->rect().intersects(corner->controlPointRect().toAlignedRect()))
+            VelkaroPaint::fillPath(painter, *corner, m_config.backgroundColor);
+    }
 }
 
 void DesktopSheetContent::keyPressEvent(QKeyEvent *event)
