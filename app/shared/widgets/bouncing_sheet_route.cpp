@@ -48,11 +48,15 @@ public:
             m_previousFocus->setFocus(Qt::OtherFocusReason);
     }
 
-    // The slide is about to run: the pictures its frames use are taken now.
+    // The slide is about to run: the pictures its frames use are taken now. A sheet that has
+    // not come in at all yet (its first frame: the panel beyond the window's edge, the barrier
+    // clear) shows nothing but the window beneath, which then draws itself; its picture is
+    // taken at the first frame that covers any of it.
     void prepareTransition()
     {
         freezePanel(true);
-        freezeBackdrop(true);
+        if (m_transition > 0)
+            freezeBackdrop(true);
     }
 
     // 0 … 1, curved: how far the sheet has come in.
@@ -83,6 +87,8 @@ protected:
             VelkaroPaint::drawPixmap(painter, event->rect(), m_backdrop,
                                      QRectF(event->rect().topLeft() * m_backdrop.devicePixelRatio(),
                                             event->rect().size() * m_backdrop.devicePixelRatio()));
+        if (m_transition <= 0)
+            return;   // nothing of the sheet shows yet
         if (!m_barrierInBackdrop)
             VelkaroPaint::fillRect(painter, event->rect(),
                                    VelkaroTheme::withAlpha(barrierColour, barrierColour.alphaF() * m_transition));

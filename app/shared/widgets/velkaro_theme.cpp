@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QList>
 #include <QPalette>
 #include <QResource>
 #include <QWidget>
@@ -55,12 +56,32 @@ constexpr qreal pointsPerPixel = 72.0 / 96.0;
 QFont textFont(qreal px, int weight, qreal letterSpacing, qreal scale)
 {
     registerFonts();
+    // A font made anew looks its face up in the font database again at its first measurement
+    // (most of a text's sizing on a page that builds a hundred of them); a copy of a font already
+    // made shares the face it found. The kit draws with a few dozen sizes and weights. Per
+    // thread: a font's face is resolved for the thread that measures it.
+    struct Kept {
+        qreal px;
+        int weight;
+        qreal letterSpacing;
+        qreal scale;
+        QFont font;
+    };
+    thread_local QList<Kept> kept;
+    for (const Kept &entry : std::as_const(kept)) {
+        if (entry.px == px && entry.weight == weight && entry.letterSpacing == letterSpacing && entry.scale == scale)
+            return entry.font;
+    }
     QFont font;
     font.setFamilies(textFamilies());
     font.setPointSizeF(qMax(0.5, px * scale * pointsPerPixel));
     font.setWeight(QFont::Weight(qBound(100, weight, 900)));
     if (letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    // Bounded: a text scale animated through many values does not keep every step.
+    if (kept.size() >= 64)
+        kept.removeFirst();
+    kept.append({px, weight, letterSpacing, scale, font});
     return font;
 }
 
