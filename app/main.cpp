@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QTimer>
@@ -268,9 +269,9 @@ void MyAppState::_onSettingsChanged()
 
 // --- MyApp --------------------------------------------------------------------------------
 
-MyApp::MyApp(QWidget *parent, UserDataLoad *load, Startup startup)
+MyApp::MyApp(QWidget *parent, UserDataLoad *load)
     : AppView(parent), m_state(new MyAppState(this, load)), m_stack(new QStackedLayout),
-      m_loadingView(new LoadingView(this)), m_startupPending(startup == Startup::Pending)
+      m_loadingView(new LoadingView(this))
 {
     // Every screen, the loading view included, under the keyboard's Done key.
     auto *content = new QWidget;
@@ -324,15 +325,9 @@ std::unique_ptr<Route> MyApp::generateRoute(const RouteSettings &settings, Initi
     return std::make_unique<PageRoute>(page, settings);
 }
 
-void MyApp::startupFinished()
-{
-    m_startupPending = false;
-    rebuild();
-}
-
 void MyApp::rebuild()
 {
-    if (m_startupPending || m_state->_isLoading || !m_state->_initialPage || m_navigator != nullptr)
+    if (m_state->_isLoading || !m_state->_initialPage || m_navigator != nullptr)
         return;
     // The first build with the settings: theme, language and text size before any page exists.
     AppearanceController::instance().apply();
@@ -388,29 +383,27 @@ QCoro::Task<void> runApplication(QWidget *window)
     // opens and the backend is probed. The keyring's answer is the slowest step of a start.
     auto *userData = new UserDataLoad;
     userData->start();
+    const auto dropLoad = qScopeGuard([&userData] { delete userData; });
     warmFontDatabase();
 
-    // One view from the first frame on: its loading view shows until the first screen replaces
-    // it, so no widget is swapped under the pointer before then (each swap asks the display
-    // server where the pointer is, and waits until it has taken in the frame before).
+    QPointer<QWidget> guard(window);
     prepareWindow(*window);
-    const QPointer<MyApp> app(new MyApp(nullptr, userData, MyApp::Startup::Pending));
-    setWindowContent(*window, app);
+    setWindowContent(*window, new LoadingView);
     window->show();
     window->raise();
     window->activateWindow();
     QTimer::singleShot(0, window, prepareFirstScreen);
 
     co_await ApiConfig::initializeNetworking();
-    if (!app)
+    if (!guard)
         co_return;
 
     // Push messages are a nicety: whatever goes wrong here, the application starts.
     co_await startPushMessaging();
-    if (!app)
+    if (!guard)
         co_return;
 
-    app->startupFinished();
+    setWindowContent(*window, new MyApp(nullptr, std::exchange(userData, nullptr)));
 }
 
 int runApplication(int argc, char **argv)

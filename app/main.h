@@ -1,9 +1,8 @@
 // The library's entry point and its root view.
 //
-// The host creates the window and hands it to `runApplication`, which prepares it, shows
-// `MyApp`'s loading view at once, probes the backend, starts push messaging and then lets
-// `MyApp` build the first screen. `MyApp` loads the settings, picks the first screen and
-// answers every named route.
+// The host creates the window and hands it to `runApplication`, which prepares it, shows the
+// loading view at once, probes the backend, starts push messaging and then runs `MyApp` in it.
+// `MyApp` loads the settings, picks the first screen and answers every named route.
 #pragma once
 
 #include "shared/appearance/app_view.h"
@@ -77,13 +76,7 @@ class MyApp final : public AppView {
     Q_OBJECT
 
 public:
-    // Whether the start-up is still under way when the view is made: a view made at once, in a
-    // window that is about to show, keeps its loading view until `startupFinished()`.
-    enum class Startup { Finished, Pending };
-
-    explicit MyApp(QWidget *parent = nullptr, UserDataLoad *load = nullptr, Startup startup = Startup::Finished);
-    // The backend is probed: the first screen follows as soon as the settings are loaded.
-    void startupFinished();
+    explicit MyApp(QWidget *parent = nullptr, UserDataLoad *load = nullptr);
 
     MyAppState *state() const { return m_state; }
     // The window's navigator; nullptr until the first screen is shown.
@@ -107,11 +100,10 @@ private:
     QStackedLayout *m_stack;
     QWidget *m_loadingView;
     Navigator *m_navigator = nullptr;
-    bool m_startupPending;
 };
 
-// Runs the start-up in `window` (owned by the host). Completes when the backend is probed and
-// push messaging started; the first screen follows once the settings are loaded too.
+// Runs the start-up in `window` (owned by the host). Completes when `MyApp` runs in it; the
+// first screen follows once the settings are loaded.
 QCoro::Task<void> runApplication(QWidget *window);
 
 // For a host that needs nothing but the window: the application object, the window, the

@@ -79,12 +79,7 @@ private slots:
         auto *loading = window->findChild<QWidget *>(QStringLiteral("loadingView"));
         QVERIFY(loading != nullptr);
         QVERIFY(loading->isVisible());
-        // The settings load at once; the first screen still waits for the backend.
-        auto *early = window->findChild<MyApp *>();
-        QVERIFY(early != nullptr);
-        QVERIFY(waitUntil([&] { return !early->state()->_isLoading; }));
-        QVERIFY(early->navigator() == nullptr);
-        QVERIFY(loading->isVisible());
+        QVERIFY(window->findChild<MyApp *>() == nullptr);
 
         QVERIFY(waitUntil([&] {
             auto *app = window->findChild<MyApp *>();
