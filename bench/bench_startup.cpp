@@ -38,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -185,6 +186,11 @@ struct Sample {
 
 Sample measure(const QString &program, const QStringList &arguments, const QString &preload = {})
 {
+    // Each start begins on a settled session: the last one's exit still has the keyring
+    // daemon, the bus and the X server busy for a while, and the start that followed it at
+    // once paid for that (whichever of the application's two roles ran second in a round was
+    // 0.2-0.3 times the bare window slower, either way round).
+    QThread::msleep(300);
     QProcess process;
     if (!preload.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
