@@ -159,19 +159,28 @@ private slots:
             after.time = u"Yesterday"_s;
         else if (change == "width"_L1)
             width = 300;
+        // Painted on a clear image: the window's ground (which the text size's palette changes)
+        // stays out of it.
         const auto paintedAs = [](DriverChatCard &card) {
             card.resize(card.width(), DriverChatCards::heightFor(card.width()));
-            return card.grab().toImage();
+            QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            card.render(&image, {}, {}, QWidget::RenderFlags());
+            return image;
         };
 
         DriverChatCard kept;
         kept.resize(420, DriverChatCards::heightFor(420));
         kept.bind(before, true);
         const QImage first = paintedAs(kept);
-        const auto restoreTextSize = qScopeGuard([] { AppSettings::instance().setRoventoTextSize(u"Medium"_s); });
+        const auto useTextSize = [](const QString &size) {
+            AppSettings::instance().setRoventoTextSize(size);
+            AppearanceController::instance().apply();
+        };
+        const auto restoreTextSize = qScopeGuard([&] { useTextSize(u"Medium"_s); });
         if (change == "textSize"_L1) {
-            AppSettings::instance().setRoventoTextSize(u"Large"_s);
-            QTRY_VERIFY(AppearanceController::instance().textScale() > 1.0);
+            useTextSize(u"Large"_s);
+            QVERIFY(AppearanceController::instance().textScale() > 1.0);
         }
         kept.resize(width, kept.height());
         kept.bind(after, true);
@@ -181,10 +190,6 @@ private slots:
         fresh.resize(width, DriverChatCards::heightFor(width));
         fresh.bind(after, true);
         const QImage expected = paintedAs(fresh);
-        if (change == "textSize"_L1) {
-            AppSettings::instance().setRoventoTextSize(u"Medium"_s);
-            QTRY_COMPARE(AppearanceController::instance().textScale(), 1.0);
-        }
         QVERIFY(again != first);
         QCOMPARE(again, expected);
     }
