@@ -4,6 +4,8 @@
 // request, only the newest reply shown, "&" and "#" kept inside the query), the result names by
 // kind, and the direct-chat page's send (nothing for blanks, the text kept when the send fails).
 #include "modules/rovento/messages/new_chat_state.h"
+#include "shared/appearance/appearance_controller.h"
+#include "shared/services/app_settings.h"
 #include "modules/rovento/pages/driver_chat_cards.h"
 #include "modules/rovento/pages/driver_chat_sheets.h"
 #include "modules/rovento/pages/rovento_messages_page.h"
@@ -121,6 +123,75 @@ private slots:
         QFETCH(bool, drawn);
         std::unique_ptr<ProfileImageView> picture(_buildAvatarImage(url, 52));
         QCOMPARE(picture != nullptr, drawn);
+    }
+
+    // A card keeps its laid-out lines between paints; whatever changes what they show lays them
+    // out again: after the change it paints as a card first painted that way.
+    void cardRepaintsWithWhatChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("subtitle") << u"subtitle"_s;
+        QTest::newRow("title") << u"title"_s;
+        QTest::newRow("unread count") << u"unread"_s;
+        QTest::newRow("time") << u"time"_s;
+        QTest::newRow("narrower") << u"width"_s;
+        QTest::newRow("text size") << u"textSize"_s;
+    }
+    void cardRepaintsWithWhatChanged()
+    {
+        QFETCH(QString, change);
+        DriverChatCards::Look before;
+        before.title = u"partner-with-a-rather-long-name"_s;
+        before.initials = u"PA"_s;
+        before.subtitle = u"The order is ready at the counter, see you soon at the gate"_s;
+        before.time = u"5m"_s;
+        before.unread = 3;
+        before.kind = u"rovento"_s;
+        DriverChatCards::Look after = before;
+        int width = 420;
+        if (change == "subtitle"_L1)
+            after.subtitle = u"Running late, ten minutes"_s;
+        else if (change == "title"_L1)
+            after.title = u"mara"_s;
+        else if (change == "unread"_L1)
+            after.unread = 12;
+        else if (change == "time"_L1)
+            after.time = u"Yesterday"_s;
+        else if (change == "width"_L1)
+            width = 300;
+        // Painted on a clear image: the window's ground (which the text size's palette changes)
+        // stays out of it.
+        const auto paintedAs = [](DriverChatCard &card) {
+            card.resize(card.width(), DriverChatCards::heightFor(card.width()));
+            QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            card.render(&image, {}, {}, QWidget::RenderFlags());
+            return image;
+        };
+
+        DriverChatCard kept;
+        kept.resize(420, DriverChatCards::heightFor(420));
+        kept.bind(before, true);
+        const QImage first = paintedAs(kept);
+        const auto useTextSize = [](const QString &size) {
+            AppSettings::instance().setRoventoTextSize(size);
+            AppearanceController::instance().apply();
+        };
+        const auto restoreTextSize = qScopeGuard([&] { useTextSize(u"Medium"_s); });
+        if (change == "textSize"_L1) {
+            useTextSize(u"Large"_s);
+            QVERIFY(AppearanceController::instance().textScale() > 1.0);
+        }
+        kept.resize(width, kept.height());
+        kept.bind(after, true);
+        const QImage again = paintedAs(kept);
+
+        DriverChatCard fresh;
+        fresh.resize(width, DriverChatCards::heightFor(width));
+        fresh.bind(after, true);
+        const QImage expected = paintedAs(fresh);
+        QVERIFY(again != first);
+        QCOMPARE(again, expected);
     }
 
     void conversationNames_data()

@@ -20,7 +20,9 @@
 #include "support/navigation_helpers.h"
 #include "support/task_result.h"
 
+#include <QImage>
 #include <QJsonArray>
+#include <QPainter>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -132,6 +134,74 @@ private slots:
         QVERIFY(!second.toPickup && !second.pickupToDelivery);
         QVERIFY(second.address.isEmpty());
         QVERIFY(!list()->acceptButtonRect(0).isEmpty());
+    }
+
+    // A card's kept text is laid out again for whatever changed: painted with the text kept
+    // from before the change it looks as painted with none kept.
+    void cardPaintsWithWhatChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("amount") << u"amount"_s;
+        QTest::newRow("seller") << u"seller"_s;
+        QTest::newRow("summary") << u"summary"_s;
+        QTest::newRow("chip") << u"chip"_s;
+        QTest::newRow("busy") << u"busy"_s;
+        QTest::newRow("narrower") << u"width"_s;
+    }
+    void cardPaintsWithWhatChanged()
+    {
+        QFETCH(QString, change);
+        DriverRequestCard::Look before;
+        before.number = u"#17"_s;
+        before.seller = u"Hofladen am Marktplatz"_s;
+        before.amount = u"$14.50"_s;
+        before.address = u"Marktplatz 3, Potsdam"_s;
+        before.summary = u"Apples (3 kg), Pears (2 kg), Plums (1 kg), Cherries (500 g) and a crate of cider"_s;
+        before.toPickup = u"You → Pickup: 336 m"_s;
+        before.pickupToDelivery = u"Pickup → Delivery: 1.1 km"_s;
+        before.acceptLabel = u"Accept"_s;
+        before.rejectLabel = u"Reject"_s;
+        DriverRequestCard::Look after = before;
+        int width = 420;
+        if (change == "amount"_L1)
+            after.amount = u"$1,214.50"_s;
+        else if (change == "seller"_L1)
+            after.seller = u"Kiosk"_s;
+        else if (change == "summary"_L1)
+            after.summary = u"Product"_s;
+        else if (change == "chip"_L1)
+            after.toPickup = u"You → Pickup: 12.4 km"_s;
+        else if (change == "busy"_L1)
+            after.busy = true;
+        else if (change == "width"_L1)
+            width = 260;
+        const auto painted = [](const DriverRequestCard::Look &look, int width, DriverRequestCard::Lines &lines) {
+            const int height = DriverRequestCard::geometryOf(look, width).height;
+            QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            DriverRequestCard::paint(painter, QRect(0, 0, width, height), look, true, lines);
+            return image;
+        };
+        DriverRequestCard::Lines kept;
+        const QImage first = painted(before, 420, kept);
+        const QImage again = painted(after, width, kept);
+        DriverRequestCard::Lines none;
+        QVERIFY(again != first);
+        QCOMPARE(again, painted(after, width, none));
+    }
+
+    // Only the cards in view keep their text: a list shorter than its view keeps one per card,
+    // and a card that goes with a reload takes its text along.
+    void onlyCardsInViewKeepTheirText()
+    {
+        openRequestsTab();
+        list()->viewport()->repaint();
+        QCOMPARE(list()->keptLines(), 2);
+        DriverOrderList fewer;
+        fewer << list()->requestsModel()->orderAt(1);
+        list()->setRequests(fewer);
+        QCOMPARE(list()->keptLines(), 1);
     }
 
     void withoutAPositionOnlyTheDeliveryChip()

@@ -78,16 +78,6 @@ VelkaroIcon kindIconOf(const QString &kind)
     return VelkaroIcons::person;
 }
 
-void paintPill(QPainter &painter, const QRectF &box, const QString &text, const QColor &background, const QFont &font)
-{
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(background);
-    VelkaroPaint::drawRoundedRect(painter, box, box.height() / 2, box.height() / 2);
-    painter.setPen(Qt::white);
-    painter.setFont(font);
-    painter.drawText(box, Qt::AlignCenter, text);
-}
-
 } // namespace
 
 namespace DriverChatCards {
@@ -225,8 +215,8 @@ void DriverChatCard::paintEvent(QPaintEvent *)
         paintIcon(painter, avatar, groupIcon, 26, VelkaroTheme::withAlpha(ink, 0.7));
     } else if (!m_picture) {
         painter.setPen(VelkaroTheme::withAlpha(ink, 0.8));
-        painter.setFont(fonts.initials);
-        painter.drawText(avatar, Qt::AlignCenter, m_look.initials);
+        m_initialsLine.prepare(m_look.initials, fonts.initials);
+        m_initialsLine.draw(painter, avatar, Qt::AlignCenter);
     }
     // A pinned card carries the pin at the top right; an unpinned conversation its kind at the
     // bottom right.
@@ -247,47 +237,49 @@ void DriverChatCard::paintEvent(QPaintEvent *)
     // Time at the right of the name row.
     qreal nameRight = right;
     if (!m_look.time.isEmpty()) {
-        const QFont &font = unread ? fonts.timeUnread : fonts.time;
-        const qreal timeWidth = QFontMetricsF(font).horizontalAdvance(m_look.time);
-        painter.setFont(font);
+        m_timeLine.prepare(m_look.time, unread ? fonts.timeUnread : fonts.time);
+        const qreal timeWidth = m_timeLine.width();
         painter.setPen(unread ? AccentColors::systemBlue : VelkaroTheme::withAlpha(ink, 0.5));
-        painter.drawText(QRectF(right - timeWidth, middle - 26, timeWidth, 24), Qt::AlignRight | Qt::AlignVCenter, m_look.time);
+        m_timeLine.draw(painter, QRectF(right - timeWidth, middle - 26, timeWidth, 24), Qt::AlignRight);
         nameRight -= timeWidth + 8;
     }
     const std::optional<KindBadge> badge = m_look.isGroup ? std::nullopt : kindBadgeOf(m_look.kind);
     qreal badgeWidth = 0;
-    if (badge)
-        badgeWidth = QFontMetricsF(fonts.badge).horizontalAdvance(badge->label) + 12;
-    const QFont &titleFont = unread ? fonts.titleUnread : fonts.title;
-    const qreal titleRoom = qMax<qreal>(0, nameRight - left - (badge ? badgeWidth + 6 : 0));
-    const QString title = QFontMetricsF(titleFont).elidedText(m_look.title, Qt::ElideRight, titleRoom);
-    painter.setFont(titleFont);
-    painter.setPen(ink);
-    painter.drawText(QRectF(left, middle - 26, titleRoom, 24), Qt::AlignLeft | Qt::AlignVCenter, title);
     if (badge) {
-        const qreal x = left + QFontMetricsF(titleFont).horizontalAdvance(title) + 6;
+        m_badgeLine.prepare(badge->label, fonts.badge);
+        badgeWidth = m_badgeLine.width() + 12;
+    }
+    const qreal titleRoom = qMax<qreal>(0, nameRight - left - (badge ? badgeWidth + 6 : 0));
+    m_titleLine.prepare(m_look.title, unread ? fonts.titleUnread : fonts.title, titleRoom);
+    painter.setPen(ink);
+    m_titleLine.draw(painter, QRectF(left, middle - 26, titleRoom, 24), Qt::AlignLeft);
+    if (badge) {
+        const qreal x = left + m_titleLine.width() + 6;
         const QRectF box(x, middle - 22, badgeWidth, 16);
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::withAlpha(badge->colour, 0.15));
         VelkaroPaint::drawRoundedRect(painter, box, 8, 8);
         painter.setPen(badge->colour);
-        painter.setFont(fonts.badge);
-        painter.drawText(box, Qt::AlignCenter, badge->label);
+        m_badgeLine.draw(painter, box, Qt::AlignCenter);
     }
 
     // Second row: the last message and the unread pill.
     qreal subtitleRight = right;
     if (unread) {
-        const QString count = QString::number(m_look.unread);
-        const qreal pillWidth = qMax<qreal>(22, QFontMetricsF(fonts.pill).horizontalAdvance(count) + 12);
-        paintPill(painter, QRectF(right - pillWidth, middle + 4, pillWidth, 22), count, AccentColors::systemBlue, fonts.pill);
+        m_pillLine.prepare(QString::number(m_look.unread), fonts.pill);
+        const qreal pillWidth = qMax<qreal>(22, m_pillLine.width() + 12);
+        const QRectF pill(right - pillWidth, middle + 4, pillWidth, 22);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AccentColors::systemBlue);
+        VelkaroPaint::drawRoundedRect(painter, pill, pill.height() / 2, pill.height() / 2);
+        painter.setPen(Qt::white);
+        m_pillLine.draw(painter, pill, Qt::AlignCenter);
         subtitleRight -= pillWidth + 8;
     }
-    painter.setFont(fonts.subtitle);
     painter.setPen(VelkaroTheme::withAlpha(ink, 0.6));
     const qreal subtitleRoom = qMax<qreal>(0, subtitleRight - left);
-    painter.drawText(QRectF(left, middle + 2, subtitleRoom, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(fonts.subtitle).elidedText(m_look.subtitle, Qt::ElideRight, subtitleRoom));
+    m_subtitleLine.prepare(m_look.subtitle, fonts.subtitle, subtitleRoom);
+    m_subtitleLine.draw(painter, QRectF(left, middle + 2, subtitleRoom, 24), Qt::AlignLeft);
 }
 
 // --- PulsingIcon ---------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "modules/rovento/messages/chat_profiles.h"
+#include "modules/rovento/pages/kept_text_line.h"
 #include "modules/rovento/records/driver_conversation_record.h"
 #include "modules/rovento/records/driver_group_record.h"
 #include "shared/widgets/velkaro_icons.h"
@@ -71,6 +72,9 @@ private:
     bool m_light = true;
     QString m_pictureUrl;
     ProfileImageView *m_picture = nullptr;
+    // The card's lines as last laid out; each lays itself out again when its text, font or room
+    // changes (a rebind, a resize, another text size).
+    KeptTextLine m_initialsLine, m_timeLine, m_titleLine, m_badgeLine, m_subtitleLine, m_pillLine;
 };
 
 // An icon at `size` in `colour`, breathing between 0.9 and 1.1 of its size every 1.5 s (forth

@@ -184,9 +184,8 @@ void OrderChatDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
     textOf(*model, index.row()).draw(*painter, geometry.text.topLeft(), textColour, option.palette);
     if (!geometry.time.isEmpty()) {
-        painter->setFont(chatTimeFont(option.widget));
         painter->setPen(VelkaroTheme::withAlpha(textColour, 0.6));
-        painter->drawText(geometry.time, Qt::AlignLeft | Qt::AlignVCenter, model->timeAt(index.row()));
+        timeLine(model->timeAt(index.row()), option.widget).draw(*painter, geometry.time, Qt::AlignLeft);
     }
     const QColor badgeColour = own ? VelkaroTheme::withAlpha(AccentColors::blue, 0.15)
                                    : VelkaroTheme::withAlpha(VelkaroTheme::ink(m_isLight), 0.08);
@@ -194,10 +193,25 @@ void OrderChatDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setBrush(badgeColour);
     painter->drawEllipse(geometry.badge);
     static const QFont badgeGlyphs = VelkaroTheme::iconFont(16);
-    painter->setFont(badgeGlyphs);
     painter->setPen(own ? AccentColors::blue : VelkaroTheme::withAlpha(VelkaroTheme::ink(m_isLight), 0.6));
-    painter->drawText(geometry.badge, Qt::AlignCenter, (own ? VelkaroIcons::check : VelkaroIcons::person).text());
+    KeptTextLine &badge = own ? m_ownBadge : m_partnerBadge;
+    badge.prepare((own ? VelkaroIcons::check : VelkaroIcons::person).text(), badgeGlyphs);
+    badge.draw(*painter, geometry.badge, Qt::AlignCenter);
     painter->restore();
+}
+
+KeptTextLine &OrderChatDelegate::timeLine(const QString &time, const QWidget *context) const
+{
+    constexpr qsizetype keptTimes = 32;
+    auto it = m_timeLines.find(time);
+    if (it == m_timeLines.end()) {
+        if (m_timeLines.size() >= keptTimes)
+            m_timeLines.clear();
+        it = m_timeLines.insert(time, KeptTextLine());
+    }
+    // Laid out again only when the text size changed the face.
+    it->prepare(time, chatTimeFont(context));
+    return *it;
 }
 
 // The reader's selection in the painted rows, one row at a time, handled as the other chats'

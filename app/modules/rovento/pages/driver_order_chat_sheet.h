@@ -4,6 +4,7 @@
 // opens and after each send; a resize only lays the rows out again.
 #pragma once
 
+#include "modules/rovento/pages/kept_text_line.h"
 #include "shared/messages/message_record.h"
 #include "shared/messages/message_text_layout.h"
 
@@ -73,8 +74,13 @@ private:
     };
     CachedRow &cachedRow(const OrderChatModel &model, int row) const;
 
+    // The times and the two badge glyphs as laid out, shared by the rows: a chat's times repeat
+    // ("14:05"), so a few of them serve a whole scroll. Emptied when it grows past a screenful.
+    KeptTextLine &timeLine(const QString &time, const QWidget *context) const;
     bool m_isLight;
     mutable std::unordered_map<int, CachedRow> m_rows;
+    mutable QHash<QString, KeptTextLine> m_timeLines;
+    mutable KeptTextLine m_ownBadge, m_partnerBadge;
 };
 
 class DriverOrderChatSheet final : public QWidget {

@@ -100,14 +100,14 @@ RequestCardLayout requestLayoutOf(const DriverRequestCard::Look &look, int width
 }
 
 void paintRequestButton(QPainter &painter, const QRect &box, const QString &label, const QColor &fill, const QColor &text,
-                        const QPen &outline)
+                        const QPen &outline, KeptTextLine &line)
 {
     painter.setPen(outline);
     painter.setBrush(fill);
     VelkaroPaint::drawRoundedRect(painter, QRectF(box), 14, 14);
-    painter.setFont(requestCardFonts().button);
     painter.setPen(text);
-    painter.drawText(box, Qt::AlignCenter, label);
+    line.prepare(label, requestCardFonts().button);
+    line.draw(painter, QRectF(box), Qt::AlignCenter);
 }
 
 } // namespace
@@ -148,7 +148,7 @@ Geometry geometryOf(const Look &look, int width)
     return geometry;
 }
 
-void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight)
+void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight, Lines &lines)
 {
     const RequestCardFonts &fonts = requestCardFonts();
     const RequestCardLayout layout = requestLayoutOf(look, box.width());
@@ -170,29 +170,27 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight)
     painter.setBrush(VelkaroTheme::withAlpha(AccentColors::systemOrange, 0.15));
     VelkaroPaint::drawRoundedRect(painter, QRectF(tile), 10, 10);
     paintIcon(painter, QRectF(tile), DriverOrderIcons::mail, 20, AccentColors::systemOrange);
-    const int amountWidth = QFontMetrics(fonts.amount).horizontalAdvance(look.amount);
+    lines.amount.prepare(look.amount, fonts.amount);
+    const int amountWidth = qRound(lines.amount.width());
     const int textLeft = tile.right() + 12;
     const int textWidth = std::max(0, layout.header.right() - amountWidth - 12 - textLeft);
-    painter.setFont(fonts.number);
     painter.setPen(ink);
-    painter.drawText(QRect(textLeft, layout.header.top(), textWidth, fonts.numberHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(fonts.number).elidedText(look.number, Qt::ElideRight, textWidth));
-    painter.setFont(fonts.seller);
+    lines.number.prepare(look.number, fonts.number, textWidth);
+    lines.number.draw(painter, QRectF(textLeft, layout.header.top(), textWidth, fonts.numberHeight), Qt::AlignLeft);
     painter.setPen(hint);
-    painter.drawText(QRect(textLeft, layout.header.top() + fonts.numberHeight, textWidth, fonts.sellerHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(fonts.seller).elidedText(look.seller, Qt::ElideRight, textWidth));
-    painter.setFont(fonts.amount);
+    lines.seller.prepare(look.seller, fonts.seller, textWidth);
+    lines.seller.draw(painter, QRectF(textLeft, layout.header.top() + fonts.numberHeight, textWidth, fonts.sellerHeight),
+                      Qt::AlignLeft);
     painter.setPen(AccentColors::systemGreen);
-    painter.drawText(layout.header, Qt::AlignRight | Qt::AlignVCenter, look.amount);
+    lines.amount.draw(painter, QRectF(layout.header), Qt::AlignRight);
 
     if (!layout.address.isNull()) {
         paintIcon(painter, QRectF(layout.address.left(), layout.address.top(), 16, layout.address.height()),
                   DriverOrderIcons::place, 16, hint);
-        painter.setFont(fonts.address);
         painter.setPen(hint);
         const QRect line = layout.address.adjusted(22, 0, 0, 0);
-        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(fonts.address).elidedText(look.address, Qt::ElideRight, line.width()));
+        lines.address.prepare(look.address, fonts.address, line.width());
+        lines.address.draw(painter, QRectF(line), Qt::AlignLeft);
     }
 
     // The product summary: two lines at most, the rest cut.
@@ -202,40 +200,49 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight)
     paintIcon(painter, QRectF(layout.summary.left() + 10, layout.summary.top(), 18, layout.summary.height()),
               VelkaroIcons::inventory, 18, hint);
     const QRect summaryText = layout.summary.adjusted(36, requestSummaryPadding, -requestSummaryPadding, -requestSummaryPadding);
-    const QFontMetrics summaryMetrics(fonts.summary);
-    QString shown = look.summary;
-    if (summaryMetrics.boundingRect(summaryText, Qt::TextWordWrap, shown).height() > summaryText.height())
-        shown = summaryMetrics.elidedText(shown, Qt::ElideRight, 2 * summaryText.width() - summaryMetrics.averageCharWidth() * 4);
+    if (lines.summaryShown != look.summary || lines.summary.textWidth() != summaryText.width()
+        || lines.summaryFont != fonts.summary) {
+        const QFontMetrics summaryMetrics(fonts.summary);
+        QString shown = look.summary;
+        if (summaryMetrics.boundingRect(summaryText, Qt::TextWordWrap, shown).height() > summaryText.height())
+            shown = summaryMetrics.elidedText(shown, Qt::ElideRight, 2 * summaryText.width() - summaryMetrics.averageCharWidth() * 4);
+        lines.summaryShown = look.summary;
+        lines.summaryFont = fonts.summary;
+        lines.summary = QStaticText(shown);
+        lines.summary.setTextFormat(Qt::PlainText);
+        lines.summary.setTextWidth(summaryText.width());
+        lines.summary.prepare(QTransform(), fonts.summary);
+    }
     painter.setFont(fonts.summary);
     painter.setPen(ink);
     painter.save();
     painter.setClipRect(summaryText);
-    painter.drawText(summaryText, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, shown);
+    painter.drawStaticText(QPointF(summaryText.left(), summaryText.top() + (summaryText.height() - lines.summary.size().height()) / 2),
+                           lines.summary);
     painter.restore();
 
     // The chips.
     qsizetype chipIndex = 0;
-    const auto paintChip = [&](const QString &text, const QColor &colour) {
+    const auto paintChip = [&](const QString &text, const QColor &colour, KeptTextLine &line) {
         const QRect chip = layout.chips.value(chipIndex++);
         painter.setPen(Qt::NoPen);
         painter.setBrush(VelkaroTheme::withAlpha(colour, 0.12));
         VelkaroPaint::drawRoundedRect(painter, QRectF(chip), chip.height() / 2.0, chip.height() / 2.0);
-        painter.setFont(fonts.chip);
         painter.setPen(colour);
-        painter.drawText(chip.adjusted(10, 0, -10, 0), Qt::AlignCenter,
-                         QFontMetrics(fonts.chip).elidedText(text, Qt::ElideRight, chip.width() - 20));
+        line.prepare(text, fonts.chip, chip.width() - 20);
+        line.draw(painter, QRectF(chip.adjusted(10, 0, -10, 0)), Qt::AlignCenter);
     };
     if (look.toPickup)
-        paintChip(*look.toPickup, AccentColors::systemBlue);
+        paintChip(*look.toPickup, AccentColors::systemBlue, lines.toPickup);
     if (look.pickupToDelivery)
-        paintChip(*look.pickupToDelivery, AccentColors::systemGreen);
+        paintChip(*look.pickupToDelivery, AccentColors::systemGreen, lines.pickupToDelivery);
 
     // Accept (primary) and Reject (secondary); both dimmed while one of them runs.
     painter.setOpacity(look.busy ? 0.5 : 1.0);
     paintRequestButton(painter, geometry.accept, look.busy ? u"…"_s : look.acceptLabel, ink, VelkaroTheme::ink(!isLight),
-                       Qt::NoPen);
+                       Qt::NoPen, lines.accept);
     paintRequestButton(painter, geometry.reject, look.busy ? u"…"_s : look.rejectLabel, VelkaroTheme::withAlpha(ink, 0.06),
-                       ink, QPen(VelkaroTheme::withAlpha(ink, 0.12), 1));
+                       ink, QPen(VelkaroTheme::withAlpha(ink, 0.12), 1), lines.reject);
     painter.restore();
 }
 

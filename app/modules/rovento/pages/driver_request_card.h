@@ -3,9 +3,11 @@
 // the pick-up address; the product summary; the distance chips; Accept and Reject.
 #pragma once
 
+#include "modules/rovento/pages/kept_text_line.h"
 #include "modules/rovento/records/driver_order_record.h"
 
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 #include <optional>
 
@@ -36,7 +38,17 @@ struct Geometry {
 };
 Geometry geometryOf(const Look &look, int width);
 
-void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight);
+// A card's text as laid out when it was last painted, kept by the list for the cards in view:
+// each line is laid out again when its text, font or room changes.
+struct Lines {
+    KeptTextLine number, seller, amount, address, toPickup, pickupToDelivery, accept, reject;
+    // The product summary, wrapped to its box's width.
+    QStaticText summary;
+    QString summaryShown;
+    QFont summaryFont;
+};
+
+void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight, Lines &lines);
 
 inline constexpr int spacingBelow = 16;
 

@@ -29,7 +29,8 @@ public:
     {
         const QRect card(option.rect.left(), option.rect.top(), option.rect.width(),
                          option.rect.height() - DriverRequestCard::spacingBelow);
-        DriverRequestCard::paint(*painter, card, m_view->lookAt(index.row()), AppSettings::instance().isLightMode(m_view));
+        DriverRequestCard::paint(*painter, card, m_view->lookAt(index.row()), AppSettings::instance().isLightMode(m_view),
+                                 m_view->linesAt(index.row()));
     }
 
 private:
@@ -66,6 +67,14 @@ void DriverRequestsListView::setRequests(DriverOrderList requests)
             kept.insert(row.get(), it.value());
     }
     m_looks = std::move(kept);
+    // The kept text of a row that stays is still right (it is laid out again where it changed);
+    // the others' records go with the old list.
+    std::unordered_map<const DriverOrderRecord *, KeptLines> keptLines;
+    for (const DriverOrderRef &row : requests) {
+        if (auto it = m_lines.find(row.get()); it != m_lines.end())
+            keptLines.insert(std::move(*it));
+    }
+    m_lines = std::move(keptLines);
     m_model->setOrders(std::move(requests));
 }
 
@@ -94,6 +103,24 @@ const DriverRequestCard::Look &DriverRequestsListView::lookAt(int row)
         cached.generation = m_generation;
     }
     return cached.look;
+}
+
+DriverRequestCard::Lines &DriverRequestsListView::linesAt(int row)
+{
+    KeptLines &kept = m_lines[m_model->orderAt(row).get()];
+    kept.row = row;
+    return kept.lines;
+}
+
+void DriverRequestsListView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    const QRect inView = viewport()->rect();
+    for (auto it = m_lines.begin(); it != m_lines.end();) {
+        const bool shown = it->second.row < m_model->rowCount() && m_model->orderAt(it->second.row).get() == it->first
+            && visualRect(m_model->index(it->second.row)).intersects(inView);
+        it = shown ? std::next(it) : m_lines.erase(it);
+    }
 }
 
 QRect DriverRequestsListView::acceptButtonRect(int row) const

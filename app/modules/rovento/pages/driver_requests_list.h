@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QListView>
 #include <QPointer>
+#include <unordered_map>
 
 class RoventoOrdersPageState;
 
@@ -23,6 +24,10 @@ public:
     void invalidateLooks();
 
     const DriverRequestCard::Look &lookAt(int row);
+    // The laid-out text of the card at `row`, kept while the card is in view.
+    DriverRequestCard::Lines &linesAt(int row);
+    // How many cards keep their laid-out text now (for tests).
+    qsizetype keptLines() const { return m_lines.size(); }
     int cardWidth() const;
     // The card's buttons, in the view's coordinates.
     QRect acceptButtonRect(int row) const;
@@ -35,6 +40,7 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     struct CachedRequestLook {
@@ -46,5 +52,11 @@ private:
     QPointer<RoventoOrdersPageState> m_state;
     DriverOrdersModel *m_model;
     QHash<const DriverOrderRecord *, CachedRequestLook> m_looks;
+    // Only for the cards painted in view; a card scrolled out drops its text after the paint.
+    struct KeptLines {
+        int row = -1;
+        DriverRequestCard::Lines lines;
+    };
+    std::unordered_map<const DriverOrderRecord *, KeptLines> m_lines;
     int m_generation = 0;
 };
