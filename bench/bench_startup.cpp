@@ -118,6 +118,7 @@ private:
 
 int runSignedInApp(int argc, char **argv)
 {
+    prepareStart();
     QApplication application(argc, argv);
     VelkaroStyle::install();
     QWidget window;
@@ -170,6 +171,7 @@ int storeSession(int argc, char **argv)
 
 int runApp(int argc, char **argv)
 {
+    prepareStart();
     QApplication application(argc, argv);
     VelkaroStyle::install();
     QWidget window;

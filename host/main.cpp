@@ -13,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    prepareStart();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Penvira Ravevidi"));
     QApplication::setDesktopFileName(QStringLiteral("penvira-ravevidi"));
