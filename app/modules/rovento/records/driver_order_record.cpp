@@ -548,7 +548,7 @@ DriverOrderList keepUnchanged(const DriverOrderList &previous, DriverOrderList f
     }
     for (DriverOrderRef &order : fresh) {
         const auto kept = before.constFind(order->idText());
-        if (kept != before.cend() && kept.value()->unchangedBy(*order))
+        if (kept != before.cend() && kept.value() != order && kept.value()->unchangedBy(*order))
             order = kept.value();
     }
     return fresh;
