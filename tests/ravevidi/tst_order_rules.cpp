@@ -282,6 +282,19 @@ private slots:
         QTest::newRow("an order that is a number") << QByteArray(R"({"success": true, "orders": [1]})");
         QTest::newRow("no object") << QByteArray(R"([1, 2])");
         QTest::newRow("truncated") << QByteArray(R"({"success": true, "orders": [)");
+        // Every value is checked, also those no record reads at once.
+        QTest::newRow("a bad escape in a field read later") << QByteArray("{\"success\": true, \"orders\": [{\"id\": 1, \"note\": \"a\\qb\"}]}");
+        QTest::newRow("a bad word in an item") << QByteArray(R"({"success": true, "orders": [{"id": 1, "items": [tru]}]})");
+        QTest::newRow("a bad number beside the list") << QByteArray(R"({"success": true, "extra": [01], "orders": [{"id": 1}]})");
+        QTest::newRow("text after the answer") << QByteArray(R"({"success": true, "orders": [{"id": 1}]} x)");
+        QTest::newRow("escapes in names and texts")
+            << QByteArray("{\"success\": true, \"orders\": [{\"st\\u0061tus\": \"p\\u00e9nding\", \"id\": 2, "
+                          "\"note\": \"say \\\"hi\\\"\\n\", \"n\\u00e4me\": \"\\ud83d\\ude00\"}]}");
+        QTest::newRow("the last list counts")
+            << QByteArray(R"({"success": true, "orders": [{"id": 1}, 2], "orders": [{"id": 2, "status": "a"}, {"id": 3}]})");
+        QTest::newRow("a list, then none") << QByteArray(R"({"success": true, "orders": [{"id": 1}], "orders": null})");
+        QTest::newRow("blanks between orders")
+            << QByteArray("{\"success\": true, \"orders\": [ {\"id\": 1} ,\n\t{\"id\": 2, \"items\": [ {} ] }\r\n]}");
     }
     void bothReadersAgree()
     {

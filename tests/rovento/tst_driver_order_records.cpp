@@ -465,6 +465,31 @@ private slots:
         QCOMPARE(fast->pay(), 3.5);
     }
 
+    // Rows of one answer that write the same status share it; each still reads as the general
+    // reader reads it.
+    void statusesReadFastAsGenerally_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::newRow("shared") << QByteArray(R"({"status": "accepted"}, {"status": "accepted"}, {"status": "ROVENTO_READY"})");
+        QTest::newRow("text, then a number") << QByteArray(R"({"status": "accepted", "status": 3}, {"status": "accepted"})");
+        QTest::newRow("a number, then text") << QByteArray(R"({"status": 3, "status": "picked_up"}, {"status": null})");
+        QTest::newRow("a long text")
+            << QByteArray(R"({"status": "rovento_accepted_and_waiting_for_the_driver_to_arrive"}, {"status": "rovento_accepted"})");
+        QTest::newRow("escaped") << QByteArray(R"({"status": "Picked_up"}, {"status": "picked_up"})");
+    }
+    void statusesReadFastAsGenerally()
+    {
+        QFETCH(QByteArray, rows);
+        const QByteArray body = R"({"success": true, "acceptances": [)" + rows + "]}";
+        const DriverOrderList fast = *DriverOrderReplies::acceptancesFromJsonBytes(body);
+        const DriverOrderList general = *DriverOrderReplies::acceptancesFromJson(QJsonDocument::fromJson(body).object());
+        QCOMPARE(fast.size(), general.size());
+        for (qsizetype i = 0; i < fast.size(); ++i) {
+            QCOMPARE(fast[i]->status(), general[i]->status());
+            QCOMPARE(fast[i]->value(u"status"), general[i]->value(u"status"));
+        }
+    }
+
     void answersStillReadAreNotOverwrittenByLaterOnes()
     {
         // The fast reader uses a parsed answer's memory again once nothing reads it: lists that

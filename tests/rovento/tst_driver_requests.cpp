@@ -200,6 +200,38 @@ private slots:
         QCOMPARE(notifications->shown.at(2).title, u"New delivery request"_s);
     }
 
+    // A reload keeps the record of every request listed as before, so what the tab drew from it
+    // stays; a request changed on the backend or here is read anew.
+    void aReloadKeepsTheRecordsOfUnchangedRequests_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QList<bool>>("kept");
+        QTest::newRow("the same answer") << u"none"_s << QList<bool>{true, true, true};
+        QTest::newRow("one changed on the backend") << u"served"_s << QList<bool>{true, false, true};
+        QTest::newRow("one changed here") << u"here"_s << QList<bool>{true, false, true};
+    }
+    void aReloadKeepsTheRecordsOfUnchangedRequests()
+    {
+        QFETCH(QString, change);
+        QFETCH(QList<bool>, kept);
+        const auto state = started();
+        const DriverOrderList before = state->_requestOrders;
+        QCOMPARE(before.size(), 3);
+        if (change == "served"_L1) {
+            QJsonObject second = served.at(1).toObject();
+            second.insert(u"amount"_s, 99);
+            served.replace(1, second);
+        } else if (change == "here"_L1) {
+            before[1]->setField(u"amount"_s, 99);
+        }
+        finish(state->_loadDriverRequests());
+        QCOMPARE(idsOf(state->_requestOrders), idsOf(before));
+        for (qsizetype i = 0; i < before.size(); ++i)
+            QCOMPARE(state->_requestOrders[i] == before[i], kept[i]);
+        // What a row holds is the answer's.
+        QCOMPARE(state->_requestOrders[1]->value(u"amount"), served.at(1).toObject().value(u"amount"));
+    }
+
     void rowsWithoutIdAreNeverNotified()
     {
         const auto state = started();

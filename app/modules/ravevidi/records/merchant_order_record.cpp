@@ -9,7 +9,6 @@
 #include <cmath>
 #include <utility>
 #include <vector>
-#include <simdjson.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -101,27 +100,16 @@ constexpr std::array<std::string_view, 12> slotNames{"id",           "order_id",
                                                      "product_subtotal", "sellerAmount", "seller_amount",
                                                      "rovento",      "shipping_payment_status"};
 
-// An order inside a parsed answer, which it keeps alive.
-struct OrderSource {
-    std::shared_ptr<const simdjson::dom::document> document;
-    simdjson::dom::element element;
-};
-
 MerchantOrderRecord::MerchantOrderRecord(QJsonObject fields)
     : m_fields(std::move(fields))
 {
     refresh();
 }
 
-MerchantOrderRecord::MerchantOrderRecord(std::shared_ptr<const OrderSource> source)
+MerchantOrderRecord::MerchantOrderRecord(Json::FastObject source, std::span<const QJsonValue> slotValues)
     : m_source(std::move(source))
 {
-    // One pass over the order's fields; a later duplicate wins, as in the whole map.
-    for (const simdjson::dom::key_value_pair field : simdjson::dom::object(m_source->element)) {
-        const auto at = std::find(slotNames.begin(), slotNames.end(), field.key);
-        if (at != slotNames.end())
-            m_slots[size_t(at - slotNames.begin())] = Json::fromFastElement(field.value);
-    }
+    std::copy_n(slotValues.begin(), std::min(slotValues.size(), m_slots.size()), m_slots.begin());
     refresh();
 }
 
@@ -132,10 +120,10 @@ int MerchantOrderRecord::slotOf(QStringView key)
 
 void MerchantOrderRecord::materialize() const
 {
-    if (!m_source)
+    if (m_source.isNull())
         return;
-    m_fields = Json::fromFastElement(m_source->element).toObject();
-    m_source.reset();
+    m_fields = m_source.object();
+    m_source = Json::FastObject();
 }
 
 const QJsonObject &MerchantOrderRecord::fields() const
@@ -168,9 +156,9 @@ void MerchantOrderRecord::refresh()
 
 QJsonValue MerchantOrderRecord::value(QStringView key) const
 {
-    if (m_source) {
+    if (!m_source.isNull()) {
         const int slot = slotOf(key);
-        return slot >= 0 ? m_slots[size_t(slot)] : Json::fastField(m_source->element, key);
+        return slot >= 0 ? m_slots[size_t(slot)] : m_source.field(key);
     }
     return m_fields.value(key);
 }
@@ -448,6 +436,77 @@ void OrdersReply::readStats(const QJsonValue &stats)
     statsRevenue = firstNumber(s, {u"gross_revenue", u"total_revenue", u"revenue"});
 }
 
+// Makes the records of the orders while the answer is read; with a list it replaces, an order
+// written exactly as before keeps its record, which then reads the new answer.
+class MerchantOrdersReader : public Json::FastListVisitor {
+public:
+    explicit MerchantOrdersReader(const OrderList *previous)
+        : m_before(previous ? *previous : m_none)
+        , m_tell(previous != nullptr)
+        , m_taken(size_t(m_before.size()), false)
+    {
+    }
+
+    void listBegins() override
+    {
+        orders.clear();
+        unchanged.clear();
+        std::fill(m_taken.begin(), m_taken.end(), false);
+        m_next = 0;
+    }
+
+    void entry(Json::FastObject object, std::span<const QJsonValue> slotValues) override
+    {
+        // An earlier record is looked for where the last one kept was followed (a reload mostly
+        // brings the same orders in the same order, new ones on top), else by its id.
+        qsizetype kept = -1;
+        OrderRef record;
+        if (m_next < m_before.size() && sameAs(m_next, object)) {
+            kept = m_next;
+        } else {
+            record = std::make_shared<MerchantOrderRecord>(object, slotValues);
+            if (!m_before.isEmpty()) {
+                if (!std::exchange(m_indexed, true)) {
+                    m_beforeById.reserve(m_before.size());
+                    for (qsizetype i = m_before.size() - 1; i >= 0; --i)
+                        m_beforeById.insert(m_before[i]->idText(), i);   // the first of duplicates
+                }
+                const qsizetype found = m_beforeById.value(record->idText(), -1);
+                if (found >= 0 && sameAs(found, object))
+                    kept = found;
+            }
+        }
+        if (kept >= 0) {
+            m_taken[size_t(kept)] = true;
+            m_next = kept + 1;
+            m_before[kept]->m_source = std::move(object);
+            orders.append(m_before[kept]);
+        } else {
+            orders.append(std::move(record));
+        }
+        if (m_tell)
+            unchanged.append(kept >= 0);
+    }
+
+    OrderList orders;
+    QList<bool> unchanged;
+
+private:
+    bool sameAs(qsizetype index, const Json::FastObject &object) const
+    {
+        const MerchantOrderRecord &old = *m_before[index];
+        return !m_taken[size_t(index)] && !old.m_source.isNull() && old.m_source.sameText(object);
+    }
+
+    const OrderList m_none;
+    const OrderList &m_before;
+    const bool m_tell;
+    std::vector<bool> m_taken;
+    QHash<QString, qsizetype> m_beforeById;
+    bool m_indexed = false;
+    qsizetype m_next = 0;
+};
+
 std::optional<OrdersReply> OrdersReply::fromJsonBytes(const QByteArray &bytes, QString *why, const OrderList *previous)
 {
     const auto fail = [why](const QString &reason) -> std::optional<OrdersReply> {
@@ -455,83 +514,27 @@ std::optional<OrdersReply> OrdersReply::fromJsonBytes(const QByteArray &bytes, Q
             *why = reason;
         return std::nullopt;
     };
-    const std::optional<Json::FastAnswer> fast = Json::parseFast(bytes);
-    const simdjson::dom::element root = fast ? fast->root : simdjson::dom::element();
-    if (!fast) {
+    static constexpr std::array<std::string_view, 2> members{"success", "stats"};
+    MerchantOrdersReader reader(previous);
+    const std::optional<Json::FastListTop> top = Json::readFastList(bytes, "orders", members, slotNames, reader);
+    if (!top) {
         const QJsonDocument general = QJsonDocument::fromJson(bytes);
         if (!general.isObject())
             return fail(u"the reply is not a JSON object"_s);
         return fromJson(general.object(), why);
     }
-    if (!root.is_object())
-        return fail(u"the reply is not a JSON object"_s);
-    // The last of duplicate keys counts, as in the general reader's map.
-    std::optional<simdjson::dom::element> success, orders, stats;
-    for (const simdjson::dom::key_value_pair field : simdjson::dom::object(root)) {
-        if (field.key == "success")
-            success = field.value;
-        else if (field.key == "orders")
-            orders = field.value;
-        else if (field.key == "stats")
-            stats = field.value;
-    }
-    if (!success || !success->is_bool() || !bool(*success))
+    if (top->members[0] != QJsonValue(true))
         return fail(u"success is not true"_s);
-    if (!orders || orders->is_null())
+    if (top->list == Json::FastListTop::List::Absent || top->list == Json::FastListTop::List::Null)
         return fail(u"no orders in the reply"_s);
-    if (!orders->is_array())
+    if (top->list != Json::FastListTop::List::Array)
         return fail(u"orders is not a list"_s);
+    if (!top->entriesAreObjects)
+        return fail(u"an order is not an object"_s);
     OrdersReply reply;
-    const simdjson::dom::array list(*orders);
-    reply.orders.reserve(qsizetype(list.size()));
-    const std::shared_ptr<const simdjson::dom::document> &shared = fast->document;
-    // An earlier record is looked for where the last one kept was followed (a reload mostly
-    // brings the same orders in the same order, new ones on top), else by its id.
-    const OrderList empty;
-    const OrderList &before = previous ? *previous : empty;
-    std::vector<bool> taken(size_t(before.size()), false);
-    QHash<QString, qsizetype> beforeById;
-    bool indexed = false;
-    qsizetype next = 0;
-    const auto sameAs = [&](qsizetype index, simdjson::dom::element entry) {
-        const MerchantOrderRecord &old = *before[index];
-        return !taken[size_t(index)] && old.m_source && Json::sameFastElement(old.m_source->element, entry);
-    };
-    if (previous)
-        reply.unchanged.reserve(qsizetype(list.size()));
-    for (const simdjson::dom::element entry : list) {
-        if (!entry.is_object())
-            return fail(u"an order is not an object"_s);
-        qsizetype kept = -1;
-        OrderRef record;
-        if (next < before.size() && sameAs(next, entry)) {
-            kept = next;
-        } else {
-            record = std::make_shared<MerchantOrderRecord>(std::make_shared<const OrderSource>(OrderSource{shared, entry}));
-            if (!before.isEmpty()) {
-                if (!std::exchange(indexed, true)) {
-                    beforeById.reserve(before.size());
-                    for (qsizetype i = before.size() - 1; i >= 0; --i)
-                        beforeById.insert(before[i]->idText(), i);   // the first of duplicates
-                }
-                const qsizetype found = beforeById.value(record->idText(), -1);
-                if (found >= 0 && sameAs(found, entry))
-                    kept = found;
-            }
-        }
-        if (kept >= 0) {
-            taken[size_t(kept)] = true;
-            next = kept + 1;
-            before[kept]->m_source = std::make_shared<const OrderSource>(OrderSource{shared, entry});
-            reply.orders.append(before[kept]);
-        } else {
-            reply.orders.append(std::move(record));
-        }
-        if (previous)
-            reply.unchanged.append(kept >= 0);
-    }
-    if (stats)
-        reply.readStats(Json::fromFastElement(*stats));
+    reply.orders = std::move(reader.orders);
+    reply.unchanged = std::move(reader.unchanged);
+    reply.readStats(top->members[1]);
     return reply;
 }
 

@@ -6,12 +6,13 @@
 // order (`OrderRef`), so the two changes a sheet makes (`rovento` 0 after the switch to
 // self-shipping, `waiting_charges_paid` after a transfer) show in both.
 //
-// An order read from an answer (`OrdersReply::fromJsonBytes`) keeps the answer's parsed form
-// and reads the few fields the list sorts, counts and measures by at once; any other field is
-// read from the parsed form when asked (drawing a card), and the whole map is made only when
-// it is needed (opening the order, changing it), so a long list loads quickly and holds little.
+// An order read from an answer (`OrdersReply::fromJsonBytes`) keeps its text inside the answer's
+// bytes and reads the few fields the list sorts, counts and measures by at once; any other field
+// is read from that text when asked (drawing a card), and the whole map is made only when it is
+// needed (opening the order, changing it), so a long list loads quickly and holds little.
 #pragma once
 
+#include "core/json/fast_list_reader.h"
 #include "shared/records/order_item_record.h"
 
 #include <QJsonObject>
@@ -21,8 +22,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-
-struct OrderSource;
 
 // The delivery address with the e-mail and phone it carries.
 struct OrderAddress {
@@ -35,7 +34,8 @@ class MerchantOrderRecord {
 public:
     MerchantOrderRecord() = default;
     explicit MerchantOrderRecord(QJsonObject fields);
-    explicit MerchantOrderRecord(std::shared_ptr<const OrderSource> source);
+    // An order of an answer read fast, with the values of its slots (`slotNames`).
+    MerchantOrderRecord(Json::FastObject source, std::span<const QJsonValue> slotValues);
 
     // The whole map, as it arrived.
     const QJsonObject &fields() const;
@@ -118,6 +118,7 @@ public:
 
 private:
     friend struct OrdersReply;
+    friend class MerchantOrdersReader;
     // The fields read at once from an answer: those the list filters, pins and totals use.
     enum Slot { idSlot, orderIdSlot, statusSlot, sellerInfoSlot, amountSlot, totalAmountSlot, sellerSubtotalSlot,
                 productSubtotalSlot, sellerAmountCamelSlot, sellerAmountSlot, roventoSlot, shippingPaymentSlot,
@@ -128,7 +129,7 @@ private:
     void refresh();
 
     mutable QJsonObject m_fields;
-    mutable std::shared_ptr<const OrderSource> m_source;   // until the map is made
+    mutable Json::FastObject m_source;   // until the map is made
     std::array<QJsonValue, slotCount> m_slots;
     QString m_idText;
     QString m_statusLower;
@@ -155,8 +156,8 @@ struct OrdersReply {
     static std::optional<OrdersReply> fromJson(const QJsonObject &body, QString *why = nullptr);
     // The same from the answer's bytes, read by the fast reader; what it refuses (integers
     // beyond 64 bits, text that is not UTF-8) is read by the general one, so both accept alike.
-    // With `previous` (the list this answer replaces), an order written exactly as before keeps
-    // its record, which then reads the new answer: a reload that changed nothing makes no
+    // With `previous` (the list this answer replaces), an order written byte for byte as before
+    // keeps its record, which then reads the new answer: a reload that changed nothing makes no
     // record, and what a view drew from a kept record stays current. `unchanged` tells which.
     static std::optional<OrdersReply> fromJsonBytes(const QByteArray &body, QString *why = nullptr,
                                                     const OrderList *previous = nullptr);

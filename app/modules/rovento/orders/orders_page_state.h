@@ -206,6 +206,11 @@ public:
     void _showRequestPricingSettingsSheet(bool isLight = true);
     quint32 m_lastNotificationId = 0;
     SingleFlight *m_requestActions = nullptr;   // made on the first accept or reject
+    // The last requests answer as it came and the rows read from it: the 30 s refresh mostly
+    // brings the same bytes again, which then are not read again.
+    QByteArray m_requestsAnswerBody;
+    DriverOrderList m_requestsAnswerRows;
+    QString m_requestsAnswerDriverId;
 
     // --- join by code ------------------------------------------------------------------------------
     // Sends the code; on success closes `sheet`, reloads the accepted orders and then shows the

@@ -18,6 +18,7 @@
 #include "shared/services/single_flight.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -120,17 +121,32 @@ QCoro::Task<void> RoventoOrdersPageState::_loadDriverRequests()
                     + BackendApi::bodyExcerpt(response.body));
         co_return;
     }
-    QString why;
-    const std::optional<QJsonObject> answer = DriverRequestRules::decodeJsonObjectLoose(response.body, &why);
-    if (!answer) {
-        if (!why.isEmpty())
-            consoleLine(u"❌ driver-requests json.decode: "_s + why);
-        consoleLine(u"❌ driver-requests: could not parse JSON object"_s);
-        co_return;
+    // The same bytes as last time read as the same rows, unless one of them was changed here
+    // since (a record read anew would not hold that change).
+    const bool sameAnswer = !m_requestsAnswerBody.isNull() && response.body == m_requestsAnswerBody
+        && std::all_of(m_requestsAnswerRows.cbegin(), m_requestsAnswerRows.cend(),
+                       [](const DriverOrderRef &row) { return row->revision() == 0; });
+    std::optional<DriverRequestRules::RequestsAnswer> parsed;
+    if (sameAnswer) {
+        parsed = DriverRequestRules::RequestsAnswer{m_requestsAnswerRows, m_requestsAnswerDriverId};
+    } else {
+        m_requestsAnswerBody = QByteArray();
+        m_requestsAnswerRows.clear();
+        QString why;
+        const std::optional<QJsonObject> answer = DriverRequestRules::decodeJsonObjectLoose(response.body, &why);
+        if (!answer) {
+            if (!why.isEmpty())
+                consoleLine(u"❌ driver-requests json.decode: "_s + why);
+            consoleLine(u"❌ driver-requests: could not parse JSON object"_s);
+            co_return;
+        }
+        parsed = DriverRequestRules::requestsAnswerFrom(*answer);
+        if (!parsed)
+            co_return;
+        m_requestsAnswerBody = response.body;
+        m_requestsAnswerRows = parsed->rows;
+        m_requestsAnswerDriverId = parsed->resolvedDriverId;
     }
-    const std::optional<DriverRequestRules::RequestsAnswer> parsed = DriverRequestRules::requestsAnswerFrom(*answer);
-    if (!parsed)
-        co_return;
 
     DriverOrderList visible;
     visible.reserve(parsed->rows.size());
@@ -160,7 +176,9 @@ QCoro::Task<void> RoventoOrdersPageState::_loadDriverRequests()
 
     _knownRequestIds = std::move(ids);
     _requestsLoadedOnce = true;
-    _requestOrders = std::move(visible);
+    // A request listed as before keeps its record, so what the tab drew from it stays (a reload
+    // lands while the driver scrolls: only what changed is laid out again).
+    _requestOrders = DriverOrderReplies::keepUnchanged(_requestOrders, std::move(visible));
     if (_selectedFilter == "requests"_L1)
         _filteredOrders = _filterOrders(_allOrders);
     emit changed();

@@ -10,6 +10,9 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 #include <simdjson.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -124,6 +127,33 @@ QString driverTextForm(const QJsonValue &value)
 
 constexpr std::array<std::string_view, 3> driverSlotNames{"order_id", "id", "status"};
 
+// A status as an answer writes it, with the form the record keeps.
+struct SharedStatus {
+    QJsonValue value;
+    QString normalized;
+};
+
+// Statuses repeat across a long list: each text is made once, and the rows that carry it share
+// it (a row of 10,000 no longer makes and frees its own three copies). Short texts only, and
+// a few of them: an odd answer cannot grow this.
+const SharedStatus *sharedStatus(std::string_view text)
+{
+    constexpr size_t shortText = 32;
+    constexpr size_t kept = 32;
+    static std::vector<std::pair<std::string, SharedStatus>> known;
+    if (text.size() > shortText)
+        return nullptr;
+    for (const auto &[written, status] : known) {
+        if (written == text)
+            return &status;
+    }
+    if (known.size() >= kept)
+        return nullptr;
+    const QString status = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    known.emplace_back(std::string(text), SharedStatus{QJsonValue(status), DriverStatus::normalized(status)});
+    return &known.back().second;
+}
+
 DriverOrderList batchFromJson(const QJsonValue &value)
 {
     DriverOrderList orders;
@@ -156,20 +186,30 @@ DriverOrderRecord::DriverOrderRecord(std::shared_ptr<const DriverOrderSource> so
     : m_source(std::move(source))
 {
     bool hasBatch = false;
+    const SharedStatus *status = nullptr;
     for (const simdjson::dom::key_value_pair field : simdjson::dom::object(m_source->element)) {
         const auto at = std::find(driverSlotNames.begin(), driverSlotNames.end(), field.key);
-        if (at != driverSlotNames.end())
-            m_slots[size_t(at - driverSlotNames.begin())] = Json::fromFastElement(field.value);
-        else if (field.key == "batch_orders")
-            hasBatch = true;
+        if (at == driverSlotNames.end()) {
+            hasBatch = hasBatch || field.key == "batch_orders";
+            continue;
+        }
+        const size_t slot = size_t(at - driverSlotNames.begin());
+        if (slot == statusSlot)   // a later duplicate wins
+            status = field.value.is_string() ? sharedStatus(std::string_view(field.value)) : nullptr;
+        m_slots[slot] = slot == statusSlot && status ? status->value : Json::fromFastElement(field.value);
     }
     // A batch is rare in an answer: read it whole at once.
     if (hasBatch) {
         materialize();
         m_isBatch = true;
         m_batchOrders = batchFromJson(m_fields.take("batch_orders"_L1));
+        status = nullptr;
     }
-    refresh();
+    refreshId();
+    if (status)
+        m_status = status->normalized;
+    else
+        refreshStatus();
 }
 
 DriverOrderRef DriverOrderRecord::batch(DriverOrderList orders, qint64 epochMs)
@@ -248,8 +288,18 @@ std::optional<QJsonValue> DriverOrderRecord::first(std::initializer_list<QString
 
 void DriverOrderRecord::refresh()
 {
+    refreshId();
+    refreshStatus();
+}
+
+void DriverOrderRecord::refreshId()
+{
     const std::optional<QJsonValue> id = first({u"order_id", u"id"});
     m_idText = id ? driverTextForm(*id) : QString();
+}
+
+void DriverOrderRecord::refreshStatus()
+{
     const QJsonValue status = value(u"status");
     m_status = driverAbsent(status) ? QString() : DriverStatus::normalized(driverTextForm(status));
 }
@@ -498,7 +548,7 @@ DriverOrderList keepUnchanged(const DriverOrderList &previous, DriverOrderList f
     }
     for (DriverOrderRef &order : fresh) {
         const auto kept = before.constFind(order->idText());
-        if (kept != before.cend() && kept.value()->unchangedBy(*order))
+        if (kept != before.cend() && kept.value() != order && kept.value()->unchangedBy(*order))
             order = kept.value();
     }
     return fresh;

@@ -145,6 +145,8 @@ private:
     std::string arrivalText() const;
     std::optional<QJsonValue> first(std::initializer_list<QStringView> names) const;
     void refresh();
+    void refreshId();
+    void refreshStatus();
 
     mutable QJsonObject m_fields;
     mutable std::shared_ptr<const DriverOrderSource> m_source;   // until the map is made

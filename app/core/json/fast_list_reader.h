@@ -1,0 +1,73 @@
+// The fast reader of long list answers (`{"success": true, "orders": [...]}`) that keeps no
+// parsed form: each member of the list is kept as the text it arrived in, inside the answer's
+// own bytes, and read again (a few hundred bytes) when a field beyond the few read at once is
+// asked for. A parsed form of a long answer is twice its size and all of it fresh memory, which
+// the first answer of a session pays for in page faults; the answer's bytes are already there.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QStringView>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace Json {
+
+// One object of an answer as it arrived: the answer's bytes (shared, never changed) and where
+// the object lies in them.
+class FastObject {
+public:
+    FastObject() = default;
+    FastObject(QByteArray answer, qsizetype offset, qsizetype length);
+
+    bool isNull() const { return m_answer.isNull(); }
+    std::string_view text() const;
+    // The value of the field `key` as the general reader makes it (the last of duplicate keys);
+    // undefined when the object has none.
+    QJsonValue field(QStringView key) const;
+    // The whole object as the general reader's map.
+    QJsonObject object() const;
+    // The object written compactly, as simdjson::minify writes it.
+    QByteArray minified() const;
+    // Written byte for byte alike: what holds for one holds for the other.
+    bool sameText(const FastObject &other) const { return text() == other.text(); }
+
+private:
+    QByteArray m_answer;
+    qsizetype m_offset = 0;
+    qsizetype m_length = 0;
+};
+
+// What a fast read found at the top of an answer.
+struct FastListTop {
+    // The last member named as the list: absent, null, a list, or something else.
+    enum class List { Absent, Null, Array, Other } list = List::Absent;
+    // Whether every entry of that list is an object.
+    bool entriesAreObjects = true;
+    // The values of the members asked for by name (the last of duplicates), undefined when absent.
+    std::vector<QJsonValue> members;
+};
+
+// Told about the entries of the list while the answer is read.
+class FastListVisitor {
+public:
+    virtual ~FastListVisitor() = default;
+    // A member named as the list begins: what an earlier one brought is replaced.
+    virtual void listBegins() = 0;
+    // An object in the list, with the values of its fields named in `fieldNames` (the last of
+    // duplicates; undefined when absent), in their order.
+    virtual void entry(FastObject object, std::span<const QJsonValue> fields) = 0;
+};
+
+// Reads `bytes`, a JSON object, checking every value as the general reader would. Nothing when
+// it refuses them (not JSON, not an object, integers beyond 64 bits, nesting past 1024): the
+// general reader may still take them, and the visitor's entries are then to be dropped.
+// `members` and `fieldNames` are ASCII names. UI thread only.
+std::optional<FastListTop> readFastList(const QByteArray &bytes, std::string_view listName,
+                                        std::span<const std::string_view> members,
+                                        std::span<const std::string_view> fieldNames, FastListVisitor &visitor);
+
+} // namespace Json
