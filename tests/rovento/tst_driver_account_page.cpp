@@ -8,6 +8,7 @@
 #include "modules/rovento/pages/driver_review_views.h"
 #include "modules/rovento/pages/rovento_account_page.h"
 #include "modules/rovento/shell/driver_signals.h"
+#include "shared/appearance/appearance_controller.h"
 #include "shared/navigation/navigator.h"
 #include "shared/services/app_settings.h"
 #include "shared/widgets/velkaro_bottom_sheet.h"
@@ -18,10 +19,12 @@
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTest>
@@ -45,6 +48,34 @@ QJsonObject reviewsReply(const QJsonArray &reviews, const QJsonValue &average)
 {
     return {{"success", true}, {"data", reviews}, {"averageRating", average}};
 }
+
+// A reviews list in a 400 x 600 scroll area, as the reviews sheet holds it.
+struct ShownReviewList {
+    explicit ShownReviewList(const QList<QJsonObject> &reviews)
+        : scroll(new QScrollArea(&window)), list(new DriverReviewList(reviews, {}))
+    {
+        window.resize(400, 600);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        (void)list->sizeHint();   // asked before the list has a width: measures no comment
+        scroll->setWidget(list);
+        scroll->setGeometry(0, 0, 400, 600);
+    }
+    // On screen, with the queued fit and the scroll area's relayouts it causes done.
+    bool show()
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        return true;
+    }
+
+    QWidget window;
+    QScrollArea *scroll;
+    DriverReviewList *list;
+};
 
 void click(QWidget *widget)
 {
@@ -256,20 +287,10 @@ private slots:
                                    {"comment", i % 2 ? QString() : u"Careful with the crates, and on time. "_s.repeated(1 + i % 5)},
                                    {"customer_name", u"Customer %1"_s.arg(i)}};
         }
-        QWidget window;
-        window.resize(400, 600);
-        auto *scroll = new QScrollArea(&window);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *list = new DriverReviewList(reviews, {});
-        (void)list->sizeHint();
-        scroll->setWidget(list);
-        scroll->setGeometry(0, 0, 400, 600);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        // The queued fit and the scroll area's relayouts it causes.
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        ShownReviewList shown(reviews);
+        QVERIFY(shown.show());
+        QScrollArea *scroll = shown.scroll;
+        DriverReviewList *list = shown.list;
         QCOMPARE(list->layoutPasses(), 1);
         QCOMPARE(list->minimumHeight(), list->heightForWidth(list->width()));
         QVERIFY(list->width() < scroll->width());   // the scroll bar took its share
@@ -283,6 +304,80 @@ private slots:
         QVERIFY(list->width() < 300);
         QVERIFY(list->cardRect(list->count() - 1).bottom() <= list->height());
         QCOMPARE(scroll->verticalScrollBar()->maximum(), list->minimumHeight() - scroll->viewport()->height());
+    }
+
+    // Only the cards in view keep their laid-out text: those the viewport shows after a paint,
+    // others once scrolled to, and none of those scrolled away from.
+    void onlyReviewCardsInViewKeepTheirText()
+    {
+        QList<QJsonObject> reviews;
+        for (int i = 0; i < 60; ++i)
+            reviews << QJsonObject{{"rating", 4}, {"comment", u"On time."_s}, {"customer_name", u"Customer %1"_s.arg(i)}};
+        ShownReviewList shown(reviews);
+        QVERIFY(shown.show());
+        QScrollArea *scroll = shown.scroll;
+        DriverReviewList *list = shown.list;
+        const auto inView = [&] {
+            const QRectF seen(0, scroll->verticalScrollBar()->value(), list->width(), scroll->viewport()->height());
+            QList<qsizetype> rows;
+            for (qsizetype row = 0; row < list->count(); ++row) {
+                if (list->cardRect(row).intersects(seen))
+                    rows << row;
+            }
+            return rows;
+        };
+        list->repaint();
+        QVERIFY(!inView().isEmpty());
+        QCOMPARE(list->rowsWithKeptText(), inView());
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        list->repaint();
+        QCOMPARE(list->rowsWithKeptText(), inView());
+        QVERIFY(list->rowsWithKeptText().constLast() == list->count() - 1);
+    }
+
+    // A card's kept text is laid out again for what changed: painted with the text kept from
+    // before the change, the list looks as a new one painted with none kept.
+    void reviewCardsPaintWithWhatChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("text size") << u"textSize"_s;
+        QTest::newRow("narrower") << u"width"_s;
+    }
+    void reviewCardsPaintWithWhatChanged()
+    {
+        QFETCH(QString, change);
+        const QList<QJsonObject> reviews{
+            QJsonObject{{"rating", 4}, {"customer_name", u"Maximiliane Hohenzollern-Sigmaringen"_s},
+                        {"comment", u"Friendly and careful with the frozen goods; everything arrived cold and in one piece."_s}},
+            QJsonObject{{"rating", 2.5}, {"customer_name", u"Lena"_s}}};
+        // On a clear image: the window's ground (which the text size's palette changes) stays
+        // out of it.
+        const auto painted = [](DriverReviewList &list, int width) {
+            list.resize(width, list.heightForWidth(width));
+            QImage image(list.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            list.render(&image, {}, {}, QWidget::RenderFlags());
+            return image;
+        };
+        const auto useTextSize = [](const QString &size) {
+            AppSettings::instance().setRoventoTextSize(size);
+            AppearanceController::instance().apply();
+        };
+        const auto restoreTextSize = qScopeGuard([&] { useTextSize(u"Medium"_s); });
+        DriverReviewList kept(reviews, {});
+        const QImage first = painted(kept, 420);
+        QCOMPARE(kept.rowsWithKeptText().size(), 2);
+        int width = 420;
+        if (change == "textSize"_L1) {
+            useTextSize(u"Large"_s);
+            QVERIFY(AppearanceController::instance().textScale() > 1.0);
+        } else {
+            width = 300;
+        }
+        const QImage again = painted(kept, width);
+        DriverReviewList fresh(reviews, {});
+        QVERIFY(again != first);
+        QCOMPARE(again, painted(fresh, width));
     }
 
     void reviewDetail()

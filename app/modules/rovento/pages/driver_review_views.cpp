@@ -135,12 +135,19 @@ DriverReviewList::DriverReviewList(QList<QJsonObject> reviews, std::function<voi
     m_rows.reserve(reviews.size());
     for (QJsonObject &review : reviews) {
         Row row;
-        row.name = reviewerName(review);
         row.comment = DriverReviewRecord::comment(review);
         row.stars = reviewFilledStars(DriverReviewRecord::rating(review));
         row.review = std::move(review);
         m_rows.append(std::move(row));
     }
+}
+
+QString DriverReviewList::nameAt(qsizetype row) const
+{
+    const Row &entry = m_rows[row];
+    if (!entry.name)
+        entry.name = reviewerName(entry.review);
+    return *entry.name;
 }
 
 QString DriverReviewList::dateLabelAt(qsizetype row) const
@@ -159,8 +166,6 @@ void DriverReviewList::layoutFor(int width) const
     m_laidOutWidth = width;
     m_laidOutScale = scale;
     ++m_layoutPasses;
-    for (const Row &row : std::as_const(m_rows))
-        row.nameWidth = -1;   // cut again for the new width or text size
     m_tops.resize(m_rows.size());
     m_heights.resize(m_rows.size());
     const qreal textWidth = std::max<qreal>(1, width - 2 * reviewCardPadding);
@@ -292,27 +297,26 @@ struct CentredGlyph {
     QPointF offset;
 };
 
-QStaticText preparedLine(const QString &text, const QFont &font)
-{
-    QStaticText line(text);
-    line.setTextFormat(Qt::PlainText);
-    line.prepare(QTransform(), font);
-    return line;
-}
-
 } // namespace
 
-struct DriverReviewList::CardLook {
-    QFont nameFont = reviewNameFont();
-    QFont dateFont = reviewDateFont();
-    QFont commentFont = reviewCommentFont();
+struct DriverReviewList::CardGlyphs {
     QFont personFont = VelkaroTheme::iconFont(22);
     QFont starFont = VelkaroTheme::iconFont(20);
-    QFontMetricsF nameMetrics{nameFont};
-    qreal dateHeight = QFontMetricsF(dateFont).height();
     CentredGlyph person{VelkaroIcons::person.text(), personFont, reviewHeaderHeight};
     CentredGlyph star{VelkaroIcons::star.text(), starFont, 20};
     CentredGlyph starBorder{DriverAccountIcons::starBorder.text(), starFont, 20};
+};
+
+DriverReviewList::~DriverReviewList() = default;
+
+struct DriverReviewList::CardLook {
+    explicit CardLook(const CardGlyphs &glyphs) : glyphs(glyphs) {}
+    const CardGlyphs &glyphs;
+    QFont nameFont = reviewNameFont();
+    QFont dateFont = reviewDateFont();
+    QFont commentFont = reviewCommentFont();
+    QFontMetricsF nameMetrics{nameFont};
+    qreal dateHeight = QFontMetricsF(dateFont).height();
     QColor ground;
     QColor square;
     QColor ink;
@@ -327,7 +331,9 @@ void DriverReviewList::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF exposed = event->rect();
-    CardLook look;
+    if (!m_glyphs)
+        m_glyphs = std::make_unique<const CardGlyphs>();
+    CardLook look(*m_glyphs);
     look.ground = reviewCardGround(this);
     look.square = VelkaroTheme::inkAt(this, 0.06);
     look.ink = VelkaroTheme::inkAt(this, 1);
@@ -337,6 +343,31 @@ void DriverReviewList::paintEvent(QPaintEvent *event)
         std::max<qsizetype>(0, qsizetype(std::upper_bound(m_tops.cbegin(), m_tops.cend(), exposed.top()) - m_tops.cbegin()) - 1);
     for (qsizetype i = first; i < m_rows.size() && m_tops[i] <= exposed.bottom(); ++i)
         _buildReviewCard(painter, i, look);
+    // In view is what the scroll area's viewport shows of the list; painted into a picture
+    // off screen (as a sheet's slide does) the cards still count as in view.
+    const QWidget *view = parentWidget();
+    dropTextOutside(view ? QRectF(rect()) & QRectF(QPointF(-pos()), QSizeF(view->size())) : QRectF(rect()));
+}
+
+QList<qsizetype> DriverReviewList::rowsWithKeptText() const
+{
+    QList<qsizetype> rows = m_keptText.keys();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+DriverReviewList::RowText &DriverReviewList::textOf(qsizetype row) const
+{
+    return m_keptText[row];
+}
+
+void DriverReviewList::dropTextOutside(const QRectF &seen) const
+{
+    for (auto it = m_keptText.begin(); it != m_keptText.end();) {
+        const qsizetype row = it.key();
+        const bool inView = row < m_tops.size() && m_tops[row] <= seen.bottom() && m_tops[row] + m_heights[row] >= seen.top();
+        it = inView ? std::next(it) : m_keptText.erase(it);
+    }
 }
 
 void DriverReviewList::_buildReviewCard(QPainter &painter, qsizetype index, const CardLook &look) const
@@ -351,52 +382,40 @@ void DriverReviewList::_buildReviewCard(QPainter &painter, qsizetype index, cons
     painter.setBrush(look.square);
     VelkaroPaint::drawRoundedRect(painter, square, 12, 12);
     painter.setPen(look.ink);
-    painter.setFont(look.personFont);
-    look.person.draw(painter, square.topLeft());
+    painter.setFont(look.glyphs.personFont);
+    look.glyphs.person.draw(painter, square.topLeft());
     const qreal starsWidth = 5 * 20;
     const QRectF texts(square.right() + 12, inner.top(), inner.width() - reviewHeaderHeight - 24 - starsWidth,
                        reviewHeaderHeight);
-    painter.setFont(look.nameFont);
     const qreal nameHeight = look.nameMetrics.height();
     const qreal lines = nameHeight + 2 + look.dateHeight;
     const qreal top = texts.top() + (texts.height() - lines) / 2;
+    RowText &text = textOf(index);
     // Each line fills its box's height: its top is the box's top.
-    if (row.nameWidth != texts.width() || row.nameText.text().isNull()) {
-        row.nameText = preparedLine(look.nameMetrics.elidedText(row.name, Qt::ElideRight, texts.width()), look.nameFont);
-        row.nameWidth = texts.width();
-    }
-    painter.drawStaticText(QPointF(texts.left(), top), row.nameText);
-    painter.setFont(look.dateFont);
+    text.name.prepare(nameAt(index), look.nameFont, texts.width());
+    text.name.draw(painter, QRectF(texts.left(), top, texts.width(), nameHeight), Qt::AlignLeft);
     painter.setPen(look.dateInk);
-    if (row.dateText.text().isNull())
-        row.dateText = preparedLine(dateLabelAt(index), look.dateFont);
-    const QRectF dateBox(texts.left(), top + nameHeight + 2, texts.width(), look.dateHeight);
+    text.date.prepare(dateLabelAt(index), look.dateFont);
     // A label wider than its box is cut at the box, as the name is cut before it.
-    const bool dateOverflows = row.dateText.size().width() > dateBox.width();
-    if (dateOverflows) {
-        painter.save();
-        painter.setClipRect(dateBox, Qt::IntersectClip);
-    }
-    painter.drawStaticText(dateBox.topLeft(), row.dateText);
-    if (dateOverflows)
-        painter.restore();
-    painter.setFont(look.starFont);
+    text.date.draw(painter, QRectF(texts.left(), top + nameHeight + 2, texts.width(), look.dateHeight), Qt::AlignLeft);
+    painter.setFont(look.glyphs.starFont);
     painter.setPen(AccentColors::amber500);
     for (int s = 0; s < 5; ++s) {
         const QPointF star(inner.right() - starsWidth + s * 20, inner.top() + (reviewHeaderHeight - 20) / 2);
-        (s < row.stars ? look.star : look.starBorder).draw(painter, star);
+        (s < row.stars ? look.glyphs.star : look.glyphs.starBorder).draw(painter, star);
     }
     if (row.comment.isEmpty())
         return;
     painter.setFont(look.commentFont);
     painter.setPen(look.commentInk);
-    if (row.commentText.text() != row.comment || row.commentText.textWidth() != inner.width()) {
-        row.commentText = QStaticText(row.comment);
-        row.commentText.setTextFormat(Qt::PlainText);
-        row.commentText.setTextWidth(inner.width());
-        row.commentText.prepare(QTransform(), look.commentFont);
+    // A new text size is a new font, which the static text lays itself out again for.
+    if (text.comment.text() != row.comment || text.comment.textWidth() != inner.width()) {
+        text.comment = QStaticText(row.comment);
+        text.comment.setTextFormat(Qt::PlainText);
+        text.comment.setTextWidth(inner.width());
+        text.comment.prepare(QTransform(), look.commentFont);
     }
-    painter.drawStaticText(QPointF(inner.left(), inner.top() + reviewHeaderHeight + reviewCommentGap), row.commentText);
+    painter.drawStaticText(QPointF(inner.left(), inner.top() + reviewHeaderHeight + reviewCommentGap), text.comment);
 }
 
 void DriverReviewList::mouseReleaseEvent(QMouseEvent *event)

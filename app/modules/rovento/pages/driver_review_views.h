@@ -2,13 +2,17 @@
 // the sheet of all reviews and the sheet of one review.
 #pragma once
 
+#include "modules/rovento/pages/kept_text_line.h"
+
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QStaticText>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -41,12 +45,15 @@ class DriverReviewList final : public QWidget {
 public:
     DriverReviewList(QList<QJsonObject> reviews, std::function<void(const QJsonObject &)> open,
                      QWidget *parent = nullptr);
+    ~DriverReviewList() override;
 
     qsizetype count() const { return m_rows.size(); }
     const QJsonObject &reviewAt(qsizetype row) const { return m_rows[row].review; }
-    QString nameAt(qsizetype row) const { return m_rows[row].name; }
+    QString nameAt(qsizetype row) const;
     QString dateLabelAt(qsizetype row) const;
     int filledStarsAt(qsizetype row) const { return m_rows[row].stars; }
+    // The rows whose text is laid out and kept now: those in view at the last paint.
+    QList<qsizetype> rowsWithKeptText() const;
     // The card under `point`; -1 between cards.
     qsizetype rowAt(QPointF point) const;
     // Where the card of `row` lies, at the current width.
@@ -69,19 +76,22 @@ protected:
 private:
     struct Row {
         QJsonObject review;
-        QString name;
-        mutable std::optional<QString> date;   // worked out when first drawn
+        mutable std::optional<QString> name;   // worked out when first asked for
+        mutable std::optional<QString> date;
         QString comment;
-        mutable QStaticText commentText;   // laid out once for the width it was drawn at
-        // The name, cut at the width it was drawn at, and the date label: drawn without
-        // shaping them again on every scroll.
-        mutable QStaticText nameText;
-        mutable qreal nameWidth = -1;
-        mutable QStaticText dateText;
         int stars = 0;
+    };
+    // The laid-out text of a card in view, kept while it stays in view: a scroll frame then
+    // shapes only the cards that come in.
+    struct RowText {
+        KeptTextLine name;   // cut at the room beside the stars
+        KeptTextLine date;
+        QStaticText comment;   // wrapped at the card's inner width
     };
     // The fonts and inks of one paint, worked out once for all the cards it draws.
     struct CardLook;
+    // The person and the stars, in icon fonts no text size changes: laid out at the first paint.
+    struct CardGlyphs;
     // The card of the review at `index`, painted in its place: the reviewer in a rounded square,
     // the name over the date label, five stars, and the comment 14 below when there is one.
     void _buildReviewCard(QPainter &painter, qsizetype index, const CardLook &look) const;
@@ -92,6 +102,10 @@ private:
     // The minimum height the scroll area sizes the list by, at the current width.
     void fitMinimumHeight();
     void scheduleFit();
+    // The kept text of `row`, made when the card comes into view.
+    RowText &textOf(qsizetype row) const;
+    // Lets go of the text of the cards outside `seen`.
+    void dropTextOutside(const QRectF &seen) const;
 
     QList<Row> m_rows;
     QDateTime m_now;   // the dates' labels are as of the list's making
@@ -102,6 +116,8 @@ private:
     mutable QList<qreal> m_heights;
     mutable qreal m_total = 0;
     mutable int m_layoutPasses = 0;
+    mutable QHash<qsizetype, RowText> m_keptText;
+    mutable std::unique_ptr<const CardGlyphs> m_glyphs;
     bool m_fitPending = false;
 };
 
