@@ -46,28 +46,39 @@ QImage blurredOvalAlpha(const QImage &source, qreal sigma)
         for (int x = 0; x < w; ++x)
             alpha[size_t(y) * size_t(w) + size_t(x)] = float(qAlpha(line[x]));
     }
+    // Each pass adds the taps in the same order for every pixel, one tap over a whole row at a
+    // time, so the compiler runs it over several pixels at once; the rows are padded with their
+    // edge values, as the clamped reads of a direct loop would give.
     std::vector<float> across(alpha.size());
+    std::vector<float> padded(size_t(w + 2 * radius));
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            float value = 0;
-            for (int k = -radius; k <= radius; ++k) {
-                const int sx = std::clamp(x + k, 0, w - 1);
-                value += kernel[size_t(k + radius)] * alpha[size_t(y) * size_t(w) + size_t(sx)];
-            }
-            across[size_t(y) * size_t(w) + size_t(x)] = value;
+        const float *in = alpha.data() + size_t(y) * size_t(w);
+        std::fill(padded.begin(), padded.begin() + radius, in[0]);
+        std::copy(in, in + w, padded.begin() + radius);
+        std::fill(padded.begin() + radius + w, padded.end(), in[w - 1]);
+        float *out = across.data() + size_t(y) * size_t(w);
+        std::fill(out, out + w, 0.0F);
+        for (int k = 0; k <= 2 * radius; ++k) {
+            const float weight = kernel[size_t(k)];
+            const float *from = padded.data() + k;
+            for (int x = 0; x < w; ++x)
+                out[x] += weight * from[x];
         }
     }
     QImage result(w, h, QImage::Format_ARGB32_Premultiplied);
     const QColor green = AccentColors::green;
+    std::vector<float> down(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
+        std::fill(down.begin(), down.end(), 0.0F);
+        for (int k = -radius; k <= radius; ++k) {
+            const float weight = kernel[size_t(k + radius)];
+            const float *from = across.data() + size_t(std::clamp(y + k, 0, h - 1)) * size_t(w);
+            for (int x = 0; x < w; ++x)
+                down[size_t(x)] += weight * from[x];
+        }
         QRgb *line = reinterpret_cast<QRgb *>(result.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            float value = 0;
-            for (int k = -radius; k <= radius; ++k) {
-                const int sy = std::clamp(y + k, 0, h - 1);
-                value += kernel[size_t(k + radius)] * across[size_t(sy) * size_t(w) + size_t(x)];
-            }
-            const int a = std::clamp(int(std::lround(value)), 0, 255);
+            const int a = std::clamp(int(std::lround(down[size_t(x)])), 0, 255);
             line[x] = qRgba(green.red() * a / 255, green.green() * a / 255, green.blue() * a / 255, a);
         }
     }
@@ -146,11 +157,15 @@ const QList<QPainterPath> &cachedOvalDashes()
     return dashes;
 }
 
-// The veil of the last size and shade, its hole already cleared.
+// The veil about the hole, of the last size and shade: the oval's box (in the device pixels of
+// the painted area) in the veil's black with the hole cleared. The rest of the veil is plain
+// black, filled around the box.
 struct OvalVeil {
     QSize pixels;
+    QRect box;
     int alpha = -1;
-    QImage layer;
+    qreal ratio = 0;
+    QImage hole;
 };
 
 } // namespace
@@ -231,20 +246,45 @@ void FaceOvalPainter::drawVeil(QPainter &painter, const QSizeF &size, const QRec
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize pixels(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
     const int alpha = int(std::lround(veilOpacity() * 255));
-    if (veil.pixels != pixels || veil.alpha != alpha || veil.layer.devicePixelRatio() != ratio) {
-        veil.layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        veil.layer.setDevicePixelRatio(ratio);
-        veil.layer.fill(QColor(0, 0, 0, alpha));
-        QPainter layer(&veil.layer);
+    const QRectF cleared = oval.adjusted(-1, -1, 1, 1);
+    // A pixel more each way for the hole's antialiased edge.
+    const QRect box = QRectF(cleared.topLeft() * ratio, cleared.bottomRight() * ratio)
+                          .toAlignedRect()
+                          .adjusted(-1, -1, 1, 1)
+                          .intersected(QRect(QPoint(0, 0), pixels));
+    if (veil.pixels != pixels || veil.box != box || veil.alpha != alpha || veil.ratio != ratio) {
+        veil.hole = QImage(box.size().expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+        veil.hole.fill(QColor(0, 0, 0, alpha));
+        QPainter layer(&veil.hole);
         layer.setRenderHint(QPainter::Antialiasing);
+        layer.translate(-box.topLeft());
+        layer.scale(ratio, ratio);
         layer.setCompositionMode(QPainter::CompositionMode_Clear);
         layer.setPen(Qt::NoPen);
         layer.setBrush(Qt::black);
-        layer.drawEllipse(oval.adjusted(-1, -1, 1, 1));
+        layer.drawEllipse(cleared);
+        layer.end();
+        veil.hole.setDevicePixelRatio(ratio);
         veil.pixels = pixels;
+        veil.box = box;
         veil.alpha = alpha;
+        veil.ratio = ratio;
     }
-    painter.drawImage(QPointF(0, 0), veil.layer);
+    // Whole device pixels, unblended at their edges: the pieces meet without a seam.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QColor black(0, 0, 0, alpha);
+    const auto fill = [&](const QRect &device) {
+        if (!device.isEmpty())
+            painter.fillRect(QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio), black);
+    };
+    fill(QRect(0, 0, pixels.width(), box.top()));
+    fill(QRect(0, box.bottom() + 1, pixels.width(), pixels.height() - box.bottom() - 1));
+    fill(QRect(0, box.top(), box.left(), box.height()));
+    fill(QRect(box.right() + 1, box.top(), pixels.width() - box.right() - 1, box.height()));
+    if (!box.isEmpty())
+        painter.drawImage(QPointF(box.topLeft()) / ratio, veil.hole);
+    painter.restore();
 }
 
 void FaceOvalPainter::_drawDashedOval(QPainter &painter, const QRectF &oval, const QColor &colour) const
