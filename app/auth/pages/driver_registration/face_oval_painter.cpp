@@ -223,14 +223,106 @@ QPainterPath FaceOvalPainter::pathPiece(const QPainterPath &path, qreal from, qr
     return piece;
 }
 
+namespace {
+
+// One cubic curve of an outline.
+struct OutlineCurve {
+    QPainterPath path;   // the curve alone
+    QPointF p0, p1, p2, p3;
+    qreal start = 0;     // the outline's length before it
+    qreal length = 0;
+
+    QPointF at(qreal t) const
+    {
+        const qreal u = 1 - t;
+        return u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+    }
+};
+
+// Walks an outline's curves by length in small steps of their parameter: fine enough that the
+// chords are the curve to well under a hundredth of a pixel.
+struct OutlineWalk {
+    const QList<OutlineCurve> &curves;
+    qsizetype curve = 0;
+    qreal t = 0;
+    static constexpr int stepsPerCurve = 512;
+
+    QPointF point() const { return curves.at(curve).at(t); }
+
+    // The point `distance` further along; the outline's end at most.
+    QPointF advance(qreal distance)
+    {
+        QPointF here = point();
+        while (distance > 0) {
+            const qreal next = std::min<qreal>(1, t + 1.0 / stepsPerCurve);
+            const QPointF there = curves.at(curve).at(next);
+            const qreal chord = QLineF(here, there).length();
+            if (chord >= distance) {
+                t += (next - t) * distance / chord;
+                return point();
+            }
+            distance -= chord;
+            here = there;
+            t = next;
+            if (t >= 1) {
+                if (curve + 1 >= curves.size())
+                    return here;
+                ++curve;
+                t = 0;
+            }
+        }
+        return here;
+    }
+};
+
+} // namespace
+
 QList<QPainterPath> FaceOvalPainter::dashPieces(const QRectF &oval)
 {
     QPainterPath outline;
     outline.addEllipse(oval);
     const qreal length = outline.length();
+    // The outline's curves one by one: where a dash starts is found by length along its curve
+    // alone (along the whole outline each such call measures all of it again, and a few hundred
+    // calls made the first scanning frame dear); from there the dash is walked in small steps.
+    QList<OutlineCurve> curves;
+    for (int i = 1; i + 2 < outline.elementCount(); ++i) {
+        if (outline.elementAt(i).type != QPainterPath::CurveToElement)
+            continue;
+        OutlineCurve curve;
+        curve.p0 = outline.elementAt(i - 1);
+        curve.p1 = outline.elementAt(i);
+        curve.p2 = outline.elementAt(i + 1);
+        curve.p3 = outline.elementAt(i + 2);
+        curve.path.moveTo(curve.p0);
+        curve.path.cubicTo(curve.p1, curve.p2, curve.p3);
+        curve.start = curves.isEmpty() ? 0 : curves.constLast().start + curves.constLast().length;
+        curve.length = curve.path.length();
+        curves.append(curve);
+        i += 2;
+    }
+    if (curves.isEmpty()) {
+        QList<QPainterPath> pieces;
+        for (qreal d = 0; d < length; d += ovalDashLength + ovalDashGap)
+            pieces.append(pathPiece(outline, d, std::min(d + ovalDashLength, length)));
+        return pieces;
+    }
     QList<QPainterPath> pieces;
-    for (qreal d = 0; d < length; d += ovalDashLength + ovalDashGap)
-        pieces.append(pathPiece(outline, d, std::min(d + ovalDashLength, length)));
+    qsizetype curve = 0;
+    for (qreal d = 0; d < length; d += ovalDashLength + ovalDashGap) {
+        const qreal to = std::min(d + ovalDashLength, length);
+        while (curve + 1 < curves.size() && d > curves.at(curve).start + curves.at(curve).length)
+            ++curve;
+        const OutlineCurve &first = curves.at(curve);
+        OutlineWalk walk{curves, curve, first.path.percentAtLength(d - first.start)};
+        // Points every 2 logical pixels follow the curve closely enough at stroke width 1.8.
+        const int steps = std::max(1, int(std::ceil((to - d) / 2)));
+        QPainterPath piece;
+        piece.moveTo(first.path.pointAtPercent(walk.t));
+        for (int step = 1; step <= steps; ++step)
+            piece.lineTo(walk.advance((to - d) / steps));
+        pieces.append(piece);
+    }
     return pieces;
 }
 
