@@ -110,6 +110,10 @@ void MapView::setMarkers(const QList<MapMarker> &markers)
     camera.viewport = size();
     bool sameList = before.size() == m_markers.size() && previousSlots.isEmpty();
     QRegion changed;
+    // Past a few dozen boxes the region costs more to build than the whole view to paint: each
+    // box added is merged with all before it.
+    constexpr qsizetype mostChangedBoxes = 64;
+    qsizetype changedMarkers = 0;
     for (qsizetype i = 0; sameList && i < m_markers.size(); ++i) {
         const MapMarker &now = before.at(i);
         const MapMarker &next = m_markers.at(i);
@@ -124,13 +128,17 @@ void MapView::setMarkers(const QList<MapMarker> &markers)
             m_sprites[i] = beforeSprites.at(i);
         if (sameFace && now.point == next.point && now.anchor == next.anchor)
             continue;
+        if (++changedMarkers > mostChangedBoxes)
+            continue;
         // A pixel around each box for the edges' antialiasing.
         changed += markerBox(now, camera).toAlignedRect().adjusted(-1, -1, 1, 1);
         changed += markerBox(next, camera).toAlignedRect().adjusted(-1, -1, 1, 1);
     }
     if (sameList) {
         dropSparseSheets();
-        if (!changed.isEmpty())
+        if (changedMarkers > mostChangedBoxes)
+            update();
+        else if (!changed.isEmpty())
             update(changed);
         return;
     }
@@ -295,8 +303,9 @@ void MapView::paintContent(QPainter &painter)
 {
     MapCamera camera = m_controller->camera();
     camera.viewport = size();
+    // In bands: one fill of the whole view is handed to the raster engine's threads and waited for.
     if (m_source.urlTemplate.isEmpty())
-        painter.fillRect(rect(), m_background);
+        VelkaroPaint::fillRect(painter, rect(), m_background);
     else
         paintTiles(painter, camera);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -341,7 +350,7 @@ void MapView::paintTiles(QPainter &painter, const MapCamera &camera)
         requestTiles();
     // Unturned tiles cover the view whole: the background only shows where one is missing.
     if (turned || !complete)
-        painter.fillRect(QRectF(QPointF(0, 0), camera.viewport), m_background);
+        VelkaroPaint::fillRect(painter, QRectF(QPointF(0, 0), camera.viewport), m_background);
 
     painter.save();
     painter.translate(half);
