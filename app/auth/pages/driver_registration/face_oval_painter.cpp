@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -46,10 +47,33 @@ QImage blurredOvalAlpha(const QImage &source, qreal sigma)
         for (int x = 0; x < w; ++x)
             alpha[size_t(y) * size_t(w) + size_t(x)] = float(qAlpha(line[x]));
     }
-    // Each pass adds the taps in the same order for every pixel, one tap over a whole row at a
-    // time, so the compiler runs it over several pixels at once; the rows are padded with their
-    // edge values, as the clamped reads of a direct loop would give.
+    // Each pass adds the taps in the same order for every pixel, one tap over a run of a row at
+    // a time, so the compiler runs it over several pixels at once; the rows are padded with their
+    // edge values, as the clamped reads of a direct loop would give. Only the runs of a row that
+    // hold any coverage are added: the glow is a ring, most of each row is nothing, and adding
+    // nothing leaves every sum as it was.
+    using Runs = QVarLengthArray<std::pair<int, int>, 8>;   // [begin, end) of the non-zero values
+    const auto runsOf = [](const float *values, int count) {
+        Runs runs;
+        for (int i = 0; i < count;) {
+            if (values[i] == 0.0F) {
+                ++i;
+                continue;
+            }
+            int end = i + 1;
+            while (end < count && values[end] != 0.0F)
+                ++end;
+            // Short gaps go with the runs around them: a few zeros cost less than a loop more.
+            if (!runs.isEmpty() && i - runs.back().second < 16)
+                runs.back().second = end;
+            else
+                runs.append({i, end});
+            i = end;
+        }
+        return runs;
+    };
     std::vector<float> across(alpha.size());
+    std::vector<Runs> acrossRuns(static_cast<size_t>(h));
     std::vector<float> padded(size_t(w + 2 * radius));
     for (int y = 0; y < h; ++y) {
         const float *in = alpha.data() + size_t(y) * size_t(w);
@@ -58,12 +82,17 @@ QImage blurredOvalAlpha(const QImage &source, qreal sigma)
         std::fill(padded.begin() + radius + w, padded.end(), in[w - 1]);
         float *out = across.data() + size_t(y) * size_t(w);
         std::fill(out, out + w, 0.0F);
+        const Runs runs = runsOf(padded.data(), int(padded.size()));
         for (int k = 0; k <= 2 * radius; ++k) {
             const float weight = kernel[size_t(k)];
             const float *from = padded.data() + k;
-            for (int x = 0; x < w; ++x)
-                out[x] += weight * from[x];
+            for (const auto &[begin, end] : runs) {
+                const int last = std::min(w, end - k);
+                for (int x = std::max(0, begin - k); x < last; ++x)
+                    out[x] += weight * from[x];
+            }
         }
+        acrossRuns[size_t(y)] = runsOf(out, w);
     }
     QImage result(w, h, QImage::Format_ARGB32_Premultiplied);
     const QColor green = AccentColors::green;
@@ -72,9 +101,12 @@ QImage blurredOvalAlpha(const QImage &source, qreal sigma)
         std::fill(down.begin(), down.end(), 0.0F);
         for (int k = -radius; k <= radius; ++k) {
             const float weight = kernel[size_t(k + radius)];
-            const float *from = across.data() + size_t(std::clamp(y + k, 0, h - 1)) * size_t(w);
-            for (int x = 0; x < w; ++x)
-                down[size_t(x)] += weight * from[x];
+            const int row = std::clamp(y + k, 0, h - 1);
+            const float *from = across.data() + size_t(row) * size_t(w);
+            for (const auto &[begin, end] : acrossRuns[size_t(row)]) {
+                for (int x = begin; x < end; ++x)
+                    down[size_t(x)] += weight * from[x];
+            }
         }
         QRgb *line = reinterpret_cast<QRgb *>(result.scanLine(y));
         for (int x = 0; x < w; ++x) {
