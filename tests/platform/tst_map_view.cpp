@@ -60,6 +60,18 @@ MapMarker paintedMarker(const QString &key, LatLng point, QSizeF size, QColor co
     return marker;
 }
 
+// Collects the regions of the paint events of the widgets it filters.
+struct PaintWatch final : QObject {
+    QList<QRegion> *regions;
+    explicit PaintWatch(QList<QRegion> *into) : regions(into) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions->append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
 } // namespace
 
 class TestMapView : public QObject {
@@ -341,16 +353,7 @@ private slots:
             return made;
         };
         QList<QRegion> repainted;
-        struct PaintWatch final : QObject {
-            QList<QRegion> *regions;
-            explicit PaintWatch(QList<QRegion> *into) : regions(into) {}
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    regions->append(static_cast<QPaintEvent *>(event)->region());
-                return false;
-            }
-        } watch(&repainted);
+        PaintWatch watch(&repainted);
         m_view->installEventFilter(&watch);
         const auto settle = [] {
             for (int i = 0; i < 3; ++i)
@@ -457,16 +460,7 @@ private slots:
         m_view->setMarkers(row(100));
         (void)m_view->grab();
         QList<QRegion> repainted;
-        struct PaintWatch final : QObject {
-            QList<QRegion> *regions;
-            explicit PaintWatch(QList<QRegion> *into) : regions(into) {}
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    regions->append(static_cast<QPaintEvent *>(event)->region());
-                return false;
-            }
-        } watch(&repainted);
+        PaintWatch watch(&repainted);
         m_view->installEventFilter(&watch);
         m_view->setMarkers(row(200));
         for (int i = 0; i < 3; ++i)
