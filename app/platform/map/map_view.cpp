@@ -303,9 +303,8 @@ void MapView::paintContent(QPainter &painter)
 {
     MapCamera camera = m_controller->camera();
     camera.viewport = size();
-    // In bands: one fill of the whole view is handed to the raster engine's threads and waited for.
     if (m_source.urlTemplate.isEmpty())
-        VelkaroPaint::fillRect(painter, rect(), m_background);
+        painter.fillRect(rect(), m_background);
     else
         paintTiles(painter, camera);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -350,7 +349,7 @@ void MapView::paintTiles(QPainter &painter, const MapCamera &camera)
         requestTiles();
     // Unturned tiles cover the view whole: the background only shows where one is missing.
     if (turned || !complete)
-        VelkaroPaint::fillRect(painter, QRectF(QPointF(0, 0), camera.viewport), m_background);
+        painter.fillRect(QRectF(QPointF(0, 0), camera.viewport), m_background);
 
     painter.save();
     painter.translate(half);
