@@ -60,6 +60,18 @@ MapMarker paintedMarker(const QString &key, LatLng point, QSizeF size, QColor co
     return marker;
 }
 
+// Collects the regions of the paint events of the widgets it filters.
+struct PaintWatch final : QObject {
+    QList<QRegion> *regions;
+    explicit PaintWatch(QList<QRegion> *into) : regions(into) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions->append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
 } // namespace
 
 class TestMapView : public QObject {
@@ -341,16 +353,7 @@ private slots:
             return made;
         };
         QList<QRegion> repainted;
-        struct PaintWatch final : QObject {
-            QList<QRegion> *regions;
-            explicit PaintWatch(QList<QRegion> *into) : regions(into) {}
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    regions->append(static_cast<QPaintEvent *>(event)->region());
-                return false;
-            }
-        } watch(&repainted);
+        PaintWatch watch(&repainted);
         m_view->installEventFilter(&watch);
         const auto settle = [] {
             for (int i = 0; i < 3; ++i)
@@ -397,6 +400,79 @@ private slots:
         QCOMPARE(frame.pixelColor(140, 100), QColor(Qt::green));
         QCOMPARE(frame.pixelColor(200, 50), QColor(Qt::red));
         m_view->removeEventFilter(&watch);
+    }
+
+    void markersPaintedTogetherStayInTheirOwnBoxes_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("1.5x") << 1.5;
+        QTest::newRow("2x") << 2.0;
+    }
+    void markersPaintedTogetherStayInTheirOwnBoxes()
+    {
+        // Neighbours whose painters reach far beyond their boxes, first drawn in the same frame:
+        // each shows its own colour in its own box only, with the painter's state it began with.
+        QFETCH(qreal, ratio);
+        const MapCamera &camera = m_view->controller()->camera();
+        const auto spilling = [&](const QString &key, QPointF screen, QColor color) {
+            MapMarker marker;
+            marker.key = key;
+            marker.point = camera.toLatLng(screen);
+            marker.size = {20, 20};
+            marker.paint = [color](QPainter &painter, const QRectF &box) {
+                QCOMPARE(painter.pen(), QPen());
+                QCOMPARE(painter.brush(), QBrush());
+                QVERIFY(painter.testRenderHint(QPainter::Antialiasing));
+                painter.fillRect(box.adjusted(-50, -50, 50, 50), color);
+                painter.setPen(QPen(Qt::yellow, 9));
+                painter.setBrush(Qt::yellow);
+            };
+            return marker;
+        };
+        m_view->setMarkers({spilling(u"a"_s, {100, 100}, Qt::red), spilling(u"b"_s, {120, 100}, Qt::blue),
+                            spilling(u"c"_s, {110, 120}, Qt::green)});
+        QImage frame(m_view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
+        m_view->render(&frame);
+        const auto at = [&](int x, int y) { return frame.pixelColor(int(x * ratio), int(y * ratio)); };
+        QCOMPARE(at(95, 95), QColor(Qt::red));
+        QCOMPARE(at(125, 95), QColor(Qt::blue));
+        QCOMPARE(at(110, 125), QColor(Qt::green));
+        QCOMPARE(at(100, 70), QColor(0xe0, 0xe0, 0xe0));
+        QCOMPARE(at(150, 100), QColor(0xe0, 0xe0, 0xe0));
+        QCOMPARE(at(110, 150), QColor(0xe0, 0xe0, 0xe0));
+    }
+
+    void manyMarkersMovedRepaintTheWholeView()
+    {
+        // Past a few dozen moved markers the view is painted whole rather than box by box.
+        const MapCamera &camera = m_view->controller()->camera();
+        const auto row = [&](qreal y) {
+            QList<MapMarker> markers;
+            for (int i = 0; i < 100; ++i) {
+                MapMarker marker = paintedMarker(QString::number(i), camera.toLatLng({2.0 + 4 * i, y}), {4, 4}, Qt::red);
+                marker.look = u"red"_s;
+                markers.append(marker);
+            }
+            return markers;
+        };
+        m_view->setMarkers(row(100));
+        (void)m_view->grab();
+        QList<QRegion> repainted;
+        PaintWatch watch(&repainted);
+        m_view->installEventFilter(&watch);
+        m_view->setMarkers(row(200));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        m_view->removeEventFilter(&watch);
+        QRegion all;
+        for (const QRegion &region : std::as_const(repainted))
+            all += region;
+        QVERIFY(all.contains(m_view->rect()));
+        const QImage frame = m_view->grab().toImage();
+        QCOMPARE(frame.pixelColor(200, 200), QColor(Qt::red));
+        QCOMPARE(frame.pixelColor(200, 100), QColor(0xe0, 0xe0, 0xe0));
     }
 
     void linesAreDrawnWhereTheyRun()

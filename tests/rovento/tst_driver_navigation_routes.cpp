@@ -229,6 +229,35 @@ private slots:
         QCOMPARE(f.state->_getCurrentInstruction(), u"In 890m: Turn Right"_s);
     }
 
+    void theNearestRoutePointWhateverTheLastOne_data()
+    {
+        QTest::addColumn<int>("lastIndex");
+        QTest::addColumn<int>("fix");
+        QTest::addColumn<int>("nearest");
+        // Out along the road and back over it: each point but the turn lies twice on the route,
+        // and the first of the two counts.
+        QTest::newRow("on the way out, last one ahead") << 25 << 3 << 3;
+        QTest::newRow("on the way back, last one far behind") << 2 << 36 << 4;
+        QTest::newRow("at the turn") << 0 << 20 << 20;
+        QTest::newRow("last one past the end") << 500 << 10 << 10;
+    }
+    void theNearestRoutePointWhateverTheLastOne()
+    {
+        QFETCH(int, lastIndex);
+        QFETCH(int, fix);
+        QFETCH(int, nearest);
+        QList<LatLng> road = straightRoute({52.5, 13.4}, 21, 0.0002);   // about 14 m apart
+        for (qsizetype i = road.size() - 2; i >= 0; --i)
+            road.append(road.at(i));
+        f.state->_routePoints = road;
+        f.state->_routeInstructions = {u"Head north"_s, u"Arrive"_s};
+        f.state->_currentRoutePointIndex = lastIndex;
+        // A few metres beside the point, so no other point of the road is as near.
+        startNavigatingAt({road.at(fix).latitude, road.at(fix).longitude + 0.00003});
+        f.state->_updateNavigationProgress();
+        QCOMPARE(f.state->_currentRoutePointIndex, nearest);
+    }
+
     void offTheRouteReRoutesOnce()
     {
         const LatLng start{52.5, 13.4187};

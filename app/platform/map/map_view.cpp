@@ -15,6 +15,12 @@ namespace {
 // Tiles of these many levels above a missing one stand in for it, enlarged.
 constexpr int fallbackLevels = 4;
 
+// The pictures of painted markers first drawn in one frame share a sheet this many device
+// pixels wide (wider when a marker is).
+constexpr int sheetWidth = 1024;
+// Sheets above this many pixels go once less than half of them is kept markers.
+constexpr qint64 sparseSheetArea = 256 * 256;
+
 // Whether `next` draws what `now` drew, with the same picture: a painted marker of the same key,
 // size and a non-empty look, or the same image.
 bool mapMarkerSameFace(const MapMarker &now, const MapMarker &next)
@@ -96,7 +102,7 @@ void MapView::setMarkers(const QList<MapMarker> &markers)
     QHash<QString, QPointer<QWidget>> previous = std::exchange(m_markerWidgets, {});
     const QList<WidgetSlot> previousSlots = std::exchange(m_widgetSlots, {});
     const QList<MapMarker> before = std::exchange(m_markers, markers);
-    const QList<QPixmap> beforeSprites = std::exchange(m_sprites, QList<QPixmap>(m_markers.size()));
+    const QList<MarkerSprite> beforeSprites = std::exchange(m_sprites, QList<MarkerSprite>(m_markers.size()));
 
     // The same markers in the same order: the pictures stay, and only those that moved or
     // changed are painted again, where they were and where they are.
@@ -104,6 +110,10 @@ void MapView::setMarkers(const QList<MapMarker> &markers)
     camera.viewport = size();
     bool sameList = before.size() == m_markers.size() && previousSlots.isEmpty();
     QRegion changed;
+    // Past a few dozen boxes the region costs more to build than the whole view to paint: each
+    // box added is merged with all before it.
+    constexpr qsizetype mostChangedBoxes = 64;
+    qsizetype changedMarkers = 0;
     for (qsizetype i = 0; sameList && i < m_markers.size(); ++i) {
         const MapMarker &now = before.at(i);
         const MapMarker &next = m_markers.at(i);
@@ -113,17 +123,22 @@ void MapView::setMarkers(const QList<MapMarker> &markers)
         }
         const bool sameFace = mapMarkerSameFace(now, next);
         if (sameFace && !next.paint)
-            m_sprites[i] = QPixmap();
+            m_sprites[i] = {};
         else if (sameFace)
             m_sprites[i] = beforeSprites.at(i);
         if (sameFace && now.point == next.point && now.anchor == next.anchor)
+            continue;
+        if (++changedMarkers > mostChangedBoxes)
             continue;
         // A pixel around each box for the edges' antialiasing.
         changed += markerBox(now, camera).toAlignedRect().adjusted(-1, -1, 1, 1);
         changed += markerBox(next, camera).toAlignedRect().adjusted(-1, -1, 1, 1);
     }
     if (sameList) {
-        if (!changed.isEmpty())
+        dropSparseSheets();
+        if (changedMarkers > mostChangedBoxes)
+            update();
+        else if (!changed.isEmpty())
             update(changed);
         return;
     }
@@ -138,6 +153,7 @@ void MapView::setMarkers(const QList<MapMarker> &markers)
         if (found != kept.constEnd() && mapMarkerSameFace(before.at(*found), m_markers.at(i)))
             m_sprites[i] = beforeSprites.at(*found);
     }
+    dropSparseSheets();
     for (qsizetype i = 0; i < m_markers.size(); ++i) {
         const MapMarker &marker = m_markers.at(i);
         if (!marker.isWidget())
@@ -395,35 +411,100 @@ bool MapView::drawFallback(QPainter &painter, const TileId &tile, const QRectF &
     return any;
 }
 
+void MapView::dropSparseSheets()
+{
+    // A sheet lives while any of its pictures is kept: one that is mostly pictures no longer
+    // drawn goes, and its few kept markers are painted again in the next frame's sheet.
+    QHash<qint64, qint64> used;
+    for (const MarkerSprite &sprite : std::as_const(m_sprites)) {
+        if (!sprite.isNull())
+            used[sprite.sheet.cacheKey()] += qint64(sprite.cell.width()) * sprite.cell.height();
+    }
+    for (MarkerSprite &sprite : m_sprites) {
+        if (sprite.isNull())
+            continue;
+        const qint64 area = qint64(sprite.sheet.width()) * sprite.sheet.height();
+        if (area > sparseSheetArea && used.value(sprite.sheet.cacheKey()) * 2 < area)
+            sprite = {};
+    }
+}
+
+void MapView::paintSprites(const QList<qsizetype> &markers)
+{
+    const double ratio = m_spriteRatio;
+    // Rows of cells, left to right.
+    QList<QRect> cells;
+    cells.reserve(markers.size());
+    int width = sheetWidth;
+    for (const qsizetype index : markers)
+        width = std::max(width, (m_markers.at(index).size * ratio).toSize().expandedTo({1, 1}).width());
+    int x = 0, y = 0, rowHeight = 0;
+    for (const qsizetype index : markers) {
+        const QSize size = (m_markers.at(index).size * ratio).toSize().expandedTo({1, 1});
+        if (x + size.width() > width) {
+            x = 0;
+            y += rowHeight;
+            rowHeight = 0;
+        }
+        cells.append(QRect(QPoint(x, y), size));
+        x += size.width();
+        rowHeight = std::max(rowHeight, size.height());
+    }
+    QImage sheet(width, y + rowHeight, QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(ratio);
+    sheet.fill(Qt::transparent);
+    {
+        QPainter painter(&sheet);
+        for (qsizetype i = 0; i < markers.size(); ++i) {
+            const MapMarker &marker = m_markers.at(markers.at(i));
+            const QRect &cell = cells.at(i);
+            // Each marker paints as on a picture of its own: a fresh state, at its own origin,
+            // nothing beyond its cell.
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(QPointF(cell.topLeft()) / ratio);
+            painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(cell.size()) / ratio));
+            marker.paint(painter, QRectF(QPointF(0, 0), marker.size));
+            painter.restore();
+        }
+    }
+    for (qsizetype i = 0; i < markers.size(); ++i)
+        m_sprites[markers.at(i)] = {sheet, cells.at(i)};
+}
+
 void MapView::paintMarkers(QPainter &painter, const MapCamera &camera)
 {
     const QRectF view = rect();
     const double ratio = devicePixelRatioF();
     if (m_spriteRatio != ratio) {
-        m_sprites.fill(QPixmap());
+        m_sprites.fill({});
         m_spriteRatio = ratio;
     }
+    QList<QRectF> boxes(m_markers.size());
+    QList<qsizetype> unpainted;
     for (qsizetype i = 0; i < m_markers.size(); ++i) {
         const MapMarker &marker = m_markers.at(i);
         if (marker.isWidget())
             continue;
-        const QRectF box = markerBox(marker, camera);
+        boxes[i] = markerBox(marker, camera);
+        if (marker.image.isNull() && marker.paint && m_sprites.at(i).isNull() && boxes.at(i).intersects(view))
+            unpainted.append(i);
+    }
+    // Painted once into a picture, then only copied while the map moves.
+    if (!unpainted.isEmpty())
+        paintSprites(unpainted);
+    for (qsizetype i = 0; i < m_markers.size(); ++i) {
+        const MapMarker &marker = m_markers.at(i);
+        if (marker.isWidget())
+            continue;
+        const QRectF &box = boxes.at(i);
         if (!box.intersects(view))
             continue;
         if (!marker.image.isNull()) {
             painter.drawPixmap(box, marker.image, marker.image.rect());
         } else if (marker.paint) {
-            // Painted once into a picture of its own, then only copied while the map moves.
-            QPixmap &sprite = m_sprites[i];
-            if (sprite.isNull()) {
-                sprite = QPixmap((marker.size * ratio).toSize().expandedTo({1, 1}));
-                sprite.setDevicePixelRatio(ratio);
-                sprite.fill(Qt::transparent);
-                QPainter spritePainter(&sprite);
-                spritePainter.setRenderHint(QPainter::Antialiasing);
-                marker.paint(spritePainter, QRectF(QPointF(0, 0), marker.size));
-            }
-            painter.drawPixmap(box.topLeft(), sprite);
+            const MarkerSprite &sprite = m_sprites.at(i);
+            painter.drawImage(box.topLeft(), sprite.sheet, QRectF(sprite.cell));
         }
     }
 }

@@ -134,7 +134,16 @@ private:
     Interactions m_interactions = AllInteractions;
     MapLineLayer m_lineLayer;
     QList<MapMarker> m_markers;
-    QList<QPixmap> m_sprites;      // painted markers as drawn once, by index
+    // A painted marker as drawn once: a cell of a sheet that holds the markers that were first
+    // drawn in the same frame (one painter for all of them, not one picture and painter each).
+    struct MarkerSprite {
+        QImage sheet;
+        QRect cell;   // in the sheet's pixels
+        bool isNull() const { return sheet.isNull(); }
+    };
+    void paintSprites(const QList<qsizetype> &markers);
+    void dropSparseSheets();
+    QList<MarkerSprite> m_sprites;   // by index
     double m_spriteRatio = 0;
     struct WidgetSlot {
         qsizetype marker;            // index in m_markers

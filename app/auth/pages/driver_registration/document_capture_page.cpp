@@ -190,19 +190,23 @@ void DocumentCameraArea::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), Qt::black);
+    const QSizeF area = QSizeF(size());
+    const QImage *frame = nullptr;
+    QRectF cover;
+    if (m_state && m_state->_isCameraInitialized && m_state->_cameraController
+        && !m_state->_cameraController->previewFrame().isNull()) {
+        frame = &m_state->_cameraController->previewFrame();
+        const QSizeF scaled = QSizeF(frame->size()).scaled(area, Qt::KeepAspectRatioByExpanding);
+        cover = QRectF(QPointF((area.width() - scaled.width()) / 2, (area.height() - scaled.height()) / 2), scaled);
+    }
+    // A preview on whole pixels covers every one of them: the black beneath would not show.
+    if (!frame || QRectF(cover.toRect()) != cover || !cover.contains(QRectF(rect())))
+        painter.fillRect(rect(), Qt::black);
     if (!m_state || !m_state->_isCameraInitialized)
         return;
-    const QSizeF area = QSizeF(size());
     // The preview keeps the camera's own orientation and covers the area.
-    if (CameraController *camera = m_state->_cameraController.data()) {
-        const QImage &frame = camera->previewFrame();
-        if (!frame.isNull()) {
-            const QSizeF cover = QSizeF(frame.size()).scaled(area, Qt::KeepAspectRatioByExpanding);
-            painter.drawImage(QRectF(QPointF((area.width() - cover.width()) / 2, (area.height() - cover.height()) / 2), cover),
-                              frame);
-        }
-    }
+    if (frame)
+        painter.drawImage(cover, *frame);
     const bool detected = m_state->_isDocumentDetected;
     ScannerCornersPainter(detected ? systemGreen : captureWhite(0.45), detected).paint(painter, area);
 

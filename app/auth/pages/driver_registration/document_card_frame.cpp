@@ -48,23 +48,24 @@ void cardGlowBoxPass(std::vector<float> &channel, int length, int lines, int str
     }
 }
 
-// The glow: the marks stroked wide and blurred, on a layer of their own, drawn at `origin`.
+// A piece of the glow: the marks stroked wide and blurred, on a layer of its own, drawn at
+// `origin`.
 struct CardGlow {
     QImage layer;
     QPointF origin;
 };
 
-CardGlow renderCardGlow(const QRectF &frame, const QColor &color, qreal devicePixelRatio)
+// The glow of the marks in the device pixels `pixels` of the layer that would hold all of
+// it, whose top left is `area`'s.
+CardGlow renderCardGlowPiece(const QRectF &frame, const QRectF &area, const QRect &pixels, const QColor &color,
+                             qreal devicePixelRatio, int radius)
 {
-    const qreal sigma = ScannerCornersPainter::glowSigma;
-    const qreal margin = std::ceil(ScannerCornersPainter::glowWidth / 2 + 3 * sigma);
-    const QRectF area = frame.adjusted(-margin, -margin, margin, margin);
-    const QSize pixels(int(std::ceil(area.width() * devicePixelRatio)), int(std::ceil(area.height() * devicePixelRatio)));
-    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
         QPainter painter(&layer);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-pixels.topLeft());
         painter.scale(devicePixelRatio, devicePixelRatio);
         painter.translate(-area.topLeft());
         QColor glow = color;
@@ -73,9 +74,6 @@ CardGlow renderCardGlow(const QRectF &frame, const QColor &color, qreal devicePi
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(ScannerCornersPainter::cornerMarks(frame));
     }
-    // Three box blurs of this width come close to a Gaussian of the glow's sigma.
-    const qreal deviceSigma = sigma * devicePixelRatio;
-    const int radius = std::max(1, int(std::lround(std::sqrt(12.0 * deviceSigma * deviceSigma / 3.0 + 1.0) / 2.0)));
     // The glow has one colour: only its coverage is blurred, the colour is laid on after.
     const int width = layer.width();
     const int height = layer.height();
@@ -102,12 +100,41 @@ CardGlow renderCardGlow(const QRectF &frame, const QColor &color, qreal devicePi
         }
     }
     layer.setDevicePixelRatio(devicePixelRatio);
-    return CardGlow{layer, area.topLeft()};
+    return CardGlow{layer, area.topLeft() + QPointF(pixels.topLeft()) / devicePixelRatio};
+}
+
+// The glow of the marks, in one piece per corner: the marks only reach 30 points along each
+// edge, so blurring (and drawing, on every preview frame) the whole frame's area would mostly
+// spread nothing. The pieces lie on the pixel grid of the layer that would hold all of the
+// glow, each wide enough that the blur of the marks ends inside it; when the corners come so
+// close that their pieces would meet, the glow is one piece.
+QList<CardGlow> renderCardGlow(const QRectF &frame, const QColor &color, qreal devicePixelRatio)
+{
+    const qreal sigma = ScannerCornersPainter::glowSigma;
+    const qreal margin = std::ceil(ScannerCornersPainter::glowWidth / 2 + 3 * sigma);
+    const QRectF area = frame.adjusted(-margin, -margin, margin, margin);
+    const QSize pixels(int(std::ceil(area.width() * devicePixelRatio)), int(std::ceil(area.height() * devicePixelRatio)));
+    // Three box blurs of this width come close to a Gaussian of the glow's sigma.
+    const qreal deviceSigma = sigma * devicePixelRatio;
+    const int radius = std::max(1, int(std::lround(std::sqrt(12.0 * deviceSigma * deviceSigma / 3.0 + 1.0) / 2.0)));
+    // From the layer's edge: the margin, the arm and half the wide stroke, then as far as the
+    // three blurs carry it.
+    const int reach = int(std::ceil((margin + ScannerCornersPainter::markLength + ScannerCornersPainter::glowWidth / 2)
+                                    * devicePixelRatio))
+                      + 3 * radius + 2;
+    if (2 * reach + 6 * radius >= pixels.width() || 2 * reach + 6 * radius >= pixels.height())
+        return {renderCardGlowPiece(frame, area, QRect(QPoint(0, 0), pixels), color, devicePixelRatio, radius)};
+    QList<CardGlow> pieces;
+    for (const int top : {0, pixels.height() - reach}) {
+        for (const int left : {0, pixels.width() - reach})
+            pieces.append(renderCardGlowPiece(frame, area, QRect(left, top, reach, reach), color, devicePixelRatio, radius));
+    }
+    return pieces;
 }
 
 // The last glow drawn: the overlay repaints every preview frame, the glow changes only with
 // the area's size and the colour.
-const CardGlow &cachedCardGlow(const QRectF &frame, const QColor &color, qreal devicePixelRatio)
+const QList<CardGlow> &cachedCardGlow(const QRectF &frame, const QColor &color, qreal devicePixelRatio)
 {
     struct Key {
         QRectF frame;
@@ -116,9 +143,9 @@ const CardGlow &cachedCardGlow(const QRectF &frame, const QColor &color, qreal d
         bool operator==(const Key &) const = default;
     };
     static Key key;
-    static CardGlow glow;
+    static QList<CardGlow> glow;
     const Key wanted{frame, color.rgba(), devicePixelRatio};
-    if (glow.layer.isNull() || !(key == wanted)) {
+    if (glow.isEmpty() || !(key == wanted)) {
         glow = renderCardGlow(frame, color, devicePixelRatio);
         key = wanted;
     }
@@ -258,8 +285,8 @@ void ScannerCornersPainter::paint(QPainter &painter, QSizeF size) const
     // The same marks once more, wide, faint and blurred: a glow around them.
     if (isDetected) {
         const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-        const CardGlow &glow = cachedCardGlow(frame, color, ratio);
-        painter.drawImage(glow.origin, glow.layer);
+        for (const CardGlow &piece : cachedCardGlow(frame, color, ratio))
+            painter.drawImage(piece.origin, piece.layer);
     }
     painter.restore();
 }

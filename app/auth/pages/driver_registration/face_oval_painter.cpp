@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -46,28 +47,70 @@ QImage blurredOvalAlpha(const QImage &source, qreal sigma)
         for (int x = 0; x < w; ++x)
             alpha[size_t(y) * size_t(w) + size_t(x)] = float(qAlpha(line[x]));
     }
-    std::vector<float> across(alpha.size());
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            float value = 0;
-            for (int k = -radius; k <= radius; ++k) {
-                const int sx = std::clamp(x + k, 0, w - 1);
-                value += kernel[size_t(k + radius)] * alpha[size_t(y) * size_t(w) + size_t(sx)];
+    // Each pass adds the taps in the same order for every pixel, one tap over a run of a row at
+    // a time, so the compiler runs it over several pixels at once; the rows are padded with their
+    // edge values, as the clamped reads of a direct loop would give. Only the runs of a row that
+    // hold any coverage are added: the glow is a ring, most of each row is nothing, and adding
+    // nothing leaves every sum as it was.
+    using Runs = QVarLengthArray<std::pair<int, int>, 8>;   // [begin, end) of the non-zero values
+    const auto runsOf = [](const float *values, int count) {
+        Runs runs;
+        for (int i = 0; i < count;) {
+            if (values[i] == 0.0F) {
+                ++i;
+                continue;
             }
-            across[size_t(y) * size_t(w) + size_t(x)] = value;
+            int end = i + 1;
+            while (end < count && values[end] != 0.0F)
+                ++end;
+            // Short gaps go with the runs around them: a few zeros cost less than a loop more.
+            if (!runs.isEmpty() && i - runs.back().second < 16)
+                runs.back().second = end;
+            else
+                runs.append({i, end});
+            i = end;
         }
+        return runs;
+    };
+    std::vector<float> across(alpha.size());
+    std::vector<Runs> acrossRuns(static_cast<size_t>(h));
+    std::vector<float> padded(size_t(w + 2 * radius));
+    for (int y = 0; y < h; ++y) {
+        const float *in = alpha.data() + size_t(y) * size_t(w);
+        std::fill(padded.begin(), padded.begin() + radius, in[0]);
+        std::copy(in, in + w, padded.begin() + radius);
+        std::fill(padded.begin() + radius + w, padded.end(), in[w - 1]);
+        float *out = across.data() + size_t(y) * size_t(w);
+        std::fill(out, out + w, 0.0F);
+        const Runs runs = runsOf(padded.data(), int(padded.size()));
+        for (int k = 0; k <= 2 * radius; ++k) {
+            const float weight = kernel[size_t(k)];
+            const float *from = padded.data() + k;
+            for (const auto &[begin, end] : runs) {
+                const int last = std::min(w, end - k);
+                for (int x = std::max(0, begin - k); x < last; ++x)
+                    out[x] += weight * from[x];
+            }
+        }
+        acrossRuns[size_t(y)] = runsOf(out, w);
     }
     QImage result(w, h, QImage::Format_ARGB32_Premultiplied);
     const QColor green = AccentColors::green;
+    std::vector<float> down(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
+        std::fill(down.begin(), down.end(), 0.0F);
+        for (int k = -radius; k <= radius; ++k) {
+            const float weight = kernel[size_t(k + radius)];
+            const int row = std::clamp(y + k, 0, h - 1);
+            const float *from = across.data() + size_t(row) * size_t(w);
+            for (const auto &[begin, end] : acrossRuns[size_t(row)]) {
+                for (int x = begin; x < end; ++x)
+                    down[size_t(x)] += weight * from[x];
+            }
+        }
         QRgb *line = reinterpret_cast<QRgb *>(result.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            float value = 0;
-            for (int k = -radius; k <= radius; ++k) {
-                const int sy = std::clamp(y + k, 0, h - 1);
-                value += kernel[size_t(k + radius)] * across[size_t(sy) * size_t(w) + size_t(x)];
-            }
-            const int a = std::clamp(int(std::lround(value)), 0, 255);
+            const int a = std::clamp(int(std::lround(down[size_t(x)])), 0, 255);
             line[x] = qRgba(green.red() * a / 255, green.green() * a / 255, green.blue() * a / 255, a);
         }
     }
@@ -146,11 +189,15 @@ const QList<QPainterPath> &cachedOvalDashes()
     return dashes;
 }
 
-// The veil of the last size and shade, its hole already cleared.
+// The veil about the hole, of the last size and shade: the oval's box (in the device pixels of
+// the painted area) in the veil's black with the hole cleared. The rest of the veil is plain
+// black, filled around the box.
 struct OvalVeil {
     QSize pixels;
+    QRect box;
     int alpha = -1;
-    QImage layer;
+    qreal ratio = 0;
+    QImage hole;
 };
 
 } // namespace
@@ -208,14 +255,106 @@ QPainterPath FaceOvalPainter::pathPiece(const QPainterPath &path, qreal from, qr
     return piece;
 }
 
+namespace {
+
+// One cubic curve of an outline.
+struct OutlineCurve {
+    QPainterPath path;   // the curve alone
+    QPointF p0, p1, p2, p3;
+    qreal start = 0;     // the outline's length before it
+    qreal length = 0;
+
+    QPointF at(qreal t) const
+    {
+        const qreal u = 1 - t;
+        return u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+    }
+};
+
+// Walks an outline's curves by length in small steps of their parameter: fine enough that the
+// chords are the curve to well under a hundredth of a pixel.
+struct OutlineWalk {
+    const QList<OutlineCurve> &curves;
+    qsizetype curve = 0;
+    qreal t = 0;
+    static constexpr int stepsPerCurve = 512;
+
+    QPointF point() const { return curves.at(curve).at(t); }
+
+    // The point `distance` further along; the outline's end at most.
+    QPointF advance(qreal distance)
+    {
+        QPointF here = point();
+        while (distance > 0) {
+            const qreal next = std::min<qreal>(1, t + 1.0 / stepsPerCurve);
+            const QPointF there = curves.at(curve).at(next);
+            const qreal chord = QLineF(here, there).length();
+            if (chord >= distance) {
+                t += (next - t) * distance / chord;
+                return point();
+            }
+            distance -= chord;
+            here = there;
+            t = next;
+            if (t >= 1) {
+                if (curve + 1 >= curves.size())
+                    return here;
+                ++curve;
+                t = 0;
+            }
+        }
+        return here;
+    }
+};
+
+} // namespace
+
 QList<QPainterPath> FaceOvalPainter::dashPieces(const QRectF &oval)
 {
     QPainterPath outline;
     outline.addEllipse(oval);
     const qreal length = outline.length();
+    // The outline's curves one by one: where a dash starts is found by length along its curve
+    // alone (along the whole outline each such call measures all of it again, and a few hundred
+    // calls made the first scanning frame dear); from there the dash is walked in small steps.
+    QList<OutlineCurve> curves;
+    for (int i = 1; i + 2 < outline.elementCount(); ++i) {
+        if (outline.elementAt(i).type != QPainterPath::CurveToElement)
+            continue;
+        OutlineCurve curve;
+        curve.p0 = outline.elementAt(i - 1);
+        curve.p1 = outline.elementAt(i);
+        curve.p2 = outline.elementAt(i + 1);
+        curve.p3 = outline.elementAt(i + 2);
+        curve.path.moveTo(curve.p0);
+        curve.path.cubicTo(curve.p1, curve.p2, curve.p3);
+        curve.start = curves.isEmpty() ? 0 : curves.constLast().start + curves.constLast().length;
+        curve.length = curve.path.length();
+        curves.append(curve);
+        i += 2;
+    }
+    if (curves.isEmpty()) {
+        QList<QPainterPath> pieces;
+        for (qreal d = 0; d < length; d += ovalDashLength + ovalDashGap)
+            pieces.append(pathPiece(outline, d, std::min(d + ovalDashLength, length)));
+        return pieces;
+    }
     QList<QPainterPath> pieces;
-    for (qreal d = 0; d < length; d += ovalDashLength + ovalDashGap)
-        pieces.append(pathPiece(outline, d, std::min(d + ovalDashLength, length)));
+    qsizetype curve = 0;
+    for (qreal d = 0; d < length; d += ovalDashLength + ovalDashGap) {
+        const qreal to = std::min(d + ovalDashLength, length);
+        while (curve + 1 < curves.size() && d > curves.at(curve).start + curves.at(curve).length)
+            ++curve;
+        const OutlineCurve &first = curves.at(curve);
+        OutlineWalk walk{curves, curve, first.path.percentAtLength(d - first.start)};
+        // Points every 2 logical pixels follow the curve closely enough at stroke width 1.8.
+        const int steps = std::max(1, int(std::ceil((to - d) / 2)));
+        QPainterPath piece;
+        piece.moveTo(first.path.pointAtPercent(walk.t));
+        for (int step = 1; step <= steps; ++step)
+            piece.lineTo(walk.advance((to - d) / steps));
+        pieces.append(piece);
+    }
     return pieces;
 }
 
@@ -231,20 +370,45 @@ void FaceOvalPainter::drawVeil(QPainter &painter, const QSizeF &size, const QRec
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize pixels(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
     const int alpha = int(std::lround(veilOpacity() * 255));
-    if (veil.pixels != pixels || veil.alpha != alpha || veil.layer.devicePixelRatio() != ratio) {
-        veil.layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        veil.layer.setDevicePixelRatio(ratio);
-        veil.layer.fill(QColor(0, 0, 0, alpha));
-        QPainter layer(&veil.layer);
+    const QRectF cleared = oval.adjusted(-1, -1, 1, 1);
+    // A pixel more each way for the hole's antialiased edge.
+    const QRect box = QRectF(cleared.topLeft() * ratio, cleared.bottomRight() * ratio)
+                          .toAlignedRect()
+                          .adjusted(-1, -1, 1, 1)
+                          .intersected(QRect(QPoint(0, 0), pixels));
+    if (veil.pixels != pixels || veil.box != box || veil.alpha != alpha || veil.ratio != ratio) {
+        veil.hole = QImage(box.size().expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+        veil.hole.fill(QColor(0, 0, 0, alpha));
+        QPainter layer(&veil.hole);
         layer.setRenderHint(QPainter::Antialiasing);
+        layer.translate(-box.topLeft());
+        layer.scale(ratio, ratio);
         layer.setCompositionMode(QPainter::CompositionMode_Clear);
         layer.setPen(Qt::NoPen);
         layer.setBrush(Qt::black);
-        layer.drawEllipse(oval.adjusted(-1, -1, 1, 1));
+        layer.drawEllipse(cleared);
+        layer.end();
+        veil.hole.setDevicePixelRatio(ratio);
         veil.pixels = pixels;
+        veil.box = box;
         veil.alpha = alpha;
+        veil.ratio = ratio;
     }
-    painter.drawImage(QPointF(0, 0), veil.layer);
+    // Whole device pixels, unblended at their edges: the pieces meet without a seam.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QColor black(0, 0, 0, alpha);
+    const auto fill = [&](const QRect &device) {
+        if (!device.isEmpty())
+            painter.fillRect(QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio), black);
+    };
+    fill(QRect(0, 0, pixels.width(), box.top()));
+    fill(QRect(0, box.bottom() + 1, pixels.width(), pixels.height() - box.bottom() - 1));
+    fill(QRect(0, box.top(), box.left(), box.height()));
+    fill(QRect(box.right() + 1, box.top(), pixels.width() - box.right() - 1, box.height()));
+    if (!box.isEmpty())
+        painter.drawImage(QPointF(box.topLeft()) / ratio, veil.hole);
+    painter.restore();
 }
 
 void FaceOvalPainter::_drawDashedOval(QPainter &painter, const QRectF &oval, const QColor &colour) const

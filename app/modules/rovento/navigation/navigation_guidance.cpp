@@ -11,6 +11,7 @@
 #include "modules/rovento/navigation/navigation_guidance_rules.h"
 #include "modules/rovento/navigation/navigation_route_rules.h"
 #include "platform/clock.h"
+#include "platform/geo.h"
 #include "platform/haptics.h"
 #include "platform/location.h"
 #include "platform/map/map_controller.h"
@@ -20,6 +21,9 @@
 
 #include <QPointer>
 #include <QTimer>
+
+#include <cmath>
+#include <numbers>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -47,14 +51,30 @@ bool guidanceIsDeliveryPhase(NavigationPhase phase)
     return phase == NavigationPhase::toDelivery || phase == NavigationPhase::multiOrderDeliveries;
 }
 
+// Less than any great-circle distance from `a` to `b` (the arc along the meridian alone, less a
+// hair for rounding): a point this far away cannot beat a nearer one found already, so a scan
+// of the route skips the haversine for most of its points.
+double metresAtLeast(const LatLng &a, const LatLng &b)
+{
+    return std::abs(b.latitude - a.latitude) * (std::numbers::pi / 180) * Geo::meanEarthRadius * (1 - 1e-6) - 1e-6;
+}
+
 // The first route point nearest to `point` (the first of equal minima) and its distance.
-std::pair<qsizetype, double> nearestRoutePoint(const QList<LatLng> &route, const LatLng &point)
+// `hint`, a point likely near (the last one found), is measured first, so the scan skips most
+// of the others.
+std::pair<qsizetype, double> nearestRoutePoint(const QList<LatLng> &route, const LatLng &point, qsizetype hint = -1)
 {
     qsizetype best = -1;
     double bestMetres = 0;
+    if (hint >= 0 && hint < route.size()) {
+        best = hint;
+        bestMetres = GuidanceRoute::calculateDistance(point, route[hint]);
+    }
     for (qsizetype i = 0; i < route.size(); ++i) {
+        if (best >= 0 && metresAtLeast(point, route[i]) > bestMetres)
+            continue;
         const double metres = GuidanceRoute::calculateDistance(point, route[i]);
-        if (best < 0 || metres < bestMetres) {
+        if (best < 0 || metres < bestMetres || (metres == bestMetres && i < best)) {
             best = i;
             bestMetres = metres;
         }
@@ -322,23 +342,36 @@ double NavigationModalState::_calculateDistanceToNextManeuver()
     const LatLng position = *_currentLocation;
     if (instructionsHavePoints() && _currentInstructionIndex < _routeInstructions.size()) {
         indexRouteForGuidance();
-        const qsizetype here = nearestRoutePoint(_routePoints, position).first;
+        const qsizetype here = nearestRoutePoint(_routePoints, position, _currentRoutePointIndex).first;
         const qsizetype manoeuvre = _instructionRouteIndices.value(_currentInstructionIndex, -1);
         if (here >= 0 && manoeuvre >= 0) {
             const double along = _routeCumulativeMetres[std::max(here, manoeuvre)] - _routeCumulativeMetres[here];
             return std::max(along, 10.0);
         }
     }
-    // The nearest route point more than 5 m away stands for the next manoeuvre.
+    // The nearest route point more than 5 m away (the first of equal ones) stands for the next
+    // manoeuvre; the points after the one the driver is at are measured first.
     std::optional<LatLng> next;
+    qsizetype nextIndex = -1;
     double nextMetres = 0;
-    for (const LatLng &point : _routePoints) {
-        const double metres = GuidanceRoute::calculateDistance(position, point);
-        if (metres > 5 && (!next || metres < nextMetres)) {
-            next = point;
+    for (qsizetype i = std::max(0, _currentRoutePointIndex); i < _routePoints.size() && i <= _currentRoutePointIndex + 8; ++i) {
+        const double metres = GuidanceRoute::calculateDistance(position, _routePoints[i]);
+        if (metres > 5 && (nextIndex < 0 || metres < nextMetres)) {
+            nextIndex = i;
             nextMetres = metres;
         }
     }
+    for (qsizetype i = 0; i < _routePoints.size(); ++i) {
+        if (nextIndex >= 0 && metresAtLeast(position, _routePoints[i]) > nextMetres)
+            continue;
+        const double metres = GuidanceRoute::calculateDistance(position, _routePoints[i]);
+        if (metres > 5 && (nextIndex < 0 || metres < nextMetres || (metres == nextMetres && i < nextIndex))) {
+            nextIndex = i;
+            nextMetres = metres;
+        }
+    }
+    if (nextIndex >= 0)
+        next = _routePoints[nextIndex];
     if (!next) {
         if (_isMultiOrderMode && _currentPhase == NavigationPhase::multiOrderPickups)
             next = _currentPickupIndex >= 0 && _currentPickupIndex < _pickupLocations.size() ? _pickupLocations[_currentPickupIndex] : _pickupLocation;
@@ -367,7 +400,7 @@ void NavigationModalState::_updateNavigationProgress()
     if (!_navigationStarted || _routeInstructions.isEmpty() || _routePoints.isEmpty() || !_currentLocation)
         return;
     const LatLng position = *_currentLocation;
-    const auto [nearest, metres] = nearestRoutePoint(_routePoints, position);
+    const auto [nearest, metres] = nearestRoutePoint(_routePoints, position, _currentRoutePointIndex);
     if (metres > offRouteMetres) {
         consoleLine(u"⚠️ User is "_s + QString::number(qint64(metres)) + u"m off route - recalculating route automatically"_s);
         // One re-route at a time; the next update after it asks again if still off the route.

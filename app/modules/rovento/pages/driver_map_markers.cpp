@@ -135,6 +135,8 @@ MapMarker auctionPin(const QString &auctionId, const LatLng &point, const MapPin
     marker.key = u"auction_"_s + auctionId;
     marker.point = point;
     marker.size = auctionPinSize;
+    // The map keeps the picture while the pin's words stay (a refresh brings a new list).
+    marker.look = look.price + u'\n' + look.secondLine + (look.ownBid ? u"\nown bid"_s : QString());
     marker.paint = [look](QPainter &painter, const QRectF &box) {
         painter.setRenderHint(QPainter::Antialiasing);
         // Room for the own-bid badge, which overlaps the label's corner by 5 px.
@@ -184,6 +186,9 @@ MapMarker clusterPin(qsizetype index, const LatLng &point, const MapPins::Cluste
     marker.key = u"cluster_"_s + QString::number(index);
     marker.point = point;
     marker.size = clusterPinSize;
+    marker.look = u"%1%2%3%4"_s.arg(look.count)
+                      .arg(look.issue ? u" issue"_s : QString(), look.taken ? u" taken"_s : QString(),
+                           light ? u" light"_s : u" dark"_s);
     marker.paint = [look, light](QPainter &painter, const QRectF &box) {
         painter.setRenderHint(QPainter::Antialiasing);
         // The circle, the gap and the pointer stand centred in the box as one column.
@@ -219,6 +224,8 @@ MapMarker clusterPin(qsizetype index, const LatLng &point, const MapPins::Cluste
 MapMarker positionDot(const LatLng &point)
 {
     MapMarker marker = plainMarker(point, {18, 18});
+    marker.key = u"position"_s;
+    marker.look = u"blue dot"_s;
     marker.paint = [](QPainter &painter, const QRectF &box) {
         painter.setRenderHint(QPainter::Antialiasing);
         paintBlueDot(painter, QRectF(box.center() - QPointF(8, 8), QSizeF(16, 16)));
@@ -229,6 +236,8 @@ MapMarker positionDot(const LatLng &point)
 MapMarker routeStart(const LatLng &point)
 {
     MapMarker marker = plainMarker(point, {22, 22});
+    marker.key = u"route_start"_s;
+    marker.look = u"blue dot"_s;
     marker.paint = [](QPainter &painter, const QRectF &box) {
         painter.setRenderHint(QPainter::Antialiasing);
         paintBlueDot(painter, box.adjusted(2, 2, -2, -2));
@@ -239,6 +248,8 @@ MapMarker routeStart(const LatLng &point)
 MapMarker routePickup(const LatLng &point)
 {
     MapMarker marker = plainMarker(point, {22, 22});
+    marker.key = u"route_pickup"_s;
+    marker.look = u"amber triangle"_s;
     marker.paint = [](QPainter &painter, const QRectF &box) { paintSolidTriangle(painter, box.adjusted(2, 2, -2, -2), markerAmber); };
     return marker;
 }
@@ -246,6 +257,8 @@ MapMarker routePickup(const LatLng &point)
 MapMarker routeEnd(const LatLng &point)
 {
     MapMarker marker = plainMarker(point, {20, 20});
+    marker.key = u"route_end"_s;
+    marker.look = u"green square"_s;
     marker.paint = [](QPainter &painter, const QRectF &box) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);

@@ -1,7 +1,8 @@
 // The painted markers of the driver's map: cluster and auction pins, the driver's position dot
 // and a previewed route's start, pickup and end marks, with the two painters they share. Each
-// marker is painted once per marker list (the map keeps the picture while it moves), so none of
-// them animates; the order pin, which does, is a widget of its own.
+// marker is painted once while its look stays (the map keeps the picture while it moves and
+// from list to list), so none of them animates; the order pin, which does, is a widget of its
+// own.
 #pragma once
 
 #include "modules/rovento/map/map_pin_rules.h"
@@ -26,7 +27,9 @@ void paintPinPointer(QPainter &painter, const QRectF &box, const QColor &colour)
 void paintSolidTriangle(QPainter &painter, const QRectF &box, const QColor &colour);
 
 // Keys: "auction_" + id for an auction (the view's tap looks it up), "cluster_" + index for a
-// cluster; the dot and the route marks take no taps.
+// cluster; the dot ("position") and the route marks ("route_start", "route_pickup",
+// "route_end") take no taps. Each comes with its look, so the map keeps its picture from one
+// list to the next while it looks the same.
 MapMarker auctionPin(const QString &auctionId, const LatLng &point, const MapPins::AuctionPinLook &look);
 MapMarker clusterPin(qsizetype index, const LatLng &point, const MapPins::ClusterPinLook &look, bool light);
 MapMarker positionDot(const LatLng &point);

@@ -29,6 +29,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,21 +60,34 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
+        // The face is drawn once per mode and pixel ratio, then copied: the buttons stand over
+        // the map and are painted again with every frame of a pan or an animation.
         const bool light = AppSettings::instance().isLightMode(this);
-        const QRectF circle(4, 3, mapsButtonSide, mapsButtonSide);
-        paintBoxShadow(painter, circle, mapsButtonSide / 2.0, QColor(0, 0, 0, 45), {0, 2}, 8);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(light ? QColor(Qt::white) : QColor(Qt::black));
-        painter.drawEllipse(circle);
-        const QColor ink = light ? QColor(0x1C, 0x1C, 0x1E) : QColor(Qt::white);
-        paintIcon(painter, circle, m_icon, 22, m_iconColour.value_or(ink));
+        const qreal ratio = devicePixelRatioF();
+        if (m_face.isNull() || m_faceLight != light || m_face.devicePixelRatio() != ratio) {
+            m_face = QPixmap((QSizeF(size()) * ratio).toSize());
+            m_face.setDevicePixelRatio(ratio);
+            m_face.fill(Qt::transparent);
+            QPainter face(&m_face);
+            face.setRenderHint(QPainter::Antialiasing);
+            const QRectF circle(4, 3, mapsButtonSide, mapsButtonSide);
+            paintBoxShadow(face, circle, mapsButtonSide / 2.0, QColor(0, 0, 0, 45), {0, 2}, 8);
+            face.setPen(Qt::NoPen);
+            face.setBrush(light ? QColor(Qt::white) : QColor(Qt::black));
+            face.drawEllipse(circle);
+            const QColor ink = light ? QColor(0x1C, 0x1C, 0x1E) : QColor(Qt::white);
+            paintIcon(face, circle, m_icon, 22, m_iconColour.value_or(ink));
+            m_faceLight = light;
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_face);
     }
 
 private:
     VelkaroIcon m_icon;
     std::optional<QColor> m_iconColour;
+    QPixmap m_face;
+    bool m_faceLight = false;
 };
 
 constexpr VelkaroIcon mapsMyLocationIcon{0xe55c};

@@ -298,6 +298,14 @@ void StopTimerCard::paintEvent(QPaintEvent *)
         paintWaiting(painter);
     else
         paintLoading(painter);
+    if (m_kind == Kind::waiting && !m_groundAheadQueued) {
+        m_groundAheadQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_groundAheadQueued = false;
+            if (isVisible())
+                (void)ground(!m_face.expired);
+        });
+    }
 }
 
 void StopTimerCard::showEvent(QShowEvent *event)
@@ -321,12 +329,14 @@ const QPixmap &StopTimerCard::ground(bool expired)
     const qreal largeH = QFontMetricsF(VelkaroTheme::font(24, 800)).height();
     const GroundKey key{size(), devicePixelRatioF(), behind->palette().color(behind->backgroundRole()), expired,
                         titleH, smallH, largeH};
-    if (key == m_groundKey && !m_ground.isNull())
-        return m_ground;
-    m_groundKey = key;
-    m_ground = QPixmap((QSizeF(size()) * key.ratio).toSize().expandedTo({1, 1}));
-    m_ground.setDevicePixelRatio(key.ratio);
-    QPainter painter(&m_ground);
+    QPixmap &made = m_grounds[expired ? 1 : 0];
+    GroundKey &madeKey = m_groundKeys[expired ? 1 : 0];
+    if (key == madeKey && !made.isNull())
+        return made;
+    madeKey = key;
+    made = QPixmap((QSizeF(size()) * key.ratio).toSize().expandedTo({1, 1}));
+    made.setDevicePixelRatio(key.ratio);
+    QPainter painter(&made);
     painter.fillRect(rect(), key.behind);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal left = stopCardPadding;
@@ -341,7 +351,7 @@ const QPixmap &StopTimerCard::ground(bool expired)
         VelkaroPaint::drawRoundedRect(painter, box, VelkaroTheme::borderRadiusSmall + 4,
                                       VelkaroTheme::borderRadiusSmall + 4);
         paintIcon(painter, QRectF(left, stopCardPadding, 28, smallH + 4 + largeH), VelkaroIcons::inventory, 26, Qt::white);
-        return m_ground;
+        return made;
     }
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QColor surface = m_light ? QColor(Qt::white) : QColor(0x1C, 0x1C, 0x1E);
@@ -367,7 +377,7 @@ const QPixmap &StopTimerCard::ground(bool expired)
     painter.setPen(Qt::NoPen);
     painter.setBrush(VelkaroTheme::withAlpha(ink, 0.08));
     VelkaroPaint::drawRoundedRect(painter, QRectF(left, y, right - left, 6), 3, 3);
-    return m_ground;
+    return made;
 }
 
 // Placed as QPainter::drawText places a line in a box (and cut at the box like it), but laid

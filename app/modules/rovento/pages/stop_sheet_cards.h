@@ -113,7 +113,10 @@ private:
         qreal titleHeight = 0, smallHeight = 0, largeHeight = 0;
         bool operator==(const GroundKey &) const = default;
     };
-    QPixmap m_ground;
-    GroundKey m_groundKey;
+    // By `expired`: the waiting card makes the other one ahead, in an idle moment after a
+    // paint, so the tick on which the free time runs out only copies it.
+    QPixmap m_grounds[2];
+    GroundKey m_groundKeys[2];
+    bool m_groundAheadQueued = false;
     Line m_lines[lineSlots];
 };
