@@ -12,7 +12,6 @@
 #include "modules/rovento/pages/rovento_main_page.h"
 #include "onboarding_page.h"
 #include "platform/device_locale.h"
-#include "platform/keychain_secure_store.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "platform/push_messaging.h"
@@ -386,9 +385,6 @@ QCoro::Task<void> runApplication(QWidget *window)
     userData->start();
     const auto dropLoad = qScopeGuard([&userData] { delete userData; });
     warmFontDatabase();
-    // The backend's candidates are asked before the window opens: their answers travel on the
-    // network's threads while this one builds and shows the loading view.
-    QCoro::Task<void> probing = ApiConfig::initializeNetworking();
 
     QPointer<QWidget> guard(window);
     prepareWindow(*window);
@@ -398,7 +394,7 @@ QCoro::Task<void> runApplication(QWidget *window)
     window->activateWindow();
     QTimer::singleShot(0, window, prepareFirstScreen);
 
-    co_await probing;
+    co_await ApiConfig::initializeNetworking();
     if (!guard)
         co_return;
 
@@ -410,14 +406,8 @@ QCoro::Task<void> runApplication(QWidget *window)
     setWindowContent(*window, new MyApp(nullptr, std::exchange(userData, nullptr)));
 }
 
-void prepareStart()
-{
-    KeychainSecureStore::openSessionAhead();
-}
-
 int runApplication(int argc, char **argv)
 {
-    prepareStart();
     QApplication application(argc, argv);
     VelkaroStyle::install();
     QWidget window;

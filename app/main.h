@@ -102,10 +102,6 @@ private:
     Navigator *m_navigator = nullptr;
 };
 
-// What a start can begin before the application object exists, called first thing in `main`:
-// the keyring's session opens on a thread of its own meanwhile.
-void prepareStart();
-
 // Runs the start-up in `window` (owned by the host). Completes when `MyApp` runs in it; the
 // first screen follows once the settings are loaded.
 QCoro::Task<void> runApplication(QWidget *window);

@@ -118,7 +118,6 @@ private:
 
 int runSignedInApp(int argc, char **argv)
 {
-    prepareStart();
     QApplication application(argc, argv);
     VelkaroStyle::install();
     QWidget window;
@@ -171,7 +170,6 @@ int storeSession(int argc, char **argv)
 
 int runApp(int argc, char **argv)
 {
-    prepareStart();
     QApplication application(argc, argv);
     VelkaroStyle::install();
     QWidget window;

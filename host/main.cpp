@@ -13,7 +13,6 @@
 
 int main(int argc, char *argv[])
 {
-    prepareStart();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Penvira Ravevidi"));
     QApplication::setDesktopFileName(QStringLiteral("penvira-ravevidi"));

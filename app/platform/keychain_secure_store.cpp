@@ -11,11 +11,7 @@
 #include <QThread>
 #include <qt6keychain/keychain.h>
 
-#include <dlfcn.h>
-
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -133,65 +129,7 @@ SecretResult failure(const KeyringOutcome &outcome)
     return {false, std::nullopt, outcome.errorText};
 }
 
-// The parts of libsecret's C interface the session is opened with, as its ABI lays them out
-// (the library is loaded by name: this program does not link it, QtKeychain loads it too).
-struct SecretSchemaAttributeAbi {
-    const char *name;
-    int type; // 0: a string
-};
-struct SecretSchemaAbi {
-    const char *name;
-    int flags; // 0: items of this schema's name only
-    SecretSchemaAttributeAbi attributes[32];
-    int reserved = 0;
-    void *reserved1 = nullptr, *reserved2 = nullptr, *reserved3 = nullptr, *reserved4 = nullptr,
-         *reserved5 = nullptr, *reserved6 = nullptr, *reserved7 = nullptr;
-};
-using LookupSync = char *(*)(const SecretSchemaAbi *schema, void *cancellable, void **error, ...);
-using FreeFunction = void (*)(void *);
-
-// Whether QtKeychain keeps this desktop's secrets through libsecret: everywhere but in a KDE
-// session, where it asks KWallet.
-bool keyringIsSecretService()
-{
-    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP").toLower();
-    const QByteArray session = qgetenv("DESKTOP_SESSION").toLower();
-    return !desktop.split(':').contains("kde") && !session.startsWith("kde") && !session.startsWith("plasma");
-}
-
 } // namespace
-
-void KeychainSecureStore::openSessionAhead()
-{
-    static std::once_flag opened;
-    std::call_once(opened, [] {
-        if (!keyringIsSecretService())
-            return;
-        // A thread of its own, left to finish by itself: it holds nothing of the application
-        // and, at worst, waits for a keyring that is being started.
-        std::thread([] {
-            void *library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
-            if (library == nullptr)
-                return;
-            const auto lookup = reinterpret_cast<LookupSync>(dlsym(library, "secret_password_lookup_sync"));
-            const auto freeSecret = reinterpret_cast<FreeFunction>(dlsym(library, "secret_password_free"));
-            const auto freeError = reinterpret_cast<FreeFunction>(dlsym(library, "g_error_free"));
-            if (lookup == nullptr || freeSecret == nullptr || freeError == nullptr)
-                return;
-            // A look-up that finds nothing, since no item has this schema: it opens the session
-            // (the key exchange with the keyring) that libsecret keeps for the process, and
-            // reads no secret.
-            static const SecretSchemaAbi nothing{.name = "org.penvira.Ravevidi.SessionAhead",
-                                                 .flags = 0,
-                                                 .attributes = {{"ahead", 0}, {nullptr, 0}}};
-            void *error = nullptr;
-            if (char *found = lookup(&nothing, nullptr, &error, "ahead", "1", nullptr))
-                freeSecret(found);
-            if (error != nullptr)
-                freeError(error);
-        }).detach();
-    });
-}
 
 KeychainSecureStore::KeychainSecureStore()
     : KeychainSecureStore(serviceNameFor(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),

@@ -19,11 +19,6 @@ public:
     // The keys `clear` removes: every secret the application keeps.
     static const QStringList &knownKeys();
 
-    // Opens the keyring's session on a thread of its own, for the first read to find ready: the
-    // Secret Service client library and its key exchange with the keyring are most of what a
-    // first read waits for. Needs no application object: a start calls it before making one.
-    static void openSessionAhead();
-
     // The keyring service that keeps the secrets of the instance whose configuration folder is
     // `configFolder`: "Penvira_Ravevidi" for the user's usual folder (`defaultConfigFolder`, so
     // the tokens stored before instances could have folders of their own are still found), else
