@@ -450,17 +450,16 @@ private slots:
         QCOMPARE(VelkaroPaint::keptBoxes(), before + 1);
         VelkaroPaint::drawRoundedRect(painter, QRectF(6.25, 6.5, 640, 76), 16, 16);
         QCOMPARE(VelkaroPaint::keptBoxes(), before + 2);
-        // Cards of one look but other sizes share the box.
-        VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 6.5, 500, 300), 16, 16);
-        VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 6.5, 620, 90), 16, 16);
+        // Cards of one look and width but other heights share the box.
+        VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 6.5, 640, 300), 16, 16);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 6.5, 640, 90), 16, 16);
         QCOMPARE(VelkaroPaint::keptBoxes(), before + 2);
         // A short box stays with the engine.
         VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 6.5, 640, 20), 8, 8);
         QCOMPARE(VelkaroPaint::keptBoxes(), before + 2);
-        // Not a pill, whose rounded ends are too many spans for the engine: one is kept for
-        // pills of every width.
+        // Not a pill, whose rounded ends are too many spans for the engine.
         VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 6.5, 145, 26), 13, 13);
-        VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 40.5, 96, 26), 13, 13);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 40.5, 145, 26), 13, 13);
         QCOMPARE(VelkaroPaint::keptBoxes(), before + 3);
     }
 

@@ -205,14 +205,17 @@ void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal
     }
 
     // Between its rounded corners a box is the same in every column (along its top and bottom
-    // edges) and in every row (along its sides). The box is kept with those straight runs cut
-    // to a few pixels, so every card of a look shares one small picture whatever its size, and
-    // is put together again from it: the corners and the pieces of the edges copied, the
-    // straight runs copied piece after piece, and the flat inside filled with the brush.
-    const Runs columns = runsOf(inImage.left(), inImage.right(), imageWidth, xRadius, penWidth, mode,
-                                 keptRunColumns, imageWidth);
+    // edges) and in every row (along its sides). The box is kept with its straight sides cut
+    // to a band's rows (a very wide one its top and bottom too), so the cards of a look and
+    // width share one small picture whatever their height, and is put together again from it:
+    // the corners and the pieces of the edges copied, the straight runs copied piece after
+    // piece, and the flat inside filled with the brush.
     const Runs rows = runsOf(inImage.top(), inImage.bottom(), imageHeight, yRadius, penWidth, mode, bandRows,
                               bandRows);
+    // Its columns are cut too only when it is too wide to keep whole: each piece is a copy.
+    const bool tooWide = qsizetype(imageWidth) * (imageHeight - rows.cut) > largestBoxPixels;
+    const Runs columns = runsOf(inImage.left(), inImage.right(), imageWidth, xRadius, penWidth, mode,
+                                tooWide ? keptRunColumns : imageWidth, imageWidth);
     const int keptWidth = imageWidth - columns.cut;
     const int keptHeight = imageHeight - rows.cut;
     // One too large to keep even so is drawn whole in each band of rows, each clipped to its
@@ -265,27 +268,28 @@ void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal
     // time (faded, as the engine's own fill of it does).
     const bool fillsInside = painter.brush().style() == Qt::SolidPattern
         && columns.straight.second > columns.straight.first && rows.straight.second > rows.straight.first;
-    if (painter.brush().style() == Qt::NoBrush || fillsInside) {
-        // An outline's inside is empty; a filled one is filled once below.
-        for (const Piece &row : rows.pieces) {
-            for (const Piece &column : columns.pieces) {
-                if (!(row.straight && column.straight))
-                    painter.drawImage(origin + QPointF(column.to, row.to), *image,
-                                      QRect(column.from, row.from, column.length, row.length));
-            }
-        }
-        if (fillsInside) {
-            const QRect inside(columns.straight.first, rows.straight.first,
-                               columns.straight.second - columns.straight.first,
-                               rows.straight.second - rows.straight.first);
-            fillRect(painter, QRectF(inside).translated(origin), painter.brush().color());
-        }
-        return;
-    }
+    // An outline's inside is empty; a filled one is filled once below.
+    const bool skipsInside = fillsInside || painter.brush().style() == Qt::NoBrush;
+    const auto copy = [&](const Piece &column, const Piece &row) {
+        painter.drawImage(origin + QPointF(column.to, row.to), *image,
+                          QRect(column.from, row.from, column.length, row.length));
+    };
+    const Piece wholeWidth{0, 0, keptWidth, false};
     for (const Piece &row : rows.pieces) {
-        for (const Piece &column : columns.pieces)
-            painter.drawImage(origin + QPointF(column.to, row.to), *image,
-                              QRect(column.from, row.from, column.length, row.length));
+        const bool throughInside = row.straight && skipsInside;
+        if (columns.cut == 0 && !throughInside) {
+            copy(wholeWidth, row);
+            continue;
+        }
+        for (const Piece &column : columns.pieces) {
+            if (!(throughInside && column.straight))
+                copy(column, row);
+        }
+    }
+    if (fillsInside) {
+        const QRect inside(columns.straight.first, rows.straight.first, columns.straight.second - columns.straight.first,
+                           rows.straight.second - rows.straight.first);
+        fillRect(painter, QRectF(inside).translated(origin), painter.brush().color());
     }
 }
 
