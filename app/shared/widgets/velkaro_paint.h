@@ -8,12 +8,8 @@
 // without that:
 //   - drawRoundedRect draws the box once into a small image kept by its size, its position
 //     within a pixel, its radii, pen and brush, and copies that image from then on (a copy is
-//     one straight blend on this thread); the image holds the box with its straight sides cut
-//     short (and its top and bottom too when it is very wide), so boxes of one look and width
-//     share it whatever their height, and the long sides are copied from it piece by piece and
-//     the flat inside filled; a box too large to keep even so is
-//     drawn in bands of rows, each clipped to its band, and one it cannot keep (a gradient, a
-//     turned painter) as before;
+//     one straight blend on this thread); a box too large to keep is drawn in bands of rows,
+//     each clipped to its band, and one it cannot keep (a gradient, a turned painter) as before;
 //   - fillRect, fillPath and drawPixmap fill or copy a large area in bands short enough to stay
 //     on this thread.
 #pragma once
