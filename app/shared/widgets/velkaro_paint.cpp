@@ -274,20 +274,27 @@ void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal
         painter.drawImage(origin + QPointF(column.to, row.to), *image,
                           QRect(column.from, row.from, column.length, row.length));
     };
+    // Between the corners, a row is its two sides and the flat inside between them: the
+    // inside reaches from just past one side's outline to the other's.
+    const int outline = penShown ? 1 : 0;
+    const int insideLeft = std::min(columns.straight.first, int(std::ceil(inImage.left() + penWidth / 2)) + outline);
+    const int insideRight = std::max(columns.straight.second, int(std::floor(inImage.right() - penWidth / 2)) - outline);
     const Piece wholeWidth{0, 0, keptWidth, false};
+    const Piece leftSide{0, 0, insideLeft, false};
+    const Piece rightSide{insideRight, insideRight - columns.cut, imageWidth - insideRight, false};
     for (const Piece &row : rows.pieces) {
-        const bool throughInside = row.straight && skipsInside;
-        if (columns.cut == 0 && !throughInside) {
+        if (row.straight && skipsInside) {
+            copy(leftSide, row);
+            copy(rightSide, row);
+        } else if (columns.cut == 0) {
             copy(wholeWidth, row);
-            continue;
-        }
-        for (const Piece &column : columns.pieces) {
-            if (!(throughInside && column.straight))
+        } else {
+            for (const Piece &column : columns.pieces)
                 copy(column, row);
         }
     }
     if (fillsInside) {
-        const QRect inside(columns.straight.first, rows.straight.first, columns.straight.second - columns.straight.first,
+        const QRect inside(insideLeft, rows.straight.first, insideRight - insideLeft,
                            rows.straight.second - rows.straight.first);
         fillRect(painter, QRectF(inside).translated(origin), painter.brush().color());
     }
