@@ -4,7 +4,9 @@
 // empty views, the multi-order selection with its "Start with" button, the header's buttons
 // per tab, F5, and a page closed while its load runs.
 #include "config/api_config.h"
+#include "shared/appearance/appearance_controller.h"
 #include "modules/rovento/orders/order_card_rules.h"
+#include "modules/rovento/pages/driver_order_card.h"
 #include "modules/rovento/pages/driver_orders_list.h"
 #include "modules/rovento/pages/rovento_orders_page.h"
 #include "shared/services/app_localizations.h"
@@ -18,7 +20,9 @@
 #include "support/navigation_helpers.h"
 #include "support/task_result.h"
 
+#include <QImage>
 #include <QJsonArray>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -303,6 +307,55 @@ private slots:
         page->state()->_navigationStarted = false;
         emit page->state()->changed();
         QVERIFY(page->header()->isVisible());
+    }
+
+    // A card's texts are kept between paints, and laid out again when the text scale changes
+    // their fonts: the pay, drawn at the right, then reaches further left.
+    void cardTextsFollowTheTextScale()
+    {
+        DriverOrderCardRules::Look look;
+        look.number = u"Order #31"_s;
+        look.pay = u"$18.50"_s;
+        look.business = u"Backstube"_s;
+        look.pickupName = u"Backstube"_s;
+        look.pickupAddress = u"Hauptstra\u00dfe 5, 10115 Berlin, a long way round to the back door"_s;
+        look.deliveryName = u"@lina"_s;
+        look.deliveryAddress = u"Kastanienallee 7"_s;
+        QWidget context;
+        const auto picture = [&] {
+            QImage image(600, 600, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            DriverOrderCard::paint(painter, QRect(0, 0, 600, DriverOrderCard::geometryOf(look, 600).height), look, true,
+                                   &context);
+            return image;
+        };
+        // Where the pay's green begins in the header.
+        const auto payLeft = [](const QImage &image) {
+            for (int x = 300; x < image.width(); ++x) {
+                for (int y = 20; y < 54; ++y) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.green() - pixel.red() > 60)
+                        return x;
+                }
+            }
+            return -1;
+        };
+        const QImage before = picture();
+        QCOMPARE(picture(), before);
+        const int left = payLeft(before);
+        QVERIFY(left > 300);
+
+        AppSettings::instance().setRoventoTextSize(u"Extra Large"_s);
+        AppearanceController::instance().scheduleApply();   // as the root view does
+        QTRY_COMPARE(AppearanceController::instance().textScale(), 1.3);
+        const int grown = payLeft(picture());
+        QVERIFY2(grown < left - (580 - left) / 5, qPrintable(u"%1 against %2"_s.arg(grown).arg(left)));
+
+        AppSettings::instance().setRoventoTextSize(u"Medium"_s);
+        AppearanceController::instance().scheduleApply();
+        QTRY_COMPARE(AppearanceController::instance().textScale(), 1.0);
+        QCOMPARE(picture(), before);
     }
 
     void aPageClosedWhileItLoads()

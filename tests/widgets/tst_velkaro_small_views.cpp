@@ -372,7 +372,7 @@ private slots:
                                                                .withPen(line)
                                                                .withBrush(QColor(0, 0, 0, 30))
                                                                .underTwoClipRects();
-        QTest::newRow("large: drawn in bands") << BoxCase(QRectF(20.5, 30.5, 1200, 700))
+        QTest::newRow("large: put together from a short one") << BoxCase(QRectF(20.5, 30.5, 1200, 700))
                                                       .withRadius(20)
                                                       .withPen(line)
                                                       .withBrush(QColor(250, 250, 250, 240));
@@ -389,6 +389,26 @@ private slots:
                                                                    .withRadius(20)
                                                                    .withBrush(QColor(200, 30, 30, 128))
                                                                    .underTwoClipRects();
+        QTest::newRow("tall card with an outline: put together from a short one")
+            << BoxCase(QRectF(0.5, 0.5, 737, 389)).withRadius(20).withPen(line).withBrush(QColor(255, 255, 255));
+        QTest::newRow("outline wider than its corners") << BoxCase(QRectF(12.25, 14.5, 700, 300))
+                                                          .withRadius(2)
+                                                          .withPen(QPen(QColor(0, 80, 0, 160), 7))
+                                                          .withBrush(QColor(0, 0, 90, 60));
+        QTest::newRow("corners taller than a band")
+            << BoxCase(QRectF(30.5, 20.5, 900, 400)).withRadius(48).withBrush(QColor(0, 0, 0, 20)).shiftedBy(QPointF(0.3, 0.6));
+        QTest::newRow("tall box at half opacity: its inside copied")
+            << BoxCase(QRectF(10.5, 10.5, 800, 500)).withRadius(16).withBrush(QColor(10, 200, 10, 200)).atOpacity(0.5);
+        QTest::newRow("tall outline only")
+            << BoxCase(QRectF(10.5, 10.5, 800, 500)).withRadius(24).withPen(line).withBrush(Qt::NoBrush);
+        QTest::newRow("a fading card with an outline: fill and outline faded one after the other")
+            << BoxCase(QRectF(0.5, 0.5, 737, 311)).withRadius(18).withPen(line).withBrush(Qt::white).atOpacity(0.37);
+        QTest::newRow("a fading pill with an outline")
+            << BoxCase(QRectF(3.5, 3.5, 120, 28)).withRadius(14).withPen(QPen(Qt::darkRed, 2)).withBrush(QColor(0, 0, 0, 40)).atOpacity(0.8);
+        QTest::newRow("a pill: kept though short")
+            << BoxCase(QRectF(10.5, 10.25, 145, 26)).withRadius(13).withBrush(QColor(0, 120, 0, 30));
+        QTest::newRow("a pill with an outline")
+            << BoxCase(QRectF(10, 10, 90, 28)).withRadius(14).withPen(line).withBrush(QColor(255, 255, 255, 200));
         QTest::newRow("gradient: drawn as before")
             << BoxCase(QRectF(10, 10, 400, 100)).withBrush(QLinearGradient(0, 0, 0, 100));
     }
@@ -430,9 +450,17 @@ private slots:
         QCOMPARE(VelkaroPaint::keptBoxes(), before + 1);
         VelkaroPaint::drawRoundedRect(painter, QRectF(6.25, 6.5, 640, 76), 16, 16);
         QCOMPARE(VelkaroPaint::keptBoxes(), before + 2);
+        // Cards of one look and width but other heights share the box.
+        VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 6.5, 640, 300), 16, 16);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 6.5, 640, 90), 16, 16);
+        QCOMPARE(VelkaroPaint::keptBoxes(), before + 2);
         // A short box stays with the engine.
         VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 6.5, 640, 20), 8, 8);
         QCOMPARE(VelkaroPaint::keptBoxes(), before + 2);
+        // Not a pill, whose rounded ends are too many spans for the engine.
+        VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 6.5, 145, 26), 13, 13);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 40.5, 145, 26), 13, 13);
+        QCOMPARE(VelkaroPaint::keptBoxes(), before + 3);
     }
 
     void bandedFillsAndCopiesMatchTheEngine_data()

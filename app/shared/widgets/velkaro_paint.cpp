@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QHashFunctions>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -15,12 +16,15 @@
 #include <cmath>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
 // Up to 30 rows of at most three spans each stay under the raster engine's threshold for
 // handing a fill to its thread pool.
 constexpr int bandRows = 30;
+// The engine hands a fill of this many spans or more to its pool.
+constexpr int poolSpans = 96;
 // Boxes are kept in steps of 1/256 of a pixel (size, radii, position within a pixel).
 constexpr qreal step = 256;
 // What the kept boxes may hold in all, and the largest one kept: a card or a list row, not a
@@ -85,20 +89,62 @@ bool keepable(const QPainter &painter)
         && (painter.opacity() >= 1 || !(penShown && brushShown));
 }
 
-// The whole pixels of a box drawn at `box` (radii as given, no outline) that its rounded
-// corners and its edges leave untouched: every one of them fully covered. Empty when that
-// inside is too small to be worth filling apart.
-QRect wholeInside(const QRectF &box, qreal xRadius, qreal yRadius)
+// A kept box's straight runs along its edges are this many columns long (and as many rows as a
+// band): long enough that a wide card is put together from a few copies.
+constexpr int keptRunColumns = 64;
+
+// A piece of one direction of a box put together from its kept picture: `length` pixels at
+// `to` in the whole box, copied from `from` in the kept one; a straight piece lies between the
+// rounded corners.
+struct Piece {
+    int to = 0;
+    int from = 0;
+    int length = 0;
+    bool straight = false;
+};
+
+struct Runs {
+    QList<Piece> pieces;
+    std::pair<int, int> straight;  // the pixels between the corners, first and one past the last
+    int cut = 0;                // pixels the kept picture lacks in this direction
+};
+
+// How a box from `start` to `end` (its picture `length` pixels) is put together in one
+// direction: the pixels before and after the corners as they are, the straight run between
+// them kept `run` pixels long and copied again and again. No piece is longer than `longest`.
+Runs runsOf(qreal start, qreal end, int length, qreal radius, qreal penWidth, Qt::SizeMode mode, int run,
+            int longest)
 {
-    const qreal xr = std::max<qreal>(0, xRadius);
-    const qreal yr = std::clamp(yRadius, 0.0, box.height() / 2);
-    const int left = int(std::ceil(box.left()));
-    const int right = int(std::floor(box.right()));        // first column not whole
-    const int top = int(std::ceil(box.top() + yr));
-    const int bottom = int(std::floor(box.bottom() - yr));  // first row not whole
-    if (xr > box.width() / 2 - 16 || bottom - top < 8 || right - left < 32)
-        return {};
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    Runs runs;
+    const auto add = [&runs, longest](int to, int from, int count, bool straight) {
+        for (int done = 0; done < count; done += longest)
+            runs.pieces.append({to + done, from + done, std::min(longest, count - done), straight});
+    };
+    // A relative radius grows with the box: no run of it can be cut.
+    if (mode != Qt::AbsoluteSize) {
+        add(0, 0, length, false);
+        return runs;
+    }
+    // The engine rounds at most half the side; the outline reaches half its width inwards. A
+    // pixel more at either end keeps the run clear of both.
+    const qreal reach = std::max(std::clamp(radius, 0.0, (end - start) / 2), penWidth / 2);
+    const int first = int(std::ceil(start + reach)) + 1;
+    const int last = int(std::floor(end - reach)) - 1;
+    const int straight = last - first;
+    if (straight <= 0) {
+        add(0, 0, length, false);
+        return runs;
+    }
+    const int kept = std::min(straight, run);
+    runs.cut = straight - kept;
+    runs.straight = {first, last};
+    add(0, 0, first, false);
+    for (int at = first; at < last; at += kept) {
+        const int count = std::min(kept, last - at);
+        runs.pieces.append({at, first, count, true});
+    }
+    add(last, first + kept, length - last, false);
+    return runs;
 }
 
 } // namespace
@@ -108,6 +154,19 @@ namespace VelkaroPaint {
 void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal yRadius, Qt::SizeMode mode)
 {
     const QRectF box = rect.normalized();
+    if (painter.opacity() < 1 && painter.pen().style() != Qt::NoPen && painter.brush().style() != Qt::NoBrush) {
+        // Faded, the engine lays the fill and then the outline over what is there, each at
+        // the painter's opacity: so do the box's fill and its outline, each kept apart.
+        const QPen pen = painter.pen();
+        const QBrush brush = painter.brush();
+        painter.setPen(Qt::NoPen);
+        drawRoundedRect(painter, rect, xRadius, yRadius, mode);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        drawRoundedRect(painter, rect, xRadius, yRadius, mode);
+        painter.setBrush(brush);
+        return;
+    }
     if (box.isEmpty() || !keepable(painter)) {
         painter.drawRoundedRect(rect, xRadius, yRadius, mode);
         return;
@@ -136,14 +195,32 @@ void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal
     const QRectF inImage(margin + phaseX / step, margin + phaseY / step, width / step, height / step);
     const int imageWidth = int(std::ceil(inImage.right())) + margin;
     const int imageHeight = int(std::ceil(inImage.bottom())) + margin;
-    // A short box is few spans: the engine keeps it on this thread anyway.
-    if (imageHeight <= bandRows) {
+    // A short box is few spans: the engine keeps it on this thread anyway. A row through a
+    // rounded end, though, is a span for every pixel its edge crosses, some eight spans in all
+    // for each pixel of radius: a pill's ends alone hand it to the pool.
+    const qreal corner = mode == Qt::AbsoluteSize ? std::clamp(std::min(xRadius, yRadius), 0.0, box.height() / 2) : 0;
+    if (imageHeight <= bandRows && imageHeight + 8 * corner < poolSpans) {
         painter.drawRoundedRect(rect, xRadius, yRadius, mode);
         return;
     }
-    // A large one is drawn whole in each band of rows, each clipped to its band: the same
-    // pixels, every fill short enough to stay here.
-    if (qsizetype(imageWidth) * imageHeight > largestBoxPixels) {
+
+    // Between its rounded corners a box is the same in every column (along its top and bottom
+    // edges) and in every row (along its sides). The box is kept with its straight sides cut
+    // to a band's rows (a very wide one its top and bottom too), so the cards of a look and
+    // width share one small picture whatever their height, and is put together again from it:
+    // the corners and the pieces of the edges copied, the straight runs copied piece after
+    // piece, and the flat inside filled with the brush.
+    const Runs rows = runsOf(inImage.top(), inImage.bottom(), imageHeight, yRadius, penWidth, mode, bandRows,
+                              bandRows);
+    // Its columns are cut too only when it is too wide to keep whole: each piece is a copy.
+    const bool tooWide = qsizetype(imageWidth) * (imageHeight - rows.cut) > largestBoxPixels;
+    const Runs columns = runsOf(inImage.left(), inImage.right(), imageWidth, xRadius, penWidth, mode,
+                                tooWide ? keptRunColumns : imageWidth, imageWidth);
+    const int keptWidth = imageWidth - columns.cut;
+    const int keptHeight = imageHeight - rows.cut;
+    // One too large to keep even so is drawn whole in each band of rows, each clipped to its
+    // band: the same pixels, every fill short enough to stay here.
+    if (qsizetype(keptWidth) * keptHeight > largestBoxPixels) {
         const qreal firstRow = pixelY - margin - device.dy();
         for (int row = 0; row < imageHeight; row += bandRows) {
             painter.save();
@@ -156,8 +233,8 @@ void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal
     }
 
     BoxKey key;
-    key.width = width;
-    key.height = height;
+    key.width = width - columns.cut * int(step);
+    key.height = height - rows.cut * int(step);
     key.phaseX = phaseX;
     key.phaseY = phaseY;
     key.xRadius = steps(xRadius);
@@ -173,42 +250,54 @@ void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal
     auto &cache = keptBoxImages();
     QImage *image = cache.object(key);
     if (!image) {
-        image = new QImage(imageWidth, imageHeight, QImage::Format_ARGB32_Premultiplied);
+        image = new QImage(keptWidth, keptHeight, QImage::Format_ARGB32_Premultiplied);
         image->fill(Qt::transparent);
         QPainter drawn(image);
         drawn.setRenderHint(QPainter::Antialiasing, key.hints != 0);
         drawn.setPen(pen);
         drawn.setBrush(painter.brush());
-        drawn.drawRoundedRect(inImage, key.xRadius / step, key.yRadius / step, mode);
+        drawn.drawRoundedRect(QRectF(inImage.topLeft(), QSizeF(key.width / step, key.height / step)),
+                              key.xRadius / step, key.yRadius / step, mode);
         drawn.end();
         const int cost = int(std::max<qsizetype>(1, image->sizeInBytes() / 1024));
         cache.insert(key, image, cost);   // never refused: see largestBoxPixels
     }
     // The copy lands on whole device pixels: the translation's fraction is taken off again.
     const QPointF origin(pixelX - margin - device.dx(), pixelY - margin - device.dy());
-    const QRect inside = !penShown && painter.brush().style() == Qt::SolidPattern && mode == Qt::AbsoluteSize
-            && painter.opacity() >= 1
-        ? wholeInside(inImage, key.xRadius / step, key.yRadius / step) : QRect();
-    if (inside.isEmpty()) {
-        painter.drawImage(origin, *image);
-        return;
-    }
-    // A card's box is mostly its flat inside: the rows and columns the rounded edge reaches
-    // are copied, and the inside is filled with the brush, which blends the same pixels in a
-    // fraction of the time a copy of them takes.
-    const QRect whole(0, 0, imageWidth, imageHeight);
-    const auto copy = [&](const QRect &part) {
-        if (!part.isEmpty())
-            painter.drawImage(origin + part.topLeft(), *image, part);
+    // The flat inside blends the brush's pixels as a copy of them would, in a fraction of the
+    // time (faded, as the engine's own fill of it does).
+    const bool fillsInside = painter.brush().style() == Qt::SolidPattern
+        && columns.straight.second > columns.straight.first && rows.straight.second > rows.straight.first;
+    // An outline's inside is empty; a filled one is filled once below.
+    const bool skipsInside = fillsInside || painter.brush().style() == Qt::NoBrush;
+    const auto copy = [&](const Piece &column, const Piece &row) {
+        painter.drawImage(origin + QPointF(column.to, row.to), *image,
+                          QRect(column.from, row.from, column.length, row.length));
     };
-    copy(QRect(whole.left(), whole.top(), imageWidth, inside.top()));
-    copy(QRect(QPoint(whole.left(), inside.bottom() + 1), whole.bottomRight()));
-    for (int row = inside.top(); row <= inside.bottom(); row += bandRows) {
-        const int rows = std::min(bandRows, inside.bottom() + 1 - row);
-        copy(QRect(whole.left(), row, inside.left(), rows));
-        copy(QRect(inside.right() + 1, row, imageWidth - inside.right() - 1, rows));
+    // Between the corners, a row is its two sides and the flat inside between them: the
+    // inside reaches from just past one side's outline to the other's.
+    const int outline = penShown ? 1 : 0;
+    const int insideLeft = std::min(columns.straight.first, int(std::ceil(inImage.left() + penWidth / 2)) + outline);
+    const int insideRight = std::max(columns.straight.second, int(std::floor(inImage.right() - penWidth / 2)) - outline);
+    const Piece wholeWidth{0, 0, keptWidth, false};
+    const Piece leftSide{0, 0, insideLeft, false};
+    const Piece rightSide{insideRight, insideRight - columns.cut, imageWidth - insideRight, false};
+    for (const Piece &row : rows.pieces) {
+        if (row.straight && skipsInside) {
+            copy(leftSide, row);
+            copy(rightSide, row);
+        } else if (columns.cut == 0) {
+            copy(wholeWidth, row);
+        } else {
+            for (const Piece &column : columns.pieces)
+                copy(column, row);
+        }
     }
-    fillRect(painter, QRectF(inside).translated(origin), painter.brush().color());
+    if (fillsInside) {
+        const QRect inside(insideLeft, rows.straight.first, insideRight - insideLeft,
+                           rows.straight.second - rows.straight.first);
+        fillRect(painter, QRectF(inside).translated(origin), painter.brush().color());
+    }
 }
 
 void fillRect(QPainter &painter, const QRectF &rect, const QColor &colour)

@@ -1,6 +1,7 @@
 #include "modules/rovento/pages/driver_order_card.h"
 
 #include "modules/rovento/pages/driver_order_icons.h"
+#include "modules/rovento/pages/kept_text_line.h"
 #include "shared/services/app_localizations.h"
 #include "shared/widgets/accent_colors.h"
 #include "shared/widgets/velkaro_paint.h"
@@ -9,6 +10,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using DriverOrderCardRules::Look;
@@ -142,6 +146,121 @@ QString elided(const QFont &font, const QString &text, int width)
     return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
 }
 
+// The cards' texts, laid out once. A scrolling list paints the same few cards every frame,
+// and shaping a line (and finding where to cut it) costs far more than drawing it: each text
+// is kept by what it was laid out for, the last few hundred of them (a screenful of cards
+// shows some fifty), and laid out anew when the text scale changes the fonts.
+class CardTexts {
+public:
+    // As painter.drawText(box, flags, text) on one line, the text first cut to `room` when
+    // that is not negative.
+    void drawLine(QPainter &painter, const QRect &box, Qt::Alignment alignment, const QFont &font,
+                  const QString &text, int room = -1)
+    {
+        Entry &entry = find({text, &font, room, -1});
+        if (!entry.line) {
+            entry.line = std::make_shared<KeptTextLine>();
+            entry.line->prepare(room < 0 ? text : elided(font, text, room), font);
+        }
+        entry.line->draw(painter, QRectF(box), alignment);
+    }
+
+    // As painter.drawText(box, Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, text): lines
+    // broken at words, one below the other on whole pixels, as many as reach into the box,
+    // clipped to it.
+    void drawWrapped(QPainter &painter, const QRect &box, const QFont &font, const QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        Entry &entry = find({text, &font, box.width(), box.height()});
+        if (!entry.wrapped) {
+            QString shown = text;
+            for (QChar &c : shown) {
+                if (c == u'\r' || c == u'\t')
+                    c = u' ';
+                else if (c == u'\n')
+                    c = QChar::LineSeparator;
+            }
+            entry.wrapped = std::make_shared<QTextLayout>(shown, font);
+            QTextLayout &layout = *entry.wrapped;
+            layout.setCacheEnabled(true);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            option.setTextDirection(Qt::LeftToRight);
+            layout.setTextOption(option);
+            const qreal leading = QFontMetricsF(font).leading();
+            qreal height = -leading;
+            qreal width = 0;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(std::max(0, box.width()));
+                height = std::ceil(height + leading);
+                line.setPosition(QPointF(0, height));
+                height += line.ascent() + line.descent();
+                width = std::max(width, line.naturalTextWidth());
+                if (height >= box.height())
+                    break;
+            }
+            layout.endLayout();
+            entry.wrappedSize = QSizeF(width, height);
+        }
+        const bool clips = entry.wrappedSize.width() > box.width() || entry.wrappedSize.height() > box.height();
+        if (clips) {
+            painter.save();
+            painter.setClipRect(box, Qt::IntersectClip);
+        }
+        entry.wrapped->draw(&painter, QPointF(box.topLeft()));
+        if (clips)
+            painter.restore();
+    }
+
+private:
+    struct Key {
+        QString text;
+        const QFont *font;   // one of the card's fonts
+        int room;
+        int height;          // the box's, for wrapped text; -1 for a line
+        friend bool operator==(const Key &a, const Key &b)
+        {
+            return a.font == b.font && a.room == b.room && a.height == b.height && a.text == b.text;
+        }
+        friend size_t qHash(const Key &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, quintptr(key.font), key.room, key.height);
+        }
+    };
+    struct Entry {
+        std::shared_ptr<KeptTextLine> line;
+        std::shared_ptr<QTextLayout> wrapped;
+        QSizeF wrappedSize;
+    };
+    // The last `kept` texts asked for, and those of the round before.
+    static constexpr qsizetype kept = 300;
+
+    Entry &find(const Key &key)
+    {
+        if (m_scale != VelkaroTheme::textScale()) {
+            m_scale = VelkaroTheme::textScale();
+            m_recent.clear();
+            m_older.clear();
+        }
+        if (auto it = m_recent.find(key); it != m_recent.end())
+            return *it;
+        if (m_recent.size() >= kept)
+            m_older = std::exchange(m_recent, {});
+        return *m_recent.insert(key, m_older.take(key));
+    }
+
+    qreal m_scale = -1;
+    QHash<Key, Entry> m_recent, m_older;
+};
+
+CardTexts &cardTexts()
+{
+    static CardTexts texts;
+    return texts;
+}
+
 void pill(QPainter &painter, const QRect &box, const QColor &fill)
 {
     painter.setPen(Qt::NoPen);
@@ -157,9 +276,8 @@ int paintBadge(QPainter &painter, QPoint at, VelkaroIcon icon, const QString &te
     const QRect box(at, QSize(width, badgeHeight));
     pill(painter, box, VelkaroTheme::withAlpha(colour, 0.12));
     paintIcon(painter, QRectF(box.left() + 10, box.top(), 14, box.height()), icon, 14, colour);
-    painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(box.adjusted(30, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+    cardTexts().drawLine(painter, box.adjusted(30, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, font, text);
     return width;
 }
 
@@ -169,22 +287,21 @@ void paintRouteColumn(QPainter &painter, const QRect &box, VelkaroIcon icon, con
     int y = box.top();
     const int small = lineHeight(smallFont());
     paintIcon(painter, QRectF(box.left(), y, 16, small), icon, 16, hint);
-    painter.setFont(smallFont());
+    CardTexts &texts = cardTexts();
     painter.setPen(hint);
-    painter.drawText(QRect(box.left() + 22, y, box.width() - 22, small), Qt::AlignVCenter | Qt::AlignLeft, label);
+    texts.drawLine(painter, QRect(box.left() + 22, y, box.width() - 22, small), Qt::AlignVCenter | Qt::AlignLeft,
+                   smallFont(), label);
     y += small + 6;
-    painter.setFont(nameFont());
     painter.setPen(ink);
-    painter.drawText(QRect(box.left(), y, box.width(), lineHeight(nameFont())), Qt::AlignVCenter | Qt::AlignLeft,
-                     elided(nameFont(), name, box.width()));
+    texts.drawLine(painter, QRect(box.left(), y, box.width(), lineHeight(nameFont())), Qt::AlignVCenter | Qt::AlignLeft,
+                   nameFont(), name, box.width());
     y += lineHeight(nameFont()) + 4;
-    painter.setFont(addressFont());
     painter.setPen(hint);
     const QRect lines(box.left(), y, box.width(), 2 * lineHeight(addressFont()));
     // Two lines at most: what does not fit is clipped.
     painter.save();
     painter.setClipRect(lines);
-    painter.drawText(lines, Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, address);
+    texts.drawWrapped(painter, lines, addressFont(), address);
     painter.restore();
 }
 
@@ -225,19 +342,18 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight, 
     const int chipWidth = std::min(QFontMetrics(number).horizontalAdvance(look.number) + 24, geometry.info.left() - layout.header.left() - 8);
     const QRect chip(layout.header.left(), layout.header.top() + 3, std::max(0, chipWidth), 28);
     pill(painter, chip, VelkaroTheme::withAlpha(ink, 0.06));
-    painter.setFont(number);
+    CardTexts &texts = cardTexts();
     painter.setPen(ink);
-    painter.drawText(chip, Qt::AlignCenter, elided(number, look.number, chip.width() - 16));
+    texts.drawLine(painter, chip, Qt::AlignCenter, number, look.number, chip.width() - 16);
     pill(painter, geometry.info, VelkaroTheme::withAlpha(ink, 0.06));
     paintIcon(painter, QRectF(geometry.info), VelkaroIcons::info, 18, ink);
-    painter.setFont(payFont());
     painter.setPen(AccentColors::systemGreen);
-    painter.drawText(layout.header, Qt::AlignRight | Qt::AlignVCenter, look.pay);
+    texts.drawLine(painter, layout.header, Qt::AlignRight | Qt::AlignVCenter, payFont(), look.pay);
 
     // The business.
-    painter.setFont(businessFont());
     painter.setPen(ink);
-    painter.drawText(layout.business, Qt::AlignLeft | Qt::AlignVCenter, elided(businessFont(), look.business, layout.business.width()));
+    texts.drawLine(painter, layout.business, Qt::AlignLeft | Qt::AlignVCenter, businessFont(), look.business,
+                   layout.business.width());
 
     // Badges.
     if (!layout.badges.isNull()) {
@@ -270,16 +386,15 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight, 
         painter.setBrush(VelkaroTheme::withAlpha(AccentColors::systemGreen, 0.15));
         VelkaroPaint::drawRoundedRect(painter, QRectF(tile), 20, 20);
         paintIcon(painter, QRectF(tile), DriverOrderIcons::shield, 20, AccentColors::systemGreen);
-        painter.setFont(smallFont());
         painter.setPen(hint);
         const int textLeft = tile.right() + 12;
-        painter.drawText(QRect(textLeft, layout.code.top() + 10, layout.code.width() - 120, lineHeight(smallFont())),
-                         Qt::AlignLeft | Qt::AlignVCenter, localizedText(u"securityCode", u"Security Code"_s));
-        painter.setFont(codeFont());
+        texts.drawLine(painter, QRect(textLeft, layout.code.top() + 10, layout.code.width() - 120, lineHeight(smallFont())),
+                       Qt::AlignLeft | Qt::AlignVCenter, smallFont(), localizedText(u"securityCode", u"Security Code"_s));
         painter.setPen(ink);
-        painter.drawText(QRect(textLeft, layout.code.top() + 12 + lineHeight(smallFont()), layout.code.width() - 120,
-                               lineHeight(codeFont())),
-                         Qt::AlignLeft | Qt::AlignVCenter, *look.securityCode);
+        texts.drawLine(painter,
+                       QRect(textLeft, layout.code.top() + 12 + lineHeight(smallFont()), layout.code.width() - 120,
+                             lineHeight(codeFont())),
+                       Qt::AlignLeft | Qt::AlignVCenter, codeFont(), *look.securityCode);
         paintIcon(painter, QRectF(layout.code.right() - 40, layout.code.top(), 28, layout.code.height()),
                   DriverOrderIcons::contentCopy, 18, hint);
     }
@@ -315,10 +430,9 @@ void paint(QPainter &painter, const QRect &box, const Look &look, bool isLight, 
         const int labelWidth = QFontMetrics(font).horizontalAdvance(look.buttonLabel);
         const int contentLeft = layout.button.center().x() - (20 + 8 + labelWidth) / 2;
         paintIcon(painter, QRectF(contentLeft, layout.button.top(), 20, layout.button.height()), icon, 20, text);
-        painter.setFont(font);
         painter.setPen(text);
-        painter.drawText(QRect(contentLeft + 28, layout.button.top(), labelWidth + 2, layout.button.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, look.buttonLabel);
+        texts.drawLine(painter, QRect(contentLeft + 28, layout.button.top(), labelWidth + 2, layout.button.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, font, look.buttonLabel);
     }
     painter.restore();
 }

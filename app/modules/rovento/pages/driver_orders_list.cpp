@@ -45,6 +45,8 @@ public:
     {
         const double t = m_view->entranceAt(index.row());
         const double eased = VelkaroTheme::easeOutCubic().valueForProgress(t);
+        if (eased <= 0)   // waiting for its entrance: nothing shows yet
+            return;
         painter->save();
         painter->setOpacity(eased);
         const QRect card(option.rect.left(), option.rect.top() + int(30 * (1 - eased)), option.rect.width(),
