@@ -153,12 +153,10 @@ int main(int argc, char **argv)
             navigator->pop();
             playOut(400);
         }
-        const auto firstPaint = Bench::Clock::now();
-        page = new RoventoAccountPage(state);
-        navigator->push(std::make_unique<PageRoute>(page, RouteSettings{u"/account"_s, {}}));
-        QCoreApplication::processEvents();
-        window.repaint();
-        pageFirst.add(msSince(firstPaint));
+        pageFirst.add(Bench::timeFrame(&window, [&] {
+            page = new RoventoAccountPage(state);
+            navigator->push(std::make_unique<PageRoute>(page, RouteSettings{u"/account"_s, {}}));
+        }));
         playOut(1200);    // the entrance plays out
     }
     Bench::checkWorst("the page's first paint with all its sections", pageFirst, 8);
@@ -175,11 +173,7 @@ int main(int argc, char **argv)
     Bench::Series sheetFirst;
     Bench::FrameRecorder listScroll;
     for (int round = 0; round < rounds; ++round) {
-        const auto sheetPaint = Bench::Clock::now();
-        DriverReviewViews::_showReviewsModal(*page);
-        QCoreApplication::processEvents();
-        window.repaint();
-        sheetFirst.add(msSince(sheetPaint));
+        sheetFirst.add(Bench::timeFrame(&window, [&] { DriverReviewViews::_showReviewsModal(*page); }));
         playOut(600);    // the sheet's own entrance
         auto *list = window.findChild<QScrollArea *>(u"driverReviewsList"_s);
         if (!list) {

@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QScrollBar>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -147,15 +148,14 @@ int frames()
             scrolling.change();
         scrolling.add(ms);
     }
-    // Swipes between the tabs, a frame every 16 ms while the pages slide.
+    // Swipes between the tabs, a frame every 16 ms while the pages slide: the wait between
+    // frames handles no event, so the animation's step and its paint fall into the frame.
     Bench::FrameRecorder swiping;
     for (int swipe = 0; swipe < 6; ++swipe) {
-        page->chooseTab((swipe + 1) % 3);
         swiping.change();
+        swiping.frame(&window, [&page, swipe] { page->chooseTab((swipe + 1) % 3); });
         while (!page->pages()->isSettled()) {
-            const auto due = Bench::Clock::now() + std::chrono::milliseconds(16);
-            while (Bench::Clock::now() < due)
-                QCoreApplication::processEvents();
+            std::this_thread::sleep_until(Bench::Clock::now() + std::chrono::milliseconds(16));
             swiping.frame(&window);
         }
     }

@@ -5,13 +5,16 @@
 // How a benchmark reports (so no figure flatters):
 //   - every round counts: a Series keeps all of its values and reports median, 95th percentile
 //     and worst over them; no round is picked and none is dropped;
-//   - a frame is real work: the change (a tap, a scroll step, an animation step, an answer
-//     landing), the events it posts (QCoreApplication::processEvents: layout requests, deferred
-//     updates) and then the whole window painted synchronously (QWidget::render into an image
-//     kept between frames: every widget's paintEvent runs). Under QT_QPA_PLATFORM=offscreen an
-//     update() or even a repaint() often paints nothing (a scroll frame measured so costs
-//     0.01 ms), so a frame without the render flatters; with it a frame costs what painting the
-//     whole window costs, which is at least what the screen would need;
+//   - a frame is what the screen gets: the change (a tap, a scroll step, an animation step, an
+//     answer landing), the events it posts (QCoreApplication::processEvents: layout requests,
+//     deferred updates, and the update request with which Qt repaints the window's changed
+//     region into its backing store and flushes it), and then an update request delivered at
+//     once should one still wait. Waits between frames handle no events where an animation's
+//     timer would otherwise paint outside the frame;
+//   - no frame may paint less than it changed: after every frame the screen is compared with
+//     the whole window repainted at once, and a frame that left any pixel stale is a miss
+//     (checkScreen; PENVIRA_BENCH_STALE_DIR keeps the first one's pictures). A window that is
+//     not on the screen has every frame painted whole into an image instead;
 //   - the first frame after a change (the answer that lands, the layer that switches, the sheet
 //     that opens) is the one that costs most: FrameRecorder::change() marks it, it is counted with
 //     the others and also reported apart;
@@ -34,10 +37,13 @@
 #include <QImage>
 #include <QList>
 #include <QProcess>
+#include <QRect>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -92,26 +98,101 @@ inline Series timeRounds(int rounds, const std::function<void()> &work)
     return series;
 }
 
-// One frame of `window`: the change, the events it posts, and the whole window painted
-// synchronously into an image kept from frame to frame (QWidget::render: every widget's
-// paintEvent runs, whether or not the platform has the window exposed).
+// Whether every frame left the screen as a fresh paint of the window would draw it; a frame
+// that painted less than it changed would time work the user never sees done.
+struct StaleFrames {
+    int checked = 0;
+    int stale = 0;
+    QRect firstDifference;
+};
+
+inline StaleFrames &staleFrames()
+{
+    static StaleFrames frames;
+    return frames;
+}
+
+// The box around every pixel where the two images differ (empty when they are the same).
+inline QRect differenceBox(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return QRect(QPoint(), a.size().expandedTo(b.size()));
+    QRect box;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *rowA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *rowB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (rowA[x] != rowB[x])
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// Compares what the window's own repaints left on the screen with the whole window repainted
+// at once the same way (outside the frame's time); the screen then shows that repaint.
+inline void checkScreen(QWidget *window)
+{
+    QScreen *screen = window->screen();
+    if (screen == nullptr || !window->isVisible())
+        return;
+    const auto onScreen = [screen, window] {
+        return screen->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage shown = onScreen();
+    window->repaint();
+    const QImage fresh = onScreen();
+    StaleFrames &frames = staleFrames();
+    ++frames.checked;
+    const QRect box = differenceBox(shown, fresh);
+    if (!box.isEmpty() && frames.stale++ == 0) {
+        frames.firstDifference = box;
+        // PENVIRA_BENCH_STALE_DIR=<folder> keeps both pictures of the first stale frame.
+        const QString folder = qEnvironmentVariable("PENVIRA_BENCH_STALE_DIR");
+        if (!folder.isEmpty()) {
+            shown.save(folder + QStringLiteral("/shown.png"));
+            fresh.save(folder + QStringLiteral("/fresh.png"));
+        }
+    }
+}
+
+// One frame of `window` as the screen gets it: the change, then the events it posts (layout
+// requests, and the update request with which Qt paints the window's changed region into its
+// backing store and flushes it), and then an update request delivered at once, should the
+// change have left one for later. Every frame is then checked against a fresh paint of the
+// whole window (checkScreen), so a frame that paints less than it should is reported as a miss.
+// A window that is not on the screen (never shown, or not exposed) paints nothing of its own:
+// its frames are the change, its events and the whole window painted into an image.
 inline double timeFrame(QWidget *window, const std::function<void()> &change)
 {
-    static QImage frame;
-    const QSize size = window->size() * window->devicePixelRatioF();
-    if (frame.size() != size) {
-        frame = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        frame.setDevicePixelRatio(window->devicePixelRatioF());
-        // Written once now: the system hands out the memory of a new image page by page on
-        // its first write, which would otherwise be counted in the first frame's paint.
-        frame.fill(Qt::transparent);
+    QWidget *topLevel = window->window();
+    const bool onScreen = topLevel->isVisible() && topLevel->windowHandle() != nullptr
+                          && topLevel->windowHandle()->isExposed();
+    static QImage image;
+    if (!onScreen) {
+        const QSize size = window->size() * window->devicePixelRatioF();
+        if (image.size() != size) {
+            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(window->devicePixelRatioF());
+            // Written once now: the system hands out a new image's memory page by page on its
+            // first write, which would otherwise be counted in the first frame's paint.
+            image.fill(Qt::transparent);
+        }
     }
     const auto start = Clock::now();
     if (change)
         change();
     QCoreApplication::processEvents();
-    window->render(&frame);
-    return msSince(start);
+    if (onScreen) {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(topLevel, &request);
+    } else {
+        window->render(&image);
+    }
+    const double ms = msSince(start);
+    if (onScreen)
+        checkScreen(topLevel);
+    return ms;
 }
 
 // Frames of one kind (scrolling, an animation, ...) over all rounds; the first frame after
@@ -204,6 +285,17 @@ inline bool checkFrames(const char *name, const FrameRecorder &recorder, double 
 // What main() returns: 0 when every target was met.
 inline int exitCode()
 {
+    const StaleFrames &frames = staleFrames();
+    if (frames.checked > 0) {
+        std::printf("frames checked against a fresh paint of the window: %d, left stale: %d", frames.checked, frames.stale);
+        if (frames.stale > 0) {
+            const QRect &box = frames.firstDifference;
+            std::printf(" (first at %d,%d %dx%d) MISSED", box.x(), box.y(), box.width(), box.height());
+            ++missedTargets();
+        }
+        ++judgedTargets();
+        std::printf("\n");
+    }
     std::printf("%d of %d targets missed\n", missedTargets(), judgedTargets());
     std::fflush(stdout);
     return missedTargets() == 0 ? 0 : 1;
