@@ -69,6 +69,10 @@ public:
     explicit LoadingView(QWidget *parent = nullptr) : QWidget(parent)
     {
         setObjectName(QStringLiteral("loadingView"));
+        // Nothing here takes input. The window's pointer events go past it, so replacing it does
+        // not make the toolkit ask the display server where the pointer is (a round trip each
+        // time the pointer is over the view).
+        setAttribute(Qt::WA_TransparentForMouseEvents);
         const bool dark = Platform::deviceLocale().prefersDark();
         const QColor background = dark ? Qt::black : Qt::white;
         QPalette palette = this->palette();
