@@ -12,6 +12,7 @@
 #include "shared/widgets/velkaro_text.h"
 
 #include <QHideEvent>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedLayout>
@@ -113,6 +114,11 @@ void RoventoAccountPage::showNotice(NotificationType type, const QString &messag
 
 void RoventoAccountPage::refresh()
 {
+    // The page's colours send it a palette change, which asks for this again: the sections are
+    // built once the colours have reached the widgets that exist, and take them from the page.
+    if (m_refreshing)
+        return;
+    const QScopedValueRollback refreshing(m_refreshing, true);
     PageLayout::applyPageColours(this, m_scroll, isLight());
     switch (m_state->view()) {
     case RoventoAccountPageState::View::loading:

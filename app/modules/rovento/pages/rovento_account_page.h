@@ -64,4 +64,5 @@ private:
     QHash<DriverAccountSection, QWidget *> m_sections;
     PageEntrance *m_entrance;
     bool m_leftOnce = false;
+    bool m_refreshing = false;
 };
