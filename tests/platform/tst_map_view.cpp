@@ -444,6 +444,35 @@ private slots:
         QCOMPARE(at(110, 150), QColor(0xe0, 0xe0, 0xe0));
     }
 
+    void aMarkerShowsTheMapWhereItPaintsNothing()
+    {
+        // Markers painted whole, then another list in the memory their pictures let go: the new
+        // markers paint only a dot, and the rest of their boxes shows the map beneath.
+        const MapCamera &camera = m_view->controller()->camera();
+        const auto grid = [&](const std::function<void(QPainter &, const QRectF &)> &paint) {
+            QList<MapMarker> markers;
+            for (int i = 0; i < 300; ++i) {
+                MapMarker marker;
+                marker.key = QString::number(i);
+                marker.point = camera.toLatLng({10.0 + 20 * (i % 20), 10.0 + 20 * (i / 20)});
+                marker.size = {20, 20};
+                marker.paint = paint;
+                markers.append(marker);
+            }
+            return markers;
+        };
+        m_view->setMarkers(grid([](QPainter &painter, const QRectF &box) { painter.fillRect(box, Qt::red); }));
+        QCOMPARE(m_view->grab().toImage().pixelColor(12, 12), QColor(Qt::red));
+        m_view->setMarkers(grid([](QPainter &painter, const QRectF &box) {
+            painter.fillRect(QRectF(box.center() - QPointF(2, 2), QSizeF(4, 4)), Qt::blue);
+        }));
+        const QImage frame = m_view->grab().toImage();
+        for (const QPoint at : {QPoint(10, 10), QPoint(30, 50), QPoint(210, 110), QPoint(390, 290)})
+            QCOMPARE(frame.pixelColor(at), QColor(Qt::blue));
+        for (const QPoint at : {QPoint(3, 3), QPoint(16, 16), QPoint(200, 100), QPoint(396, 284)})
+            QCOMPARE(frame.pixelColor(at), QColor(0xe0, 0xe0, 0xe0));
+    }
+
     void manyMarkersMovedRepaintTheWholeView()
     {
         // Past a few dozen moved markers the view is painted whole rather than box by box.
