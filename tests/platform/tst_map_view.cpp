@@ -466,11 +466,15 @@ private slots:
         m_view->setMarkers(grid([](QPainter &painter, const QRectF &box) {
             painter.fillRect(QRectF(box.center() - QPointF(2, 2), QSizeF(4, 4)), Qt::blue);
         }));
+        // Every pixel: a dot's (each box's middle 4 x 4) or the map's.
         const QImage frame = m_view->grab().toImage();
-        for (const QPoint at : {QPoint(10, 10), QPoint(30, 50), QPoint(210, 110), QPoint(390, 290)})
-            QCOMPARE(frame.pixelColor(at), QColor(Qt::blue));
-        for (const QPoint at : {QPoint(3, 3), QPoint(16, 16), QPoint(200, 100), QPoint(396, 284)})
-            QCOMPARE(frame.pixelColor(at), QColor(0xe0, 0xe0, 0xe0));
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const bool dot = (x + 12) % 20 < 4 && (y + 12) % 20 < 4;
+                if (frame.pixelColor(x, y) != (dot ? QColor(Qt::blue) : QColor(0xe0, 0xe0, 0xe0)))
+                    QFAIL(qPrintable(u"at %1,%2"_s.arg(x).arg(y)));
+            }
+        }
     }
 
     void manyMarkersMovedRepaintTheWholeView()
