@@ -444,6 +444,39 @@ private slots:
         QCOMPARE(at(110, 150), QColor(0xe0, 0xe0, 0xe0));
     }
 
+    void aMarkerShowsTheMapWhereItPaintsNothing()
+    {
+        // Markers painted whole, then another list in the memory their pictures let go: the new
+        // markers paint only a dot, and the rest of their boxes shows the map beneath.
+        const MapCamera &camera = m_view->controller()->camera();
+        const auto grid = [&](const std::function<void(QPainter &, const QRectF &)> &paint) {
+            QList<MapMarker> markers;
+            for (int i = 0; i < 300; ++i) {
+                MapMarker marker;
+                marker.key = QString::number(i);
+                marker.point = camera.toLatLng({10.0 + 20 * (i % 20), 10.0 + 20 * (i / 20)});
+                marker.size = {20, 20};
+                marker.paint = paint;
+                markers.append(marker);
+            }
+            return markers;
+        };
+        m_view->setMarkers(grid([](QPainter &painter, const QRectF &box) { painter.fillRect(box, Qt::red); }));
+        QCOMPARE(m_view->grab().toImage().pixelColor(12, 12), QColor(Qt::red));
+        m_view->setMarkers(grid([](QPainter &painter, const QRectF &box) {
+            painter.fillRect(QRectF(box.center() - QPointF(2, 2), QSizeF(4, 4)), Qt::blue);
+        }));
+        // Every pixel: a dot's (each box's middle 4 x 4) or the map's.
+        const QImage frame = m_view->grab().toImage();
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const bool dot = (x + 12) % 20 < 4 && (y + 12) % 20 < 4;
+                if (frame.pixelColor(x, y) != (dot ? QColor(Qt::blue) : QColor(0xe0, 0xe0, 0xe0)))
+                    QFAIL(qPrintable(u"at %1,%2"_s.arg(x).arg(y)));
+            }
+        }
+    }
+
     void manyMarkersMovedRepaintTheWholeView()
     {
         // Past a few dozen moved markers the view is painted whole rather than box by box.

@@ -1,5 +1,7 @@
 #include "platform/map/map_line_layer.h"
 
+#include "platform/map/map_clear_image.h"
+
 #include <QPainter>
 #include <QTransform>
 #include <QVarLengthArray>
@@ -353,9 +355,8 @@ QImage MapLineLayer::renderPiece(const QPoint &piece, double scale, double devic
         return {};
 
     const int side = int(std::ceil(pieceSide * devicePixelRatio));
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    QImage image = clearMapImage(side, side);
     image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(area);

@@ -1,6 +1,7 @@
 // The view's layers and painting; its input handling is in map_view_input.cpp.
 #include "platform/map/map_view.h"
 
+#include "platform/map/map_clear_image.h"
 #include "platform/map/map_tile_loader.h"
 #include "shared/widgets/velkaro_paint.h"
 
@@ -450,9 +451,8 @@ void MapView::paintSprites(const QList<qsizetype> &markers)
         x += size.width();
         rowHeight = std::max(rowHeight, size.height());
     }
-    QImage sheet(width, y + rowHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage sheet = clearMapImage(width, y + rowHeight);
     sheet.setDevicePixelRatio(ratio);
-    sheet.fill(Qt::transparent);
     {
         QPainter painter(&sheet);
         for (qsizetype i = 0; i < markers.size(); ++i) {
