@@ -64,7 +64,7 @@ QCoro::Task<ConversationProfile> lookUpProfile(QString name)
 std::optional<QDateTime> sentMoment(const MessageRecord &message)
 {
     const std::optional<IsoDateTime> parsed = parseIsoDateTime(message.sentAt);
-    return parsed ? std::optional(parsed->toLocal()) : std::nullopt;
+    return parsed ? std::optional(parsed->moment()) : std::nullopt;
 }
 
 } // namespace
