@@ -9,10 +9,11 @@
 //
 //     QT_QPA_PLATFORM=offscreen build/r/bench/bench_messenger [list|chat]
 //
-// A frame is one scroll step, the events it causes and a synchronous repaint of the list's
-// viewport (under offscreen an update that paints nothing costs nothing). The messages come
-// from a small HTTP answerer inside the benchmark on 127.0.0.1; preferences and secrets stay
-// in memory. Each figure is printed beside its budget; a miss makes the exit code non-zero.
+// A frame is the change (the page opened, a scroll step, a pin toggled, a message arriving),
+// the events it posts and the window's own repaint of what changed (Bench::timeFrame); every
+// frame is then checked against the whole window repainted. The messages come from a small
+// HTTP answerer inside the benchmark on 127.0.0.1; preferences and secrets stay in memory. Each
+// figure is printed beside its budget; a miss makes the exit code non-zero.
 #include "bench_support.h"
 #include "config/api_config.h"
 #include "modules/ravevidi/pages/chat_view_page.h"
@@ -30,8 +31,6 @@
 
 namespace {
 
-using Bench::msSince;
-using Bench::percentile;
 using Bench::waitFor;
 
 const QString merchant = QStringLiteral("Mara Demo");
@@ -102,15 +101,6 @@ void useMerchantStores()
     AppSettings::instance().userName = merchant;
 }
 
-int report(const char *what, const QList<double> &times, double budget)
-{
-    const double worst = percentile(times, 1.0);
-    std::printf("%s, %lld frames: median %.2f ms, 95th %.2f ms, worst %.2f ms (budget %.0f ms, every frame)%s\n", what,
-                qlonglong(times.size()), percentile(times, 0.5), percentile(times, 0.95), worst, budget,
-                worst < budget ? "" : "  MISSED");
-    return worst < budget ? 0 : 1;
-}
-
 int list()
 {
     useMerchantStores();
@@ -131,38 +121,41 @@ int list()
                 viewport->width(), viewport->height());
     // The first frame of the page as a returning merchant opens it: the conversations from the
     // local cache, grouped, their cards built and drawn (the load from the backend follows).
-    QList<double> firstPaint;
+    Bench::FrameRecorder firstPaint;
     for (int round = 0; round < 15; ++round) {
-        const auto start = Bench::Clock::now();
-        auto *opened = new MessengerPage(&window);
-        opened->setGeometry(0, 0, 1200, 900);
-        opened->show();
-        QCoreApplication::processEvents();
-        opened->list()->scrollArea()->viewport()->repaint();
-        firstPaint << msSince(start);
+        MessengerPage *opened = nullptr;
+        firstPaint.change();
+        firstPaint.frame(&window, [&] {
+            opened = new MessengerPage(&window);
+            opened->setGeometry(0, 0, 1200, 900);
+            opened->show();
+        });
         waitFor([&] { return !opened->state()->_isInitialLoad; });
-        delete opened;
+        // The page beneath shows again before the next round opens one.
+        Bench::timeFrame(&window, [&] { delete opened; });
     }
-    int failed = report("the page opened from the cache and first drawn", firstPaint, 8);
+    Bench::checkFrames("the page opened from the cache and first drawn", firstPaint, 8);
 
     const QString pinned = page->state()->_getUniqueConversations().value(7).id;
-    QList<double> times;
+    Bench::FrameRecorder scrolling;
     const int step = 24;
     int frame = 0;
     for (int pass = 0; pass < 3; ++pass) {
         for (int value = 0; value <= bar->maximum(); value += step, ++frame) {
-            const auto start = Bench::Clock::now();
             // A pin toggled now and then: its first frame counts like any other.
-            if (frame % 40 == 20)
-                page->state()->_togglePinChat(pinned);
-            bar->setValue(pass % 2 == 0 ? value : bar->maximum() - value);
-            QCoreApplication::processEvents();
-            viewport->repaint();
-            times << msSince(start);
+            const bool toggle = frame % 40 == 20;
+            if (toggle)
+                scrolling.change();
+            const int to = pass % 2 == 0 ? value : bar->maximum() - value;
+            scrolling.frame(&window, [&, toggle, to] {
+                if (toggle)
+                    page->state()->_togglePinChat(pinned);
+                bar->setValue(to);
+            });
         }
     }
-    failed += report("scrolling the conversations with pins toggled", times, 8);
-    return failed;
+    Bench::checkFrames("scrolling the conversations with pins toggled", scrolling, 8);
+    return Bench::exitCode();
 }
 
 int chat()
@@ -179,8 +172,7 @@ int chat()
     const QString partner = QStringLiteral("lina.k");
     const QList<MessageRecord> messages = longChat(10000, partner);
 
-    int failed = 0;
-    QList<double> opens;
+    Bench::Series opens;
     ChatViewPage *chat = nullptr;
     for (int round = 0; round < 5; ++round) {
         if (chat) {
@@ -188,60 +180,47 @@ int chat()
             waitFor([&] { return page->navigator()->depth() == 1; });
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        const auto start = Bench::Clock::now();
-        page->_openChatView(partner, messages);
-        chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
-        QCoreApplication::processEvents();
-        chat->messageList()->viewport()->repaint();
-        opens << msSince(start);
+        opens.add(Bench::timeFrame(&window, [&] {
+            page->_openChatView(partner, messages);
+            chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        }));
         // Whatever a sluggish open leaves in the queue is not the next round's.
         waitFor([] { return false; }, 400);
     }
-    {
-        const double median = percentile(opens, 0.5);
-        std::printf("a chat of %lld messages opened and drawn, %lld rounds: median %.2f ms, worst %.2f ms (budget 300 ms median)%s\n",
-                    qlonglong(messages.size()), qlonglong(opens.size()), median, percentile(opens, 1.0),
-                    median < 300 ? "" : "  MISSED");
-        failed += median < 300 ? 0 : 1;
-    }
+    std::printf("(a chat of %lld messages)\n", qlonglong(messages.size()));
+    Bench::checkMedian("the chat opened and first drawn", opens, 300);
 
     QWidget *viewport = chat->messageList()->viewport();
     QScrollBar *bar = chat->messageList()->verticalScrollBar();
     waitFor([&] { return bar->value() == bar->maximum() && bar->maximum() > 0; }, 3000);
     std::printf("the chat scrolls over %d px in a %dx%d view\n", bar->maximum(), viewport->width(), viewport->height());
-    QList<double> times;
+    Bench::FrameRecorder scrolling;
     const int step = 48;
     int frame = 0;
     // From the newest message upward, as far as 2,000 frames take it, and back down a stretch.
     const int top = std::max(0, bar->maximum() - 2000 * step);
     for (int value = bar->maximum(); value >= top; value -= step, ++frame) {
-        const auto start = Bench::Clock::now();
         // A message arrives now and then, as a send adds one.
-        if (frame % 400 == 200) {
-            chat->state()->messages.append({longChat(1, partner).first()});
-            emit chat->state()->changed();
-            emit chat->state()->appended();
-        }
-        bar->setValue(value);
-        QCoreApplication::processEvents();
-        viewport->repaint();
-        times << msSince(start);
+        const bool arrives = frame % 400 == 200;
+        if (arrives)
+            scrolling.change();
+        scrolling.frame(&window, [&, arrives, value] {
+            if (arrives) {
+                chat->state()->messages.append({longChat(1, partner).first()});
+                emit chat->state()->changed();
+                emit chat->state()->appended();
+            }
+            bar->setValue(value);
+        });
     }
-    for (int value = bar->value(); value <= std::min(bar->maximum(), top + 200 * step); value += step) {
-        const auto start = Bench::Clock::now();
-        bar->setValue(value);
-        QCoreApplication::processEvents();
-        viewport->repaint();
-        times << msSince(start);
-    }
-    failed += report("scrolling the chat with messages arriving", times, 8);
+    for (int value = bar->value(); value <= std::min(bar->maximum(), top + 200 * step); value += step)
+        scrolling.frame(&window, [bar, value] { bar->setValue(value); });
+    Bench::checkFrames("scrolling the chat with messages arriving", scrolling, 8);
 
     const double peakMiB = double(peakResidentKiB()) / 1024.0;
-    std::printf("peak memory with the chat open: %.1f MiB (budget 120 MiB)%s\n", peakMiB, peakMiB < 120 ? "" : "  MISSED");
-    failed += peakMiB < 120 ? 0 : 1;
-    return failed;
+    Bench::check("peak memory with the chat open", peakMiB, 120, "MiB");
+    return Bench::exitCode();
 }
-
 } // namespace
 
 int main(int argc, char **argv)

@@ -255,6 +255,22 @@ private slots:
                               u"personal_garbled"_s}));
     }
 
+    // Times written with other offsets are compared as moments, not as text: 09:30+02:00 is
+    // 07:30 UTC, before 08:00Z.
+    void latestAndOrderFollowTheMoment()
+    {
+        const QList<MessageRecord> messages{
+            message(u"Ben"_s, user, {}, u"2024-05-01T08:00:00Z"_s, {{"message", "eight UTC"}}),
+            message(u"Ben"_s, user, {}, u"2024-05-01T09:30:00+02:00"_s, {{"message", "half past seven UTC"}}),
+            message(u"Cleo"_s, user, {}, u"2024-05-01T03:45:00-04:00"_s, {{"message", "quarter to eight UTC"}}),
+            message(u"Dora"_s, user, {}, u"2024-05-01T10:15:00+02:00"_s, {{"message", "quarter past eight UTC"}}),
+        };
+        const QList<ConversationRecord> conversations = MessageStore::groupConversations(messages, user, {});
+        QCOMPARE(idsOf(conversations), (QStringList{u"personal_dora"_s, u"personal_ben"_s, u"personal_cleo"_s}));
+        QCOMPARE(conversations.at(1).lastMessage, u"eight UTC"_s);
+        QCOMPARE(conversations.at(1).lastMessageTime, u"2024-05-01T08:00:00Z"_s);
+    }
+
     void hiddenChatsStayHiddenUntilANewerMessage()
     {
         HiddenChats hidden;

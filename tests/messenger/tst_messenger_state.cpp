@@ -113,6 +113,24 @@ private slots:
         QVERIFY(fakes.preferences->contains(u"messages_cache_time"_s));
     }
 
+    // A page opened again reads the cache as it stands then, not as an earlier page read it.
+    void eachOpeningReadsTheCacheAsItStands()
+    {
+        backend->on("GET", "/api/messages/all").delay(100ms).reply(200, messagesReply({}));
+        const auto cache = [](const QString &partner) {
+            return QString::fromUtf8(QJsonDocument(QJsonArray{aMessage(partner, user, u"hello"_s)}).toJson());
+        };
+        fakes.preferences->setString(u"cached_messages"_s, cache(u"Ben"_s));
+        QCOMPARE(conversationIds(MessengerPageState()), QStringList{u"personal_ben"_s});
+        QCOMPARE(conversationIds(MessengerPageState()), QStringList{u"personal_ben"_s});
+        fakes.preferences->setString(u"cached_messages"_s, cache(u"Cleo"_s));
+        QCOMPARE(conversationIds(MessengerPageState()), QStringList{u"personal_cleo"_s});
+        fakes.preferences->setString(u"cached_messages"_s, u"[1"_s);
+        QVERIFY(conversationIds(MessengerPageState()).isEmpty());
+        fakes.preferences->remove(u"cached_messages"_s);
+        QVERIFY(conversationIds(MessengerPageState()).isEmpty());
+    }
+
     void failedLoadsKeepTheList_data()
     {
         QTest::addColumn<int>("status");

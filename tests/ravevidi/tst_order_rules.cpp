@@ -540,8 +540,16 @@ private slots:
         QFETCH(QString, text);
         const std::optional<IsoDateTime> parsed = parseIsoDateTime(text);
         QTEST(parsed.has_value(), "ok");
-        if (parsed)
-            QTEST(parsed->toLocal(), "local");
+        if (!parsed)
+            return;
+        QTEST(parsed->toLocal(), "local");
+        // The same moment, kept in the offset the text gives.
+        const QDateTime moment = parsed->moment();
+        QCOMPARE(moment, parsed->toLocal());
+        if (parsed->offsetSeconds)
+            QCOMPARE(moment.offsetFromUtc(), *parsed->offsetSeconds);
+        else
+            QCOMPARE(moment.timeSpec(), Qt::LocalTime);
     }
 
     void orderDates()

@@ -32,9 +32,14 @@ bool take(QStringView text, qsizetype &at, QChar c)
 
 QDateTime IsoDateTime::toLocal() const
 {
+    return offsetSeconds ? moment().toLocalTime() : moment();
+}
+
+QDateTime IsoDateTime::moment() const
+{
     if (!offsetSeconds)
         return QDateTime(date, time);
-    return QDateTime(date, time, Qt::OffsetFromUTC, *offsetSeconds).toLocalTime();
+    return QDateTime(date, time, Qt::OffsetFromUTC, *offsetSeconds);
 }
 
 std::optional<IsoDateTime> parseIsoDateTime(QStringView text)

@@ -16,6 +16,9 @@ struct IsoDateTime {
 
     // The moment in local time (converted when the text gives an offset).
     QDateTime toLocal() const;
+    // The same moment kept in the offset the text gives (local time without one), for comparing
+    // and measuring: the conversion to local time looks the zone up again on every call.
+    QDateTime moment() const;
     // The date and time as written, whatever the offset.
     QDateTime asWritten() const { return QDateTime(date, time); }
 };

@@ -26,6 +26,20 @@ constexpr qreal panelShadowBlur = 24;
 // Around the floating panel: 8 above and below, 12 to the window's right-hand edge.
 constexpr int marginTop = 8, marginRight = 12, marginBottom = 8;
 
+// The last backdrop's picture, kept for the next sheet: a window-sized picture in memory the
+// process has not touched yet costs a page fault per 4 KiB on its first fill, tens of
+// milliseconds inside one frame of the slide.
+QPixmap &spareBackdrop()
+{
+    static QPixmap *spare = [] {
+        static QPixmap picture;
+        // Let go of it with the application, not after it.
+        qAddPostRoutine([] { picture = QPixmap(); });
+        return &picture;
+    }();
+    return *spare;
+}
+
 // The whole area of the navigator while a floating sheet is open.
 class SheetRoutePage final : public QWidget {
 public:
@@ -43,6 +57,8 @@ public:
     }
     ~SheetRoutePage() override
     {
+        if (!m_backdrop.isNull())
+            spareBackdrop() = std::exchange(m_backdrop, QPixmap());
         // Back to where the keyboard was before the sheet opened.
         if (m_previousFocus && m_previousFocus->isVisible())
             m_previousFocus->setFocus(Qt::OtherFocusReason);
@@ -190,7 +206,10 @@ private:
         const bool barrierInPicture = frozen && withBarrier;
         if (frozen == !m_backdrop.isNull() && barrierInPicture == m_barrierInBackdrop)
             return;
-        m_backdrop = frozen ? backdropBeneath() : QPixmap();
+        if (!m_backdrop.isNull())
+            spareBackdrop() = std::exchange(m_backdrop, QPixmap());
+        if (frozen)
+            m_backdrop = backdropBeneath();
         m_barrierInBackdrop = barrierInPicture && !m_backdrop.isNull();
         if (m_barrierInBackdrop)
             QPainter(&m_backdrop).fillRect(QRect(QPoint(), size()), barrierColour);
@@ -206,7 +225,9 @@ private:
         if (parent == nullptr || size().isEmpty())
             return {};
         const qreal ratio = devicePixelRatioF();
-        QPixmap picture(size() * ratio);
+        QPixmap picture = std::exchange(spareBackdrop(), QPixmap());
+        if (picture.size() != size() * ratio || !picture.isDetached())
+            picture = QPixmap(size() * ratio);
         picture.setDevicePixelRatio(ratio);
         picture.fill(parent->palette().color(QPalette::Window));
         QPainter painter(&picture);

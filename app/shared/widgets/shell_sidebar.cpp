@@ -50,6 +50,15 @@ QColor withAlpha(QColor colour, qreal alpha)
     return colour;
 }
 
+// Whether the sidebar's own paint (its background, logo and user card, behind the entries) is
+// the same for both looks: a new selection alone repaints only the entries.
+bool samePaintBehindItems(const SidebarLook &a, const SidebarLook &b)
+{
+    return a.isLight == b.isLight && a.expanded == b.expanded && a.handle == b.handle
+           && a.businessName == b.businessName && a.initial == b.initial && a.avatarSize == b.avatarSize
+           && a.avatar.cacheKey() == b.avatar.cacheKey();
+}
+
 } // namespace
 
 // One item as drawn; the tap around it takes the presses.
@@ -86,7 +95,9 @@ ShellSidebar::ShellSidebar(QWidget *parent)
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
         animation->setDuration(ms);
-        connect(animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+        // The selection moves between the entries only: they repaint, the rest stays.
+        if (animation != m_selection)
+            connect(animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     }
     m_width->setEasingCurve(VelkaroTheme::easeOutCubic());
     connect(m_width, &QVariantAnimation::valueChanged, this,
@@ -113,6 +124,7 @@ void ShellSidebar::setLook(const SidebarLook &look)
         m_logoSwap->stop();
         m_logoSwap->start();
     }
+    const bool repaintAll = !samePaintBehindItems(look, m_look) || look.items.size() != m_items.size();
     m_look = look;
     // One tap per entry; the entries of a window do not change, their labels do.
     while (m_items.size() < m_look.items.size()) {
@@ -126,7 +138,8 @@ void ShellSidebar::setLook(const SidebarLook &look)
     while (m_items.size() > m_look.items.size())
         delete m_items.takeLast();
     placeItems();
-    update();
+    if (repaintAll)
+        update();
     updateItems();
 }
 

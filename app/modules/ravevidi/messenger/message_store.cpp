@@ -17,7 +17,7 @@ std::optional<QDateTime> momentOf(const QString &text)
     const std::optional<IsoDateTime> parsed = parseIsoDateTime(text);
     if (!parsed)
         return std::nullopt;
-    return parsed->toLocal();
+    return parsed->moment();
 }
 
 QString storedMoment(const QDateTime &at)
@@ -228,64 +228,74 @@ QList<ConversationRecord> groupConversations(const QList<MessageRecord> &message
     const QStringList variations = currentUserVariations(user);
     QList<ConversationRecord> conversations;
     QHash<QString, qsizetype> byId;
-    // Per conversation: the times of its unread messages and of the user's latest answer.
-    struct Unread {
-        QList<std::optional<QDateTime>> sent;
+    // Per conversation: the time of its latest message, read once (the order compares it), the
+    // times of its unread messages and of the user's latest answer.
+    struct Times {
+        std::optional<QDateTime> latest;
+        QList<std::optional<QDateTime>> unread;
         std::optional<QDateTime> answeredAt;
     };
-    QList<Unread> unread;
+    QList<Times> times;
     for (const MessageRecord &message : messages) {
         const std::optional<QString> other = otherPersonOf(message, variations);
         if (!other || hidden.hides(message))
             continue;
         const QString id = conversationId(message, *other);
+        const QString &sent = message.sentAt;
+        const std::optional<QDateTime> at = momentOf(sent);
         auto found = byId.constFind(id);
         if (found == byId.constEnd()) {
             ConversationRecord opened;
             opened.id = id;
             opened.otherPerson = *other;
             opened.lastMessage = message.text;
-            opened.lastMessageTime = message.sentAt;
+            opened.lastMessageTime = sent;
             found = byId.insert(id, conversations.size());
             conversations.append(std::move(opened));
-            unread.append(Unread{});
+            times.append(Times{at, {}, {}});
         }
         ConversationRecord &conversation = conversations[found.value()];
+        Times &open = times[found.value()];
         conversation.messages.append(message);
-        const QString &sent = message.sentAt;
         if (!sent.isEmpty()) {
-            const std::optional<QDateTime> current = momentOf(conversation.lastMessageTime);
-            const std::optional<QDateTime> candidate = momentOf(sent);
             // Of two messages with the same time the first one seen stays the latest.
-            if (conversation.lastMessageTime.isEmpty() || !current || !candidate || *current < *candidate) {
+            if (conversation.lastMessageTime.isEmpty() || !open.latest || !at || *open.latest < *at) {
                 conversation.lastMessage = message.text;
                 conversation.lastMessageTime = sent;
+                open.latest = at;
             }
         }
-        Unread &open = unread[found.value()];
         if (isUnreadFor(message, variations) && !read.covers(id, message)) {
-            open.sent.append(momentOf(sent));
+            open.unread.append(at);
         } else if (isUserName(message.sender, variations)) {
-            if (const std::optional<QDateTime> at = momentOf(sent); at && (!open.answeredAt || *at > *open.answeredAt))
+            if (at && (!open.answeredAt || *at > *open.answeredAt))
                 open.answeredAt = at;
         }
     }
+    QList<qsizetype> order(conversations.size());
+    QList<bool> isPinned(conversations.size());
     for (qsizetype i = 0; i < conversations.size(); ++i) {
-        const Unread &open = unread[i];
+        const Times &open = times[i];
         // A message without a time cannot be told to come before the answer: it stays unread.
-        conversations[i].unreadCount = int(std::count_if(open.sent.cbegin(), open.sent.cend(), [&open](const auto &at) {
+        conversations[i].unreadCount = int(std::count_if(open.unread.cbegin(), open.unread.cend(), [&open](const auto &at) {
             return !open.answeredAt || !at || *at > *open.answeredAt;
         }));
+        order[i] = i;
+        isPinned[i] = pinned.contains(conversations[i].id);
     }
-    std::stable_sort(conversations.begin(), conversations.end(),
-                     [&pinned](const ConversationRecord &a, const ConversationRecord &b) {
-                         const bool aPinned = pinned.contains(a.id);
-                         const bool bPinned = pinned.contains(b.id);
-                         if (aPinned != bPinned)
-                             return aPinned;
-                         return isNewerThan(a.lastMessageTime, b.lastMessageTime);
-                     });
-    return conversations;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        if (isPinned[a] != isPinned[b])
+            return isPinned[a];
+        // The newer first; one without a readable time after every timed one.
+        const std::optional<QDateTime> &at = times[a].latest;
+        const std::optional<QDateTime> &bt = times[b].latest;
+        return at && (!bt || *at > *bt);
+    });
+    QList<ConversationRecord> sorted;
+    sorted.reserve(conversations.size());
+    for (qsizetype i : std::as_const(order))
+        sorted.append(std::move(conversations[i]));
+    return sorted;
 }
 
 int unreadTotal(const QList<ConversationRecord> &conversations)

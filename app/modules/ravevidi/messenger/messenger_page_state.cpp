@@ -61,10 +61,23 @@ QCoro::Task<ConversationProfile> lookUpProfile(QString name)
     co_return ConversationProfile();
 }
 
+// The cache as last decoded: the page opened again finds the same text there and takes the
+// messages it gave (decoding is most of the page's first frame from the cache).
+struct DecodedCache {
+    QString text;
+    QList<MessageRecord> messages;
+};
+
+DecodedCache &lastDecodedCache()
+{
+    static DecodedCache decoded;
+    return decoded;
+}
+
 std::optional<QDateTime> sentMoment(const MessageRecord &message)
 {
     const std::optional<IsoDateTime> parsed = parseIsoDateTime(message.sentAt);
-    return parsed ? std::optional(parsed->toLocal()) : std::nullopt;
+    return parsed ? std::optional(parsed->moment()) : std::nullopt;
 }
 
 } // namespace
@@ -172,10 +185,16 @@ QList<MessageRecord> MessengerPageState::_loadMessagesFromLocal() const
     const std::optional<QString> stored = Platform::preferences().string(MessageStore::cachedMessagesKey);
     if (!stored)
         return {};
+    DecodedCache &decoded = lastDecodedCache();
+    if (!decoded.text.isNull() && *stored == decoded.text)
+        return decoded.messages;
     QString error;
     QList<MessageRecord> messages = MessageStore::decodeCache(*stored, &error);
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         consoleLine(u"❌ Error loading messages from local: "_s + error);
+        return messages;
+    }
+    decoded = {*stored, messages};
     return messages;
 }
 

@@ -14,7 +14,7 @@ std::optional<qint64> secondsSince(const QString &text, const QDateTime &now)
     const std::optional<IsoDateTime> parsed = parseIsoDateTime(text);
     if (!parsed)
         return std::nullopt;
-    return parsed->toLocal().secsTo(now);
+    return parsed->moment().secsTo(now);
 }
 
 } // namespace

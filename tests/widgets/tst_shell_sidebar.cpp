@@ -1,0 +1,100 @@
+// The shell's sidebar repaints what a new look changes: a new selection only its entries (the
+// background, logo and user card stay as they are), anything it draws itself all of it; either
+// way the window then shows what a fresh paint of it draws.
+#include "shared/widgets/shell_sidebar.h"
+
+#include <QScreen>
+#include <QtTest>
+
+namespace {
+
+SidebarLook look()
+{
+    SidebarLook look;
+    look.items = {{ShellGlyph::house, ShellGlyph::houseFilled, QStringLiteral("Home")},
+                  {ShellGlyph::cube, ShellGlyph::cubeFilled, QStringLiteral("Orders")},
+                  {ShellGlyph::bubble, ShellGlyph::bubbleFilled, QStringLiteral("Messages")},
+                  {ShellGlyph::map, ShellGlyph::mapFilled, QStringLiteral("Map")}};
+    look.handle = QStringLiteral("@demo");
+    look.businessName = QStringLiteral("Driver");
+    look.initial = QStringLiteral("D");
+    return look;
+}
+
+// What the sidebar's own paint events covered.
+class PaintedRegion final : public QObject {
+public:
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+QImage onScreen(QWidget *window)
+{
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class TestShellSidebar : public QObject {
+    Q_OBJECT
+
+private slots:
+    void repaintsWhatTheLookChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("selection") << QStringLiteral("selection") << false;
+        QTest::newRow("dark") << QStringLiteral("dark") << true;
+        QTest::newRow("user card") << QStringLiteral("handle") << true;
+    }
+    void repaintsWhatTheLookChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, whole);
+        QWidget window;
+        window.resize(400, 700);
+        auto *sidebar = new ShellSidebar(&window);
+        sidebar->setLook(look());
+        sidebar->animateToWidth(260);
+        sidebar->setGeometry(0, 0, 260, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(50);
+
+        PaintedRegion painted;
+        sidebar->installEventFilter(&painted);
+        SidebarLook next = look();
+        if (change == QLatin1String("selection"))
+            next.selectedIndex = 2;
+        else if (change == QLatin1String("dark"))
+            next.isLight = false;
+        else
+            next.handle = QStringLiteral("@someone.else");
+        sidebar->setLook(next);
+        // The selection moves over 200 ms.
+        QTest::qWait(300);
+
+        QRegion entries;
+        for (int i = 0; i < next.items.size(); ++i)
+            entries += sidebar->itemRect(i);
+        QVERIFY(!painted.region.isEmpty());
+        if (whole)
+            QCOMPARE(painted.region.boundingRect(), sidebar->rect());
+        else
+            QVERIFY2((painted.region - entries).isEmpty(), "a new selection repainted more than the entries");
+
+        const QImage shown = onScreen(&window);
+        window.repaint();
+        QCOMPARE(shown, onScreen(&window));
+    }
+};
+
+QTEST_MAIN(TestShellSidebar)
+#include "tst_shell_sidebar.moc"
