@@ -27,7 +27,12 @@ QColor ovalWhite(qreal opacity)
     return colour;
 }
 
-// A Gaussian blur of the stroke's coverage (an alpha image) in one green; once per glow.
+// A Gaussian blur of the stroke's coverage (an alpha image) in one green; once per glow. Also
+// built for AVX2, picked where the machine has it: eight sums at once instead of four, each
+// still a product added (no fused multiply-add), so the glow is the same to the bit.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 QImage blurredOvalAlpha(const QImage &stroke, qreal sigma)
 {
     const int radius = int(std::ceil(sigma * 3));
@@ -115,7 +120,9 @@ QImage blurredOvalAlpha(const QImage &stroke, qreal sigma)
         }
         QRgb *line = reinterpret_cast<QRgb *>(result.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const int a = std::clamp(int(std::lround(down[size_t(x)])), 0, 255);
+            // Rounded half away from zero as lround would (the sums are never negative, and a
+            // float plus a half is exact in a double), without a call per pixel.
+            const int a = std::min(int(double(down[size_t(x)]) + 0.5), 255);
             line[x] = qRgba(red * a / 255, greenPart * a / 255, blue * a / 255, a);
         }
     }
