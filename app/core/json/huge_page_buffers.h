@@ -15,10 +15,11 @@
 
 namespace Json {
 
-// `bytes` rounded up to whole pages, mapped from a huge-page boundary with huge pages asked
+// `bytes` (whole pages, see wholePages) mapped from a huge-page boundary with huge pages asked
 // for; null where that cannot be done (the library's own buffers then serve).
 void *mapOnHugePages(size_t bytes);
 void unmapPages(void *start, size_t bytes);
+// `bytes` rounded up to whole small pages.
 size_t wholePages(size_t bytes);
 
 // Puts `count` mapped elements in `owner` in place of the library's buffer (freed here);
