@@ -39,9 +39,10 @@ Q_DECLARE_METATYPE(CameraDescription)
 
 namespace {
 
-QImage paintedOval(const FaceOvalPainter &painter, QSize size = QSize(400, 500))
+QImage paintedOval(const FaceOvalPainter &painter, QSize size = QSize(400, 500), qreal pixelRatio = 1)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::white);
     QPainter canvas(&image);
     painter.paint(canvas, QSizeF(size));
@@ -467,6 +468,30 @@ private slots:
         const QColor edge = image.pixelColor(100, 250);
         const bool green = edge.green() > edge.red() + 40;
         QCOMPARE(green, greenRing);
+    }
+
+    // The veil's layer about the hole is kept between frames and painted again when a look
+    // changes its shade, at any pixel ratio: just inside the oval's box, outside the oval, it
+    // shows the new look's shade.
+    void veilFollowsTheLook_data()
+    {
+        QTest::addColumn<qreal>("pixelRatio");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("2x") << 2.0;
+    }
+    void veilFollowsTheLook()
+    {
+        QFETCH(qreal, pixelRatio);
+        (void)paintedOval(FaceOvalPainter(0, 0, true, false), QSize(400, 500), pixelRatio);   // shade 97
+        const QImage image = paintedOval(FaceOvalPainter(0.7, 0, false, false), QSize(400, 500), pixelRatio);
+        // The oval's box is (100, 118) to (300, 382); its corners lie far from the oval's line.
+        const int grey = int(std::lround(255.0 * (255 - 133) / 255.0));
+        for (const QPointF corner : {QPointF(101, 119), QPointF(298, 380)}) {
+            const QRgb pixel = image.pixel((corner * pixelRatio).toPoint());
+            QVERIFY2(std::abs(qRed(pixel) - grey) <= 1 && qRed(pixel) == qGreen(pixel),
+                     qPrintable(QColor(pixel).name() + QStringLiteral(" at ") + QString::number(corner.x())));
+        }
+        QCOMPARE(image.pixel((QPointF(200, 250) * pixelRatio).toPoint()), qRgb(255, 255, 255));
     }
 
     void ripplePainted()

@@ -1,5 +1,7 @@
 #include "core/json/fast_json_values.h"
 
+#include "core/json/huge_page_buffers.h"
+
 #include <QAnyStringView>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -8,11 +10,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace Json {
 
@@ -108,66 +105,7 @@ bool sameFastElement(simdjson::dom::element a, simdjson::dom::element b)
 
 namespace {
 
-// The reader's buffers run to tens of megabytes for a busy merchant's list, and the first
-// answer touches every page of them. In huge pages that is a few dozen faults instead of
-// thousands, but only where a buffer covers whole huge pages: the library's own buffers start
-// wherever malloc maps them, and the part before the first huge-page boundary (up to 2 MiB of
-// each, the part every answer writes first) stays in small pages. So the long buffers are
-// mapped here, on a huge-page boundary, and handed to the library; they are taken back before
-// it would free them. Elsewhere the library's own buffers serve.
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-constexpr size_t hugePage = size_t(2) << 20;
-
-void *mapAligned(size_t bytes)
-{
-    const size_t span = bytes + hugePage;
-    void *mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return nullptr;
-    const auto from = uintptr_t(mapped);
-    const auto start = (from + hugePage - 1) & ~uintptr_t(hugePage - 1);
-    if (start > from)
-        munmap(mapped, start - from);
-    if (const size_t tail = from + span - (start + bytes); tail > 0)
-        munmap(reinterpret_cast<void *>(start + bytes), tail);
-    // Advice only: where the system has none to give, small pages serve.
-    madvise(reinterpret_cast<void *>(start), bytes, MADV_HUGEPAGE);
-    return reinterpret_cast<void *>(start);
-}
-
-template<typename T>
-size_t mappedBytes(size_t count)
-{
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    return (count * sizeof(T) + page - 1) / page * page;
-}
-
-// Puts `count` mapped elements in `owner` in place of the library's buffer (freed here);
-// false, with the library's buffer kept, when the mapping fails.
-template<typename T>
-bool giveMapped(std::unique_ptr<T[]> &owner, size_t count, size_t &mapped)
-{
-    const size_t bytes = mappedBytes<T>(count);
-    void *buffer = mapAligned(bytes);
-    if (!buffer)
-        return false;
-    owner.reset(static_cast<T *>(buffer));
-    mapped = bytes;
-    return true;
-}
-
-// Takes a mapped buffer back from `owner`, so the library never frees it.
-template<typename T>
-void takeMapped(std::unique_ptr<T[]> &owner, size_t &mapped)
-{
-    if (mapped == 0)
-        return;
-    munmap(owner.release(), mapped);
-    mapped = 0;
-}
-#endif
-
-// A document with its tape and strings mapped apart (see above).
+// A document with its tape and strings mapped apart (huge_page_buffers.h).
 struct ReaderDocument {
     simdjson::dom::document document;
     size_t tapeBytes = 0;
@@ -180,10 +118,8 @@ struct ReaderDocument {
 
     void takeBack()
     {
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
         takeMapped(document.tape, tapeBytes);
         takeMapped(document.string_buf, stringBytes);
-#endif
     }
 
     bool allocate(size_t capacity)
@@ -191,42 +127,24 @@ struct ReaderDocument {
         takeBack();
         if (document.allocate(capacity) != simdjson::SUCCESS)
             return false;
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
         // The sizes the library gives them for this capacity (document::allocate).
         giveMapped(document.tape, SIMDJSON_ROUNDUP_N(capacity + 3, 64), tapeBytes);
         giveMapped(document.string_buf, SIMDJSON_ROUNDUP_N(5 * capacity / 3 + simdjson::SIMDJSON_PADDING, 64), stringBytes);
-#endif
         return true;
     }
 };
 
-// The one parser, its index of structural characters mapped apart (see above).
+// The one parser, its index of structural characters mapped apart.
 struct ReaderParser {
     simdjson::dom::parser parser;
-    size_t indexBytes = 0;
-
-    ~ReaderParser() { takeBack(); }
-
-    void takeBack()
-    {
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-        if (parser.implementation)
-            takeMapped(parser.implementation->structural_indexes, indexBytes);
-#endif
-    }
+    MappedStructuralIndex index{parser.implementation};
 
     bool allocate(size_t capacity)
     {
-        takeBack();
+        index.takeBack();
         if (parser.allocate(capacity, parser.max_depth()) != simdjson::SUCCESS)
             return false;
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-        // Four bytes for each byte read and a few past the end (the library's set_capacity),
-        // which it leaves open in its implementation for this kind of access.
-        if (parser.implementation
-            && giveMapped(parser.implementation->structural_indexes, SIMDJSON_ROUNDUP_N(capacity, 64) + 2 + 7 + 64, indexBytes))
-            parser.implementation->structural_indexes[0] = 0;
-#endif
+        index.give(capacity);
         return true;
     }
 };

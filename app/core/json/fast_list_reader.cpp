@@ -1,6 +1,7 @@
 #include "core/json/fast_list_reader.h"
 
 #include "core/json/fast_json_values.h"
+#include "core/json/huge_page_buffers.h"
 
 #include <QJsonArray>
 #include <QString>
@@ -52,6 +53,34 @@ ObjectReader &objectReader()
     static ObjectReader reader;
     return reader;
 }
+
+// The on-demand parser keeps its first stage private, where the DOM parser shows it; its
+// index of structural characters is the one buffer a long answer fills (the strings are
+// unescaped elsewhere), and mapped on huge pages it costs the first answer a few faults
+// instead of a thousand. An explicit instantiation may name a private member: this one
+// hands out a pointer to it.
+using OnDemandStageOne = MappedStructuralIndex::StageOne od::parser::*;
+OnDemandStageOne onDemandStageOne();
+template<OnDemandStageOne member>
+struct StageOneOf {
+    friend OnDemandStageOne onDemandStageOne() { return member; }
+};
+template struct StageOneOf<&od::parser::implementation>;
+
+// The parser of long lists, its structural index mapped apart.
+struct ListParser {
+    od::parser parser;
+    MappedStructuralIndex index{parser.*onDemandStageOne()};
+
+    bool allocate(size_t capacity)
+    {
+        index.takeBack();
+        if (parser.allocate(capacity) != simdjson::SUCCESS)
+            return false;
+        index.give(capacity);
+        return true;
+    }
+};
 
 // One pass over an answer: every value checked, the asked ones converted.
 class Walk {
@@ -309,7 +338,7 @@ std::optional<FastListTop> readFastList(const QByteArray &bytes, std::string_vie
                                         std::span<const std::string_view> members,
                                         std::span<const std::string_view> fieldNames, FastListVisitor &visitor)
 {
-    static od::parser parser;
+    static ListParser lists;
     // Where strings are unescaped, one at a time: as long as the longest string, and only
     // that much of it is ever touched.
     static std::unique_ptr<uint8_t[]> scratch;
@@ -332,7 +361,7 @@ std::optional<FastListTop> readFastList(const QByteArray &bytes, std::string_vie
     // next answer is a little longer, as a busy merchant's list is after every new order: they
     // grow with room to spare, and never shrink.
     const size_t room = std::max<size_t>(length + length / 4, 64 * 1024);
-    if (parser.capacity() < length && parser.allocate(room) != simdjson::SUCCESS)
+    if (lists.parser.capacity() < length && !lists.allocate(room))
         return std::nullopt;
     if (scratchCapacity < length + simdjson::SIMDJSON_PADDING) {
         scratch.reset(new uint8_t[room + simdjson::SIMDJSON_PADDING]);
@@ -342,7 +371,7 @@ std::optional<FastListTop> readFastList(const QByteArray &bytes, std::string_vie
     const Walk walk(*strings.parser.implementation, scratch.get(), base + length);
 
     od::document document;
-    if (parser.iterate(base, length, size_t(answer.capacity())).get(document) != simdjson::SUCCESS)
+    if (lists.parser.iterate(base, length, size_t(answer.capacity())).get(document) != simdjson::SUCCESS)
         return std::nullopt;
     od::object root;
     if (document.get_object().get(root) != simdjson::SUCCESS)

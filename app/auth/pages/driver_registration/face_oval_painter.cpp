@@ -27,11 +27,17 @@ QColor ovalWhite(qreal opacity)
     return colour;
 }
 
-// A Gaussian blur of an image's alpha (the colour is one green), once per glow.
-QImage blurredOvalAlpha(const QImage &source, qreal sigma)
+// A Gaussian blur of the stroke's coverage (an alpha image) in one green; once per glow. Also
+// built for AVX2, picked where the machine has it: eight sums at once instead of four, each
+// still a product added (no fused multiply-add), so the glow is the same to the bit.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+QImage blurredOvalAlpha(const QImage &stroke, qreal sigma)
 {
     const int radius = int(std::ceil(sigma * 3));
-    std::vector<float> kernel(size_t(2 * radius + 1));
+    const int taps = 2 * radius + 1;
+    std::vector<float> kernel(static_cast<size_t>(taps));
     float sum = 0;
     for (int i = -radius; i <= radius; ++i) {
         kernel[size_t(i + radius)] = float(std::exp(-(i * i) / (2 * sigma * sigma)));
@@ -39,14 +45,8 @@ QImage blurredOvalAlpha(const QImage &source, qreal sigma)
     }
     for (float &weight : kernel)
         weight /= sum;
-    const int w = source.width();
-    const int h = source.height();
-    std::vector<float> alpha(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            alpha[size_t(y) * size_t(w) + size_t(x)] = float(qAlpha(line[x]));
-    }
+    const int w = stroke.width();
+    const int h = stroke.height();
     // Each pass adds the taps in the same order for every pixel, one tap over a run of a row at
     // a time, so the compiler runs it over several pixels at once; the rows are padded with their
     // edge values, as the clamped reads of a direct loop would give. Only the runs of a row that
@@ -72,18 +72,23 @@ QImage blurredOvalAlpha(const QImage &source, qreal sigma)
         }
         return runs;
     };
-    std::vector<float> across(alpha.size());
-    std::vector<Runs> acrossRuns(static_cast<size_t>(h));
+    // The rows blurred across are made as the pass down first reads them, and kept only while it
+    // reads them (the taps of one row down): the glow's first frame pays for little fresh memory.
+    std::vector<float> across(size_t(taps) * size_t(w));
+    std::vector<Runs> acrossRuns(static_cast<size_t>(taps));
     std::vector<float> padded(size_t(w + 2 * radius));
-    for (int y = 0; y < h; ++y) {
-        const float *in = alpha.data() + size_t(y) * size_t(w);
+    int blurredRows = 0;
+    const auto blurAcross = [&](int y) {
+        const uchar *line = stroke.constScanLine(y);
+        float *in = padded.data() + radius;
+        for (int x = 0; x < w; ++x)
+            in[x] = float(line[x]);
         std::fill(padded.begin(), padded.begin() + radius, in[0]);
-        std::copy(in, in + w, padded.begin() + radius);
         std::fill(padded.begin() + radius + w, padded.end(), in[w - 1]);
-        float *out = across.data() + size_t(y) * size_t(w);
+        float *out = across.data() + size_t(y % taps) * size_t(w);
         std::fill(out, out + w, 0.0F);
         const Runs runs = runsOf(padded.data(), int(padded.size()));
-        for (int k = 0; k <= 2 * radius; ++k) {
+        for (int k = 0; k < taps; ++k) {
             const float weight = kernel[size_t(k)];
             const float *from = padded.data() + k;
             for (const auto &[begin, end] : runs) {
@@ -92,16 +97,21 @@ QImage blurredOvalAlpha(const QImage &source, qreal sigma)
                     out[x] += weight * from[x];
             }
         }
-        acrossRuns[size_t(y)] = runsOf(out, w);
-    }
-    QImage result(w, h, QImage::Format_ARGB32_Premultiplied);
+        acrossRuns[size_t(y % taps)] = runsOf(out, w);
+    };
     const QColor green = AccentColors::green;
+    const int red = green.red();
+    const int greenPart = green.green();
+    const int blue = green.blue();
+    QImage result(w, h, QImage::Format_ARGB32_Premultiplied);
     std::vector<float> down(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
+        for (; blurredRows <= std::min(h - 1, y + radius); ++blurredRows)
+            blurAcross(blurredRows);
         std::fill(down.begin(), down.end(), 0.0F);
         for (int k = -radius; k <= radius; ++k) {
             const float weight = kernel[size_t(k + radius)];
-            const int row = std::clamp(y + k, 0, h - 1);
+            const int row = std::clamp(y + k, 0, h - 1) % taps;
             const float *from = across.data() + size_t(row) * size_t(w);
             for (const auto &[begin, end] : acrossRuns[size_t(row)]) {
                 for (int x = begin; x < end; ++x)
@@ -110,8 +120,10 @@ QImage blurredOvalAlpha(const QImage &source, qreal sigma)
         }
         QRgb *line = reinterpret_cast<QRgb *>(result.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const int a = std::clamp(int(std::lround(down[size_t(x)])), 0, 255);
-            line[x] = qRgba(green.red() * a / 255, green.green() * a / 255, green.blue() * a / 255, a);
+            // Rounded half away from zero as lround would (the sums are never negative, and a
+            // float plus a half is exact in a double), without a call per pixel.
+            const int a = std::min(int(double(down[size_t(x)]) + 0.5), 255);
+            line[x] = qRgba(red * a / 255, greenPart * a / 255, blue * a / 255, a);
         }
     }
     return result;
@@ -138,9 +150,11 @@ const QImage &cachedOvalGlow(qreal width, qreal opacity, qreal pixelRatio, qreal
     if (found != glows.end())
         return *found;
     const QSizeF logical(FaceOvalPainter::ovalWidth + 2 * margin, FaceOvalPainter::ovalHeight + 2 * margin);
+    // Only the stroke's coverage is blurred: drawn as alpha alone it takes a quarter of the memory,
+    // all of it fresh in the glow's first frame, and the same alpha as in colour.
     QImage stroke(int(std::ceil(logical.width() * pixelRatio)), int(std::ceil(logical.height() * pixelRatio)),
-                  QImage::Format_ARGB32_Premultiplied);
-    stroke.fill(Qt::transparent);
+                  QImage::Format_Alpha8);
+    stroke.fill(0);
     {
         QPainter painter(&stroke);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -377,7 +391,11 @@ void FaceOvalPainter::drawVeil(QPainter &painter, const QSizeF &size, const QRec
                           .adjusted(-1, -1, 1, 1)
                           .intersected(QRect(QPoint(0, 0), pixels));
     if (veil.pixels != pixels || veil.box != box || veil.alpha != alpha || veil.ratio != ratio) {
-        veil.hole = QImage(box.size().expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+        // A look that changes the shade only paints the layer it has again: a new one would be
+        // fresh memory, paid for in that look's first frame.
+        if (veil.hole.size() != box.size().expandedTo({1, 1}))
+            veil.hole = QImage(box.size().expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+        veil.hole.setDevicePixelRatio(1);
         veil.hole.fill(QColor(0, 0, 0, alpha));
         QPainter layer(&veil.hole);
         layer.setRenderHint(QPainter::Antialiasing);
