@@ -1,5 +1,6 @@
 // The reference of the start-up benchmark: an empty Qt window of the application's size.
-// Prints "READY <peak resident KiB>" once its first frame is drawn, then quits.
+// Prints "READY <peak resident KiB>" once its first frame is on screen, then quits.
+#include "display_server.h"
 #include "peak_memory.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ protected:
             return;
         m_reported = true;
         QTimer::singleShot(0, this, [] {
+            waitForDisplayServer();
             std::printf("READY %ld %.1f\n", peakResidentKiB(), processCpuMs());
             std::fflush(stdout);
             QApplication::quit();

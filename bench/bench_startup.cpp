@@ -7,7 +7,9 @@
 //
 // Each round starts this program in its `--app` role and `bench_bare_window` as separate
 // processes, and times each from the process start until it reports that its first screen is
-// drawn; the process reads its own peak resident memory (VmHWM) at that moment. With `--host`
+// on screen: painted, and taken and drawn by the display server (each process asks the server a
+// question after its frame, and the answer comes once the server has handled the frame); the
+// process reads its own peak resident memory (VmHWM) at that moment. With `--host`
 // the program the user starts is timed in the same rounds too, interleaved with the others: the
 // probe library, preloaded into it, reports its first frame. The backend is whatever answers at
 // the development address (PENVIRA_LOCAL_BACKEND_URLS, as bench/run_startup.sh sets it for the
@@ -17,7 +19,7 @@
 //
 // With `--signed-in` the merchant `demo-merchant` first signs in once (`--store-session`: the
 // session is kept as the sign-in screen keeps it), and each round then times a start of the
-// `--signed-in-app` role until the merchant shell's dashboard is drawn with the development
+// `--signed-in-app` role until the merchant shell's dashboard is on screen with the development
 // server's answers: the automatic login and the dashboard's three loads included, against a
 // bare window started in the same round. Target: under one second.
 #include "bench_support.h"
@@ -28,6 +30,7 @@
 #include "main.h"
 #include "modules/ravevidi/home/ravevidi_home_state.h"
 #include "modules/ravevidi/pages/ravevidi_home_page.h"
+#include "display_server.h"
 #include "peak_memory.h"
 #include "shared/navigation/navigator.h"
 #include "shared/widgets/velkaro_style.h"
@@ -49,6 +52,7 @@ namespace {
 void reportReady()
 {
     QTimer::singleShot(0, [] {
+        waitForDisplayServer();
         std::printf("READY %ld %.1f\n", peakResidentKiB(), processCpuMs());
         std::fflush(stdout);
         QApplication::quit();

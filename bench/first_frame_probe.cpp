@@ -1,8 +1,9 @@
 // Loaded into the program the user starts (LD_PRELOAD, by bench_startup only), so the start-up
 // benchmark times that program and not only the library's test role: once the first screen is
-// shown (the window's `MyApp` says so) and a widget of it has painted, it prints
+// shown (the window's `MyApp` says so) and a widget of it has painted and is on screen, it prints
 // "READY <peak resident KiB> <CPU ms>" and quits the program. It knows the application only by
 // its class and signal names, and links Qt alone.
+#include "display_server.h"
 #include "peak_memory.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ protected:
                    && !static_cast<QWidget *>(watched)->isWindow()) {
             m_reported = true;
             QTimer::singleShot(0, qApp, [] {
+                waitForDisplayServer();
                 std::printf("READY %ld %.1f\n", peakResidentKiB(), processCpuMs());
                 std::fflush(stdout);
                 QApplication::quit();
