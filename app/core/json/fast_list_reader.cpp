@@ -6,8 +6,10 @@
 #include <QJsonArray>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <simdjson.h>
 
 namespace Json {
@@ -302,6 +304,44 @@ qsizetype indexOf(std::span<const std::string_view> names, std::string_view name
     return at == names.end() ? -1 : qsizetype(at - names.begin());
 }
 
+// The asked field names by length: each member of every entry is looked up, and its name is
+// compared only with the asked names of its length (the first of equal names wins, as a
+// search from the front would find it).
+class FieldNameIndex {
+public:
+    explicit FieldNameIndex(std::span<const std::string_view> names) : m_names(names), m_order(names.size())
+    {
+        std::iota(m_order.begin(), m_order.end(), 0);
+        std::stable_sort(m_order.begin(), m_order.end(),
+                         [names](size_t a, size_t b) { return bucket(names[a]) < bucket(names[b]); });
+        size_t at = 0;
+        for (size_t length = 0; length <= longest; ++length) {
+            m_starts[length] = at;
+            while (at < m_order.size() && bucket(names[m_order[at]]) == length)
+                ++at;
+        }
+        m_starts[longest + 1] = at;
+    }
+
+    qsizetype find(std::string_view name) const
+    {
+        const size_t length = bucket(name);
+        for (size_t at = m_starts[length]; at < m_starts[length + 1]; ++at) {
+            if (m_names[m_order[at]] == name)
+                return qsizetype(m_order[at]);
+        }
+        return -1;
+    }
+
+private:
+    static constexpr size_t longest = 40;   // longer names share the last bucket
+    static size_t bucket(std::string_view name) { return std::min(name.size(), longest); }
+
+    std::span<const std::string_view> m_names;
+    std::vector<size_t> m_order;
+    std::array<size_t, longest + 2> m_starts{};
+};
+
 } // namespace
 
 FastObject::FastObject(QByteArray answer, qsizetype offset, qsizetype length)
@@ -378,6 +418,7 @@ std::optional<FastListTop> readFastList(const QByteArray &bytes, std::string_vie
         return std::nullopt;
     FastListTop top;
     top.members.assign(members.size(), QJsonValue(QJsonValue::Undefined));
+    const FieldNameIndex fieldIndex(fieldNames);
     std::vector<QJsonValue> fields(fieldNames.size(), QJsonValue(QJsonValue::Undefined));
     std::vector<size_t> filled;   // the fields of the entry read last
     for (auto member : root) {
@@ -437,7 +478,7 @@ std::optional<FastListTop> readFastList(const QByteArray &bytes, std::string_vie
                 const std::optional<std::string_view> name = walk.member(field, fieldValue);
                 if (!name)
                     return std::nullopt;
-                const qsizetype slot = indexOf(fieldNames, *name);
+                const qsizetype slot = fieldIndex.find(*name);
                 if (slot < 0) {
                     if (!walk.check(fieldValue, 4))
                         return std::nullopt;
