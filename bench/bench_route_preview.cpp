@@ -44,6 +44,9 @@ int runDrawing()
     Bench::waitFor([page] { return page->state()->_isMapReady; }, 2000);
     RoventoMapsPageState *state = page->state();
     state->_mapController->move(routeBenchCentre, 10);
+    // The window's first paint (its backing store, the page's first layout) comes before the
+    // measured frames, as it does in the application long before a route is shown.
+    QCoreApplication::processEvents();
     const QList<LatLng> route = routeBenchPoints(5000);
 
     Bench::FrameRecorder recorder;

@@ -1,3 +1,4 @@
+#include "platform/map/map_clear_image.h"
 #include "platform/map/map_line_layer.h"
 #include "platform/map/map_view.h"
 #include "support/fake_platform.h"
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -442,6 +444,32 @@ private slots:
         QCOMPARE(at(100, 70), QColor(0xe0, 0xe0, 0xe0));
         QCOMPARE(at(150, 100), QColor(0xe0, 0xe0, 0xe0));
         QCOMPARE(at(110, 150), QColor(0xe0, 0xe0, 0xe0));
+    }
+
+    void clearPicturesStartClearAndGoWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("a line piece") << QSize(128, 128);
+        QTest::newRow("a sheet of a few hundred markers") << QSize(1024, 1100);
+    }
+    void clearPicturesStartClearAndGoWhole()
+    {
+        // Clear from the start, painted like any picture, and their memory given back with the
+        // last copy (the sanitizers see a leak or a wrong release).
+        QFETCH(QSize, size);
+        QImage image = clearMapImage(size.width(), size.height());
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+        const QByteArray zeros(image.bytesPerLine(), '\0');
+        for (int y = 0; y < image.height(); ++y)
+            QVERIFY(std::memcmp(image.constScanLine(y), zeros.constData(), size_t(zeros.size())) == 0);
+        const QImage before = image;
+        {
+            QPainter painter(&image);
+            painter.fillRect(QRect(QPoint(0, 0), size), Qt::red);
+        }
+        QCOMPARE(image.pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::red));
+        QCOMPARE(before.pixel(size.width() - 1, size.height() - 1), 0u);
     }
 
     void aMarkerShowsTheMapWhereItPaintsNothing()

@@ -8,6 +8,7 @@
 #include "modules/rovento/pages/accepted_order_marker.h"
 #include "modules/rovento/pages/auction_sheet.h"
 #include "modules/rovento/pages/driver_map_chip.h"
+#include "modules/rovento/pages/driver_map_markers.h"
 #include "modules/rovento/pages/map_cluster_sheet.h"
 #include "modules/rovento/pages/map_filter_panel.h"
 #include "modules/rovento/pages/map_settings_sheet.h"
@@ -32,6 +33,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
@@ -138,6 +140,8 @@ private slots:
     void aRefusalReturnsToRest();
 
     void clusterAndAuctionPins();
+    void auctionPinPictures_data();
+    void auctionPinPictures();
     void clusterRows_data();
     void clusterRows();
 
@@ -397,6 +401,48 @@ void TestDriverMapView::clusterAndAuctionPins()
     QCOMPARE(own.secondLine, u"$95.50"_s);
     bidOn.insert(u"my_bid"_s, QJsonObject{{"bid_amount", 120}, {"amount", 95}});
     QCOMPARE(MapPins::auctionPinLook(bidOn, {}).secondLine, u"$120.00"_s);
+}
+
+void TestDriverMapView::auctionPinPictures_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1x") << 1.0;
+    QTest::newRow("1.5x") << 1.5;
+    QTest::newRow("2x") << 2.0;
+}
+
+void TestDriverMapView::auctionPinPictures()
+{
+    // A pin's shadow and label are drawn once per face and copied under its words: a pin alone
+    // and one in a cell of a larger sheet look the same, and a pin with an own bid keeps its
+    // own fill whichever face was drawn first.
+    QFETCH(qreal, ratio);
+    const auto picture = [ratio](const MapMarker &marker, QPointF at, QSizeF canvas) {
+        QImage image((canvas * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(ratio);
+        QPainter painter(&image);
+        painter.translate(at);
+        marker.paint(painter, QRectF(QPointF(0, 0), marker.size));
+        painter.end();
+        return image.copy(QRect((at * ratio).toPoint(), (marker.size * ratio).toSize()));
+    };
+    const QJsonObject open{{"order_total", 1240}, {"total_bids", 3}};
+    QJsonObject bidOn = open;
+    bidOn.insert(u"my_bid"_s, QJsonObject{{"amount", "95.5"}});
+    const MapMarker plain = DriverMapMarkers::auctionPin(u"1"_s, {}, MapPins::auctionPinLook(open, u"3h 5m 9s"_s));
+    const MapMarker own = DriverMapMarkers::auctionPin(u"2"_s, {}, MapPins::auctionPinLook(bidOn, u"1m 1s"_s));
+
+    const QImage alone = picture(plain, {0, 0}, plain.size);
+    const QImage ownAlone = picture(own, {0, 0}, own.size);
+    QCOMPARE(picture(plain, {80, 50}, plain.size * 3), alone);
+    QCOMPARE(picture(own, {160, 100}, own.size * 3), ownAlone);
+    // Inside the label, left of its words; and the shadow under its bottom edge.
+    const auto at = [ratio](const QImage &image, qreal x, qreal y) { return image.pixelColor(int(x * ratio), int(y * ratio)); };
+    QCOMPARE(at(alone, 9, 25), QColor(Qt::white));
+    QCOMPARE(at(ownAlone, 9, 25), QColor(0xE6, 0xF9, 0xED));
+    QVERIFY(at(alone, 40, 44.5).alpha() > 0);
+    QVERIFY(at(ownAlone, 40, 44.5).alpha() > 0);
 }
 
 void TestDriverMapView::clusterRows_data()

@@ -10,7 +10,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,6 +60,50 @@ void paintBlueDot(QPainter &painter, const QRectF &circle)
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(circle);
+}
+
+// What every pin of one face paints first (its shadow and its label), drawn once per face, box
+// and pixel ratio and then copied: blurring the shadow from its pieces again for each of a few
+// hundred pins made the first frame of a market cost tens of milliseconds. The copy is exact
+// where the box lies on whole device pixels of a clear picture, which is how the map paints
+// its markers; anywhere else the body is painted in place.
+void paintKeptBody(QPainter &painter, const QRectF &box, int face, const std::function<void(QPainter &)> &paint)
+{
+    const QTransform &device = painter.deviceTransform();
+    const qreal ratio = device.m11();
+    const QPointF origin = device.map(box.topLeft());
+    const bool exact = device.type() <= QTransform::TxScale && ratio == device.m22() && ratio > 0
+                       && painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1
+                       && origin == QPointF(std::round(origin.x()), std::round(origin.y()));
+    if (!exact) {
+        paint(painter);
+        return;
+    }
+    struct Body {
+        int face;
+        qreal ratio;
+        QSizeF size;
+        QImage image;
+    };
+    static QList<Body> bodies;
+    auto found = std::find_if(bodies.begin(), bodies.end(), [&](const Body &body) {
+        return body.face == face && body.ratio == ratio && body.size == box.size();
+    });
+    if (found == bodies.end()) {
+        const QSize pixels = (box.size() * ratio).toSize().expandedTo({1, 1});
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(ratio);
+        {
+            QPainter body(&image);
+            body.setRenderHints(painter.renderHints());
+            body.translate(-box.topLeft());
+            paint(body);
+        }
+        bodies.append({face, ratio, box.size(), std::move(image)});
+        found = std::prev(bodies.end());
+    }
+    painter.drawImage(box.topLeft(), found->image);
 }
 
 // The font of `px` (at the text scale), shrunk (to half at most) until `text` fits `width`.
@@ -141,10 +187,12 @@ MapMarker auctionPin(const QString &auctionId, const LatLng &point, const MapPin
         painter.setRenderHint(QPainter::Antialiasing);
         // Room for the own-bid badge, which overlaps the label's corner by 5 px.
         const QRectF label(box.left() + 4, box.top() + 7, box.width() - 12, box.height() - 14);
-        paintBoxShadow(painter, label, 20, QColor(0, 0, 0, 40), {0, 2}, 6);
-        painter.setBrush(look.ownBid ? markerOwnBidFill : QColor(Qt::white));
-        painter.setPen(look.ownBid ? QPen(AccentColors::systemGreen, 1.5) : Qt::NoPen);
-        VelkaroPaint::drawRoundedRect(painter, label, 20, 20);
+        paintKeptBody(painter, box, look.ownBid ? 1 : 0, [&](QPainter &body) {
+            paintBoxShadow(body, label, 20, QColor(0, 0, 0, 40), {0, 2}, 6);
+            body.setBrush(look.ownBid ? markerOwnBidFill : QColor(Qt::white));
+            body.setPen(look.ownBid ? QPen(AccentColors::systemGreen, 1.5) : Qt::NoPen);
+            VelkaroPaint::drawRoundedRect(body, label, 20, 20);
+        });
 
         const QRectF text = label.adjusted(8, 3, -8, -3);
         const QFont priceFont = fittingFont(look.price, 13, 800, text.width());
