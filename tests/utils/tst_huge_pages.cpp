@@ -27,9 +27,10 @@ private slots:
         QVERIFY(picture.bytesPerLine() >= pixels.width() * 4);
         // The last pixel of the last row lies inside the mapping.
         picture.fill(QColor(0x12, 0x34, 0x56));
+        QCOMPARE(picture.pixel(0, 0), QColor(0x12, 0x34, 0x56).rgb());
+        QCOMPARE(picture.pixel(pixels.width() - 1, pixels.height() - 1), QColor(0x12, 0x34, 0x56).rgb());
         picture.setPixel(pixels.width() - 1, pixels.height() - 1, 0xFF654321u);
         QCOMPARE(picture.pixel(pixels.width() - 1, pixels.height() - 1), 0xFF654321u);
-        QCOMPARE(picture.pixel(0, 0), QColor(0x12, 0x34, 0x56).rgb());
     }
 
     void paintsAsAUsualPicture()
