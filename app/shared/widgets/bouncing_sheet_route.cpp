@@ -29,7 +29,7 @@ constexpr int marginTop = 8, marginRight = 12, marginBottom = 8;
 
 // The last backdrop's picture, kept for the next sheet: a window-sized picture in memory the
 // process has not touched yet costs a page fault per 4 KiB on its first fill, tens of
-// milliseconds inside one frame of the slide. The first one is mapped in huge pages for that
+// milliseconds inside one frame of the slide. A fresh one is mapped in huge pages for that
 // reason (a handful of faults).
 QImage &spareBackdrop()
 {
@@ -103,8 +103,8 @@ protected:
         QPainter painter(this);
         if (!m_backdrop.isNull())
             VelkaroPaint::drawImage(painter, event->rect(), m_backdrop,
-                                     QRectF(event->rect().topLeft() * m_backdrop.devicePixelRatio(),
-                                            event->rect().size() * m_backdrop.devicePixelRatio()));
+                                    QRectF(event->rect().topLeft() * m_backdrop.devicePixelRatio(),
+                                           event->rect().size() * m_backdrop.devicePixelRatio()));
         if (m_transition <= 0)
             return;   // nothing of the sheet shows yet
         if (!m_barrierInBackdrop)
