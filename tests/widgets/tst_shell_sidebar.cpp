@@ -94,6 +94,45 @@ private slots:
         window.repaint();
         QCOMPARE(shown, onScreen(&window));
     }
+
+    // The narrow sidebar's mark is drawn in the look's ink, black on the light look and white
+    // on the dark one, also after the other look drew it first.
+    void markTakesTheInkOfTheLook_data()
+    {
+        QTest::addColumn<bool>("lightFirst");
+        QTest::newRow("light, then dark") << true;
+        QTest::newRow("dark, then light") << false;
+    }
+    void markTakesTheInkOfTheLook()
+    {
+        QFETCH(bool, lightFirst);
+        QWidget window;
+        window.resize(300, 700);
+        auto *sidebar = new ShellSidebar(&window);
+        SidebarLook narrow = look();
+        narrow.expanded = false;
+        narrow.isLight = lightFirst;
+        sidebar->setLook(narrow);
+        sidebar->animateToWidth(80);
+        sidebar->setGeometry(0, 0, 80, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (bool light : {lightFirst, !lightFirst}) {
+            narrow.isLight = light;
+            sidebar->setLook(narrow);
+            // The logo's swap runs for a while.
+            QTest::qWait(600);
+            const QImage logo = onScreen(&window).copy(QRect(0, 0, 80, 12 + 110));
+            int ink = 0;
+            for (int y = 0; y < logo.height(); ++y) {
+                for (int x = 0; x < logo.width(); ++x) {
+                    const int grey = qGray(logo.pixel(x, y));
+                    ink += light ? grey < 40 : grey > 215;
+                }
+            }
+            QVERIFY2(ink > 20, light ? "no black mark on the light look" : "no white mark on the dark look");
+        }
+    }
 };
 
 QTEST_MAIN(TestShellSidebar)

@@ -18,6 +18,7 @@
 #include "support/kit_window.h"
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -36,6 +37,12 @@ QColor rgba(QRgb value)
 {
     return QColor::fromRgba(value);
 }
+
+// Red in its left half, clear in the right.
+class LeftHalfRed final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(0, 0, width() / 2, height(), Qt::red); }
+};
 
 void settle()
 {
@@ -300,6 +307,68 @@ private slots:
         QCOMPARE(roundTap.focusRingRadius(), 6.0);
         VelkaroTap plainTap(new VelkaroIconView(VelkaroIcons::add, 18));
         QCOMPARE(plainTap.focusRingRadius(), qreal(VelkaroTheme::borderRadiusSmall));
+    }
+
+    // A tap with rounded corners draws its content through a picture it keeps between paints:
+    // the content shows inside the corners and not outside them, whatever size the tap had
+    // the paint before, and a rounded tap inside another draws into a picture of its own.
+    void roundedTapClipsItsContent_data()
+    {
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("alone") << false;
+        QTest::newRow("inside a rounded tap") << true;
+    }
+    void roundedTapClipsItsContent()
+    {
+        QFETCH(bool, nested);
+        const auto filled = [](QColor colour) {
+            auto *content = new QWidget;
+            content->setAutoFillBackground(true);
+            QPalette palette = content->palette();
+            palette.setColor(QPalette::Window, colour);
+            content->setPalette(palette);
+            return content;
+        };
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette white = window.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        window.setPalette(white);
+        window.resize(400, 300);
+        auto *inner = new VelkaroTap(new LeftHalfRed);
+        inner->setBorderRadius(16);
+        VelkaroTap *outer = inner;
+        if (nested) {
+            auto *frame = filled(Qt::blue);
+            auto *column = new QVBoxLayout(frame);
+            column->setContentsMargins(20, 20, 20, 20);
+            column->addWidget(inner);
+            outer = new VelkaroTap(frame);
+            outer->setBorderRadius(16);
+        }
+        outer->setParent(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Wide, then narrow, then tall: each paint reuses the rows of the one before.
+        for (const QRect &geometry : {QRect(10, 10, 300, 120), QRect(10, 10, 120, 80), QRect(10, 10, 200, 260)}) {
+            outer->setGeometry(geometry);
+            QCoreApplication::processEvents();
+            const QImage shown = window.grab().toImage();
+            const QRect innerArea(inner->mapTo(&window, QPoint()), inner->size());
+            if (!nested) {
+                QCOMPARE(shown.pixelColor(geometry.topLeft() + QPoint(1, 1)), QColor(Qt::white));
+                QCOMPARE(shown.pixelColor(geometry.bottomRight() - QPoint(1, 1)), QColor(Qt::white));
+            }
+            const QColor beneath = nested ? QColor(Qt::blue) : QColor(Qt::white);
+            QCOMPARE(shown.pixelColor(innerArea.center() - QPoint(innerArea.width() / 4, 0)), QColor(Qt::red));
+            QCOMPARE(shown.pixelColor(innerArea.bottomLeft() + QPoint(innerArea.width() / 4, -1)), QColor(Qt::red));
+            // Nothing of an earlier, wider paint is left where the content is clear.
+            QCOMPARE(shown.pixelColor(innerArea.center() + QPoint(innerArea.width() / 4, 0)), beneath);
+            if (nested) {
+                QCOMPARE(shown.pixelColor(geometry.topLeft() + QPoint(geometry.width() / 2, 4)), QColor(Qt::blue));
+                QCOMPARE(shown.pixelColor(innerArea.topLeft() + QPoint(1, 1)), QColor(Qt::blue));
+            }
+        }
     }
 
     void tapBecomesAHorizontalDrag()

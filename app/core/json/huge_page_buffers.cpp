@@ -1,60 +1,6 @@
 #include "core/json/huge_page_buffers.h"
 
-#include <QtGlobal>
-#include <cstdint>
-
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 namespace Json {
-
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-namespace {
-constexpr size_t hugePage = size_t(2) << 20;
-}
-
-void *mapOnHugePages(size_t bytes)
-{
-    const size_t span = bytes + hugePage;
-    void *mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return nullptr;
-    const auto from = uintptr_t(mapped);
-    const auto start = (from + hugePage - 1) & ~uintptr_t(hugePage - 1);
-    if (start > from)
-        munmap(mapped, start - from);
-    if (const size_t tail = from + span - (start + bytes); tail > 0)
-        munmap(reinterpret_cast<void *>(start + bytes), tail);
-    // Advice only: where the system has none to give, small pages serve.
-    madvise(reinterpret_cast<void *>(start), bytes, MADV_HUGEPAGE);
-    return reinterpret_cast<void *>(start);
-}
-
-void unmapPages(void *start, size_t bytes)
-{
-    munmap(start, bytes);
-}
-
-size_t wholePages(size_t bytes)
-{
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
-}
-#else
-void *mapOnHugePages(size_t)
-{
-    return nullptr;
-}
-
-void unmapPages(void *, size_t) {}
-
-size_t wholePages(size_t bytes)
-{
-    return bytes;
-}
-#endif
 
 void MappedStructuralIndex::takeBack()
 {

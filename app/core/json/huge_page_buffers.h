@@ -5,9 +5,11 @@
 // thousands, but only where a buffer covers whole huge pages: the library's own buffers start
 // wherever malloc maps them, and the part before the first huge-page boundary (up to 2 MiB of
 // each, the part every answer writes first) stays in small pages. So the long buffers are
-// mapped here, on a huge-page boundary, and handed to the library; they are taken back before
-// it would free them. Elsewhere the library's own buffers serve.
+// mapped on a huge-page boundary (core/memory/huge_pages.h) and handed to the library; they
+// are taken back before it would free them. Elsewhere the library's own buffers serve.
 #pragma once
+
+#include "core/memory/huge_pages.h"
 
 #include <cstddef>
 #include <memory>
@@ -15,20 +17,13 @@
 
 namespace Json {
 
-// `bytes` (whole pages, see wholePages) mapped from a huge-page boundary with huge pages asked
-// for; null where that cannot be done (the library's own buffers then serve).
-void *mapOnHugePages(size_t bytes);
-void unmapPages(void *start, size_t bytes);
-// `bytes` rounded up to whole small pages.
-size_t wholePages(size_t bytes);
-
 // Puts `count` mapped elements in `owner` in place of the library's buffer (freed here);
 // false, with the library's buffer kept, when the mapping fails.
 template<typename T>
 bool giveMapped(std::unique_ptr<T[]> &owner, size_t count, size_t &mapped)
 {
-    const size_t bytes = wholePages(count * sizeof(T));
-    void *buffer = mapOnHugePages(bytes);
+    const size_t bytes = Memory::wholePages(count * sizeof(T));
+    void *buffer = Memory::mapOnHugePages(bytes);
     if (!buffer)
         return false;
     owner.reset(static_cast<T *>(buffer));
@@ -42,7 +37,7 @@ void takeMapped(std::unique_ptr<T[]> &owner, size_t &mapped)
 {
     if (mapped == 0)
         return;
-    unmapPages(owner.release(), mapped);
+    Memory::unmapPages(owner.release(), mapped);
     mapped = 0;
 }
 

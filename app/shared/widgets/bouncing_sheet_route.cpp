@@ -1,5 +1,6 @@
 #include "shared/widgets/bouncing_sheet_route.h"
 
+#include "core/memory/huge_pages.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "shared/navigation/navigator.h"
@@ -28,13 +29,14 @@ constexpr int marginTop = 8, marginRight = 12, marginBottom = 8;
 
 // The last backdrop's picture, kept for the next sheet: a window-sized picture in memory the
 // process has not touched yet costs a page fault per 4 KiB on its first fill, tens of
-// milliseconds inside one frame of the slide.
-QPixmap &spareBackdrop()
+// milliseconds inside one frame of the slide. A fresh one is mapped in huge pages for that
+// reason (a handful of faults).
+QImage &spareBackdrop()
 {
-    static QPixmap *spare = [] {
-        static QPixmap picture;
+    static QImage *spare = [] {
+        static QImage picture;
         // Let go of it with the application, not after it.
-        qAddPostRoutine([] { picture = QPixmap(); });
+        qAddPostRoutine([] { picture = QImage(); });
         return &picture;
     }();
     return *spare;
@@ -58,7 +60,7 @@ public:
     ~SheetRoutePage() override
     {
         if (!m_backdrop.isNull())
-            spareBackdrop() = std::exchange(m_backdrop, QPixmap());
+            spareBackdrop() = std::exchange(m_backdrop, QImage());
         // Back to where the keyboard was before the sheet opened.
         if (m_previousFocus && m_previousFocus->isVisible())
             m_previousFocus->setFocus(Qt::OtherFocusReason);
@@ -100,9 +102,9 @@ protected:
     {
         QPainter painter(this);
         if (!m_backdrop.isNull())
-            VelkaroPaint::drawPixmap(painter, event->rect(), m_backdrop,
-                                     QRectF(event->rect().topLeft() * m_backdrop.devicePixelRatio(),
-                                            event->rect().size() * m_backdrop.devicePixelRatio()));
+            VelkaroPaint::drawImage(painter, event->rect(), m_backdrop,
+                                    QRectF(event->rect().topLeft() * m_backdrop.devicePixelRatio(),
+                                           event->rect().size() * m_backdrop.devicePixelRatio()));
         if (m_transition <= 0)
             return;   // nothing of the sheet shows yet
         if (!m_barrierInBackdrop)
@@ -207,7 +209,7 @@ private:
         if (frozen == !m_backdrop.isNull() && barrierInPicture == m_barrierInBackdrop)
             return;
         if (!m_backdrop.isNull())
-            spareBackdrop() = std::exchange(m_backdrop, QPixmap());
+            spareBackdrop() = std::exchange(m_backdrop, QImage());
         if (frozen)
             m_backdrop = backdropBeneath();
         m_barrierInBackdrop = barrierInPicture && !m_backdrop.isNull();
@@ -219,15 +221,15 @@ private:
     }
 
     // The navigator's pages beneath this one, as they look now.
-    QPixmap backdropBeneath() const
+    QImage backdropBeneath() const
     {
         QWidget *parent = parentWidget();
         if (parent == nullptr || size().isEmpty())
             return {};
         const qreal ratio = devicePixelRatioF();
-        QPixmap picture = std::exchange(spareBackdrop(), QPixmap());
+        QImage picture = std::exchange(spareBackdrop(), QImage());
         if (picture.size() != size() * ratio || !picture.isDetached())
-            picture = QPixmap(size() * ratio);
+            picture = Memory::opaqueImageOnHugePages(size() * ratio);
         picture.setDevicePixelRatio(ratio);
         picture.fill(parent->palette().color(QPalette::Window));
         QPainter painter(&picture);
@@ -248,7 +250,7 @@ private:
     double m_transition = -1;   // not laid out yet
     QRect m_panelRect;
     QPixmap m_panelPicture;
-    QPixmap m_backdrop;
+    QImage m_backdrop;
     bool m_barrierInBackdrop = false;
     bool m_resizing = false;
     bool m_outsidePress = false;

@@ -32,15 +32,25 @@ QPixmap cachedPixmap(const QString &path)
     return pixmap;
 }
 
-// The mark drawn in one colour.
-QPixmap tinted(const QPixmap &source, const QColor &colour)
+// The picture at `path` drawn in one colour, kept like the picture itself: tinted anew on
+// every paint it cost a fresh picture and a fill of it each time the sidebar was drawn.
+QPixmap tintedPixmap(const QString &path, const QColor &colour)
 {
-    QPixmap out(source.size());
+    const QString key = path + u'#' + colour.name(QColor::HexArgb);
+    QPixmap out;
+    if (QPixmapCache::find(key, &out))
+        return out;
+    const QPixmap source = cachedPixmap(path);
+    if (source.isNull())
+        return source;
+    out = QPixmap(source.size());
     out.fill(Qt::transparent);
     QPainter painter(&out);
     painter.drawPixmap(0, 0, source);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(out.rect(), colour);
+    painter.end();
+    QPixmapCache::insert(key, out);
     return out;
 }
 
@@ -188,8 +198,7 @@ QPixmap ShellSidebar::logoPixmap(bool expanded) const
     if (expanded)
         return cachedPixmap(m_look.isLight ? QStringLiteral(":/assets/images/penvira_logo_dark.png")
                                            : QStringLiteral(":/assets/images/penvira_logo_light.png"));
-    return tinted(cachedPixmap(QStringLiteral(":/assets/images/penvira_logo_mark.png")),
-                  m_look.isLight ? Qt::black : Qt::white);
+    return tintedPixmap(QStringLiteral(":/assets/images/penvira_logo_mark.png"), m_look.isLight ? Qt::black : Qt::white);
 }
 
 QRect ShellSidebar::itemRect(int index) const

@@ -16,6 +16,57 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <vector>
+
+namespace {
+
+// The pictures the taps' effects draw their content into, kept from one paint to the next. The
+// effect's own source picture is a fresh one on every paint of every tap: its allocation faults
+// its pages in, and its release trims the heap, so the next paint faults them in again (a fifth
+// of the frame that first draws a page of cards). A tap inside a tap takes a second picture.
+class ScratchPicture {
+public:
+    explicit ScratchPicture(QSize pixels)
+    {
+        std::vector<QImage> &spare = spares();
+        if (!spare.empty()) {
+            m_buffer = std::move(spare.back());
+            spare.pop_back();
+        }
+        if (m_buffer.width() < pixels.width() || m_buffer.height() < pixels.height())
+            m_buffer = QImage(pixels.expandedTo(m_buffer.size()), QImage::Format_ARGB32_Premultiplied);
+        // Exactly the size asked for, over the kept rows: drawn as a picture of its own.
+        m_view = QImage(m_buffer.bits(), pixels.width(), pixels.height(), m_buffer.bytesPerLine(),
+                        QImage::Format_ARGB32_Premultiplied);
+    }
+    ~ScratchPicture()
+    {
+        m_view = QImage();
+        spares().push_back(std::move(m_buffer));
+    }
+    ScratchPicture(const ScratchPicture &) = delete;
+    ScratchPicture &operator=(const ScratchPicture &) = delete;
+
+    QImage &image() { return m_view; }
+
+private:
+    static std::vector<QImage> &spares()
+    {
+        static std::vector<QImage> *kept = [] {
+            static std::vector<QImage> pictures;
+            // Let go of them with the application, not after it.
+            qAddPostRoutine([] { pictures.clear(); });
+            return &pictures;
+        }();
+        return *kept;
+    }
+
+    QImage m_buffer;
+    QImage m_view;
+};
+
+} // namespace
+
 // Draws the tap's content scaled about its centre and clipped to its corners, with the
 // keyboard focus ring on top. Enabled only while one of the three is needed.
 class VelkaroTap::Effect final : public QGraphicsEffect {
@@ -25,9 +76,19 @@ public:
 protected:
     void draw(QPainter *painter) override
     {
-        QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
         const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+        const QRect area = bounds.toAlignedRect();
+        if (area.isEmpty())
+            return;
+        // The tap's content as the effect's source picture would hold it: transparent around
+        // it, at the device's pixel ratio.
+        const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatio() : 1.0;
+        ScratchPicture picture(area.size() * ratio);
+        QImage &content = picture.image();
+        content.setDevicePixelRatio(ratio);
+        content.fill(Qt::transparent);
+        m_tap->render(&content, -area.topLeft(), QRegion(), QWidget::DrawChildren);
+        const QPoint offset = area.topLeft();
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -40,7 +101,7 @@ protected:
         painter->translate(bounds.center());
         painter->scale(scale, scale);
         painter->translate(-bounds.center());
-        painter->drawPixmap(offset, pixmap);
+        painter->drawImage(offset, content);
         painter->restore();
         if (m_tap->m_keyboardFocus)
             paintFocusRing(*painter, bounds, m_tap->focusRingRadius(), m_tap);
