@@ -80,6 +80,9 @@ struct ShownReviewList {
 void click(QWidget *widget)
 {
     QVERIFY(widget);
+    // A section that has just come in is laid out on the next turn: until then its rows have no
+    // size and take no click.
+    QVERIFY(waitUntil([widget] { return !widget->size().isEmpty(); }));
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
@@ -117,11 +120,14 @@ private:
         return page;
     }
 
-    static bool settled(RoventoAccountPage *page)
+    static bool loaded(const RoventoAccountPageState *state)
     {
-        return page->state()->view() == RoventoAccountPageState::View::shown && !page->state()->_isLoadingReviews
+        return state->view() == RoventoAccountPageState::View::shown && !state->_isLoadingReviews
             && RoventoAccountPageState::loadsInFlight() == 0;
     }
+
+    // Loaded, and every section built (they come in over the turns after the first frame).
+    static bool settled(RoventoAccountPage *page) { return loaded(page->state()) && page->hasAllSections(); }
 
     template<typename T>
     T *findInWindow(const QString &name) const
@@ -184,6 +190,64 @@ private slots:
         QVERIFY(std::is_sorted(positions.begin(), positions.end()));
         QVERIFY(!positions.contains(-1));
         QVERIFY(waitUntil([&] { return page->entranceValue() == 1.0; }));
+    }
+
+    void sectionsComeInAfterTheFirstFrameWhileTheEntranceHidesThem()
+    {
+        // The entrance's delay far off: every section must come in before it ends.
+        fakes.clock->scale = 100;
+        auto *state = new RoventoAccountPageState;
+        QVERIFY(waitUntil([&] { return loaded(state); }));
+        window = std::make_unique<QWidget>();
+        window->resize(1400, 900);
+        auto *page = new RoventoAccountPage(state, window.get());
+        page->setGeometry(0, 0, 1400, 900);
+        window->show();
+        // The turn that lays out and paints the page builds no section.
+        QVERIFY(!page->section(DriverAccountSection::profileSummary));
+        QCoreApplication::processEvents();
+        QVERIFY(!page->section(DriverAccountSection::profileSummary));
+        QVERIFY(!page->hasAllSections());
+
+        QVERIFY(waitUntil([&] { return page->hasAllSections(); }));
+        QCOMPARE(page->entranceValue(), 0.0);
+        QList<int> positions;
+        QLayout *column = page->findChild<QWidget *>(u"driverAccountSections"_s)->layout();
+        for (DriverAccountSection section : {DriverAccountSection::profileSummary, DriverAccountSection::reviews,
+                                             DriverAccountSection::personalInfo, DriverAccountSection::address,
+                                             DriverAccountSection::account, DriverAccountSection::signOut}) {
+            QVERIFY(page->section(section));
+            positions << column->indexOf(page->section(section)->parentWidget());
+        }
+        QVERIFY(std::is_sorted(positions.begin(), positions.end()));
+        QVERIFY(!positions.contains(-1));
+        // The sign-out card keeps its gap above and the column its closing gap and stretch.
+        QCOMPARE(column->itemAt(positions.last() - 1)->spacerItem()->sizeHint().height(), 24);
+        QCOMPARE(column->itemAt(column->count() - 2)->spacerItem()->sizeHint().height(), 24);
+        QVERIFY(column->itemAt(column->count() - 1)->spacerItem());
+        // Each one held by the entrance, which has not shown it yet, and drawn from the data.
+        for (QWidget *holder : page->findChildren<QWidget *>(u"driverAccountSectionHolder"_s))
+            QVERIFY(holder->graphicsEffect());
+        QCOMPARE(page->findChild<VelkaroText *>(u"driverSummaryName"_s)->text(), u"Dario Demo"_s);
+        QCOMPARE(subtitleOf(page->findChild<QWidget *>(u"driverUsernameRow"_s)), u"@dario"_s);
+        QCOMPARE(subtitleOf(page->findChild<QWidget *>(u"driverZipRow"_s)), u"10119"_s);
+    }
+
+    void sectionsComeAtOnceWhenTheEntranceHasBegun()
+    {
+        // The data comes after the entrance's delay: what it builds shows at once, so all of it
+        // is built in the turn the data comes in.
+        fakes.clock->scale = 0.001;
+        backend->on("GET", "/api/rovento/profile/:username").delay(100ms).reply(200, QJsonObject{{"success", true}, {"user", driver}});
+        RoventoAccountPage *page = openPage();
+        std::optional<bool> allAtOnce;
+        connect(page->state(), &RoventoAccountPageState::changed, page, [&] {
+            if (!allAtOnce && page->state()->view() == RoventoAccountPageState::View::shown)
+                allAtOnce = page->hasAllSections();
+        });
+        QVERIFY(waitUntil([&] { return settled(page); }));
+        QCOMPARE(allAtOnce, std::optional(true));
+        QCOMPARE(page->findChild<VelkaroText *>(u"driverSummaryName"_s)->text(), u"Dario Demo"_s);
     }
 
     void summaryAndRows()

@@ -309,7 +309,8 @@ private slots:
         navigator->push(std::make_unique<PageRoute>(page, RouteSettings{u"/rovento-main"_s, {}}));
         window->show();
         QVERIFY(waitUntil([&] {
-            return page->state()->_mileageEntries.size() == 2 && RoventoAccountPageState::loadsInFlight() == 0;
+            return page->state()->_mileageEntries.size() == 2 && RoventoAccountPageState::loadsInFlight() == 0
+                && page->hasAllSections();
         }));
         auto *tile = window->findChild<VelkaroListTile *>(u"carbonFootprintTile"_s);
         QVERIFY(tile);

@@ -105,12 +105,17 @@ private:
         navigator->push(std::make_unique<PageRoute>(accountPage, RouteSettings{u"/rovento-main"_s, {}}));
         window->show();
         [&] {
-            QVERIFY(waitUntil([&] { return accountPage->state()->view() == RoventoAccountPageState::View::shown; }));
+            QVERIFY(waitUntil([&] {
+                return accountPage->state()->view() == RoventoAccountPageState::View::shown && accountPage->hasAllSections();
+            }));
             QVERIFY(waitUntil([&] { return accountPage->state()->_userGroups.size() == groups.size() && DriverGroups::requestsInFlight() == 0; }));
             QVERIFY(waitUntil([&] {
                 QWidget *section = window->findChild<QWidget *>(u"driverGroupSection"_s);
                 QWidget *header = section ? section->findChild<QWidget *>(u"groupButtonRow"_s) : nullptr;
-                return header && header->isVisible();
+                // Laid out too: a button not yet given its size takes no click.
+                const QList<QWidget *> parts = section ? section->findChildren<QWidget *>() : QList<QWidget *>();
+                return header && header->isVisible()
+                    && std::all_of(parts.cbegin(), parts.cend(), [](const QWidget *part) { return !part->isVisible() || !part->size().isEmpty(); });
             }));
         }();
         return accountPage;

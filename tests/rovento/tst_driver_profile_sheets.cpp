@@ -60,7 +60,8 @@ private:
         window->show();
         [&] {
             QVERIFY(waitUntil([&] {
-                return page->state()->view() == RoventoAccountPageState::View::shown && RoventoAccountPageState::loadsInFlight() == 0;
+                return page->state()->view() == RoventoAccountPageState::View::shown && RoventoAccountPageState::loadsInFlight() == 0
+                    && page->hasAllSections();
             }));
         }();
         return page;

@@ -39,6 +39,8 @@ void PageEntrance::start()
     if (std::exchange(m_scheduled, true))
         return;
     QTimer::singleShot(Platform::clock().scaled(m_delay), this, [this] {
+        m_begun = true;
+        emit beginning();
         auto *run = new QVariantAnimation(this);
         run->setStartValue(0.0);
         run->setEndValue(1.0);

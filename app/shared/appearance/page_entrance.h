@@ -23,6 +23,12 @@ public:
     void start();
     // 0 before the run, 1 once it has run.
     double value() const { return m_value; }
+    // Whether the delay is over: from then on the sections show.
+    bool hasBegun() const { return m_begun; }
+
+signals:
+    // The delay is over and the sections are about to show: a section not held yet must be now.
+    void beginning();
 
 private:
     struct Held {
@@ -38,4 +44,5 @@ private:
     QList<Held> m_held;
     double m_value = 0;
     bool m_scheduled = false;
+    bool m_begun = false;
 };

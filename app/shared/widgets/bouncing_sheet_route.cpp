@@ -193,7 +193,9 @@ private:
             m_panelRect = QRect();
             layoutPanel();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            m_panelPicture = m_panel->grab();
+            // With its rectangle given, the grab does not first work out the panel's size by
+            // going through every widget of the window, as the painting then does again.
+            m_panelPicture = m_panel->grab(m_panel->rect());
         } else {
             m_panelPicture = QPixmap();
         }

@@ -18,6 +18,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <span>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,6 +72,7 @@ RoventoAccountPage::RoventoAccountPage(RoventoAccountPageState *state, QWidget *
     m_refreshControl->attach(m_scroll);
     m_stack->addWidget(m_scroll);
 
+    connect(m_entrance, &PageEntrance::beginning, this, &RoventoAccountPage::buildRemainingSections);
     connect(m_state, &RoventoAccountPageState::changed, this, &RoventoAccountPage::refresh);
     connect(m_state, &RoventoAccountPageState::notice, this, &RoventoAccountPage::showNotice);
     connect(&AppSettings::instance(), &AppSettings::changed, this, &RoventoAccountPage::refresh);
@@ -100,6 +102,11 @@ bool RoventoAccountPage::openSheet(const QString &name)
 QWidget *RoventoAccountPage::section(DriverAccountSection section) const
 {
     return m_sections.value(section);
+}
+
+bool RoventoAccountPage::hasAllSections() const
+{
+    return m_nextPlacement >= qsizetype(driverAccountSectionLayout().size());
 }
 
 double RoventoAccountPage::entranceValue() const
@@ -136,25 +143,56 @@ void RoventoAccountPage::refresh()
 
 void RoventoAccountPage::buildSections()
 {
-    if (!m_sections.isEmpty())
+    if (m_nextPlacement >= 0)
         return;
+    m_nextPlacement = 0;
     auto *column = static_cast<QVBoxLayout *>(m_column->layout());
-    for (const DriverAccountSectionPlacement &placement : driverAccountSectionLayout()) {
-        const DriverAccountSectionFactory build = driverAccountSectionFactory(placement.section);
-        if (!build)
-            continue;
-        QWidget *built = build(*this);
-        if (!built)
-            continue;
-        if (placement.gapAbove > 0)
-            column->addSpacing(placement.gapAbove);
-        QWidget *holder = m_entrance->hold(built, placement.staggerIndex, placement.fromBelow);
-        holder->setObjectName(u"driverAccountSectionHolder"_s);
-        column->addWidget(holder);
-        m_sections.insert(placement.section, built);
-    }
     column->addSpacing(24);
     column->addStretch();
+    if (m_entrance->hasBegun()) {
+        buildRemainingSections();
+        return;
+    }
+    // A call queued now still runs among the events of this turn, which lay out and paint the
+    // page: the first section comes on the turn after.
+    QMetaObject::invokeMethod(this, &RoventoAccountPage::queueNextSection, Qt::QueuedConnection);
+}
+
+bool RoventoAccountPage::buildNextSection()
+{
+    const std::span<const DriverAccountSectionPlacement> layout = driverAccountSectionLayout();
+    auto *column = static_cast<QVBoxLayout *>(m_column->layout());
+    while (m_nextPlacement >= 0 && m_nextPlacement < qsizetype(layout.size())) {
+        const DriverAccountSectionPlacement &placement = layout[size_t(m_nextPlacement++)];
+        const DriverAccountSectionFactory build = driverAccountSectionFactory(placement.section);
+        QWidget *built = build ? build(*this) : nullptr;
+        if (!built)
+            continue;
+        // Before the closing gap and stretch.
+        const int at = column->count() - 2;
+        if (placement.gapAbove > 0)
+            column->insertSpacing(at, placement.gapAbove);
+        QWidget *holder = m_entrance->hold(built, placement.staggerIndex, placement.fromBelow);
+        holder->setObjectName(u"driverAccountSectionHolder"_s);
+        column->insertWidget(column->count() - 2, holder);
+        m_sections.insert(placement.section, built);
+        return true;
+    }
+    return false;
+}
+
+void RoventoAccountPage::buildRemainingSections()
+{
+    while (buildNextSection()) {
+    }
+}
+
+void RoventoAccountPage::queueNextSection()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        if (buildNextSection())
+            queueNextSection();
+    }, Qt::QueuedConnection);
 }
 
 void RoventoAccountPage::showEvent(QShowEvent *event)

@@ -3,6 +3,11 @@
 // `driverAccountSectionLayout()` that enter one after another, with pull-to-refresh (and F5)
 // above them. Should no data be there at all, one line says so.
 //
+// The sections come in over the event-loop turns after the page's first frame, one a turn,
+// while the entrance's delay still hides them all; should the delay end first (or the data come
+// later), the rest is built at once. So the first frame builds and lays out no section, and the
+// user sees every section where and when the entrance shows it.
+//
 // The driver window keeps its pages; every return to this one loads everything again, as a
 // page made anew would.
 //
@@ -38,8 +43,10 @@ public:
 
     // Opens the sheet a part registered under `name`; false when none is.
     bool openSheet(const QString &name);
-    // The page's section in `section`'s slot, once it shows data; nullptr otherwise.
+    // The page's section in `section`'s slot, once it is built; nullptr otherwise.
     QWidget *section(DriverAccountSection section) const;
+    // Whether every section of the layout is built.
+    bool hasAllSections() const;
     // The entrance's value: 0 before it starts, 1 once it has run.
     double entranceValue() const;
 
@@ -52,6 +59,11 @@ protected:
 private:
     void refresh();
     void buildSections();
+    // Builds the next section of the layout that has a registration; false when none is left.
+    bool buildNextSection();
+    void buildRemainingSections();
+    // The next section on the next event-loop turn, and so on until all are built.
+    void queueNextSection();
     void showNotice(NotificationType type, const QString &message);
 
     RoventoAccountPageState *m_state;
@@ -62,6 +74,7 @@ private:
     QWidget *m_column;
     PenviraSliverRefreshControl *m_refreshControl;
     QHash<DriverAccountSection, QWidget *> m_sections;
+    qsizetype m_nextPlacement = -1;   // -1: no section built yet
     PageEntrance *m_entrance;
     bool m_leftOnce = false;
     bool m_refreshing = false;
