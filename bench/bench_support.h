@@ -306,8 +306,12 @@ inline void waitFor(const std::function<bool()> &done, int limitMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < limitMs)
+    while (!done() && timer.elapsed() < limitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // What the application's event loop deletes on its turn (a popped page, a closed
+        // sheet): processEvents outside a running loop leaves it, and the window would grow.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Answers each request whose method and target (as in "GET /api/users/profile") it knows with
