@@ -129,6 +129,23 @@ private:
     // Loaded, and every section built (they come in over the turns after the first frame).
     static bool settled(RoventoAccountPage *page) { return loaded(page->state()) && page->hasAllSections(); }
 
+    // Where the shown sections sit in the page's column, top to bottom; empty when one is
+    // missing or out of order.
+    static QList<int> sectionPositions(RoventoAccountPage *page)
+    {
+        QList<int> positions;
+        QLayout *column = page->findChild<QWidget *>(u"driverAccountSections"_s)->layout();
+        for (DriverAccountSection section : {DriverAccountSection::profileSummary, DriverAccountSection::reviews,
+                                             DriverAccountSection::personalInfo, DriverAccountSection::address,
+                                             DriverAccountSection::account, DriverAccountSection::signOut}) {
+            const int at = page->section(section) ? column->indexOf(page->section(section)->parentWidget()) : -1;
+            if (at < 0 || (!positions.isEmpty() && at < positions.last()))
+                return {};
+            positions << at;
+        }
+        return positions;
+    }
+
     template<typename T>
     T *findInWindow(const QString &name) const
     {
@@ -179,16 +196,8 @@ private slots:
         QVERIFY(waitUntil([&] { return settled(page); }));
         QVERIFY(stack->currentWidget()->objectName() != u"driverAccountLoading"_s);
         QVERIFY(stack->currentWidget()->objectName() != u"driverAccountNoData"_s);
-        QList<int> positions;
-        QLayout *column = page->findChild<QWidget *>(u"driverAccountSections"_s)->layout();
-        for (DriverAccountSection section : {DriverAccountSection::profileSummary, DriverAccountSection::reviews,
-                                             DriverAccountSection::personalInfo, DriverAccountSection::address,
-                                             DriverAccountSection::account, DriverAccountSection::signOut}) {
-            QVERIFY(page->section(section));
-            positions << column->indexOf(page->section(section)->parentWidget());
-        }
-        QVERIFY(std::is_sorted(positions.begin(), positions.end()));
-        QVERIFY(!positions.contains(-1));
+        const QList<int> positions = sectionPositions(page);
+        QVERIFY(!positions.isEmpty());
         QVERIFY(waitUntil([&] { return page->entranceValue() == 1.0; }));
     }
 
@@ -211,16 +220,9 @@ private slots:
 
         QVERIFY(waitUntil([&] { return page->hasAllSections(); }));
         QCOMPARE(page->entranceValue(), 0.0);
-        QList<int> positions;
+        const QList<int> positions = sectionPositions(page);
+        QVERIFY(!positions.isEmpty());
         QLayout *column = page->findChild<QWidget *>(u"driverAccountSections"_s)->layout();
-        for (DriverAccountSection section : {DriverAccountSection::profileSummary, DriverAccountSection::reviews,
-                                             DriverAccountSection::personalInfo, DriverAccountSection::address,
-                                             DriverAccountSection::account, DriverAccountSection::signOut}) {
-            QVERIFY(page->section(section));
-            positions << column->indexOf(page->section(section)->parentWidget());
-        }
-        QVERIFY(std::is_sorted(positions.begin(), positions.end()));
-        QVERIFY(!positions.contains(-1));
         // The sign-out card keeps its gap above and the column its closing gap and stretch.
         QCOMPARE(column->itemAt(positions.last() - 1)->spacerItem()->sizeHint().height(), 24);
         QCOMPARE(column->itemAt(column->count() - 2)->spacerItem()->sizeHint().height(), 24);
