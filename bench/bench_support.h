@@ -53,6 +53,8 @@
 #include <iterator>
 #include <optional>
 
+#include <sys/resource.h>
+
 namespace Bench {
 
 using Clock = std::chrono::steady_clock;
@@ -96,6 +98,38 @@ inline Series timeRounds(int rounds, const std::function<void()> &work)
         series.add(msSince(start));
     }
     return series;
+}
+
+// What the UI thread spent on a frame besides its wall time: CPU time, the pages the system
+// had to hand it (first writes into fresh memory), and the times it waited or was put aside.
+// A worst frame whose CPU time is far below its wall time waited (the display server, another
+// process on its core); one with many faults wrote into memory it had never touched.
+struct FrameCost {
+    double cpuMs = 0;
+    long faults = 0;
+    long waits = 0;
+    long preemptions = 0;
+};
+
+inline FrameCost threadCostNow()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto ms = [](const timeval &time) { return double(time.tv_sec) * 1000.0 + double(time.tv_usec) / 1000.0; };
+    return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_minflt + usage.ru_majflt, usage.ru_nvcsw, usage.ru_nivcsw};
+}
+
+inline FrameCost costSince(const FrameCost &start)
+{
+    const FrameCost now = threadCostNow();
+    return {now.cpuMs - start.cpuMs, now.faults - start.faults, now.waits - start.waits, now.preemptions - start.preemptions};
+}
+
+// The cost of the last frame timeFrame measured.
+inline FrameCost &lastFrameCost()
+{
+    static FrameCost cost;
+    return cost;
 }
 
 // Whether every frame left the screen as a fresh paint of the window would draw it; a frame
@@ -179,6 +213,7 @@ inline double timeFrame(QWidget *window, const std::function<void()> &change)
             image.fill(Qt::transparent);
         }
     }
+    const FrameCost costAtStart = threadCostNow();
     const auto start = Clock::now();
     if (change)
         change();
@@ -190,6 +225,7 @@ inline double timeFrame(QWidget *window, const std::function<void()> &change)
         window->render(&image);
     }
     const double ms = msSince(start);
+    lastFrameCost() = costSince(costAtStart);
     if (onScreen)
         checkScreen(topLevel);
     return ms;
@@ -201,8 +237,10 @@ class FrameRecorder {
 public:
     // The next frame is the first after a change.
     void change() { m_nextIsFirst = true; }
-    void add(double ms)
+    void add(double ms, const FrameCost &cost = {})
     {
+        if (m_frames.isEmpty() || ms > m_frames.worst())
+            m_worstCost = cost;
         m_frames.add(ms);
         if (m_nextIsFirst)
             m_first.add(ms);
@@ -211,18 +249,23 @@ public:
     double frame(QWidget *window, const std::function<void()> &change = {})
     {
         const double ms = timeFrame(window, change);
-        add(ms);
+        add(ms, lastFrameCost());
         return ms;
     }
     void add(const FrameRecorder &other)
     {
+        if (!other.m_frames.isEmpty() && (m_frames.isEmpty() || other.m_frames.worst() > m_frames.worst()))
+            m_worstCost = other.m_worstCost;
         m_frames.add(other.m_frames);
         m_first.add(other.m_first);
     }
     const Series &frames() const { return m_frames; }
     const Series &firstFrames() const { return m_first; }
+    // What the worst frame spent (from timeFrame; empty for frames added by their time alone).
+    const FrameCost &worstCost() const { return m_worstCost; }
 
 private:
+    FrameCost m_worstCost;
     Series m_frames;
     Series m_first;
     bool m_nextIsFirst = false;
@@ -279,6 +322,9 @@ inline bool checkFrames(const char *name, const FrameRecorder &recorder, double 
         std::printf("; first after a change (%lld): median %.2f ms, worst %.2f ms", qlonglong(first.count()), first.median(),
                     first.worst());
     std::printf("\n");
+    const FrameCost &cost = recorder.worstCost();
+    std::printf("  (worst frame: %.2f ms CPU, %ld pages faulted in, %ld waits, %ld preemptions)\n", cost.cpuMs, cost.faults,
+                cost.waits, cost.preemptions);
     return check(qPrintable(QStringLiteral("%1, worst frame").arg(QString::fromUtf8(name))), all.worst(), targetMs, "ms");
 }
 
