@@ -2,21 +2,35 @@
 // and the lookup (which probes them), so both must stay byte-for-byte the same function.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace TranslationKeyHash {
 
+// Four units as one word, the first in the low bits.
+inline std::uint64_t fourUnits(const char16_t *units)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        // That is how they lie in memory here: one load instead of four and their shifts.
+        std::uint64_t word;
+        std::memcpy(&word, units, sizeof word);
+        return word;
+    } else {
+        return std::uint64_t(units[0]) | std::uint64_t(units[1]) << 16 | std::uint64_t(units[2]) << 32
+            | std::uint64_t(units[3]) << 48;
+    }
+}
+
 // Four UTF-16 units per multiply: keys average about 20 units, so a lookup hashes in a
 // handful of steps instead of one dependent multiply per character.
-constexpr std::uint32_t of(const char16_t *units, std::size_t length)
+inline std::uint32_t of(const char16_t *units, std::size_t length)
 {
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
     std::size_t i = 0;
     for (; i + 4 <= length; i += 4) {
-        const std::uint64_t word = std::uint64_t(units[i]) | std::uint64_t(units[i + 1]) << 16
-            | std::uint64_t(units[i + 2]) << 32 | std::uint64_t(units[i + 3]) << 48;
-        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ fourUnits(units + i)) * 0xBF58476D1CE4E5B9ull;
         h ^= h >> 31;
     }
     std::uint64_t tail = 0;
