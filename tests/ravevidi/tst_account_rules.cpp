@@ -63,6 +63,10 @@ private slots:
         const RavevidiAccountDataRecord record = recordOf(QJsonObject{{"username", "mara"}, {"twofa", "13572468"}});
         QCOMPARE(record.keys(), RavevidiAccountDataRecord::recordKeys());
         QCOMPARE(record.keys().size(), 53);
+        // One entry in the map per key: the keys are distinct, and none of them is withheld.
+        QCOMPARE(record.json().size(), record.keys().size());
+        for (const QString &key : record.keys())
+            QVERIFY2(!RavevidiAccountDataRecord::isWithheld(key) && record.contains(key), qPrintable(key));
         QCOMPARE(record.keys().first(), u"username"_s);
         QCOMPARE(record.keys().last(), u"remember_expires"_s);
         QVERIFY(!record.contains(u"twofa"));

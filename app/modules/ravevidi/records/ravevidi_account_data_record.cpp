@@ -5,6 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <numeric>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -129,11 +132,35 @@ bool RavevidiAccountDataRecord::isWithheld(QStringView key)
     return key == u"twofa";
 }
 
+namespace {
+
+// The positions of keySources() in the order of their keys. A QJsonObject keeps its keys
+// sorted, so a map filled in this order takes each key at its end instead of moving the rest.
+const QList<qsizetype> &sourcesInKeyOrder()
+{
+    static const QList<qsizetype> order = [] {
+        const QList<KeySource> &sources = keySources();
+        QList<qsizetype> positions(sources.size());
+        std::iota(positions.begin(), positions.end(), 0);
+        std::sort(positions.begin(), positions.end(),
+                  [&sources](qsizetype a, qsizetype b) { return sources.at(a).key < sources.at(b).key; });
+        return positions;
+    }();
+    return order;
+}
+
+} // namespace
+
 RavevidiAccountDataRecord RavevidiAccountDataRecord::fromProfile(const QJsonObject &user)
 {
     const QStringList words = nameWords(user);
+    const QList<KeySource> &sources = keySources();
     RavevidiAccountDataRecord record;
-    for (const KeySource &source : keySources()) {
+    // The record's keys are distinct and none of them is withheld (checked in its tests), so
+    // the key list is the shared one and every key goes straight into the map.
+    record.m_order = recordKeys();
+    for (const qsizetype position : sourcesInKeyOrder()) {
+        const KeySource &source = sources.at(position);
         std::optional<QJsonValue> value = pickFrom(user, source.aliases);
         if (!value) {
             if (source.key == "firstname"_L1 && !words.isEmpty())
@@ -145,7 +172,7 @@ RavevidiAccountDataRecord RavevidiAccountDataRecord::fromProfile(const QJsonObje
             else if (source.key == "isActive"_L1)
                 value = true;
         }
-        record.insert(source.key, value.value_or(QJsonValue(QJsonValue::Null)));
+        record.m_values.insert(source.key, value.value_or(QJsonValue(QJsonValue::Null)));
     }
     return record;
 }
