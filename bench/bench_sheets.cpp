@@ -55,6 +55,7 @@ void stepThrough(QObject *owner, QWidget *window, FrameTimes *times = nullptr)
         }
     }
     std::vector<double> frames;
+    std::vector<Bench::FrameCost> costs;
     for (int t = 0; t <= duration + 15; t += 16) {
         frames.push_back(Bench::timeFrame(window, [&animations, t] {
             for (auto *animation : animations) {
@@ -62,6 +63,7 @@ void stepThrough(QObject *owner, QWidget *window, FrameTimes *times = nullptr)
                     animation->setCurrentTime(std::min(t, animation->duration()));
             }
         }));
+        costs.push_back(Bench::lastFrameCost());
     }
     for (auto *animation : owner->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly)) {
         if (animation->state() == QAbstractAnimation::Paused)
@@ -78,8 +80,8 @@ void stepThrough(QObject *owner, QWidget *window, FrameTimes *times = nullptr)
     times->last.add(frames.back());
     frames.pop_back();
     times->moving.change();
-    for (double f : frames)
-        times->moving.add(f);
+    for (size_t i = 0; i < frames.size(); ++i)
+        times->moving.add(frames[i], costs[i]);
 }
 
 void settle()

@@ -2,6 +2,7 @@
 // background, logo and user card stay as they are), anything it draws itself all of it; either
 // way the window then shows what a fresh paint of it draws.
 #include "shared/widgets/shell_sidebar.h"
+#include "shared/widgets/velkaro_tap.h"
 
 #include <QScreen>
 #include <QtTest>
@@ -93,6 +94,78 @@ private slots:
         const QImage shown = onScreen(&window);
         window.repaint();
         QCOMPARE(shown, onScreen(&window));
+    }
+
+    // A new selection repaints only the entries it moves between; one that comes while the
+    // last move still runs also repaints the entry that move was leaving, which jumps to its
+    // end. At every step the window shows what a fresh paint of it draws.
+    void aNewSelectionRepaintsTheEntriesItMovesBetween()
+    {
+        QWidget window;
+        window.resize(400, 700);
+        auto *sidebar = new ShellSidebar(&window);
+        SidebarLook next = look();
+        sidebar->setLook(next);
+        sidebar->animateToWidth(260);
+        sidebar->setGeometry(0, 0, 260, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(50);
+
+        QList<PaintedRegion *> entries;
+        for (int i = 0; i < next.items.size(); ++i) {
+            entries << new PaintedRegion;
+            entries.last()->setParent(sidebar);
+            sidebar->itemTap(i)->child()->installEventFilter(entries.last());
+        }
+        // Which entries were painted since the last look.
+        const auto painted = [&entries] {
+            QList<int> indices;
+            for (int i = 0; i < entries.size(); ++i) {
+                if (!std::exchange(entries[i]->region, QRegion()).isEmpty())
+                    indices << i;
+            }
+            return indices;
+        };
+        // What waits to be painted is painted now, as the next frame would; then the screen is
+        // compared with a fresh paint (whose own paint events are not counted).
+        const auto showsAFreshPaint = [&window, &painted] {
+            QEvent request(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(&window, &request);
+            const QList<int> before = painted();
+            const QImage shown = onScreen(&window);
+            window.repaint();
+            painted();
+            return std::pair(shown == onScreen(&window), before);
+        };
+
+        next.selectedIndex = 2;
+        sidebar->setLook(next);
+        QTest::qWait(300);
+        auto [fresh, repainted] = showsAFreshPaint();
+        QVERIFY(fresh);
+        QCOMPARE(repainted, QList<int>({0, 2}));
+
+        // The same look again (the window hands it over on every change of its state).
+        sidebar->setLook(next);
+        QTest::qWait(50);
+        std::tie(fresh, repainted) = showsAFreshPaint();
+        QVERIFY(fresh);
+        QCOMPARE(repainted, QList<int>());
+
+        next.selectedIndex = 3;
+        sidebar->setLook(next);
+        QTest::qWait(40);   // the move from 2 to 3 runs
+        QVERIFY(showsAFreshPaint().first);
+        next.selectedIndex = 0;
+        sidebar->setLook(next);
+        std::tie(fresh, repainted) = showsAFreshPaint();
+        QVERIFY2(fresh, "the entry the running move was leaving kept its pixels");
+        QCOMPARE(repainted, QList<int>({0, 2, 3}));
+        QTest::qWait(300);
+        std::tie(fresh, repainted) = showsAFreshPaint();
+        QVERIFY(fresh);
+        QCOMPARE(repainted, QList<int>({0, 3}));
     }
 
     // The narrow sidebar's mark is drawn in the look's ink, black on the light look and white

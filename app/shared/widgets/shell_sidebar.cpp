@@ -8,6 +8,7 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QVariantAnimation>
@@ -69,6 +70,14 @@ bool samePaintBehindItems(const SidebarLook &a, const SidebarLook &b)
            && a.avatar.cacheKey() == b.avatar.cacheKey();
 }
 
+// Whether every entry draws the same in both looks but for which one is selected: a new
+// selection then repaints only the entries it moves between.
+bool sameEntries(const SidebarLook &a, const SidebarLook &b)
+{
+    return a.isLight == b.isLight && a.expanded == b.expanded && a.selectedLabelWeight == b.selectedLabelWeight
+           && a.items == b.items;
+}
+
 } // namespace
 
 // One item as drawn; the tap around it takes the presses.
@@ -113,8 +122,12 @@ ShellSidebar::ShellSidebar(QWidget *parent)
     connect(m_width, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setFixedWidth(qRound(value.toDouble())); });
     connect(m_itemsEntry, &QVariantAnimation::valueChanged, this, &ShellSidebar::placeItems);
-    for (QVariantAnimation *look : {m_selection, m_logoSwap})
-        connect(look, &QVariantAnimation::valueChanged, this, &ShellSidebar::updateItems);
+    connect(m_logoSwap, &QVariantAnimation::valueChanged, this, &ShellSidebar::updateItems);
+    // Only the entry it leaves and the one it comes to change as the selection moves.
+    connect(m_selection, &QVariantAnimation::valueChanged, this, [this] {
+        updateItem(m_previousSelection);
+        updateItem(m_look.selectedIndex);
+    });
     // Drawn plainly until the entry starts.
     m_logoEntry->setCurrentTime(800);
     m_itemsEntry->setCurrentTime(600);
@@ -124,7 +137,13 @@ ShellSidebar::ShellSidebar(QWidget *parent)
 
 void ShellSidebar::setLook(const SidebarLook &look)
 {
-    if (look.selectedIndex != m_look.selectedIndex) {
+    // The window hands its look over on every change of its state (each step of a sidebar
+    // drag, each page switch): entries that draw the same are not repainted.
+    const bool entriesKept = sameEntries(look, m_look) && look.items.size() == m_items.size();
+    const int leftSelection = m_previousSelection;
+    const int oldSelection = m_look.selectedIndex;
+    const bool selectionMoved = look.selectedIndex != m_look.selectedIndex;
+    if (selectionMoved) {
         m_previousSelection = m_look.selectedIndex;
         m_selection->stop();
         m_selection->start();
@@ -150,12 +169,24 @@ void ShellSidebar::setLook(const SidebarLook &look)
     placeItems();
     if (repaintAll)
         update();
-    updateItems();
+    if (!entriesKept) {
+        updateItems();
+    } else if (selectionMoved) {
+        // The entry a running move was leaving jumps to its end, too.
+        for (int index : {leftSelection, oldSelection, m_look.selectedIndex})
+            updateItem(index);
+    }
 }
 
 void ShellSidebar::updateItems()
 {
     for (VelkaroTap *item : std::as_const(m_items))
+        item->child()->update();
+}
+
+void ShellSidebar::updateItem(int index)
+{
+    if (VelkaroTap *item = m_items.value(index))
         item->child()->update();
 }
 
@@ -218,15 +249,19 @@ void ShellSidebar::placeItems()
     const qreal entry = m_itemsEntry->currentValue().toDouble();
     for (int i = 0; i < m_items.size(); ++i) {
         const qreal e = easeOutCubic.valueForProgress(std::clamp((entry - 0.1 * i) / 0.4, 0.0, 1.0));
+        // A moved or resized entry is repainted by Qt, and the entry animation repaints the
+        // whole sidebar: an entry left in place keeps its pixels.
         m_items[i]->setGeometry(itemRect(i).translated(qRound(-20.0 * (1.0 - e)), 0));
-        m_items[i]->child()->update();
     }
 }
 
 void ShellSidebar::setHovered(int index)
 {
-    if (std::exchange(m_hovered, index) != index)
-        updateItems();
+    const int before = std::exchange(m_hovered, index);
+    if (before != index) {
+        updateItem(before);
+        updateItem(index);
+    }
 }
 
 void ShellSidebar::resizeEvent(QResizeEvent *event)
@@ -235,15 +270,21 @@ void ShellSidebar::resizeEvent(QResizeEvent *event)
     placeItems();
 }
 
-void ShellSidebar::paintEvent(QPaintEvent *)
+void ShellSidebar::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(rect(), m_look.isLight ? Qt::white : Qt::black);
     painter.fillRect(QRect(width() - 1, 0, 1, height()), PenviraDesktopLayout::hairlineColor(this));
-    paintLogo(painter);
-    if (m_look.expanded)
+    // Most repaints are of the entries alone (a new selection, a hover): the logo above them
+    // (even at its entry's overshoot) and the card below are left out when none of them is
+    // in the repainted area, which would clip them away anyway. The card's lines may stand
+    // out of it at a large text size: a card's height around it is counted as the card's.
+    const QRect dirty = event->rect();
+    if (dirty.intersects(QRect(0, 0, width(), itemRect(0).top())))
+        paintLogo(painter);
+    if (m_look.expanded && dirty.intersects(userCardRect().adjusted(0, -cardHeight, 0, cardHeight)))
         paintUserCard(painter);
 }
 

@@ -70,6 +70,7 @@ private:
     void placeItems();
     void setHovered(int index);
     void updateItems();
+    void updateItem(int index);
     void paintUserCard(QPainter &painter);
     QRectF logoRect(bool expanded) const;
     QPixmap logoPixmap(bool expanded) const;
