@@ -303,6 +303,60 @@ private slots:
         QCOMPARE(last->product()->title(), std::optional<QString>(u"Product 1999"_s));
     }
 
+    // Cells scrolled out are given other products: each row then shows what a row made for its
+    // product shows, pixel for pixel (pictures of their own, another or none, drafts, stock),
+    // and taps reach its product.
+    void aRowGivenAnotherProductShowsItAsAFreshRow_data()
+    {
+        QTest::addColumn<bool>("selecting");
+        QTest::newRow("browsing") << false;
+        QTest::newRow("selecting") << true;
+    }
+    void aRowGivenAnotherProductShowsItAsAFreshRow()
+    {
+        QFETCH(bool, selecting);
+        const QString red = QString::fromLatin1(pngBytes(8).toBase64());
+        const QString blue = QString::fromLatin1(pngBytes(12, Qt::blue).toBase64());
+        QJsonArray products;
+        for (int i = 0; i < 60; ++i) {
+            QJsonObject product{{"id", i + 1}, {"title", u"Product %1"_s.arg(i + 1)}, {"minPrice", 1.5 + i % 7},
+                                {"unit", i % 3 ? "pc" : "kg"}, {"totalStock", i % 5 ? 3 + i : 0},
+                                {"alwaysAvailable", i % 11 == 0 ? 1 : 0}, {"isActive", i % 4 == 2 ? 0 : 1}};
+            if (i % 3 == 0)
+                product.insert("imageUrl", u"data:image/png;base64,"_s + red);
+            else if (i % 3 == 1 && i % 2 == 0)
+                product.insert("imageUrl", blue);
+            products.append(product);
+        }
+        openPage(products);
+        if (selecting)
+            page->state()->_toggleProductSelection(*page->state()->_products.at(59));
+        for (const int row : {59, 27, 0}) {
+            page->scrollArea()->scrollToRow(row);
+            QCoreApplication::processEvents();
+            QVERIFY(rowTitled(u"Product %1"_s.arg(row + 1)));
+            for (ProductRow *shown : page->rows()) {
+                ProductRow fresh(shown->product(), {}, {}, shown->parentWidget());
+                fresh.setSelection(page->state()->isSelectionMode(), page->state()->_isProductSelected(*shown->product()));
+                fresh.setGeometry(shown->geometry());
+                fresh.show();
+                const QString title = shown->titleText();
+                QCOMPARE(shown->showsPicture(), fresh.showsPicture());
+                QCOMPARE(shown->statusColor(), fresh.statusColor());
+                QVERIFY2(shown->grab().toImage() == fresh.grab().toImage(), qPrintable(title));
+            }
+        }
+        // One row per pooled cell: a row given another product leaves nothing of it behind.
+        QCOMPARE(int(page->findChildren<ProductRow *>().size()), page->scrollArea()->pooledCards());
+        // A tap on a rebound row opens or selects its own product.
+        ProductRow *third = rowTitled(u"Product 3"_s);
+        QVERIFY(third);
+        QTest::mousePress(third, Qt::LeftButton, {}, third->rect().center());
+        QVERIFY(waitUntil([&] { return page->state()->_isProductSelected(*third->product()); }));
+        QTest::mouseRelease(third, Qt::LeftButton, {}, third->rect().center());
+        QCOMPARE(third->product()->title(), std::optional<QString>(u"Product 3"_s));
+    }
+
     void onlyTheFirstLoadShowsTheSpinner()
     {
         backend->on("GET", "/api/ravevidi/products").delay(150ms).reply(200, productsReply({parse(R"({"id": 1})")}));

@@ -363,6 +363,83 @@ private slots:
         QVERIFY(alone && alone->unchanged.isEmpty());
     }
 
+    // A poll that brings the last answer again, byte for byte, is not read: what it gives must
+    // be what reading it would give, record for record (kept or made anew), field for field.
+    void anAnswerAsBeforeGivesWhatReadingItGives_data()
+    {
+        QTest::addColumn<int>("opened");    // an order whose map was made since (-1: none)
+        QTest::addColumn<int>("changed");   // an order a sheet changed since (-1: none)
+        QTest::newRow("nothing touched") << -1 << -1;
+        QTest::newRow("one opened") << 1 << -1;
+        QTest::newRow("one changed") << -1 << 3;
+        QTest::newRow("a duplicate opened, another changed") << 4 << 0;
+    }
+    void anAnswerAsBeforeGivesWhatReadingItGives()
+    {
+        QFETCH(int, opened);
+        QFETCH(int, changed);
+        const QByteArray answer = R"({"success": true, "orders": [{"id": 1, "status": "delivered", "amount": 2.5}, )"
+                                  R"({"id": 2, "status": "pending", "items": [{"name": "Rye"}]}, {"id": 5}, )"
+                                  R"({"id": 3, "rovento": 1, "shipping_payment_status": "seller_pays"}, {"id": 5}], )"
+                                  R"("stats": {"total_orders": 12, "gross_revenue": 40.5}})";
+        const auto last = OrdersReply::fromJsonBytes(answer);
+        QVERIFY(last);
+        const OrderList shown = last->orders;
+        if (opened >= 0)
+            QVERIFY(!shown[opened]->fields().isEmpty());
+        if (changed >= 0)
+            shown[changed]->setField(u"rovento"_s, 0);
+        // Another buffer with the same bytes, as the next poll's answer is.
+        const QByteArray again(answer.constData(), answer.size());
+        const auto repeated = OrdersReply::repeated(again, *last, &shown);
+        QVERIFY(repeated);
+        // The poll after it keeps every record of this one (before the maps below are made).
+        const auto third = OrdersReply::repeated(answer, *repeated, &repeated->orders);
+        QVERIFY(third);
+        QCOMPARE(third->orders, repeated->orders);
+        QCOMPARE(third->unchanged, QList<bool>(shown.size(), true));
+        const auto read = OrdersReply::fromJsonBytes(again, nullptr, &shown);
+        QVERIFY(read);
+        QCOMPARE(repeated->unchanged, read->unchanged);
+        QCOMPARE(repeated->orders.size(), read->orders.size());
+        for (qsizetype i = 0; i < read->orders.size(); ++i) {
+            QCOMPARE(repeated->orders[i] == shown[i], read->orders[i] == shown[i]);
+            const MerchantOrderRecord &a = *repeated->orders[i];
+            const MerchantOrderRecord &b = *read->orders[i];
+            QCOMPARE(a.idText(), b.idText());
+            QCOMPARE(a.statusLower(), b.statusLower());
+            QCOMPARE(a.roventoIsOne(), b.roventoIsOne());
+            QCOMPARE(a.sellerPaysShipping(), b.sellerPaysShipping());
+            QCOMPARE(a.revenueAmount(), b.revenueAmount());
+            QCOMPARE(a.value(u"items"), b.value(u"items"));
+            QCOMPARE(a.fields(), b.fields());
+        }
+        QCOMPARE(repeated->totalOrders(), read->totalOrders());
+        QCOMPARE(repeated->totalRevenue(), read->totalRevenue());
+    }
+
+    // Anything else is read: another answer, however alike, or an answer the general reader read.
+    void anAnswerNotAsBeforeIsRead()
+    {
+        const QByteArray answer = R"({"success": true, "orders": [{"id": 1, "status": "pending"}, {"id": 2}]})";
+        const auto last = OrdersReply::fromJsonBytes(answer);
+        QVERIFY(last);
+        QVERIFY(!OrdersReply::repeated(R"({"success": true, "orders": [{"id": 1, "status": "pending"}, {"id": 3}]})", *last,
+                                       &last->orders));
+        QVERIFY(!OrdersReply::repeated(QByteArray(answer).append(' '), *last, &last->orders));
+        // Without a list it replaces, new records, none told unchanged, as a first read.
+        const auto alone = OrdersReply::repeated(answer, *last);
+        QVERIFY(alone && alone->unchanged.isEmpty());
+        QCOMPARE(idsOf(alone->orders), (QStringList{u"1"_s, u"2"_s}));
+        QVERIFY(alone->orders[0] != last->orders[0]);
+        QCOMPARE(alone->orders[0]->statusLower(), u"pending"_s);
+        // 2^64 is beyond the fast reader: the general one reads it, every time.
+        const QByteArray general = R"({"success": true, "orders": [{"id": 18446744073709551616}]})";
+        const auto generalLast = OrdersReply::fromJsonBytes(general);
+        QVERIFY(generalLast && generalLast->orders.size() == 1);
+        QVERIFY(!OrdersReply::repeated(general, *generalLast, &generalLast->orders));
+    }
+
     // The reader's buffers are used again and grow with longer answers: an answer held by its
     // records keeps what they read while others, longer ones among them, are read meanwhile.
     void recordsKeepTheirAnswerWhileLongerOnesAreRead()

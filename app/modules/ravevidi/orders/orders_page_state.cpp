@@ -140,7 +140,9 @@ QCoro::Task<void> OrdersPageState::_loadOrders()
     } else if (response.status != 200) {
         why = u"Server error: "_s + QString::number(response.status);
     } else {
-        reply = OrdersReply::fromJsonBytes(response.body, &why, &_orders);
+        reply = OrdersReply::repeated(response.body, m_lastReply, &_orders);
+        if (!reply)
+            reply = OrdersReply::fromJsonBytes(response.body, &why, &_orders);
     }
     if (!reply) {
         consoleLine(u"❌ Error loading orders: "_s + why);
@@ -164,6 +166,7 @@ QCoro::Task<void> OrdersPageState::_loadOrders()
     _totalOrders = reply->totalOrders();
     _totalRevenue = reply->totalRevenue();
     _orders = std::move(reply->orders);
+    m_lastReply = std::move(*reply);   // without its orders: what the next poll is compared with
     _loadError.clear();
     _isLoading = false;
     emit changed();

@@ -136,6 +136,7 @@ private:
     int m_lastStarted = 0;           // sequence of the latest reload started
     int m_lastApplied = 0;           // and of the latest one shown
     bool m_timedLoadRunning = false;   // the first load or a poll's, still under way
+    OrdersReply m_lastReply;           // the answer `_orders` came from (its orders moved out)
     int m_liveLoads = 0;
     static inline int s_liveLoadsInFlight = 0;
 };

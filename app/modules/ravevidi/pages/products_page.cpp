@@ -373,18 +373,25 @@ void ProductsPage::bindRow(QWidget *widget, int row)
 {
     auto *cell = static_cast<ProductListCell *>(widget);
     const ProductRef product = m_shown.at(row);
-    if (!cell->row() || cell->row()->product() != product) {
-        cell->setRow(new ProductRow(product, [this, product] {
-            if (m_state->isSelectionMode()) {
-                Platform::haptics().selectionClick();
-                m_state->_toggleProductSelection(*product);
-            } else {
-                _showEditProductModal(product);
-            }
-        }, [this, product] {
-            Platform::haptics().mediumImpact();
+    const auto onTap = [this, product] {
+        if (m_state->isSelectionMode()) {
+            Platform::haptics().selectionClick();
             m_state->_toggleProductSelection(*product);
-        }));
+        } else {
+            _showEditProductModal(product);
+        }
+    };
+    const auto onLongPress = [this, product] {
+        Platform::haptics().mediumImpact();
+        m_state->_toggleProductSelection(*product);
+    };
+    if (!cell->row()) {
+        cell->setRow(new ProductRow(product, onTap, onLongPress));
+    } else if (cell->row()->product() != product) {
+        // The pooled cell keeps its row: shown anew, not made again.
+        cell->row()->setProduct(product);
+        cell->row()->setOnTap(onTap);
+        cell->row()->setOnLongPress(onLongPress);
     }
     cell->setPosition(row == 0, row + 1 == m_shown.size());
     cell->row()->setSelection(m_state->isSelectionMode(), m_state->_isProductSelected(*product));

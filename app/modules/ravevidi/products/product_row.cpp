@@ -25,6 +25,13 @@ class StatusDot final : public QWidget {
 public:
     explicit StatusDot(bool active) : m_active(active) { setFixedSize(8, 8); }
     QColor colour() const { return m_active ? systemGreen : systemOrange; }
+    void setActive(bool active)
+    {
+        if (active == m_active)
+            return;
+        m_active = active;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -40,36 +47,26 @@ private:
     bool m_active;
 };
 
+// The picture a row shows; empty for the cube.
+QString pictureReferenceOf(const ProductRecord &product)
+{
+    const QString image = product.imageUrl();
+    return image.trimmed().isEmpty() ? QString() : image;
+}
+
 } // namespace
 
 ProductRow::ProductRow(ProductRef product, Callback onTap, Callback onLongPress, QWidget *parent)
     : VelkaroTap(nullptr, parent), m_product(std::move(product)), m_surface(new VelkaroSurface)
 {
+    m_pictureReference = pictureReferenceOf(*m_product);
     setObjectName(u"productRow"_s);
     auto *content = new QWidget;
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
 
-    const QString image = m_product->imageUrl();
-    if (!image.trimmed().isEmpty()) {
-        ProductImageView::Look look;
-        look.cornerRadius = 20;
-        look.fallbackIcon = ProductIcons::photo;
-        look.fallbackIconSize = 32;
-        look.lightOpacity = 0.54;
-        look.darkOpacity = 0.7;
-        look.fallbackBox = true;
-        auto *picture = new ProductImageView(image, look);
-        picture->setObjectName(u"productPicture"_s);
-        m_picture = picture;
-    } else {
-        auto *cube = new VelkaroIconView(ProductIcons::cube, 24);
-        cube->setObjectName(u"productCube"_s);
-        cube->setColorRole([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.3); });
-        cube->setBox(56, 14, [](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.05); });
-        m_picture = cube;
-    }
+    m_picture = makePicture();
     row->addWidget(m_picture);
 
     auto *texts = new QVBoxLayout;
@@ -116,6 +113,46 @@ ProductRow::ProductRow(ProductRef product, Callback onTap, Callback onLongPress,
     setOnLongPress(std::move(onLongPress));
     retranslate();
     setSelection(false, false);
+}
+
+QWidget *ProductRow::makePicture() const
+{
+    if (!m_pictureReference.isEmpty()) {
+        ProductImageView::Look look;
+        look.cornerRadius = 20;
+        look.fallbackIcon = ProductIcons::photo;
+        look.fallbackIconSize = 32;
+        look.lightOpacity = 0.54;
+        look.darkOpacity = 0.7;
+        look.fallbackBox = true;
+        auto *picture = new ProductImageView(m_pictureReference, look);
+        picture->setObjectName(u"productPicture"_s);
+        return picture;
+    }
+    auto *cube = new VelkaroIconView(ProductIcons::cube, 24);
+    cube->setObjectName(u"productCube"_s);
+    cube->setColorRole([](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.3); });
+    cube->setBox(56, 14, [](const QWidget *context) { return VelkaroTheme::inkAt(context, 0.05); });
+    return cube;
+}
+
+void ProductRow::setProduct(ProductRef product)
+{
+    if (product == m_product)
+        return;
+    m_product = std::move(product);
+    // The same picture is kept as it is (decoded and scaled once); another is made anew.
+    if (const QString reference = pictureReferenceOf(*m_product); reference != m_pictureReference) {
+        m_pictureReference = reference;
+        QWidget *fresh = makePicture();
+        QLayout *row = m_picture->parentWidget()->layout();
+        delete row->replaceWidget(m_picture, fresh);
+        delete m_picture;
+        m_picture = fresh;
+        fresh->show();   // now: the layout would show it only on the next turn of the loop
+    }
+    static_cast<StatusDot *>(m_dot)->setActive(m_product->isActive());
+    retranslate();
 }
 
 QString ProductRow::stockLine(const ProductRecord &product)

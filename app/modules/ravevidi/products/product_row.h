@@ -17,6 +17,9 @@ public:
     ProductRow(ProductRef product, Callback onTap, Callback onLongPress, QWidget *parent = nullptr);
 
     const ProductRef &product() const { return m_product; }
+    // Shows `product` in this row, as a row made for it would (a list's pooled row is rebound
+    // rather than made again); the callbacks stay.
+    void setProduct(ProductRef product);
     void setSelection(bool selectionMode, bool selected);
     bool isSelected() const { return m_selected; }
 
@@ -39,10 +42,12 @@ protected:
 
 private:
     void retranslate();
+    QWidget *makePicture() const;
 
     ProductRef m_product;
     VelkaroSurface *m_surface;
     QWidget *m_picture = nullptr;
+    QString m_pictureReference;   // what m_picture shows; empty for the cube
     QWidget *m_dot;
     VelkaroText *m_title;
     VelkaroText *m_stock;

@@ -451,20 +451,44 @@ public:
     {
         orders.clear();
         unchanged.clear();
+        sources.clear();
         std::fill(m_taken.begin(), m_taken.end(), false);
         m_next = 0;
     }
 
     void entry(Json::FastObject object, std::span<const QJsonValue> slotValues) override
     {
+        take(std::move(object), [&](const Json::FastObject &source) { return std::make_shared<MerchantOrderRecord>(source, slotValues); });
+    }
+
+    // An order of an answer read before: its slots are read only when a record is made.
+    void entryAgain(const Json::FastObject &object)
+    {
+        take(object, [](const Json::FastObject &source) {
+            std::array<QJsonValue, MerchantOrderRecord::slotCount> values;
+            for (size_t slot = 0; slot < values.size(); ++slot)
+                values[slot] = source.field(QString::fromLatin1(slotNames[slot].data(), qsizetype(slotNames[slot].size())));
+            return std::make_shared<MerchantOrderRecord>(source, values);
+        });
+    }
+
+    OrderList orders;
+    QList<bool> unchanged;
+    QList<Json::FastObject> sources;
+
+private:
+    template<typename Make>
+    void take(Json::FastObject object, Make makeRecord)
+    {
         // An earlier record is looked for where the last one kept was followed (a reload mostly
         // brings the same orders in the same order, new ones on top), else by its id.
+        sources.append(object);
         qsizetype kept = -1;
         OrderRef record;
         if (m_next < m_before.size() && sameAs(m_next, object)) {
             kept = m_next;
         } else {
-            record = std::make_shared<MerchantOrderRecord>(object, slotValues);
+            record = makeRecord(object);
             if (!m_before.isEmpty()) {
                 if (!std::exchange(m_indexed, true)) {
                     m_beforeById.reserve(m_before.size());
@@ -488,10 +512,6 @@ public:
             unchanged.append(kept >= 0);
     }
 
-    OrderList orders;
-    QList<bool> unchanged;
-
-private:
     bool sameAs(qsizetype index, const Json::FastObject &object) const
     {
         const MerchantOrderRecord &old = *m_before[index];
@@ -534,7 +554,29 @@ std::optional<OrdersReply> OrdersReply::fromJsonBytes(const QByteArray &bytes, Q
     OrdersReply reply;
     reply.orders = std::move(reader.orders);
     reply.unchanged = std::move(reader.unchanged);
+    reply.answer = bytes;
+    reply.sources = std::move(reader.sources);
     reply.readStats(top->members[1]);
+    return reply;
+}
+
+std::optional<OrdersReply> OrdersReply::repeated(const QByteArray &body, const OrdersReply &last, const OrderList *previous)
+{
+    if (last.answer.isNull() || body != last.answer)
+        return std::nullopt;
+    // The entries of that answer again, as its reading gave them, without reading it.
+    MerchantOrdersReader reader(previous);
+    reader.listBegins();
+    for (const Json::FastObject &source : last.sources)
+        reader.entryAgain(source);
+    OrdersReply reply;
+    reply.orders = std::move(reader.orders);
+    reply.unchanged = std::move(reader.unchanged);
+    reply.answer = last.answer;
+    reply.sources = std::move(reader.sources);
+    reply.statsTotalOrders = last.statsTotalOrders;
+    reply.statsRevenue = last.statsRevenue;
+    reply.hasStats = last.hasStats;
     return reply;
 }
 

@@ -163,6 +163,15 @@ struct OrdersReply {
                                                     const OrderList *previous = nullptr);
     // Per order, with `previous`: the record is one of `previous`, its order written as before.
     QList<bool> unchanged;
+    // The answer when the fast reader read it, and where each order lies in it (both empty when
+    // the general reader did): what `repeated` needs of a reply.
+    QByteArray answer;
+    QList<Json::FastObject> sources;
+    // A poll mostly brings the last answer again, byte for byte: then it is not read again.
+    // Gives what `fromJsonBytes(body, nullptr, previous)` gives when `body` is the answer `last`
+    // was read from, nothing otherwise (another answer, or `last` not read by the fast reader).
+    static std::optional<OrdersReply> repeated(const QByteArray &body, const OrdersReply &last,
+                                               const OrderList *previous = nullptr);
     // From `stats`, else from the orders: their count and the revenue of the delivered ones.
     qint64 totalOrders() const;
     double totalRevenue() const;
