@@ -22,6 +22,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QCoroTimer>
+#include <QGraphicsOpacityEffect>
+#include <QPixmapCache>
+#include <QVariantAnimation>
 #include <QLineEdit>
 
 using namespace Qt::Literals::StringLiterals;
@@ -102,6 +105,38 @@ private slots:
         QVERIFY(!pill->isVisible());
         close();
         QVERIFY(page.findChild<VelkaroButton *>(u"newChatButton"_s)->isVisible());
+        QVERIFY(waitUntil([] { return RoventoMessagesPageState::loadsInFlight() == 0; }));
+    }
+
+    // The header fades in; once shown whole it paints as a fresh paint of the page does, also
+    // after Qt's picture cache lets go of what it kept from the last faded frame (it does so by
+    // itself after half a minute).
+    void headerAtRestPaintsAsAFreshPaint()
+    {
+        RoventoMessagesPage page;
+        page.resize(600, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy loaded(page.state(), &RoventoMessagesPageState::conversationsLoaded);
+        QVERIFY(loaded.wait());
+        auto *header = page.findChild<QWidget *>(u"messagesHeader"_s);
+        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(header->graphicsEffect());
+        QVERIFY(fade);
+
+        // A frame halfway through the entrance, then its end.
+        QVariantAnimation *entrance = page.state()->_headerAnimController;
+        entrance->stop();
+        entrance->start();
+        entrance->setCurrentTime(entrance->duration() / 2);
+        QVERIFY(fade->opacity() > 0 && fade->opacity() < 1);
+        page.repaint();
+        entrance->setCurrentTime(entrance->duration());
+        QCOMPARE(entrance->state(), QAbstractAnimation::Stopped);
+
+        const QImage atRest = page.grab(header->geometry()).toImage();
+        QPixmapCache::clear();
+        const QImage fresh = page.grab(header->geometry()).toImage();
+        QCOMPARE(atRest, fresh);
         QVERIFY(waitUntil([] { return RoventoMessagesPageState::loadsInFlight() == 0; }));
     }
 

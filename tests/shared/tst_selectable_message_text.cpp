@@ -214,6 +214,26 @@ private slots:
         QCOMPARE(shown.text->selectedText(), u"neighbour"_s);
     }
 
+    // Layouts measure the text at other widths than it is shown at, each more than once: every
+    // measure is the one a fresh text gives, and what is drawn and hit stays the text at its
+    // own width.
+    void measuresAtOtherWidthsKeepTheShownLines()
+    {
+        const QString content = u"Leave the parcel with the neighbour at number twelve, the blue door"_s;
+        Shown shown = show(content, 300);
+        QVERIFY(shown.text);
+        const auto drawn = [&] { return shown.text->grab().toImage(); };
+        const QImage before = drawn();
+        SelectableMessageText fresh(content, 16, 400, Qt::black);
+        for (int width : {40, 110, 300, 600, 110, 40})
+            QCOMPARE(shown.text->heightForWidth(width), fresh.heightForWidth(width));
+        QCOMPARE(shown.text->sizeHint(), fresh.sizeHint());
+        QCOMPARE(shown.text->minimumSizeHint(), fresh.minimumSizeHint());
+        QCOMPARE(drawn(), before);
+        dragAcross(*shown.text, pointOfCharacter(*shown.text, 10), pointOfCharacter(*shown.text, 16));
+        QCOMPARE(shown.text->selectedText(), u"parcel"_s);
+    }
+
     void aPressOnAnotherControlClearsTheSelection()
     {
         Shown shown = show(u"Ring twice at the back door"_s, 400);

@@ -48,37 +48,84 @@ QFont MessageTextLayout::font() const
 MessageTextLayout::MessageTextLayout(MessageTextLayout &&) noexcept = default;
 MessageTextLayout &MessageTextLayout::operator=(MessageTextLayout &&) noexcept = default;
 
+namespace {
+
+QTextLayout *newMessageLayout(const QString &shownText, const QFont &font)
+{
+    auto *layout = new QTextLayout(shownText, font);
+    QTextOption option;
+    // A long address or number breaks inside itself rather than leaving the bubble.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    return layout;
+}
+
+// Wraps `layout` at `width`: the height of its lines and the width of the widest.
+QSizeF wrapAt(QTextLayout &layout, qreal width)
+{
+    qreal y = 0;
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(1, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    if (layout.lineCount() == 0)
+        y = QFontMetricsF(layout.font()).height();
+    return QSizeF(std::ceil(widest), std::ceil(y));
+}
+
+} // namespace
+
 void MessageTextLayout::layOut(qreal width)
 {
     const qreal scale = VelkaroTheme::textScale();
     if (m_layout && width == m_laidOutWidth && scale == m_laidOutScale)
         return;
     if (!m_layout || scale != m_laidOutScale) {
-        m_layout = std::make_unique<QTextLayout>(messageTextShownForm(m_text), messageTextFont(m_px, m_weight));
-        QTextOption option;
-        // A long address or number breaks inside itself rather than leaving the bubble.
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        m_layout->setTextOption(option);
+        m_layout.reset(newMessageLayout(messageTextShownForm(m_text), messageTextFont(m_px, m_weight)));
         m_layout->setCacheEnabled(true);
     }
-    qreal y = 0;
-    qreal widest = 0;
-    m_layout->beginLayout();
-    for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
-        line.setLineWidth(std::max<qreal>(1, width));
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        widest = std::max(widest, line.naturalTextWidth());
-    }
-    m_layout->endLayout();
-    if (m_layout->lineCount() == 0)
-        y = QFontMetricsF(m_layout->font()).height();
-    m_size = QSizeF(std::ceil(widest), std::ceil(y));
+    m_size = wrapAt(*m_layout, width);
     m_laidOutWidth = width;
     m_laidOutScale = scale;
+    keepMeasured(width, scale, m_size);
+}
+
+const MessageTextLayout::Measured *MessageTextLayout::measured(qreal width, qreal scale) const
+{
+    for (const Measured &entry : m_measured) {
+        if (entry.width == width && entry.scale == scale)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void MessageTextLayout::keepMeasured(qreal width, qreal scale, QSizeF size)
+{
+    if (measured(width, scale))
+        return;
+    m_measured[m_nextMeasured] = {width, scale, size};
+    m_nextMeasured = (m_nextMeasured + 1) % int(m_measured.size());
 }
 
 QSizeF MessageTextLayout::sizeAt(qreal width)
+{
+    const qreal scale = VelkaroTheme::textScale();
+    if (const Measured *known = measured(width, scale))
+        return known->size;
+    if (!m_layout || scale != m_laidOutScale)
+        return layOutAt(width);
+    const std::unique_ptr<QTextLayout> apart(newMessageLayout(m_layout->text(), m_layout->font()));
+    const QSizeF size = wrapAt(*apart, width);
+    keepMeasured(width, scale, size);
+    return size;
+}
+
+QSizeF MessageTextLayout::layOutAt(qreal width)
 {
     layOut(width);
     return m_size;

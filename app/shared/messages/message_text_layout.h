@@ -2,6 +2,10 @@
 // Painted chat rows and the selectable text widget share it, so every chat wraps, selects and
 // copies a message the same way. The selection is kept as character positions: a new width or
 // text size moves it with its characters.
+//
+// Layouts ask a widget for its size at several widths (its preferred, its narrowest, the one it
+// gets), each more than once: the last few sizes are kept, and a size at another width than the
+// text is drawn at is measured apart, so the lines drawn stay laid out.
 #pragma once
 
 #include <QFont>
@@ -10,6 +14,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 class QPainter;
@@ -32,6 +37,8 @@ public:
 
     // The text wrapped at `width`: the height of its lines and the width of the widest.
     QSizeF sizeAt(qreal width);
+    // The same, and the text laid out at `width` for `draw` and the positions below.
+    QSizeF layOutAt(qreal width);
     // The width of the widest line when nothing wraps.
     qreal naturalWidth();
     // The narrowest width that still keeps every word whole.
@@ -59,7 +66,14 @@ public:
     void draw(QPainter &painter, QPointF origin, const QColor &ink, const QPalette &palette) const;
 
 private:
+    struct Measured {
+        qreal width = -1;
+        qreal scale = -1;
+        QSizeF size;
+    };
     void layOut(qreal width);
+    const Measured *measured(qreal width, qreal scale) const;
+    void keepMeasured(qreal width, qreal scale, QSizeF size);
     int positionAt(QPointF point, int edge) const;
 
     QString m_text;
@@ -73,4 +87,6 @@ private:
     qreal m_naturalScale = -1;
     int m_anchor = 0;
     int m_position = 0;
+    std::array<Measured, 4> m_measured;
+    int m_nextMeasured = 0;
 };

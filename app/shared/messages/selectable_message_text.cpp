@@ -138,13 +138,13 @@ int SelectableMessageText::shownWidth() const
 // A measure at another width may have come between the paint and the press.
 int SelectableMessageText::hitPosition(QPointF point)
 {
-    m_layout.sizeAt(shownWidth());
+    m_layout.layOutAt(shownWidth());
     return m_layout.cursorAt(point);
 }
 
 int SelectableMessageText::hitCharacter(QPointF point)
 {
-    m_layout.sizeAt(shownWidth());
+    m_layout.layOutAt(shownWidth());
     return m_layout.characterAt(point);
 }
 
@@ -158,7 +158,7 @@ void SelectableMessageText::setWrapWidth(int width)
 
 void SelectableMessageText::paintEvent(QPaintEvent *)
 {
-    m_layout.sizeAt(shownWidth());
+    m_layout.layOutAt(shownWidth());
     QPainter painter(this);
     m_layout.draw(painter, QPointF(0, 0), m_ink, palette());
 }

@@ -128,7 +128,8 @@ OrderChatDelegate::Geometry OrderChatDelegate::geometryOf(MessageTextLayout &tex
                                                           const QWidget *context) const
 {
     const qreal maxBubble = qMax<qreal>(80, (width - chatBadgeSide - 8) * 0.75);
-    const QSizeF textBox = text.sizeAt(maxBubble - 2 * chatBubblePadding);
+    // Painted as laid out here.
+    const QSizeF textBox = text.layOutAt(maxBubble - 2 * chatBubblePadding);
     QSizeF timeSize;
     if (!time.isEmpty()) {
         const QFontMetricsF timeMetrics(chatTimeFont(context));

@@ -218,7 +218,12 @@ void RoventoMessagesPage::refresh()
 
 void RoventoMessagesPage::refreshHeader()
 {
-    m_headerOpacity->setOpacity(m_state->_headerFadeAnim() * m_state->headerVisibility());
+    const qreal opacity = m_state->_headerFadeAnim() * m_state->headerVisibility();
+    m_headerOpacity->setOpacity(opacity);
+    // Shown whole, the header paints straight onto the page. An opacity effect left on would
+    // keep drawing the picture of the header that Qt cached for its last faded frame, until
+    // Qt's picture cache drops it: its edges differ from a straight paint by a shade.
+    m_headerOpacity->setEnabled(opacity < 1);
 }
 
 void RoventoMessagesPage::bindRow(QWidget *card, int row)
