@@ -37,9 +37,13 @@ private slots:
         ApiConfig::resetForTesting();
         ApiConfig::setCandidatesForTesting({backend->origin(), reports->origin()}, {});
         ApiConfig::setBaseUrlForTesting(backend->origin());
+        // Whatever this build deploys (the development build of the run script names the
+        // development server): the reports' own default, the second hosted origin, is tested.
+        setDeployedDriverLocationOriginForTesting(QString());
     }
     void cleanup()
     {
+        setDeployedDriverLocationOriginForTesting(std::nullopt);
         stopDriverLocationService();
         location->answerPending();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

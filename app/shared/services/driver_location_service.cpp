@@ -86,6 +86,21 @@ QCoro::Task<void> sendPing()
 
 } // namespace
 
+namespace {
+
+std::optional<QString> &deployedOriginOverride()
+{
+    static std::optional<QString> origin;
+    return origin;
+}
+
+} // namespace
+
+void setDeployedDriverLocationOriginForTesting(std::optional<QString> origin)
+{
+    deployedOriginOverride() = std::move(origin);
+}
+
 QString driverLocationBaseUrl()
 {
     QString preferred = Platform::preferences().string(QStringLiteral("driver_location_base_url")).value_or(QString());
@@ -97,8 +112,8 @@ QString driverLocationBaseUrl()
             return preferred;
         log(QStringLiteral("Ignoring driver_location_base_url: only HTTPS or this machine"));
     }
-    const QString deployed = QString::fromUtf8(deploy::driverLocationBaseUrl.data(),
-                                               qsizetype(deploy::driverLocationBaseUrl.size()));
+    const QString deployed = deployedOriginOverride().value_or(
+        QString::fromUtf8(deploy::driverLocationBaseUrl.data(), qsizetype(deploy::driverLocationBaseUrl.size())));
     if (!deployed.isEmpty() && ApiConfig::isAllowedBackendOrigin(deployed))
         return deployed;
     const QStringList cloud = ApiConfig::cloudBackendUrls();

@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <optional>
+
 // Completes after the first report has been attempted and the timer started, or after deciding
 // not to start. Never fails.
 QCoro::Task<void> startDriverLocationService();
@@ -16,3 +18,5 @@ bool isDriverLocationServiceRunning();
 // Where the reports go: the preference `driver_location_base_url` when it is an HTTPS or a
 // loopback origin, else the deployment's location origin (by default the second hosted one).
 QString driverLocationBaseUrl();
+// Stands in for the deployment's location origin (empty: none deployed); nothing: the build's.
+void setDeployedDriverLocationOriginForTesting(std::optional<QString> origin);
