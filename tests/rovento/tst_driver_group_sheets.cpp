@@ -3,7 +3,7 @@
 // code loop with taken, failed and timed-out checks, the 409's new code, the stored id, the
 // photo upload's outcomes), and the settings sheet's leave, transfer and delete (bodies, the
 // one-at-a-time guard, a refusal that keeps everything). Closing a sheet mid-request drops the
-// answer. The section's buttons hide while a sheet is open.
+// answer. The section's buttons hide while a sheet is open and come back in place.
 #include "config/api_config.h"
 #include "modules/rovento/account/account_page_state.h"
 #include "modules/rovento/groups/driver_groups.h"
@@ -114,7 +114,8 @@ private:
                 QWidget *header = section ? section->findChild<QWidget *>(u"groupButtonRow"_s) : nullptr;
                 // Laid out too: a button not yet given its size takes no click.
                 const QList<QWidget *> parts = section ? section->findChildren<QWidget *>() : QList<QWidget *>();
-                return header && header->isVisible()
+                // With a sheet open the row is there but hidden.
+                return header && header->isVisible() != DriverSignals::bottomSheetOpenNotifier().value()
                     && std::all_of(parts.cbegin(), parts.cend(), [](const QWidget *part) { return !part->isVisible() || !part->size().isEmpty(); });
             }));
         }();
@@ -125,6 +126,45 @@ private:
     T *inWindow(const QString &name) const
     {
         return window ? window->findChild<T *>(name) : nullptr;
+    }
+
+    bool shown(const QString &name) const
+    {
+        QWidget *widget = inWindow(name);
+        return widget && widget->isVisible();
+    }
+
+    // The section's geometry once the layout requests, deferred shows and repaints of a change
+    // have all been delivered.
+    QList<QRect> settledGeometry() const
+    {
+        QList<QRect> last;
+        for (int pass = 0; pass < 20; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QList<QRect> now = sectionGeometry();
+            if (pass > 0 && now == last)
+                return now;
+            last = std::move(now);
+        }
+        return {};
+    }
+
+    // Where each part of the section lies in it (a null rectangle for a hidden part): the
+    // section itself moves while the page's entrance plays.
+    QList<QRect> sectionGeometry() const
+    {
+        QList<QRect> rects;
+        QWidget *section = inWindow(u"driverGroupSection"_s);
+        if (!section)
+            return rects;
+        for (const QString &name : {u"createGroupButton"_s, u"joinGroupButton"_s, u"leaveGroupButton"_s, u"groupCard"_s,
+                                    u"groupCardName"_s, u"groupCardDetails"_s, u"groupHostBadge"_s, u"groupChatButton"_s,
+                                    u"groupSettingsButton"_s}) {
+            QWidget *widget = inWindow(name);
+            rects.append(widget && widget->isVisible() ? QRect(widget->mapTo(section, QPoint()), widget->size()) : QRect());
+        }
+        return rects;
     }
 
     qsizetype sent(const QByteArray &method, const QString &prefix) const
@@ -509,13 +549,41 @@ private slots:
         QCOMPARE(inWindow<VelkaroText>(u"groupCardName"_s)->text(), u"Crew"_s);
         QCOMPARE(inWindow<VelkaroText>(u"groupCardDetails"_s)->text(), u"0 members  •  12345678"_s);
         QVERIFY(inWindow(u"groupHostBadge"_s));
-        QVERIFY(inWindow(u"groupChatButton"_s) && inWindow(u"createGroupButton"_s) && inWindow(u"joinGroupButton"_s));
+        QVERIFY(shown(u"groupChatButton"_s) && shown(u"createGroupButton"_s) && shown(u"joinGroupButton"_s));
         DriverSignals::bottomSheetOpenNotifier().set(true);
-        QVERIFY(waitUntil([&] { return inWindow(u"groupChatButton"_s) == nullptr; }));
-        QVERIFY(!inWindow(u"groupSettingsButton"_s) && !inWindow(u"createGroupButton"_s) && !inWindow(u"joinGroupButton"_s));
-        QVERIFY(inWindow(u"leaveGroupButton"_s));
+        QVERIFY(waitUntil([&] { return !shown(u"groupChatButton"_s); }));
+        QVERIFY(!shown(u"groupSettingsButton"_s) && !shown(u"createGroupButton"_s) && !shown(u"joinGroupButton"_s));
+        QVERIFY(shown(u"leaveGroupButton"_s));
         DriverSignals::bottomSheetOpenNotifier().set(false);
-        QVERIFY(waitUntil([&] { return inWindow(u"groupChatButton"_s) != nullptr; }));
+        QVERIFY(waitUntil([&] { return shown(u"groupChatButton"_s); }));
+    }
+
+    // The buttons are hidden, not rebuilt: while the sheet is open they and the gap between
+    // them take no room, and after it every part is back where it was.
+    void theButtonsComeBackInPlaceAfterASheet()
+    {
+        openAccountPage(QJsonArray{crew});
+        const QList<QRect> closed = settledGeometry();
+        const QRect create = closed.at(0), name = closed.at(4), badge = closed.at(6), chatButton = closed.at(7),
+                    settings = closed.at(8);
+        QVERIFY(!create.isNull() && !chatButton.isNull());
+        QCOMPARE(settings.left() - chatButton.right() - 1, 8);
+        const QPointer<QWidget> chat = inWindow(u"groupChatButton"_s);
+
+        DriverSignals::bottomSheetOpenNotifier().set(true);
+        const QList<QRect> open = settledGeometry();
+        QCOMPARE(open.at(0), QRect());
+        QCOMPARE(open.at(7), QRect());
+        QCOMPARE(open.at(8), QRect());
+        QCOMPARE(open.at(4).top(), name.top() - create.height());
+        // The badge ends where the settings button did: nothing is left of the buttons.
+        QCOMPARE(open.at(6).right(), settings.right());
+        QCOMPARE(open.at(4).width(), name.width() + open.at(6).left() - badge.left());
+
+        DriverSignals::bottomSheetOpenNotifier().set(false);
+        QCOMPARE(settledGeometry(), closed);
+        QVERIFY(chat);
+        QCOMPARE(inWindow(u"groupChatButton"_s), chat.data());
     }
 
     void aCardWithoutItsFields()

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -253,6 +254,38 @@ private slots:
         settle(*navigator);
         QCOMPARE(furthest, QPoint());
         QCOMPARE(page->geometry(), navigator->rect());
+    }
+
+    // The slide's first frame shows nothing of the sheet yet (the panel beyond the edge, the
+    // barrier clear): the window beneath is left as it stands, not painted again.
+    void aSheetNotYetComeInPaintsNothingBeneath()
+    {
+        fakes.clock->scale = 1.0;
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } beneath;
+        page->installEventFilter(&beneath);
+        const auto onScreen = [this] { return window->screen()->grabWindow(window->winId()).toImage(); };
+        const QImage before = onScreen();
+        auto future = VelkaroBottomSheet::show(page, new PickerContent);
+        // The frame: the events the opening posted and the window's update, but no turn of
+        // the slide's timer.
+        QCoreApplication::sendPostedEvents();
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(window.get(), &request);
+        QCOMPARE(beneath.paints, 0);
+        QCOMPARE(onScreen(), before);
+        window->repaint();
+        QCOMPARE(onScreen(), before);
+        settle(*navigator);
+        // Come in, the barrier darkens the page, which is drawn again beneath it.
+        QVERIFY(beneath.paints > 0);
+        QVERIFY(onScreen() != before);
     }
 
     void darkThemeGivesTheNearBlackPanel()

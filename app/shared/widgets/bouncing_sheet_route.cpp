@@ -82,11 +82,13 @@ public:
     {
         if (value == m_transition)
             return;
-        m_transition = value;
+        const double before = std::exchange(m_transition, value);
         if (value < 1.0) {
             prepareTransition();
             layoutPanel();
-            update();   // the barrier darkens with every frame
+            // The barrier darkens with every frame; nothing to paint while none of it has shown.
+            if (value > 0 || before > 0)
+                update();
             return;
         }
         // Arrived: the live panel takes its picture's place over the still frozen backdrop,
@@ -98,6 +100,14 @@ public:
     }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        // Shown, the page asks to be painted whole on a later turn, which paints the window
+        // beneath it again; a sheet that has not come in at all covers nothing of it yet.
+        if (event->type() == QEvent::UpdateLater && m_transition <= 0)
+            return true;
+        return QWidget::event(event);
+    }
     void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
@@ -178,7 +188,9 @@ private:
         if (geometry == m_panelRect)
             return;
         const int reach = qCeil(boxShadowExtent(panelShadowBlur, panelShadowOffset));
-        update(m_panelRect.adjusted(-reach, -reach, reach, reach));
+        // None yet (or forgotten to be set again): no corner of the window to paint for it.
+        if (!m_panelRect.isNull())
+            update(m_panelRect.adjusted(-reach, -reach, reach, reach));
         m_panelRect = geometry;
         update(geometry.adjusted(-reach, -reach, reach, reach));
         // While its picture slides, the panel itself waits out of sight (it keeps the keyboard).

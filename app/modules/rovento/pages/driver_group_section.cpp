@@ -1,5 +1,5 @@
 // The account page's "Groups" section: the create and join buttons, the driver's group card
-// with its chat and settings buttons, and leaving. The buttons that open sheets are left out
+// with its chat and settings buttons, and leaving. The buttons that open sheets are hidden
 // while one of the page's large sheets is open.
 #include "config/api_config.h"
 #include "modules/ravevidi/account/group_views.h"
@@ -49,7 +49,7 @@ public:
         m_column = new QVBoxLayout(this);
         m_column->setContentsMargins(0, 0, 0, 24);
         m_column->setSpacing(0);
-        connect(&DriverSignals::bottomSheetOpenNotifier(), &DriverSignal::changed, this, [this] { refresh(); });
+        connect(&DriverSignals::bottomSheetOpenNotifier(), &DriverSignal::changed, this, [this] { showSheetButtons(); });
         QPointer<RoventoAccountPage> target(&page);
         connect(&DriverGroups::of(*page.state()), &DriverGroups::banner, this,
                 [target](NotificationType type, const QString &message, const std::optional<QString> &title) {
@@ -74,20 +74,22 @@ protected:
         if (!pageState || !page())
             return;
         const bool light = page()->isLight();
-        const bool sheetOpen = DriverSignals::bottomSheetOpenNotifier().value();
         // The page changes often; the section is built again only when what it shows does.
-        const Drawn drawn{pageState->_userGroups, sheetOpen, light};
-        if (m_drawn == drawn)
+        const Drawn drawn{pageState->_userGroups, light};
+        if (m_drawn == drawn) {
+            showSheetButtons();
             return;
+        }
         m_drawn = drawn;
+        m_cardButtons.clear();
         while (QLayoutItem *item = m_column->takeAt(0)) {
             if (QWidget *widget = item->widget())
                 widget->deleteLater();
             delete item;
         }
         m_column->addWidget(new VelkaroSectionHeader(localizedText(u"groups", u"Groups"_s), QMarginsF(0, 0, 0, 12), this));
-        if (!sheetOpen)
-            m_column->addWidget(buttonRow());
+        m_buttonRow = buttonRow();
+        m_column->addWidget(m_buttonRow);
         m_column->addSpacing(32);
         if (pageState->_userGroups.isEmpty()) {
             m_column->addWidget(emptyPanel(light));
@@ -113,12 +115,33 @@ protected:
                 if (!first)
                     m_column->addSpacing(8);
                 first = false;
-                m_column->addWidget(groupCard(group, light, sheetOpen));
+                m_column->addWidget(groupCard(group, light));
             }
         }
+        m_buttonsShown = true;   // as built
+        showSheetButtons();
     }
 
 private:
+    // Hidden, not rebuilt: opening a sheet then costs the page behind it no new widgets, and a
+    // hidden widget takes no room, so the section lies out as without the buttons.
+    void showSheetButtons()
+    {
+        const bool shown = !DriverSignals::bottomSheetOpenNotifier().value();
+        if (m_buttonsShown == shown)
+            return;
+        m_buttonsShown = shown;
+        if (m_buttonRow)
+            m_buttonRow->setVisible(shown);
+        for (const CardButtons &buttons : std::as_const(m_cardButtons)) {
+            buttons.chat->setVisible(shown);
+            buttons.settings->setVisible(shown);
+            // The gap between the two buttons goes with them.
+            buttons.gap->changeSize(shown ? cardButtonGap : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+            buttons.row->invalidate();
+        }
+    }
+
     QWidget *buttonRow()
     {
         auto *row = new QWidget(this);
@@ -173,7 +196,7 @@ private:
         return card;
     }
 
-    QWidget *groupCard(const QJsonObject &json, bool light, bool sheetOpen)
+    QWidget *groupCard(const QJsonObject &json, bool light)
     {
         const DriverGroupRecord group = DriverGroupRecord::fromJson(json);
         auto *content = new QWidget;
@@ -208,24 +231,24 @@ private:
         second->setObjectName(u"groupCardDetails"_s);
         lines->addWidget(second);
         row->addLayout(lines, 1);
-        if (!sheetOpen) {
-            QPointer<RoventoAccountPage> target(page());
-            VelkaroButton *chat = VelkaroButton::icon(VelkaroIcons::chatBubble, [target, json] {
-                Platform::haptics().lightImpact();
-                if (target)
-                    DriverGroupSheets::showChat(*target, json);
-            }, content, true, 40);
-            chat->setObjectName(u"groupChatButton"_s);
-            VelkaroButton *settings = VelkaroButton::icon(VelkaroIcons::settings, [target, json] {
-                Platform::haptics().lightImpact();
-                if (target)
-                    DriverGroupSheets::showSettings(*target, json);
-            }, content, true, 40);
-            settings->setObjectName(u"groupSettingsButton"_s);
-            row->addWidget(chat);
-            row->addSpacing(-4);
-            row->addWidget(settings);
-        }
+        QPointer<RoventoAccountPage> target(page());
+        VelkaroButton *chat = VelkaroButton::icon(VelkaroIcons::chatBubble, [target, json] {
+            Platform::haptics().lightImpact();
+            if (target)
+                DriverGroupSheets::showChat(*target, json);
+        }, content, true, 40);
+        chat->setObjectName(u"groupChatButton"_s);
+        VelkaroButton *settings = VelkaroButton::icon(VelkaroIcons::settings, [target, json] {
+            Platform::haptics().lightImpact();
+            if (target)
+                DriverGroupSheets::showSettings(*target, json);
+        }, content, true, 40);
+        settings->setObjectName(u"groupSettingsButton"_s);
+        auto *gap = new QSpacerItem(cardButtonGap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        row->addWidget(chat);
+        row->addItem(gap);
+        row->addWidget(settings);
+        m_cardButtons.append({chat, settings, gap, row});
         auto *card = new VelkaroCard(content, this);
         card->setObjectName(u"groupCard"_s);
         return card;
@@ -233,13 +256,24 @@ private:
 
     struct Drawn {
         QList<QJsonObject> groups;
-        bool sheetOpen = false;
         bool light = false;
         bool operator==(const Drawn &) const = default;
     };
+    // A card's chat and settings buttons, and the gap between them in its row.
+    struct CardButtons {
+        QWidget *chat;
+        QWidget *settings;
+        QSpacerItem *gap;
+        QHBoxLayout *row;
+    };
+    // Pulls the settings button towards the chat button: 8 between them instead of the row's 12.
+    static constexpr int cardButtonGap = -4;
 
     QVBoxLayout *m_column;
     std::optional<Drawn> m_drawn;
+    QWidget *m_buttonRow = nullptr;
+    QList<CardButtons> m_cardButtons;
+    std::optional<bool> m_buttonsShown;
 };
 
 QWidget *buildDriverGroupSection(RoventoAccountPage &page)
