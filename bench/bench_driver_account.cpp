@@ -2,7 +2,8 @@
 //   - the first paint of the page once its data is there (target 8 ms, worst of the rounds);
 //   - the page scrolled a step per frame to its end and back (target: every frame under 8 ms);
 //   - the first paint of the reviews sheet with the 500 reviews (target 8 ms, worst of the
-//     rounds: a sheet of its own each round);
+//     rounds: a sheet of its own each round), and every frame of its slide that follows
+//     (every frame under 8 ms);
 //   - the reviews list scrolled a step per frame to its end and back (every frame under 8 ms).
 // Exits non-zero when a target is missed.
 //
@@ -171,9 +172,14 @@ int main(int argc, char **argv)
         std::printf("  (the sheet's content built: %.2f ms)\n", msSince(built));
     }
     Bench::Series sheetFirst;
+    Bench::FrameRecorder sheetEntrance;
     Bench::FrameRecorder listScroll;
     for (int round = 0; round < rounds; ++round) {
         sheetFirst.add(Bench::timeFrame(&window, [&] { DriverReviewViews::_showReviewsModal(*page); }));
+        // Its slide, a frame at a time: the first of them is the first to show the sheet.
+        sheetEntrance.change();
+        for (const Bench::TimedFrame &frame : Bench::stepAnimations(navigator, &window))
+            sheetEntrance.add(frame.ms, frame.cost);
         playOut(600);    // the sheet's own entrance
         auto *list = window.findChild<QScrollArea *>(u"driverReviewsList"_s);
         if (!list) {
@@ -187,6 +193,7 @@ int main(int argc, char **argv)
         playOut(600);
     }
     Bench::checkWorst("the reviews sheet's first paint with 500 reviews", sheetFirst, 8);
+    Bench::checkFrames("the reviews sheet sliding in", sheetEntrance);
     Bench::checkFrames("the reviews list scrolled a step a frame", listScroll);
     return Bench::exitCode();
 }

@@ -41,47 +41,22 @@ struct FrameTimes {
     Bench::Series last;            // the frame that shows it arrived
 };
 
-// Steps the running animations of `owner` together from their start to their end in 16 ms
-// frames; each frame: the step, the events it posts, and the window's repaint.
+// Steps the running animations of `owner` through their run (Bench::stepAnimations); the last
+// frame, which shows the run arrived, is reported apart from the moving ones.
 void stepThrough(QObject *owner, QWidget *window, FrameTimes *times = nullptr)
 {
-    std::vector<QVariantAnimation *> animations;
-    int duration = 0;
-    for (auto *animation : owner->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly)) {
-        if (animation->state() == QAbstractAnimation::Running) {
-            animation->pause();
-            animations.push_back(animation);
-            duration = std::max(duration, animation->duration());
-        }
-    }
-    std::vector<double> frames;
-    std::vector<Bench::FrameCost> costs;
-    for (int t = 0; t <= duration + 15; t += 16) {
-        frames.push_back(Bench::timeFrame(window, [&animations, t] {
-            for (auto *animation : animations) {
-                if (animation->state() == QAbstractAnimation::Paused)
-                    animation->setCurrentTime(std::min(t, animation->duration()));
-            }
-        }));
-        costs.push_back(Bench::lastFrameCost());
-    }
-    for (auto *animation : owner->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly)) {
-        if (animation->state() == QAbstractAnimation::Paused)
-            animation->setCurrentTime(animation->duration());
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<Bench::TimedFrame> frames = Bench::stepAnimations(owner, window);
     if (qEnvironmentVariableIsSet("BENCH_FRAMES")) {
-        for (double f : frames)
-            std::printf("%.2f ", f);
+        for (const Bench::TimedFrame &frame : std::as_const(frames))
+            std::printf("%.2f ", frame.ms);
         std::printf("\n");
     }
-    if (!times || frames.empty())
+    if (!times || frames.isEmpty())
         return;
-    times->last.add(frames.back());
-    frames.pop_back();
+    times->last.add(frames.takeLast().ms);
     times->moving.change();
-    for (size_t i = 0; i < frames.size(); ++i)
-        times->moving.add(frames[i], costs[i]);
+    for (const Bench::TimedFrame &frame : std::as_const(frames))
+        times->moving.add(frame.ms, frame.cost);
 }
 
 void settle()

@@ -42,6 +42,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QVariant>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <QWindow>
 
@@ -54,6 +55,7 @@
 #include <optional>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace Bench {
 
@@ -115,8 +117,12 @@ inline FrameCost threadCostNow()
 {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    const auto ms = [](const timeval &time) { return double(time.tv_sec) * 1000.0 + double(time.tv_usec) / 1000.0; };
-    return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_minflt + usage.ru_majflt, usage.ru_nvcsw, usage.ru_nivcsw};
+    // The thread's own clock: getrusage's user and system times are apportioned from ticks,
+    // too coarse for a single frame.
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return {double(cpu.tv_sec) * 1000.0 + double(cpu.tv_nsec) / 1e6, usage.ru_minflt + usage.ru_majflt, usage.ru_nvcsw,
+            usage.ru_nivcsw};
 }
 
 inline FrameCost costSince(const FrameCost &start)
@@ -345,6 +351,44 @@ inline int exitCode()
     std::printf("%d of %d targets missed\n", missedTargets(), judgedTargets());
     std::fflush(stdout);
     return missedTargets() == 0 ? 0 : 1;
+}
+
+// One frame of an animation's run: its time and what it spent.
+struct TimedFrame {
+    double ms = 0;
+    FrameCost cost;
+};
+
+// Steps the running animations that are direct children of `owner` together from their start
+// to their end in 16 ms frames (60 a second), each frame timed by timeFrame: the step, the
+// events it posts and the window's repaint. The animations end where they would have.
+inline QList<TimedFrame> stepAnimations(QObject *owner, QWidget *window)
+{
+    QList<QVariantAnimation *> animations;
+    int duration = 0;
+    for (auto *animation : owner->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly)) {
+        if (animation->state() == QAbstractAnimation::Running) {
+            animation->pause();
+            animations.append(animation);
+            duration = std::max(duration, animation->duration());
+        }
+    }
+    QList<TimedFrame> frames;
+    for (int t = 0; t <= duration + 15; t += 16) {
+        const double ms = timeFrame(window, [&animations, t] {
+            for (auto *animation : animations) {
+                if (animation->state() == QAbstractAnimation::Paused)
+                    animation->setCurrentTime(std::min(t, animation->duration()));
+            }
+        });
+        frames.append({ms, lastFrameCost()});
+    }
+    for (auto *animation : owner->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly)) {
+        if (animation->state() == QAbstractAnimation::Paused)
+            animation->setCurrentTime(animation->duration());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return frames;
 }
 
 // Runs the event loop until `done` or `limitMs` have passed.
