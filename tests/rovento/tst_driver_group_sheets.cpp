@@ -142,6 +142,9 @@ private:
         for (int pass = 0; pass < 20; ++pass) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
+            // A rebuilt section's old widgets go on a later turn; until then they would still
+            // be found by their names (no event loop runs here to delete them).
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QList<QRect> now = sectionGeometry();
             if (pass > 0 && now == last)
                 return now;
