@@ -1,8 +1,9 @@
-// The fast reader of long list answers (`{"success": true, "orders": [...]}`) that keeps no
-// parsed form: each member of the list is kept as the text it arrived in, inside the answer's
+// The fast reader of long list answers (`{"success": true, "orders": [...]}`) whose records keep
+// no parsed form: each member of the list is kept as the text it arrived in, inside the answer's
 // own bytes, and read again (a few hundred bytes) when a field beyond the few read at once is
-// asked for. A parsed form of a long answer is twice its size and all of it fresh memory, which
-// the first answer of a session pays for in page faults; the answer's bytes are already there.
+// asked for. A parsed form of a long answer is twice its size; held by its records it would stay
+// as long as the list, where the answer's bytes are already there. The answer is parsed once,
+// into a document the next answer reuses, and that form is let go of when the list is read.
 #pragma once
 
 #include <QByteArray>

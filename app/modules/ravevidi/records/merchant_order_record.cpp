@@ -144,13 +144,24 @@ std::optional<QJsonValue> MerchantOrderRecord::first(std::initializer_list<QStri
 
 void MerchantOrderRecord::refresh()
 {
-    const std::optional<QJsonValue> id = first({u"id", u"order_id"});
-    m_idText = id ? textForm(*id) : QString();
-    m_statusLower = status().value_or(QString()).toLower();
-    const QJsonValue sellerInfo = value(u"seller_info_completed");
+    // The slots directly, without looking their names up: this runs for every order of a long
+    // answer.
+    const auto slotValue = [this](Slot slot) {
+        if (!m_source.isNull())
+            return m_slots[size_t(slot)];
+        const std::string_view name = slotNames[size_t(slot)];
+        return m_fields.value(QLatin1StringView(name.data(), qsizetype(name.size())));
+    };
+    QJsonValue id = slotValue(idSlot);
+    if (isAbsent(id))
+        id = slotValue(orderIdSlot);
+    m_idText = isAbsent(id) ? QString() : textForm(id);
+    const QJsonValue status = slotValue(statusSlot);
+    m_statusLower = isAbsent(status) ? QString() : textForm(status).toLower();
+    const QJsonValue sellerInfo = slotValue(sellerInfoSlot);
     m_sellerInfoCompletedOrTrue = isNumber(sellerInfo, 1) || (sellerInfo.isBool() && sellerInfo.toBool());
-    m_roventoIsOne = isNumber(value(u"rovento"), 1);
-    const QJsonValue shippingPayment = value(u"shipping_payment_status");
+    m_roventoIsOne = isNumber(slotValue(roventoSlot), 1);
+    const QJsonValue shippingPayment = slotValue(shippingPaymentSlot);
     m_sellerPaysShipping = shippingPayment.isString() && shippingPayment.toString() == "seller_pays"_L1;
 }
 

@@ -1,0 +1,186 @@
+#include "core/json/fast_list_reader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include <array>
+#include <string_view>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr std::array<std::string_view, 2> members{"success", "stats"};
+constexpr std::array<std::string_view, 2> fieldNames{"id", "status"};
+
+// What the reader told: the entries of the last list, as their texts and asked fields.
+struct Collector : Json::FastListVisitor {
+    int listsBegun = 0;
+    QList<Json::FastObject> objects;
+    QList<QJsonArray> fields;
+
+    void listBegins() override
+    {
+        ++listsBegun;
+        objects.clear();
+        fields.clear();
+    }
+
+    void entry(Json::FastObject object, std::span<const QJsonValue> values) override
+    {
+        objects.append(object);
+        QJsonArray asked;
+        for (const QJsonValue &value : values)
+            asked.append(value.isUndefined() ? QJsonValue(u"<absent>"_s) : value);
+        fields.append(asked);
+    }
+};
+
+// The same bytes, once as they come (no room past their end) and once with the room the HTTP
+// layer leaves, which the reader reads in place.
+QList<QByteArray> bothLayouts(const QByteArray &answer)
+{
+    QByteArray roomy;
+    roomy.reserve(answer.size() + 128);
+    roomy.append(answer);
+    return {QByteArray(answer.constData(), answer.size()), roomy};
+}
+
+} // namespace
+
+class TestFastListReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every object of the list is found where it lies and reads as the general reader reads
+    // it, whatever its nesting, its strings and its blanks hold.
+    void entriesAreFoundWhereTheyLie_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("flat") << QByteArray("{\"success\":true,\"orders\":[{\"id\":1,\"status\":\"pending\"},{\"id\":\"2\"}]}");
+        QTest::newRow("nested lists and objects")
+            << QByteArray("{\"orders\":[{\"id\":1,\"items\":[{\"a\":[1,{\"b\":[]}],\"c\":{}}],\"x\":{\"y\":[[],[{}]]}},{\"id\":2,\"status\":\"done\"}]}");
+        QTest::newRow("brackets and quotes inside strings")
+            << QByteArray("{\"orders\":[{\"status\":\"a}]\\\"{[\",\"id\":\"x\\\\\"},{\"note\":\"]},{\",\"id\":3},{\"address\":\"{\\\"street\\\": \\\"Ring\\\"}\"}]}");
+        QTest::newRow("blanks everywhere")
+            << QByteArray("{ \"orders\" :\n [ { \"id\" : 1 ,\t\"status\" : \"a\" } , { } ,{\"id\":[ 1 , 2 ] } ] , \"success\" : true }");
+        QTest::newRow("a list of the same name inside a member")
+            << QByteArray("{\"stats\":{\"orders\":[{\"id\":9}]},\"orders\":[{\"id\":1}],\"more\":[{\"orders\":[{\"id\":8}]}],\"success\":true}");
+        QTest::newRow("escaped names") << QByteArray("{\"ord\\u0065rs\":[{\"st\\u0061tus\":\"ok\",\"id\":1}]}");
+        QTest::newRow("duplicate fields") << QByteArray("{\"orders\":[{\"id\":1,\"status\":\"a\",\"id\":2,\"status\":null}]}");
+        QTest::newRow("empty objects") << QByteArray("{\"orders\":[{},{},{\"id\":0}]}");
+        QTest::newRow("numbers and literals") << QByteArray("{\"orders\":[{\"id\":-1.5e3,\"status\":true,\"n\":null},{\"id\":18446744073709551615,\"status\":false}]}");
+    }
+
+    void entriesAreFoundWhereTheyLie()
+    {
+        QFETCH(QByteArray, answer);
+        const QJsonArray general = QJsonDocument::fromJson(answer).object().value("orders"_L1).toArray();
+        for (const QByteArray &bytes : bothLayouts(answer)) {
+            Collector collector;
+            const std::optional<Json::FastListTop> top = Json::readFastList(bytes, "orders", members, fieldNames, collector);
+            QVERIFY(top);
+            QCOMPARE(top->list, Json::FastListTop::List::Array);
+            QVERIFY(top->entriesAreObjects);
+            QCOMPARE(collector.objects.size(), general.size());
+            for (qsizetype i = 0; i < general.size(); ++i) {
+                const std::string_view text = collector.objects[i].text();
+                const QByteArray own(text.data(), qsizetype(text.size()));
+                QVERIFY2(own.startsWith('{') && own.endsWith('}'), own.constData());
+                QCOMPARE(QJsonDocument::fromJson(own).object(), general[i].toObject());
+                // A field beyond the asked ones is read again from that text.
+                const QJsonObject entry = general[i].toObject();
+                for (auto field = entry.begin(); field != entry.end(); ++field)
+                    QCOMPARE(collector.objects[i].field(field.key()), field.value());
+                QCOMPARE(collector.objects[i].field(u"absent"), QJsonValue(QJsonValue::Undefined));
+                // As values (a whole number written with a fraction is an integer to Qt's
+                // reader, a double to the fast one, and a list compares the types too).
+                const QJsonArray &told = collector.fields[i];
+                QCOMPARE(told.size(), 2);
+                QCOMPARE(told[0], entry.contains("id"_L1) ? entry.value("id"_L1) : QJsonValue(u"<absent>"_s));
+                QCOMPARE(told[1], entry.contains("status"_L1) ? entry.value("status"_L1) : QJsonValue(u"<absent>"_s));
+            }
+        }
+    }
+
+    // Entries that are no objects are not told, and the top says so; only the last list of a
+    // name counts, as in the general reader's map.
+    void theTopSaysWhatTheListWas_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("list");
+        QTest::addColumn<bool>("objects");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("listsBegun");
+        using List = Json::FastListTop::List;
+        QTest::newRow("mixed entries") << QByteArray("{\"orders\":[1,\"s\",[{\"id\":1}],{\"id\":2},null,{\"id\":3}]}") << int(List::Array)
+                                       << false << QStringList{u"{\"id\":2}"_s, u"{\"id\":3}"_s} << 1;
+        QTest::newRow("the last list") << QByteArray("{\"orders\":[{\"id\":1}],\"x\":0,\"orders\":[{\"id\":2},{\"id\":3}]}") << int(List::Array)
+                                       << true << QStringList{u"{\"id\":2}"_s, u"{\"id\":3}"_s} << 2;
+        QTest::newRow("a list, then null") << QByteArray("{\"orders\":[{\"id\":1}],\"orders\":null}") << int(List::Null) << true
+                                           << QStringList{u"{\"id\":1}"_s} << 1;
+        QTest::newRow("an object") << QByteArray("{\"orders\":{\"id\":1}}") << int(List::Other) << true << QStringList{} << 0;
+        QTest::newRow("absent") << QByteArray("{\"success\":true}") << int(List::Absent) << true << QStringList{} << 0;
+        QTest::newRow("empty") << QByteArray("{\"orders\":[]}") << int(List::Array) << true << QStringList{} << 1;
+    }
+
+    void theTopSaysWhatTheListWas()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, list);
+        QFETCH(bool, objects);
+        QFETCH(QStringList, texts);
+        QFETCH(int, listsBegun);
+        Collector collector;
+        const std::optional<Json::FastListTop> top = Json::readFastList(answer, "orders", members, fieldNames, collector);
+        QVERIFY(top);
+        QCOMPARE(int(top->list), list);
+        QCOMPARE(top->entriesAreObjects, objects);
+        QCOMPARE(collector.listsBegun, listsBegun);
+        QStringList told;
+        for (const Json::FastObject &object : std::as_const(collector.objects))
+            told.append(QString::fromUtf8(object.text().data(), qsizetype(object.text().size())));
+        QCOMPARE(told, texts);
+    }
+
+    void membersAreReadAsTheGeneralReaderReadsThem()
+    {
+        const QByteArray answer = "{\"success\":false,\"stats\":{\"total_orders\":3,\"revenue\":1.5},\"orders\":[],\"success\":true}";
+        Collector collector;
+        const std::optional<Json::FastListTop> top = Json::readFastList(answer, "orders", members, fieldNames, collector);
+        QVERIFY(top);
+        const QJsonObject general = QJsonDocument::fromJson(answer).object();
+        QCOMPARE(top->members.size(), size_t(2));
+        QCOMPARE(top->members[0], general.value("success"_L1));
+        QCOMPARE(top->members[1], general.value("stats"_L1));
+        const std::optional<Json::FastListTop> none = Json::readFastList("{\"orders\":[]}", "orders", members, fieldNames, collector);
+        QVERIFY(none);
+        QVERIFY(none->members[0].isUndefined() && none->members[1].isUndefined());
+    }
+
+    // What the general reader refuses, the fast one refuses too.
+    void refusesWhatIsNoJsonObject_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("a list") << QByteArray("[{\"id\":1}]");
+        QTest::newRow("trailing text") << QByteArray("{\"orders\":[]} x");
+        QTest::newRow("cut short") << QByteArray("{\"orders\":[{\"id\":1}");
+        QTest::newRow("a bad number in an entry") << QByteArray("{\"orders\":[{\"id\":1,\"n\":01}]}");
+        QTest::newRow("a bad literal in an entry") << QByteArray("{\"orders\":[{\"id\":1,\"n\":tru}]}");
+        QTest::newRow("text that is no UTF-8") << QByteArray("{\"orders\":[{\"id\":\"\xff\"}]}");
+        QTest::newRow("a missing comma") << QByteArray("{\"orders\":[{\"id\":1} {\"id\":2}]}");
+    }
+
+    void refusesWhatIsNoJsonObject()
+    {
+        QFETCH(QByteArray, answer);
+        QVERIFY(!QJsonDocument::fromJson(answer).isObject());
+        Collector collector;
+        QVERIFY(!Json::readFastList(answer, "orders", members, fieldNames, collector));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFastListReader)
+#include "tst_fast_list_reader.moc"
