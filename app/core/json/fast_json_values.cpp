@@ -196,9 +196,7 @@ std::optional<FastAnswer> parseFast(const QByteArray &bytes)
     if (reader.parser.parse_into_document(document->document, data, length, false).get(root) != simdjson::SUCCESS)
         return std::nullopt;
     // The records keep the document, which keeps its mapped buffers.
-    const simdjson::internal::dom_parser_implementation &stageOne = *reader.parser.implementation;
-    return FastAnswer{std::shared_ptr<const simdjson::dom::document>(document, &document->document), root,
-                      std::span<const uint32_t>(stageOne.structural_indexes.get(), stageOne.n_structural_indexes)};
+    return FastAnswer{std::shared_ptr<const simdjson::dom::document>(document, &document->document), root};
 }
 
 } // namespace Json

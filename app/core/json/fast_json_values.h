@@ -8,7 +8,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <simdjson.h>
 
@@ -42,10 +41,6 @@ int slotIndex(const std::array<std::string_view, N> &names, QStringView key)
 struct FastAnswer {
     std::shared_ptr<const simdjson::dom::document> document;
     simdjson::dom::element root;
-    // Where the answer's structural characters lie, in order: braces, brackets, colons, commas
-    // and the first byte of every other value (of a string, its opening quote). Valid until
-    // the next parse: what needs to know where a value lies in the answer reads it at once.
-    std::span<const uint32_t> structurals;
 };
 // Nothing when the fast reader refuses the bytes (the general reader may still take them).
 // The tape of a long answer lies beyond malloc's mmap threshold, so a fresh document would

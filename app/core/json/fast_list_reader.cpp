@@ -1,6 +1,7 @@
 #include "core/json/fast_list_reader.h"
 
 #include "core/json/fast_json_values.h"
+#include "core/json/huge_page_buffers.h"
 
 #include <QString>
 #include <algorithm>
@@ -76,32 +77,89 @@ private:
     std::vector<std::pair<std::string, QJsonValue>> m_texts;
 };
 
-// Walks the structural characters of an answer the parser accepted, beside its parsed form:
-// the parsed form has the values, this where each of them lies in the answer's bytes.
+// The parser of long lists. Its first stage indexes the whole answer once (that index, four
+// bytes for each structural character, mapped on huge pages); its second stage then reads the
+// answer piece by piece into one small document: the top level with each list left empty, and
+// the list's entries a few dozen at a time. Each piece is handed to the second stage as an
+// index of its own, the positions of its structural characters, which the second stage reads
+// the answer's bytes at; every value is still checked as the general reader would. A parsed
+// form of the whole answer would be twice its size, all of it fresh memory.
+struct ListParser {
+    simdjson::dom::parser parser;
+    MappedStructuralIndex index{parser.implementation};
+    simdjson::dom::document document;
+    std::vector<uint32_t> piece;   // the index of the piece being read
+    std::vector<size_t> starts;    // where the piece's entries begin and end in the whole index
+    std::vector<size_t> ends;
+
+    // One level less than the general reader's limit: a list's entry is read one level up.
+    static constexpr size_t deepest = 1023;
+
+    bool allocate(size_t capacity)
+    {
+        index.takeBack();
+        if (parser.allocate(capacity, deepest) != simdjson::SUCCESS)
+            return false;
+        index.give(capacity);
+        return true;
+    }
+
+    // The second stage over `piece`, read into the document; its root, or nothing when the
+    // piece is no JSON. `bytes` bounds the bytes its values take in the answer, of `length`
+    // bytes that the first stage indexed.
+    std::optional<simdjson::dom::element> readPiece(size_t bytes, size_t length)
+    {
+        const size_t room = std::max<size_t>(bytes + 64, 64 * 1024);
+        if (document.capacity() < bytes + 64 && document.allocate(room + room / 2) != simdjson::SUCCESS)
+            return std::nullopt;
+        simdjson::internal::dom_parser_implementation &stages = *parser.implementation;
+        const size_t count = piece.size();
+        // What the first stage leaves past the last position, which the second one reads.
+        piece.insert(piece.end(), {uint32_t(length), uint32_t(length), 0});
+        std::unique_ptr<uint32_t[]> own(piece.data());
+        std::swap(own, stages.structural_indexes);
+        const uint32_t wholeCount = std::exchange(stages.n_structural_indexes, uint32_t(count));
+        const simdjson::error_code error = stages.stage2(document);
+        stages.n_structural_indexes = wholeCount;
+        std::swap(own, stages.structural_indexes);
+        (void)own.release();   // the vector's
+        piece.resize(count);
+        if (error != simdjson::SUCCESS)
+            return std::nullopt;
+        return document.root();
+    }
+};
+
+// The structural characters of an answer the first stage indexed, and where each lies.
 class Positions {
 public:
-    Positions(const char *base, std::span<const uint32_t> structurals)
+    Positions(const char *base, const uint32_t *structurals, size_t count)
         : m_base(base)
         , m_at(structurals)
+        , m_count(count)
     {
     }
 
+    size_t count() const { return m_count; }
     char at(size_t index) const { return m_base[m_at[index]]; }
     uint32_t offset(size_t index) const { return m_at[index]; }
+    // The positions of the structural characters `from` to `to` (not included) put after `into`.
+    void copy(size_t from, size_t to, std::vector<uint32_t> &into) const { into.insert(into.end(), m_at + from, m_at + to); }
 
-    // The structural character after the value beginning at `index`: a ',' or the closing
-    // bracket of what holds it. The answer was accepted, so every bracket has its match.
-    size_t after(size_t index) const
+    // The structural character after the value beginning at `index`, before `limit`; nothing
+    // when its brackets do not close before `limit`.
+    std::optional<size_t> after(size_t index, size_t limit) const
     {
         if (nesting(at(index)) <= 0)
             return index + 1;
         // Counted without a branch on the character: which one comes next is not foreseeable.
         int open = 0;
-        for (;; ++index) {
+        for (; index < limit; ++index) {
             open += nesting(at(index));
-            if (open == 0)
+            if (open <= 0)
                 return index + 1;
         }
+        return std::nullopt;
     }
 
 private:
@@ -118,7 +176,8 @@ private:
     }
 
     const char *m_base;
-    std::span<const uint32_t> m_at;
+    const uint32_t *m_at;
+    size_t m_count;
 };
 
 qsizetype indexOf(std::span<const std::string_view> names, std::string_view name)
@@ -197,77 +256,185 @@ QByteArray FastObject::minified() const
     return object ? QByteArray::fromStdString(simdjson::minify(*object)) : QByteArray();
 }
 
+namespace {
+
+// A list of the top level: where its '[' and ']' lie in the index.
+struct ListAt {
+    size_t open;
+    size_t close;
+};
+
+} // namespace
+
 std::optional<FastListTop> readFastList(const QByteArray &bytes, std::string_view listName,
                                         std::span<const std::string_view> members,
                                         std::span<const std::string_view> fieldNames, FastListVisitor &visitor)
 {
+    static ListParser lists;
+    // Where a name with escapes is unescaped.
+    static std::vector<uint8_t> scratch;
+
     if (!objectReader().parser.implementation)   // the objects could not be read again
         return std::nullopt;
+    const size_t length = size_t(bytes.size());
     // The parser reads a little past the end: an answer with that room is read where it lies
     // (the HTTP layer leaves it), any other is copied once, and the objects point into that.
     QByteArray answer = bytes;
     if (size_t(std::max<qsizetype>(0, bytes.capacity() - bytes.size())) < simdjson::SIMDJSON_PADDING) {
         answer = QByteArray(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING), Qt::Uninitialized);
-        std::memcpy(answer.data(), bytes.constData(), size_t(bytes.size()));
-        std::memset(answer.data() + bytes.size(), 0, simdjson::SIMDJSON_PADDING);
+        std::memcpy(answer.data(), bytes.constData(), length);
+        std::memset(answer.data() + length, 0, simdjson::SIMDJSON_PADDING);
         answer.resize(bytes.size());   // keeps the room
     }
-    // The parser checks every value as the general reader would. Its parsed form lives only
-    // while the list is read (the next answer reuses the document); the records keep their
-    // text in the answer's bytes.
-    const std::optional<FastAnswer> parsed = parseFast(answer);
-    if (!parsed || !parsed->root.is_object())
+    // Buffers sized to the answer exactly would be made anew (and faulted in anew) whenever the
+    // next answer is a little longer, as a busy merchant's list is after every new order: they
+    // grow with room to spare, and never shrink.
+    const size_t room = std::max<size_t>(length + length / 4, 64 * 1024);
+    if (lists.parser.capacity() < length && !lists.allocate(room))
         return std::nullopt;
-    const Positions positions(answer.constData(), parsed->structurals);
-    SharedTexts texts;
+    const char *base = answer.constData();
+    simdjson::internal::dom_parser_implementation &stages = *lists.parser.implementation;
+    if (stages.stage1(reinterpret_cast<const uint8_t *>(base), length, simdjson::stage1_mode::regular) != simdjson::SUCCESS)
+        return std::nullopt;
+    const Positions positions(base, stages.structural_indexes.get(), stages.n_structural_indexes);
+    const size_t count = positions.count();
+    if (count < 2 || positions.at(0) != '{')
+        return std::nullopt;
 
-    FastListTop top;
-    top.members.assign(members.size(), QJsonValue(QJsonValue::Undefined));
+    // The top level, each list named `listName` left empty: its members read, and its shape
+    // checked, by the second stage.
+    std::vector<uint32_t> &piece = lists.piece;
+    piece.clear();
+    piece.push_back(positions.offset(0));
+    std::vector<ListAt> listsAt;
+    size_t listBytes = 0;
+    for (size_t at = 1; at < count;) {
+        if (positions.at(at) != '"' || at + 2 >= count)
+            break;   // no member name: the second stage refuses what it was handed
+        // The name runs to the last quote before the next structural character.
+        const char *quote = base + positions.offset(at + 1);
+        while (quote > base + positions.offset(at) && *--quote != '"') {
+        }
+        const char *from = base + positions.offset(at) + 1;
+        std::string_view name(from, size_t(std::max<qsizetype>(0, quote - from)));
+        if (name.find('\\') != std::string_view::npos) {
+            scratch.resize(name.size() + simdjson::SIMDJSON_PADDING);
+            const uint8_t *end = stages.parse_string(reinterpret_cast<const uint8_t *>(from), scratch.data());
+            if (!end)
+                return std::nullopt;
+            name = std::string_view(reinterpret_cast<const char *>(scratch.data()), size_t(end - scratch.data()));
+        }
+        const std::optional<size_t> valueEnd = positions.after(at + 2, count);
+        if (!valueEnd)
+            return std::nullopt;
+        if (name == listName && positions.at(at + 2) == '[') {
+            piece.insert(piece.end(), {positions.offset(at), positions.offset(at + 1), positions.offset(at + 2),
+                                       positions.offset(*valueEnd - 1)});
+            listsAt.push_back({at + 2, *valueEnd - 1});
+            listBytes += positions.offset(*valueEnd - 1) - positions.offset(at + 2);
+        } else {
+            positions.copy(at, *valueEnd, piece);
+        }
+        if (*valueEnd >= count)
+            break;
+        piece.push_back(positions.offset(*valueEnd));
+        if (positions.at(*valueEnd) != ',') {
+            positions.copy(*valueEnd + 1, count, piece);   // what follows, for the second stage to refuse
+            break;
+        }
+        at = *valueEnd + 1;
+    }
+    const std::optional<simdjson::dom::element> top = lists.readPiece(length - listBytes, length);
+    if (!top || !top->is_object())
+        return std::nullopt;
+
+    FastListTop result;
+    result.members.assign(members.size(), QJsonValue(QJsonValue::Undefined));
+    bool lastListIsArray = false;
+    for (const simdjson::dom::key_value_pair member : simdjson::dom::object(*top)) {
+        if (member.key == listName) {
+            lastListIsArray = member.value.is_array();
+            result.list = lastListIsArray ? FastListTop::List::Array
+                        : member.value.is_null() ? FastListTop::List::Null
+                                                 : FastListTop::List::Other;
+            continue;
+        }
+        const qsizetype asked = indexOf(members, member.key);
+        if (asked >= 0)
+            result.members[size_t(asked)] = fromFastElement(member.value);   // the last of duplicates
+    }
+    // The entries, a piece at a time, each list beginning for the visitor as it comes (the
+    // lists of the top level named so that are arrays, in order, are those found above).
     const FieldNameIndex fieldIndex(fieldNames);
+    SharedTexts texts;
     std::vector<QJsonValue> fields(fieldNames.size(), QJsonValue(QJsonValue::Undefined));
     std::vector<size_t> filled;   // the fields of the entry read last
-    size_t next = 1;              // the structural character after the answer's '{'
-    for (const simdjson::dom::key_value_pair member : simdjson::dom::object(parsed->root)) {
-        const size_t valueAt = next + 2;   // past the name and the ':'
-        next = positions.after(valueAt) + 1;
-        if (member.key != listName) {
-            const qsizetype asked = indexOf(members, member.key);
-            if (asked >= 0)
-                top.members[size_t(asked)] = fromFastElement(member.value);
-            continue;
-        }
-        top.entriesAreObjects = true;
-        if (!member.value.is_array()) {
-            top.list = member.value.is_null() ? FastListTop::List::Null : FastListTop::List::Other;
-            continue;
-        }
-        top.list = FastListTop::List::Array;
+    bool entriesAreObjects = true;
+    for (const ListAt &list : listsAt) {
         visitor.listBegins();
-        size_t entryAt = valueAt + 1;
-        for (const simdjson::dom::element entry : simdjson::dom::array(member.value)) {
-            const size_t entryEnd = positions.after(entryAt);
-            const size_t start = std::exchange(entryAt, entryEnd + 1);
-            if (!entry.is_object()) {
-                top.entriesAreObjects = false;
-                continue;
+        entriesAreObjects = true;
+        size_t at = list.open + 1;
+        while (at < list.close) {
+            // One piece: '[', some entries with their commas, ']'.
+            std::vector<size_t> &starts = lists.starts;
+            std::vector<size_t> &ends = lists.ends;
+            piece.clear();
+            starts.clear();
+            ends.clear();
+            piece.push_back(positions.offset(list.open));
+            const uint32_t firstByte = positions.offset(at);
+            constexpr uint32_t pieceBytes = 64 * 1024;
+            while (true) {
+                const std::optional<size_t> end = positions.after(at, list.close);
+                if (!end)
+                    return std::nullopt;
+                starts.push_back(at);
+                ends.push_back(*end);
+                positions.copy(at, *end, piece);
+                if (*end >= list.close) {
+                    at = *end;
+                    break;
+                }
+                if (positions.at(*end) != ',' || *end + 1 >= list.close)
+                    return std::nullopt;   // no comma between entries, or one after the last
+                at = *end + 1;
+                if (positions.offset(*end) - firstByte >= pieceBytes)
+                    break;
+                piece.push_back(positions.offset(*end));
             }
-            for (const size_t slot : filled)
-                fields[slot] = QJsonValue(QJsonValue::Undefined);
-            filled.clear();
-            for (const simdjson::dom::key_value_pair field : simdjson::dom::object(entry)) {
-                const qsizetype slot = fieldIndex.find(field.key);
-                if (slot < 0)
+            const uint32_t lastByte = positions.offset(ends.back() < list.close ? ends.back() : list.close);
+            piece.push_back(positions.offset(list.close));
+            const std::optional<simdjson::dom::element> entries = lists.readPiece(lastByte - firstByte + 2, length);
+            if (!entries || !entries->is_array())
+                return std::nullopt;
+            size_t entry = 0;
+            for (const simdjson::dom::element value : simdjson::dom::array(*entries)) {
+                const size_t start = starts[entry];
+                const size_t end = ends[entry];
+                ++entry;
+                if (!value.is_object()) {
+                    entriesAreObjects = false;
                     continue;
-                fields[size_t(slot)] = texts.value(field.value);   // the last of duplicates stays
-                filled.push_back(size_t(slot));
+                }
+                for (const size_t slot : filled)
+                    fields[slot] = QJsonValue(QJsonValue::Undefined);
+                filled.clear();
+                for (const simdjson::dom::key_value_pair field : simdjson::dom::object(value)) {
+                    const qsizetype slot = fieldIndex.find(field.key);
+                    if (slot < 0)
+                        continue;
+                    fields[size_t(slot)] = texts.value(field.value);   // the last of duplicates stays
+                    filled.push_back(size_t(slot));
+                }
+                // From its '{' to its '}', the structural character before what follows it.
+                const uint32_t from = positions.offset(start);
+                const uint32_t to = positions.offset(end - 1) + 1;
+                visitor.entry(FastObject(answer, qsizetype(from), qsizetype(to - from)), fields);
             }
-            // From its '{' to its '}', the structural character before what follows it.
-            const uint32_t from = positions.offset(start);
-            const uint32_t to = positions.offset(entryEnd - 1) + 1;
-            visitor.entry(FastObject(answer, qsizetype(from), qsizetype(to - from)), fields);
         }
     }
-    return top;
+    result.entriesAreObjects = lastListIsArray ? entriesAreObjects : true;
+    return result;
 }
 
 } // namespace Json

@@ -1,9 +1,8 @@
-// The fast reader of long list answers (`{"success": true, "orders": [...]}`) whose records keep
-// no parsed form: each member of the list is kept as the text it arrived in, inside the answer's
+// The fast reader of long list answers (`{"success": true, "orders": [...]}`) that keeps no
+// parsed form: each member of the list is kept as the text it arrived in, inside the answer's
 // own bytes, and read again (a few hundred bytes) when a field beyond the few read at once is
-// asked for. A parsed form of a long answer is twice its size; held by its records it would stay
-// as long as the list, where the answer's bytes are already there. The answer is parsed once,
-// into a document the next answer reuses, and that form is let go of when the list is read.
+// asked for. A parsed form of a long answer is twice its size and all of it fresh memory, which
+// the first answer of a session pays for in page faults; the answer's bytes are already there.
 #pragma once
 
 #include <QByteArray>
@@ -64,7 +63,7 @@ public:
 };
 
 // Reads `bytes`, a JSON object, checking every value as the general reader would. Nothing when
-// it refuses them (not JSON, not an object, integers beyond 64 bits, nesting past 1024): the
+// it refuses them (not JSON, not an object, integers beyond 64 bits, nesting past 1023): the
 // general reader may still take them, and the visitor's entries are then to be dropped.
 // `members` and `fieldNames` are ASCII names. UI thread only.
 std::optional<FastListTop> readFastList(const QByteArray &bytes, std::string_view listName,
