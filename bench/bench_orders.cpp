@@ -130,20 +130,29 @@ int decode()
     const QByteArray answer = ordersAnswer(10000);
     Bench::Series times;
     Bench::Series faults;
+    Bench::Series cpu;
+    long preemptions = 0;
     qsizetype shown = 0;
     for (int round = 0; round < 25; ++round) {
         const long faultsBefore = minorFaults();
+        const Bench::FrameCost costBefore = Bench::threadCostNow();
         const auto start = Bench::Clock::now();
         const std::optional<OrdersReply> reply = OrdersReply::fromJsonBytes(answer);
         const OrderList visible = OrderRules::applyFilter(reply->orders, u"needs_info", {QStringLiteral("7108")});
         const int needsInfo = OrderRules::needsInfoCount(reply->orders);
         const double revenue = reply->totalRevenue();
         times.add(msSince(start));
+        const Bench::FrameCost cost = Bench::costSince(costBefore);
+        cpu.add(cost.cpuMs);
+        preemptions += cost.preemptions;
         faults.add(double(minorFaults() - faultsBefore));
         shown = visible.size() + needsInfo + qsizetype(revenue > 0);
     }
     std::printf("decode + filter 10,000 orders: %.1f MB answer, %lld shown; page faults: first round %.0f, median %.0f\n",
                 double(answer.size()) / 1e6, qlonglong(shown), faults.values().first(), faults.median());
+    // A round whose CPU time is far below its wall time waited for the core.
+    std::printf("  (CPU: first round %.2f ms, median %.2f ms, worst %.2f ms; %ld preemptions in all rounds)\n",
+                cpu.values().first(), cpu.median(), cpu.worst(), preemptions);
     Bench::check("decode + filter 10,000 orders, first round", times.values().first(), 20, "ms");
     Bench::checkMedian("decode + filter 10,000 orders", times, 20);
     return Bench::exitCode();
