@@ -147,6 +147,24 @@ protected:
     }
 };
 
+// The preview frame over `cover`. Drawn at its own size, an RGB32 frame would be copied row by
+// row with memcpy, whose string copy runs several times slower on some processors when the
+// target row starts a few bytes after the source's place within a page (4 to 5 ms instead of
+// under 1 for a 1920 x 1080 frame). Its pixels (0xffRRGGBB) are also opaque premultiplied
+// ones: read as such, without a copy, they go through the raster engine's vector blend, as
+// fast wherever the rows lie, and land as the same pixels.
+void drawCameraFrame(QPainter &painter, const QRectF &cover, const QImage &frame)
+{
+    if (frame.format() != QImage::Format_RGB32 || cover.size() != QSizeF(frame.size()) / frame.devicePixelRatio()) {
+        painter.drawImage(cover, frame);
+        return;
+    }
+    QImage opaque(frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine(),
+                  QImage::Format_ARGB32_Premultiplied);
+    opaque.setDevicePixelRatio(frame.devicePixelRatio());
+    painter.drawImage(cover, opaque);
+}
+
 } // namespace
 
 // --- camera area ---------------------------------------------------------------------------------
@@ -206,7 +224,7 @@ void DocumentCameraArea::paintEvent(QPaintEvent *)
         return;
     // The preview keeps the camera's own orientation and covers the area.
     if (frame)
-        painter.drawImage(cover, *frame);
+        drawCameraFrame(painter, cover, *frame);
     const bool detected = m_state->_isDocumentDetected;
     ScannerCornersPainter(detected ? systemGreen : captureWhite(0.45), detected).paint(painter, area);
 

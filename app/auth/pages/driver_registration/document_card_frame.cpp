@@ -6,6 +6,8 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -152,6 +154,136 @@ const QList<CardGlow> &cachedCardGlow(const QRectF &frame, const QColor &color, 
     return glow;
 }
 
+// Device pixels `pixels` of what `draw` paints in the area's points, on a layer of their own:
+// drawn back at the same pixels, whole pixels from where they were made, every pixel gets the
+// coverage and colour a direct paint would have given it.
+CardGlow renderCardLayer(const QRect &pixels, qreal devicePixelRatio, const std::function<void(QPainter &)> &draw)
+{
+    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-pixels.topLeft());
+        painter.scale(devicePixelRatio, devicePixelRatio);
+        draw(painter);
+    }
+    layer.setDevicePixelRatio(devicePixelRatio);
+    return CardGlow{layer, QPointF(pixels.topLeft()) / devicePixelRatio};
+}
+
+// What the overlay draws the same on every preview frame of one size and colour, in device
+// pixels: the dimmed surround as plain rectangles where nothing but the veil lies, the strips
+// about the frame's edge (its rounded corners and antialiased sides) as layers, and the marks as
+// one layer per corner. Rasterising the surround and stroking the marks anew on every preview
+// frame cost more than the rest of the frame together.
+struct CardOverlayLayers {
+    QList<QRect> veil;            // device pixels filled with the veil's black
+    QList<CardGlow> edge;         // the surround about the frame's edge
+    QList<CardGlow> marks;
+};
+
+QPainterPath cardDimmedPath(QSizeF size, const QRectF &frame)
+{
+    QPainterPath dimmed;
+    dimmed.setFillRule(Qt::OddEvenFill);
+    dimmed.addRect(QRectF(QPointF(0, 0), size));
+    dimmed.addRoundedRect(frame, ScannerCornersPainter::cornerRadius, ScannerCornersPainter::cornerRadius);
+    return dimmed;
+}
+
+QColor cardVeilColor()
+{
+    QColor veil(Qt::black);
+    veil.setAlphaF(float(ScannerCornersPainter::dimAlpha));
+    return veil;
+}
+
+QPen cardMarkPen(const QColor &color)
+{
+    return QPen(color, ScannerCornersPainter::markWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+CardOverlayLayers renderCardOverlay(QSizeF size, const QRectF &frame, const QColor &color, qreal ratio, QSize pixels)
+{
+    CardOverlayLayers layers;
+    const QRect device(QPoint(0, 0), pixels);
+    const QRectF frameDevice(frame.topLeft() * ratio, frame.bottomRight() * ratio);
+    // The frame's box, a pixel more each way for its antialiased edge.
+    const QRect box = frameDevice.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(device);
+    // Inside this the hole is clear: a pixel in from the end of every corner's bend.
+    const qreal bend = ScannerCornersPainter::cornerRadius * ratio;
+    const QRect clear(QPoint(int(std::ceil(frameDevice.left() + bend)) + 1, int(std::ceil(frameDevice.top() + bend)) + 1),
+                      QPoint(int(std::floor(frameDevice.right() - bend)) - 2, int(std::floor(frameDevice.bottom() - bend)) - 2));
+    const auto addVeil = [&](const QRect &rect) {
+        if (!rect.isEmpty())
+            layers.veil.append(rect);
+    };
+    addVeil(QRect(0, 0, pixels.width(), box.top()));
+    addVeil(QRect(0, box.bottom() + 1, pixels.width(), pixels.height() - box.bottom() - 1));
+    addVeil(QRect(0, box.top(), box.left(), box.height()));
+    addVeil(QRect(box.right() + 1, box.top(), pixels.width() - box.right() - 1, box.height()));
+
+    const QPainterPath dimmed = cardDimmedPath(size, frame);
+    const QColor veil = cardVeilColor();
+    const auto addEdge = [&](const QRect &rect) {
+        if (!rect.isEmpty())
+            layers.edge.append(renderCardLayer(rect, ratio, [&](QPainter &painter) { painter.fillPath(dimmed, veil); }));
+    };
+    if (clear.isEmpty() || !box.contains(clear)) {
+        addEdge(box);
+    } else {
+        addEdge(QRect(QPoint(box.left(), box.top()), QPoint(box.right(), clear.top() - 1)));
+        addEdge(QRect(QPoint(box.left(), clear.bottom() + 1), QPoint(box.right(), box.bottom())));
+        addEdge(QRect(QPoint(box.left(), clear.top()), QPoint(clear.left() - 1, clear.bottom())));
+        addEdge(QRect(QPoint(clear.right() + 1, clear.top()), QPoint(box.right(), clear.bottom())));
+    }
+
+    // The marks reach an arm and half the pen beyond each corner; two pixels more for their
+    // antialiased edge. Corners so close that their pieces would meet make one piece.
+    const QPainterPath marks = ScannerCornersPainter::cornerMarks(frame);
+    const QPen pen = cardMarkPen(color);
+    const qreal reach = (ScannerCornersPainter::markWidth / 2 + 2) * ratio;
+    const qreal arm = ScannerCornersPainter::markLength * ratio;
+    const auto addMarks = [&](const QRect &rect) {
+        const QRect piece = rect.intersected(device);
+        if (!piece.isEmpty())
+            layers.marks.append(renderCardLayer(piece, ratio, [&](QPainter &painter) {
+                painter.setPen(pen);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(marks);
+            }));
+    };
+    if (frameDevice.width() < 2 * (arm + 2 * reach) + 2 || frameDevice.height() < 2 * (arm + 2 * reach) + 2) {
+        addMarks(frameDevice.adjusted(-reach, -reach, reach, reach).toAlignedRect());
+    } else {
+        for (const qreal top : {frameDevice.top() - reach, frameDevice.bottom() - arm - reach}) {
+            for (const qreal left : {frameDevice.left() - reach, frameDevice.right() - arm - reach})
+                addMarks(QRectF(left, top, arm + 2 * reach, arm + 2 * reach).toAlignedRect());
+        }
+    }
+    return layers;
+}
+
+// The layers of the last size and colour drawn.
+const CardOverlayLayers &cachedCardOverlay(QSizeF size, const QRectF &frame, const QColor &color, qreal ratio, QSize pixels)
+{
+    struct Key {
+        QSizeF size;
+        QRgb color = 0;
+        qreal ratio = 0;
+        bool operator==(const Key &) const = default;
+    };
+    static Key key;
+    static std::optional<CardOverlayLayers> layers;
+    const Key wanted{size, color.rgba(), ratio};
+    if (!layers || !(key == wanted)) {
+        layers = renderCardOverlay(size, frame, color, ratio, pixels);
+        key = wanted;
+    }
+    return *layers;
+}
+
 } // namespace
 
 namespace DocumentCardFrame {
@@ -266,25 +398,36 @@ QPainterPath ScannerCornersPainter::cornerMarks(const QRectF &frame)
 void ScannerCornersPainter::paint(QPainter &painter, QSizeF size) const
 {
     const QRectF frame = DocumentCardFrame::overlayFrame(size);
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    QPainterPath dimmed;
-    dimmed.setFillRule(Qt::OddEvenFill);
-    dimmed.addRect(QRectF(QPointF(0, 0), size));
-    dimmed.addRoundedRect(frame, cornerRadius, cornerRadius);
-    QColor veil(Qt::black);
-    veil.setAlphaF(float(dimAlpha));
-    painter.fillPath(dimmed, veil);
-
-    const QPainterPath marks = cornerMarks(frame);
-    painter.setPen(QPen(color, markWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(marks);
+    // The kept layers lie on whole device pixels: an area of whole device pixels at a whole
+    // pixel ratio. Any other is drawn as it comes.
+    const QSizeF deviceSize = size * ratio;
+    const bool onWholePixels = ratio == std::round(ratio) && deviceSize.width() == std::round(deviceSize.width())
+                               && deviceSize.height() == std::round(deviceSize.height());
+    if (onWholePixels) {
+        const QSize pixels(int(deviceSize.width()), int(deviceSize.height()));
+        const CardOverlayLayers &layers = cachedCardOverlay(size, frame, color, ratio, pixels);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        const QColor veil = cardVeilColor();
+        for (const QRect &rect : layers.veil)
+            painter.fillRect(QRectF(QPointF(rect.topLeft()) / ratio, QSizeF(rect.size()) / ratio), veil);
+        for (const CardGlow &piece : layers.edge)
+            painter.drawImage(piece.origin, piece.layer);
+        for (const CardGlow &piece : layers.marks)
+            painter.drawImage(piece.origin, piece.layer);
+    } else {
+        painter.fillPath(cardDimmedPath(size, frame), cardVeilColor());
+        painter.setPen(cardMarkPen(color));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(cornerMarks(frame));
+    }
 
     // The same marks once more, wide, faint and blurred: a glow around them.
     if (isDetected) {
-        const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+        painter.setRenderHint(QPainter::Antialiasing);
         for (const CardGlow &piece : cachedCardGlow(frame, color, ratio))
             painter.drawImage(piece.origin, piece.layer);
     }
