@@ -178,10 +178,22 @@ CardGlow renderCardLayer(const QRect &pixels, qreal devicePixelRatio, const std:
 // one layer per corner. Rasterising the surround and stroking the marks anew on every preview
 // frame cost more than the rest of the frame together.
 struct CardOverlayLayers {
-    QList<QRect> veil;            // device pixels filled with the veil's black
-    QList<CardGlow> edge;         // the surround about the frame's edge
+    QList<QRect> veil;            // device pixels filled with the veil's black, in bands
+    QList<CardGlow> edge;         // the surround about the frame's edge, in bands
     QList<CardGlow> marks;
 };
+
+// `rect` in bands of at most 64 rows. The raster engine hands a fill of 96 rows or more to its
+// thread pool in pieces and waits for them; on a busy machine waking the pool's threads costs
+// more than the blend, and the first frame also pays for starting them.
+QList<QRect> cardBands(const QRect &rect)
+{
+    constexpr int bandRows = 64;
+    QList<QRect> bands;
+    for (int top = rect.top(); top <= rect.bottom() && !rect.isEmpty(); top += bandRows)
+        bands.append(QRect(rect.left(), top, rect.width(), std::min(bandRows, rect.bottom() + 1 - top)));
+    return bands;
+}
 
 QPainterPath cardDimmedPath(QSizeF size, const QRectF &frame)
 {
@@ -215,10 +227,7 @@ CardOverlayLayers renderCardOverlay(QSizeF size, const QRectF &frame, const QCol
     const qreal bend = ScannerCornersPainter::cornerRadius * ratio;
     const QRect clear(QPoint(int(std::ceil(frameDevice.left() + bend)) + 1, int(std::ceil(frameDevice.top() + bend)) + 1),
                       QPoint(int(std::floor(frameDevice.right() - bend)) - 2, int(std::floor(frameDevice.bottom() - bend)) - 2));
-    const auto addVeil = [&](const QRect &rect) {
-        if (!rect.isEmpty())
-            layers.veil.append(rect);
-    };
+    const auto addVeil = [&](const QRect &rect) { layers.veil.append(cardBands(rect)); };
     addVeil(QRect(0, 0, pixels.width(), box.top()));
     addVeil(QRect(0, box.bottom() + 1, pixels.width(), pixels.height() - box.bottom() - 1));
     addVeil(QRect(0, box.top(), box.left(), box.height()));
@@ -227,8 +236,8 @@ CardOverlayLayers renderCardOverlay(QSizeF size, const QRectF &frame, const QCol
     const QPainterPath dimmed = cardDimmedPath(size, frame);
     const QColor veil = cardVeilColor();
     const auto addEdge = [&](const QRect &rect) {
-        if (!rect.isEmpty())
-            layers.edge.append(renderCardLayer(rect, ratio, [&](QPainter &painter) { painter.fillPath(dimmed, veil); }));
+        for (const QRect &band : cardBands(rect))
+            layers.edge.append(renderCardLayer(band, ratio, [&](QPainter &painter) { painter.fillPath(dimmed, veil); }));
     };
     if (clear.isEmpty() || !box.contains(clear)) {
         addEdge(box);
