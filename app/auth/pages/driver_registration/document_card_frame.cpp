@@ -1,12 +1,12 @@
 #include "auth/pages/driver_registration/document_card_frame.h"
 
+#include "auth/pages/driver_registration/capture_overlay_layers.h"
 #include "utils/image_decoding.h"
 
 #include <QBuffer>
 #include <QPainter>
 
 #include <cmath>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -154,24 +154,6 @@ const QList<CardGlow> &cachedCardGlow(const QRectF &frame, const QColor &color, 
     return glow;
 }
 
-// Device pixels `pixels` of what `draw` paints in the area's points, on a layer of their own:
-// drawn back at the same pixels, whole pixels from where they were made, every pixel gets the
-// coverage and colour a direct paint would have given it.
-CardGlow renderCardLayer(const QRect &pixels, qreal devicePixelRatio, const std::function<void(QPainter &)> &draw)
-{
-    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QPainter painter(&layer);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-pixels.topLeft());
-        painter.scale(devicePixelRatio, devicePixelRatio);
-        draw(painter);
-    }
-    layer.setDevicePixelRatio(devicePixelRatio);
-    return CardGlow{layer, QPointF(pixels.topLeft()) / devicePixelRatio};
-}
-
 // What the overlay draws the same on every preview frame of one size and colour, in device
 // pixels: the dimmed surround as plain rectangles where nothing but the veil lies, the strips
 // about the frame's edge (its rounded corners and antialiased sides) as layers, and the marks as
@@ -179,21 +161,9 @@ CardGlow renderCardLayer(const QRect &pixels, qreal devicePixelRatio, const std:
 // frame cost more than the rest of the frame together.
 struct CardOverlayLayers {
     QList<QRect> veil;            // device pixels filled with the veil's black, in bands
-    QList<CardGlow> edge;         // the surround about the frame's edge, in bands
-    QList<CardGlow> marks;
+    QList<CaptureOverlayLayers::Layer> edge;    // the surround about the frame's edge, in bands
+    QList<CaptureOverlayLayers::Layer> marks;
 };
-
-// `rect` in bands of at most 64 rows. The raster engine hands a fill of 96 rows or more to its
-// thread pool in pieces and waits for them; on a busy machine waking the pool's threads costs
-// more than the blend, and the first frame also pays for starting them.
-QList<QRect> cardBands(const QRect &rect)
-{
-    constexpr int bandRows = 64;
-    QList<QRect> bands;
-    for (int top = rect.top(); top <= rect.bottom() && !rect.isEmpty(); top += bandRows)
-        bands.append(QRect(rect.left(), top, rect.width(), std::min(bandRows, rect.bottom() + 1 - top)));
-    return bands;
-}
 
 QPainterPath cardDimmedPath(QSizeF size, const QRectF &frame)
 {
@@ -227,7 +197,7 @@ CardOverlayLayers renderCardOverlay(QSizeF size, const QRectF &frame, const QCol
     const qreal bend = ScannerCornersPainter::cornerRadius * ratio;
     const QRect clear(QPoint(int(std::ceil(frameDevice.left() + bend)) + 1, int(std::ceil(frameDevice.top() + bend)) + 1),
                       QPoint(int(std::floor(frameDevice.right() - bend)) - 2, int(std::floor(frameDevice.bottom() - bend)) - 2));
-    const auto addVeil = [&](const QRect &rect) { layers.veil.append(cardBands(rect)); };
+    const auto addVeil = [&](const QRect &rect) { layers.veil.append(CaptureOverlayLayers::bands(rect)); };
     addVeil(QRect(0, 0, pixels.width(), box.top()));
     addVeil(QRect(0, box.bottom() + 1, pixels.width(), pixels.height() - box.bottom() - 1));
     addVeil(QRect(0, box.top(), box.left(), box.height()));
@@ -236,8 +206,8 @@ CardOverlayLayers renderCardOverlay(QSizeF size, const QRectF &frame, const QCol
     const QPainterPath dimmed = cardDimmedPath(size, frame);
     const QColor veil = cardVeilColor();
     const auto addEdge = [&](const QRect &rect) {
-        for (const QRect &band : cardBands(rect))
-            layers.edge.append(renderCardLayer(band, ratio, [&](QPainter &painter) { painter.fillPath(dimmed, veil); }));
+        for (const QRect &band : CaptureOverlayLayers::bands(rect))
+            layers.edge.append(CaptureOverlayLayers::render(band, ratio, [&](QPainter &painter) { painter.fillPath(dimmed, veil); }));
     };
     if (clear.isEmpty() || !box.contains(clear)) {
         addEdge(box);
@@ -257,7 +227,7 @@ CardOverlayLayers renderCardOverlay(QSizeF size, const QRectF &frame, const QCol
     const auto addMarks = [&](const QRect &rect) {
         const QRect piece = rect.intersected(device);
         if (!piece.isEmpty())
-            layers.marks.append(renderCardLayer(piece, ratio, [&](QPainter &painter) {
+            layers.marks.append(CaptureOverlayLayers::render(piece, ratio, [&](QPainter &painter) {
                 painter.setPen(pen);
                 painter.setBrush(Qt::NoBrush);
                 painter.drawPath(marks);
@@ -411,22 +381,15 @@ void ScannerCornersPainter::paint(QPainter &painter, QSizeF size) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    // The kept layers lie on whole device pixels: an area of whole device pixels at a whole
-    // pixel ratio. Any other is drawn as it comes.
-    const QSizeF deviceSize = size * ratio;
-    const bool onWholePixels = ratio == std::round(ratio) && deviceSize.width() == std::round(deviceSize.width())
-                               && deviceSize.height() == std::round(deviceSize.height());
-    if (onWholePixels) {
-        const QSize pixels(int(deviceSize.width()), int(deviceSize.height()));
+    // The kept layers lie on whole device pixels; any other area is drawn as it comes.
+    if (CaptureOverlayLayers::onWholePixels(size, ratio)) {
+        const QSize pixels = (size * ratio).toSize();
         const CardOverlayLayers &layers = cachedCardOverlay(size, frame, color, ratio, pixels);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        const QColor veil = cardVeilColor();
-        for (const QRect &rect : layers.veil)
-            painter.fillRect(QRectF(QPointF(rect.topLeft()) / ratio, QSizeF(rect.size()) / ratio), veil);
-        for (const CardGlow &piece : layers.edge)
-            painter.drawImage(piece.origin, piece.layer);
-        for (const CardGlow &piece : layers.marks)
-            painter.drawImage(piece.origin, piece.layer);
+        CaptureOverlayLayers::fillPixels(painter, layers.veil, cardVeilColor(), ratio);
+        for (const CaptureOverlayLayers::Layer &piece : layers.edge)
+            painter.drawImage(piece.origin, piece.image);
+        for (const CaptureOverlayLayers::Layer &piece : layers.marks)
+            painter.drawImage(piece.origin, piece.image);
     } else {
         painter.fillPath(cardDimmedPath(size, frame), cardVeilColor());
         painter.setPen(cardMarkPen(color));
@@ -436,7 +399,6 @@ void ScannerCornersPainter::paint(QPainter &painter, QSizeF size) const
 
     // The same marks once more, wide, faint and blurred: a glow around them.
     if (isDetected) {
-        painter.setRenderHint(QPainter::Antialiasing);
         for (const CardGlow &piece : cachedCardGlow(frame, color, ratio))
             painter.drawImage(piece.origin, piece.layer);
     }

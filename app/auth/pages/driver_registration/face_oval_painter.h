@@ -56,9 +56,10 @@ public:
     qreal veilOpacity() const { return faceDetected || capturing ? 0.38 : 0.52; }
 
 private:
-    void _drawDashedOval(QPainter &painter, const QRectF &oval, const QColor &colour) const;
+    // The dashes `from` to `to` (not included).
+    void _drawDashedOval(QPainter &painter, const QRectF &oval, const QColor &colour, qsizetype from, qsizetype to) const;
     void _drawCornerBrackets(QPainter &painter, const QRectF &oval, const QColor &colour) const;
     void drawVeil(QPainter &painter, const QSizeF &size, const QRectF &oval) const;
     void drawScanningArcs(QPainter &painter, const QRectF &oval) const;
-    void drawGlowRing(QPainter &painter, const QRectF &oval, qreal glowWidth, qreal glowOpacity) const;
+    void drawGlowRing(QPainter &painter, const QSizeF &size, const QRectF &oval, qreal glowWidth, qreal glowOpacity) const;
 };
