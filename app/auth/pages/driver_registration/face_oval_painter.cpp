@@ -23,6 +23,19 @@ constexpr qreal ovalDashGap = 7;
 constexpr qreal ovalArcSpan = 1.1;   // radians
 constexpr qreal ovalGlowSigma = 14;
 
+// The glow's stroke width and opacity while a face is seen and while a capture runs.
+struct OvalGlowLook {
+    qreal width;
+    qreal opacity;
+};
+constexpr OvalGlowLook faceSeenGlow{4.5, 0.65};
+constexpr OvalGlowLook capturingGlow{4, 0.7};
+
+qreal ovalGlowMargin(qreal width)
+{
+    return std::ceil(ovalGlowSigma * 3 + width);
+}
+
 QColor ovalWhite(qreal opacity)
 {
     QColor colour(Qt::white);
@@ -170,6 +183,24 @@ const QImage &cachedOvalGlow(qreal width, qreal opacity, qreal pixelRatio, qreal
     QImage glow = blurredOvalAlpha(stroke, ovalGlowSigma * pixelRatio);
     glow.setDevicePixelRatio(pixelRatio);
     return *glows.insert(key, std::move(glow));
+}
+
+// Makes, one per call, the glows of the looks to come that are not kept yet; the second and
+// later scanning frames call it. A glow's blur costs a few milliseconds: made in the frame in
+// which a face is first seen, or a capture starts, it made that frame late.
+void prepareOvalGlows(qreal pixelRatio)
+{
+    static int scanningFrames = 0;
+    static QList<std::pair<const OvalGlowLook *, qreal>> made;
+    if (++scanningFrames < 2)
+        return;
+    for (const OvalGlowLook *glow : {&faceSeenGlow, &capturingGlow}) {
+        if (made.contains(std::pair(glow, pixelRatio)))
+            continue;
+        (void)cachedOvalGlow(glow->width, glow->opacity, pixelRatio, ovalGlowMargin(glow->width));
+        made.append(std::pair(glow, pixelRatio));
+        return;
+    }
 }
 
 // A ripple ring `grow` whole pixels beyond the oval, in solid green, about (0, 0) with a margin
@@ -505,7 +536,7 @@ void FaceOvalPainter::drawGlowRing(QPainter &painter, const QSizeF &size, const 
                                    qreal glowOpacity) const
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const qreal margin = std::ceil(ovalGlowSigma * 3 + glowWidth);
+    const qreal margin = ovalGlowMargin(glowWidth);
     const QImage &glow = cachedOvalGlow(glowWidth, glowOpacity, ratio, margin);
     painter.drawImage(oval.topLeft() - QPointF(margin, margin), glow);
     static OvalLayer ring;
@@ -524,7 +555,7 @@ void FaceOvalPainter::paint(QPainter &painter, const QSizeF &size) const
     painter.setRenderHint(QPainter::Antialiasing);
     drawVeil(painter, size, oval);
     if (capturing) {
-        drawGlowRing(painter, size, oval, 4, 0.7);
+        drawGlowRing(painter, size, oval, capturingGlow.width, capturingGlow.opacity);
     } else if (faceDetected) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         for (const RippleRing &ring : rippleRings(oval, ripple)) {
@@ -535,7 +566,7 @@ void FaceOvalPainter::paint(QPainter &painter, const QSizeF &size) const
             painter.drawImage(oval.topLeft() - QPointF(grow + 2, grow + 2), cachedRippleRing(grow, ratio));
         }
         painter.setOpacity(1);
-        drawGlowRing(painter, size, oval, 4.5, 0.65);
+        drawGlowRing(painter, size, oval, faceSeenGlow.width, faceSeenGlow.opacity);
     } else {
         // The last dash ends where the first begins and is drawn over it: it stays out of the
         // layer, so the pixels they share are blended twice as before.
@@ -548,6 +579,7 @@ void FaceOvalPainter::paint(QPainter &painter, const QSizeF &size) const
         static OvalLayer brackets;
         drawOvalLayer(painter, brackets, size, oval,
                       [&](QPainter &layer) { _drawCornerBrackets(layer, oval, ovalWhite(0.6)); });
+        prepareOvalGlows(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     }
     painter.restore();
 }
