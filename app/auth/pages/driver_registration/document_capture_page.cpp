@@ -45,6 +45,12 @@ VelkaroTextStyle captureTextStyle(qreal size, int weight, QColor color = {})
     return style;
 }
 
+// The status pill's face.
+QFont capturePillFont()
+{
+    return captureTextStyle(13, 600).font();
+}
+
 QColor captureWhite(qreal opacity)
 {
     return VelkaroTheme::withAlpha(QColor(Qt::white), opacity);
@@ -174,6 +180,9 @@ DocumentCameraArea::DocumentCameraArea(DocumentCaptureState *state, QWidget *par
 {
     setObjectName(QStringLiteral("cameraArea"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The pill's face is opened and its text shaped now, as the sheet is built, rather than in
+    // the preview's first frame (a few milliseconds of font loading).
+    (void)QFontMetricsF(capturePillFont()).horizontalAdvance(pillText());
     connect(state, &DocumentCaptureState::changed, this, qOverload<>(&QWidget::update));
     // The ring empties smoothly between the count's steps.
     auto *ring = new QTimer(this);
@@ -230,7 +239,7 @@ void DocumentCameraArea::paintEvent(QPaintEvent *)
 
     // The status pill, centred 20 below the top.
     const QString pill = pillText();
-    const QFont pillFont = captureTextStyle(13, 600).font();
+    const QFont pillFont = capturePillFont();
     const QFontMetricsF metrics(pillFont);
     const qreal pillWidth = 16 + 6 + 8 + metrics.horizontalAdvance(pill) + 16;
     const qreal pillHeight = std::max(metrics.height(), 6.0) + 16;
