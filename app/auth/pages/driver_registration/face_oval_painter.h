@@ -6,8 +6,10 @@
 //
 // Built anew on every tick of the step's rotation and ripple; `shouldRepaint` compares the four
 // inputs. What does not change from frame to frame is made once and kept: the dashes (built
-// from pieces of the outline), the blurred glow of each width and opacity, the ripple rings of
-// each whole-pixel size, and the veil layer of the last size and shade.
+// from pieces of the outline), the blurred glow of each width and opacity (made while scanning,
+// ahead of the looks that show them), the ripple rings of each whole-pixel size, the veil layer
+// of the last size and shade, and the still strokes (dashes, brackets, green ring) as layers of
+// the last size on the device's pixel grid.
 #pragma once
 
 #include <QLineF>
