@@ -6,8 +6,9 @@
 //         countdown ring.
 //   face: the selfie preview's face oval while scanning (veil, dashes, two turning arcs), while
 //         a face is seen (ripples and the blurred glow) and while capturing (glow only). The
-//         glow and the dashes are made once, in the first frame of each look; that frame is
-//         counted with the others and reported apart.
+//         dashes are made once, in the first scanning frame, the two glows in the scanning
+//         frames after it (one each); those frames are counted with the others, the first of
+//         each look also reported apart.
 #include "bench_support.h"
 
 #include "auth/pages/driver_registration/document_capture_page.h"

@@ -244,6 +244,60 @@ private slots:
         QVERIFY(ScannerCornersPainter(Qt::white, true).shouldRepaint(ScannerCornersPainter(Qt::white, false)));
     }
 
+    // The surround and the marks are kept as layers on the device's pixel grid, the surround
+    // partly as plain rectangles: at any size and whole pixel ratio the overlay leaves the
+    // pixels a direct paint of the dimmed path and the marks leaves, also when another size was
+    // drawn just before (its layers are not reused).
+    void overlayLayersMatchADirectPaint_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("pixelRatio");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("camera sheet") << QSize(400, 600) << 1.0 << QColor(255, 255, 255, 115);
+        QTest::newRow("full HD, green") << QSize(1920, 1080) << 1.0 << QColor(0x34, 0xC7, 0x59);
+        QTest::newRow("odd size at 2x") << QSize(401, 603) << 2.0 << QColor(255, 255, 255, 115);
+        QTest::newRow("narrow: the marks make one layer") << QSize(120, 300) << 1.0 << QColor(0x34, 0xC7, 0x59);
+    }
+    void overlayLayersMatchADirectPaint()
+    {
+        QFETCH(QSize, size);
+        QFETCH(qreal, pixelRatio);
+        QFETCH(QColor, color);
+        const auto backdrop = [pixelRatio](QSize points) {
+            QImage image(points * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(pixelRatio);
+            QPainter painter(&image);
+            QLinearGradient shade(0, 0, points.width(), points.height());
+            shade.setColorAt(0, QColor(40, 60, 80));
+            shade.setColorAt(1, QColor(200, 180, 150));
+            painter.fillRect(QRectF(QPointF(0, 0), QSizeF(points)), shade);
+            return image;
+        };
+        const auto overlay = [&](QSize points) {
+            QImage image = backdrop(points);
+            QPainter painter(&image);
+            ScannerCornersPainter(color, false).paint(painter, QSizeF(points));
+            return image;
+        };
+        (void)overlay(QSize(300, 300));
+        const QImage kept = overlay(size);
+
+        QImage direct = backdrop(size);
+        {
+            QPainter painter(&direct);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF frame = DocumentCardFrame::overlayFrame(QSizeF(size));
+            QPainterPath dimmed;
+            dimmed.setFillRule(Qt::OddEvenFill);
+            dimmed.addRect(QRectF(QPointF(0, 0), QSizeF(size)));
+            dimmed.addRoundedRect(frame, ScannerCornersPainter::cornerRadius, ScannerCornersPainter::cornerRadius);
+            painter.fillPath(dimmed, QColor(0, 0, 0, 128));
+            painter.setPen(QPen(color, ScannerCornersPainter::markWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPath(ScannerCornersPainter::cornerMarks(frame));
+        }
+        QCOMPARE(kept, direct);
+    }
+
     // --- a capture from start to upload -------------------------------------------------------
 
     void captureUploadsAndWritesTheStepsKeys_data()

@@ -517,6 +517,30 @@ private slots:
         QVERIFY(qGreen(first.pixel(200, 250 - 132 - 12)) > qRed(first.pixel(200, 250 - 132 - 12)));
     }
 
+    // The still strokes of a look (dashes and brackets, or the green ring) are kept per size and
+    // pixel ratio: a look painted after it was painted at another size or ratio paints as before.
+    void stillStrokesFollowTheSize_data()
+    {
+        QTest::addColumn<bool>("faceDetected");
+        QTest::addColumn<bool>("capturing");
+        QTest::newRow("scanning") << false << false;
+        QTest::newRow("face seen") << true << false;
+        QTest::newRow("capturing") << true << true;
+    }
+    void stillStrokesFollowTheSize()
+    {
+        QFETCH(bool, faceDetected);
+        QFETCH(bool, capturing);
+        const FaceOvalPainter look(0.7, 0, faceDetected, capturing);
+        const QImage first = paintedOval(look);
+        (void)paintedOval(look, QSize(640, 360));
+        (void)paintedOval(look, QSize(400, 500), 2);
+        QCOMPARE(paintedOval(look), first);
+        // Moved with the area's centre: the oval's line is where the layer was not made.
+        const QImage wider = paintedOval(look, QSize(640, 500));
+        QCOMPARE(wider.copy(120, 0, 400, 500), first);
+    }
+
     void mirroredNames_data()
     {
         QTest::addColumn<QString>("picture");

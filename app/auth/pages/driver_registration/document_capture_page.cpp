@@ -45,6 +45,12 @@ VelkaroTextStyle captureTextStyle(qreal size, int weight, QColor color = {})
     return style;
 }
 
+// The status pill's face.
+QFont capturePillFont()
+{
+    return captureTextStyle(13, 600).font();
+}
+
 QColor captureWhite(qreal opacity)
 {
     return VelkaroTheme::withAlpha(QColor(Qt::white), opacity);
@@ -147,6 +153,24 @@ protected:
     }
 };
 
+// The preview frame over `cover`. Drawn at its own size, an RGB32 frame would be copied row by
+// row with memcpy, whose string copy runs several times slower on some processors when the
+// target row starts a few bytes after the source's place within a page (4 to 5 ms instead of
+// under 1 for a 1920 x 1080 frame). Its pixels (0xffRRGGBB) are also opaque premultiplied
+// ones: read as such, without a copy, they go through the raster engine's vector blend, as
+// fast wherever the rows lie, and land as the same pixels.
+void drawCameraFrame(QPainter &painter, const QRectF &cover, const QImage &frame)
+{
+    if (frame.format() != QImage::Format_RGB32 || cover.size() != QSizeF(frame.size()) / frame.devicePixelRatio()) {
+        painter.drawImage(cover, frame);
+        return;
+    }
+    QImage opaque(frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine(),
+                  QImage::Format_ARGB32_Premultiplied);
+    opaque.setDevicePixelRatio(frame.devicePixelRatio());
+    painter.drawImage(cover, opaque);
+}
+
 } // namespace
 
 // --- camera area ---------------------------------------------------------------------------------
@@ -156,6 +180,9 @@ DocumentCameraArea::DocumentCameraArea(DocumentCaptureState *state, QWidget *par
 {
     setObjectName(QStringLiteral("cameraArea"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The pill's face is opened and its text shaped now, as the sheet is built, rather than in
+    // the preview's first frame (a few milliseconds of font loading).
+    (void)QFontMetricsF(capturePillFont()).horizontalAdvance(pillText());
     connect(state, &DocumentCaptureState::changed, this, qOverload<>(&QWidget::update));
     // The ring empties smoothly between the count's steps.
     auto *ring = new QTimer(this);
@@ -206,13 +233,13 @@ void DocumentCameraArea::paintEvent(QPaintEvent *)
         return;
     // The preview keeps the camera's own orientation and covers the area.
     if (frame)
-        painter.drawImage(cover, *frame);
+        drawCameraFrame(painter, cover, *frame);
     const bool detected = m_state->_isDocumentDetected;
     ScannerCornersPainter(detected ? systemGreen : captureWhite(0.45), detected).paint(painter, area);
 
     // The status pill, centred 20 below the top.
     const QString pill = pillText();
-    const QFont pillFont = captureTextStyle(13, 600).font();
+    const QFont pillFont = capturePillFont();
     const QFontMetricsF metrics(pillFont);
     const qreal pillWidth = 16 + 6 + 8 + metrics.horizontalAdvance(pill) + 16;
     const qreal pillHeight = std::max(metrics.height(), 6.0) + 16;

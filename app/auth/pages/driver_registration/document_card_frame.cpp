@@ -1,11 +1,13 @@
 #include "auth/pages/driver_registration/document_card_frame.h"
 
+#include "auth/pages/driver_registration/capture_overlay_layers.h"
 #include "utils/image_decoding.h"
 
 #include <QBuffer>
 #include <QPainter>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -152,6 +154,115 @@ const QList<CardGlow> &cachedCardGlow(const QRectF &frame, const QColor &color, 
     return glow;
 }
 
+// What the overlay draws the same on every preview frame of one size and colour, in device
+// pixels: the dimmed surround as plain rectangles where nothing but the veil lies, the strips
+// about the frame's edge (its rounded corners and antialiased sides) as layers, and the marks as
+// one layer per corner. Rasterising the surround and stroking the marks anew on every preview
+// frame cost more than the rest of the frame together.
+struct CardOverlayLayers {
+    QList<QRect> veil;            // device pixels filled with the veil's black, in bands
+    QList<CaptureOverlayLayers::Layer> edge;    // the surround about the frame's edge, in bands
+    QList<CaptureOverlayLayers::Layer> marks;
+};
+
+QPainterPath cardDimmedPath(QSizeF size, const QRectF &frame)
+{
+    QPainterPath dimmed;
+    dimmed.setFillRule(Qt::OddEvenFill);
+    dimmed.addRect(QRectF(QPointF(0, 0), size));
+    dimmed.addRoundedRect(frame, ScannerCornersPainter::cornerRadius, ScannerCornersPainter::cornerRadius);
+    return dimmed;
+}
+
+QColor cardVeilColor()
+{
+    QColor veil(Qt::black);
+    veil.setAlphaF(float(ScannerCornersPainter::dimAlpha));
+    return veil;
+}
+
+QPen cardMarkPen(const QColor &color)
+{
+    return QPen(color, ScannerCornersPainter::markWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+CardOverlayLayers renderCardOverlay(QSizeF size, const QRectF &frame, const QColor &color, qreal ratio, QSize pixels)
+{
+    CardOverlayLayers layers;
+    const QRect device(QPoint(0, 0), pixels);
+    const QRectF frameDevice(frame.topLeft() * ratio, frame.bottomRight() * ratio);
+    // The frame's box, a pixel more each way for its antialiased edge.
+    const QRect box = frameDevice.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(device);
+    // Inside this the hole is clear: a pixel in from the end of every corner's bend.
+    const qreal bend = ScannerCornersPainter::cornerRadius * ratio;
+    const QRect clear(QPoint(int(std::ceil(frameDevice.left() + bend)) + 1, int(std::ceil(frameDevice.top() + bend)) + 1),
+                      QPoint(int(std::floor(frameDevice.right() - bend)) - 2, int(std::floor(frameDevice.bottom() - bend)) - 2));
+    const auto addVeil = [&](const QRect &rect) { layers.veil.append(CaptureOverlayLayers::bands(rect)); };
+    addVeil(QRect(0, 0, pixels.width(), box.top()));
+    addVeil(QRect(0, box.bottom() + 1, pixels.width(), pixels.height() - box.bottom() - 1));
+    addVeil(QRect(0, box.top(), box.left(), box.height()));
+    addVeil(QRect(box.right() + 1, box.top(), pixels.width() - box.right() - 1, box.height()));
+
+    const QPainterPath dimmed = cardDimmedPath(size, frame);
+    const QColor veil = cardVeilColor();
+    const auto addEdge = [&](const QRect &rect) {
+        for (const QRect &band : CaptureOverlayLayers::bands(rect))
+            layers.edge.append(CaptureOverlayLayers::render(band, ratio, [&](QPainter &painter) { painter.fillPath(dimmed, veil); }));
+    };
+    if (clear.isEmpty() || !box.contains(clear)) {
+        addEdge(box);
+    } else {
+        addEdge(QRect(QPoint(box.left(), box.top()), QPoint(box.right(), clear.top() - 1)));
+        addEdge(QRect(QPoint(box.left(), clear.bottom() + 1), QPoint(box.right(), box.bottom())));
+        addEdge(QRect(QPoint(box.left(), clear.top()), QPoint(clear.left() - 1, clear.bottom())));
+        addEdge(QRect(QPoint(clear.right() + 1, clear.top()), QPoint(box.right(), clear.bottom())));
+    }
+
+    // The marks reach an arm and half the pen beyond each corner; two pixels more for their
+    // antialiased edge. Corners so close that their pieces would meet make one piece.
+    const QPainterPath marks = ScannerCornersPainter::cornerMarks(frame);
+    const QPen pen = cardMarkPen(color);
+    const qreal reach = (ScannerCornersPainter::markWidth / 2 + 2) * ratio;
+    const qreal arm = ScannerCornersPainter::markLength * ratio;
+    const auto addMarks = [&](const QRect &rect) {
+        const QRect piece = rect.intersected(device);
+        if (!piece.isEmpty())
+            layers.marks.append(CaptureOverlayLayers::render(piece, ratio, [&](QPainter &painter) {
+                painter.setPen(pen);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawPath(marks);
+            }));
+    };
+    if (frameDevice.width() < 2 * (arm + 2 * reach) + 2 || frameDevice.height() < 2 * (arm + 2 * reach) + 2) {
+        addMarks(frameDevice.adjusted(-reach, -reach, reach, reach).toAlignedRect());
+    } else {
+        for (const qreal top : {frameDevice.top() - reach, frameDevice.bottom() - arm - reach}) {
+            for (const qreal left : {frameDevice.left() - reach, frameDevice.right() - arm - reach})
+                addMarks(QRectF(left, top, arm + 2 * reach, arm + 2 * reach).toAlignedRect());
+        }
+    }
+    return layers;
+}
+
+// The layers of the last size and colour drawn.
+const CardOverlayLayers &cachedCardOverlay(QSizeF size, const QRectF &frame, const QColor &color, qreal ratio, QSize pixels)
+{
+    struct Key {
+        QSizeF size;
+        QRgb color = 0;
+        qreal ratio = 0;
+        bool operator==(const Key &) const = default;
+    };
+    static Key key;
+    static std::optional<CardOverlayLayers> layers;
+    const Key wanted{size, color.rgba(), ratio};
+    if (!layers || !(key == wanted)) {
+        layers = renderCardOverlay(size, frame, color, ratio, pixels);
+        key = wanted;
+    }
+    return *layers;
+}
+
 } // namespace
 
 namespace DocumentCardFrame {
@@ -266,25 +377,28 @@ QPainterPath ScannerCornersPainter::cornerMarks(const QRectF &frame)
 void ScannerCornersPainter::paint(QPainter &painter, QSizeF size) const
 {
     const QRectF frame = DocumentCardFrame::overlayFrame(size);
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    QPainterPath dimmed;
-    dimmed.setFillRule(Qt::OddEvenFill);
-    dimmed.addRect(QRectF(QPointF(0, 0), size));
-    dimmed.addRoundedRect(frame, cornerRadius, cornerRadius);
-    QColor veil(Qt::black);
-    veil.setAlphaF(float(dimAlpha));
-    painter.fillPath(dimmed, veil);
-
-    const QPainterPath marks = cornerMarks(frame);
-    painter.setPen(QPen(color, markWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(marks);
+    // The kept layers lie on whole device pixels; any other area is drawn as it comes.
+    if (CaptureOverlayLayers::onWholePixels(size, ratio)) {
+        const QSize pixels = (size * ratio).toSize();
+        const CardOverlayLayers &layers = cachedCardOverlay(size, frame, color, ratio, pixels);
+        CaptureOverlayLayers::fillPixels(painter, layers.veil, cardVeilColor(), ratio);
+        for (const CaptureOverlayLayers::Layer &piece : layers.edge)
+            painter.drawImage(piece.origin, piece.image);
+        for (const CaptureOverlayLayers::Layer &piece : layers.marks)
+            painter.drawImage(piece.origin, piece.image);
+    } else {
+        painter.fillPath(cardDimmedPath(size, frame), cardVeilColor());
+        painter.setPen(cardMarkPen(color));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(cornerMarks(frame));
+    }
 
     // The same marks once more, wide, faint and blurred: a glow around them.
     if (isDetected) {
-        const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
         for (const CardGlow &piece : cachedCardGlow(frame, color, ratio))
             painter.drawImage(piece.origin, piece.layer);
     }

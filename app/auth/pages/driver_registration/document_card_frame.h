@@ -59,7 +59,9 @@ QRectF overlayFrame(QSizeF area);
 } // namespace DocumentCardFrame
 
 // The frame overlay of the camera sheet: everything but the frame dimmed, four rounded corner
-// marks in `color`, and a blurred glow around the marks while the document is detected.
+// marks in `color`, and a blurred glow around the marks while the document is detected. The
+// surround, the marks and the glow change only with the area's size and the colour: they are
+// kept, as layers on the device's pixel grid, for the last size and colour painted.
 class ScannerCornersPainter {
 public:
     ScannerCornersPainter(QColor color, bool isDetected) : color(color), isDetected(isDetected) {}

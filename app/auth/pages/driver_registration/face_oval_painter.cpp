@@ -1,5 +1,6 @@
 #include "auth/pages/driver_registration/face_oval_painter.h"
 
+#include "auth/pages/driver_registration/capture_overlay_layers.h"
 #include "shared/widgets/accent_colors.h"
 
 #include <QConicalGradient>
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -19,6 +22,19 @@ constexpr qreal ovalDashLength = 10;
 constexpr qreal ovalDashGap = 7;
 constexpr qreal ovalArcSpan = 1.1;   // radians
 constexpr qreal ovalGlowSigma = 14;
+
+// The glow's stroke width and opacity while a face is seen and while a capture runs.
+struct OvalGlowLook {
+    qreal width;
+    qreal opacity;
+};
+constexpr OvalGlowLook faceSeenGlow{4.5, 0.65};
+constexpr OvalGlowLook capturingGlow{4, 0.7};
+
+qreal ovalGlowMargin(qreal width)
+{
+    return std::ceil(ovalGlowSigma * 3 + width);
+}
 
 QColor ovalWhite(qreal opacity)
 {
@@ -169,6 +185,24 @@ const QImage &cachedOvalGlow(qreal width, qreal opacity, qreal pixelRatio, qreal
     return *glows.insert(key, std::move(glow));
 }
 
+// Makes, one per call, the glows of the looks to come that are not kept yet; the second and
+// later scanning frames call it. A glow's blur costs a few milliseconds: made in the frame in
+// which a face is first seen, or a capture starts, it made that frame late.
+void prepareOvalGlows(qreal pixelRatio)
+{
+    static int scanningFrames = 0;
+    static QList<std::pair<const OvalGlowLook *, qreal>> made;
+    if (++scanningFrames < 2)
+        return;
+    for (const OvalGlowLook *glow : {&faceSeenGlow, &capturingGlow}) {
+        if (made.contains(std::pair(glow, pixelRatio)))
+            continue;
+        (void)cachedOvalGlow(glow->width, glow->opacity, pixelRatio, ovalGlowMargin(glow->width));
+        made.append(std::pair(glow, pixelRatio));
+        return;
+    }
+}
+
 // A ripple ring `grow` whole pixels beyond the oval, in solid green, about (0, 0) with a margin
 // of 2: rasterising three large antialiased ellipses costs more than a frame may, drawing three
 // kept pictures at the ring's opacity almost nothing. At most 41 sizes per pixel ratio.
@@ -213,6 +247,34 @@ struct OvalVeil {
     qreal ratio = 0;
     QImage hole;
 };
+
+// One still part of a look, kept for the last size and pixel ratio it was drawn at.
+struct OvalLayer {
+    QSizeF size;
+    qreal ratio = 0;
+    std::optional<CaptureOverlayLayers::Layer> layer;
+};
+
+// Draws the part `draw` paints about `oval` from its kept layer, made anew when the size or the
+// pixel ratio changed; an area off whole device pixels has it painted directly.
+void drawOvalLayer(QPainter &painter, OvalLayer &kept, const QSizeF &size, const QRectF &oval,
+                   const std::function<void(QPainter &)> &draw)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (!CaptureOverlayLayers::onWholePixels(size, ratio)) {
+        draw(painter);
+        return;
+    }
+    if (!kept.layer || kept.size != size || kept.ratio != ratio) {
+        // The strokes reach a pen's half and an antialiased pixel beyond the oval's box.
+        const QRectF reach = oval.adjusted(-4, -4, 4, 4);
+        const QRect pixels = QRectF(reach.topLeft() * ratio, reach.bottomRight() * ratio).toAlignedRect();
+        kept.layer = CaptureOverlayLayers::render(pixels, ratio, draw);
+        kept.size = size;
+        kept.ratio = ratio;
+    }
+    painter.drawImage(kept.layer->origin, kept.layer->image);
+}
 
 } // namespace
 
@@ -412,31 +474,31 @@ void FaceOvalPainter::drawVeil(QPainter &painter, const QSizeF &size, const QRec
         veil.alpha = alpha;
         veil.ratio = ratio;
     }
-    // Whole device pixels, unblended at their edges: the pieces meet without a seam.
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    const QColor black(0, 0, 0, alpha);
-    const auto fill = [&](const QRect &device) {
-        if (!device.isEmpty())
-            painter.fillRect(QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio), black);
-    };
-    fill(QRect(0, 0, pixels.width(), box.top()));
-    fill(QRect(0, box.bottom() + 1, pixels.width(), pixels.height() - box.bottom() - 1));
-    fill(QRect(0, box.top(), box.left(), box.height()));
-    fill(QRect(box.right() + 1, box.top(), pixels.width() - box.right() - 1, box.height()));
-    if (!box.isEmpty())
+    QList<QRect> plain;
+    for (const QRect &rect : {QRect(0, 0, pixels.width(), box.top()),
+                              QRect(0, box.bottom() + 1, pixels.width(), pixels.height() - box.bottom() - 1),
+                              QRect(0, box.top(), box.left(), box.height()),
+                              QRect(box.right() + 1, box.top(), pixels.width() - box.right() - 1, box.height())})
+        plain << CaptureOverlayLayers::bands(rect);
+    CaptureOverlayLayers::fillPixels(painter, plain, QColor(0, 0, 0, alpha), ratio);
+    if (!box.isEmpty()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.drawImage(QPointF(box.topLeft()) / ratio, veil.hole);
-    painter.restore();
+        painter.restore();
+    }
 }
 
-void FaceOvalPainter::_drawDashedOval(QPainter &painter, const QRectF &oval, const QColor &colour) const
+void FaceOvalPainter::_drawDashedOval(QPainter &painter, const QRectF &oval, const QColor &colour, qsizetype from,
+                                      qsizetype to) const
 {
+    const QList<QPainterPath> &dashes = cachedOvalDashes();
     painter.save();
     painter.translate(oval.topLeft());
     painter.setPen(QPen(colour, 1.8));
     painter.setBrush(Qt::NoBrush);
-    for (const QPainterPath &dash : cachedOvalDashes())
-        painter.drawPath(dash);
+    for (qsizetype i = std::max<qsizetype>(0, from); i < std::min(to, dashes.size()); ++i)
+        painter.drawPath(dashes.at(i));
     painter.restore();
 }
 
@@ -470,16 +532,20 @@ void FaceOvalPainter::drawScanningArcs(QPainter &painter, const QRectF &oval) co
     drawArc(rotation + std::numbers::pi, 2, 0.35);
 }
 
-void FaceOvalPainter::drawGlowRing(QPainter &painter, const QRectF &oval, qreal glowWidth, qreal glowOpacity) const
+void FaceOvalPainter::drawGlowRing(QPainter &painter, const QSizeF &size, const QRectF &oval, qreal glowWidth,
+                                   qreal glowOpacity) const
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const qreal margin = std::ceil(ovalGlowSigma * 3 + glowWidth);
+    const qreal margin = ovalGlowMargin(glowWidth);
     const QImage &glow = cachedOvalGlow(glowWidth, glowOpacity, ratio, margin);
     painter.drawImage(oval.topLeft() - QPointF(margin, margin), glow);
-    painter.setPen(QPen(AccentColors::green, 3));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(oval);
-    _drawCornerBrackets(painter, oval, AccentColors::green);
+    static OvalLayer ring;
+    drawOvalLayer(painter, ring, size, oval, [&](QPainter &layer) {
+        layer.setPen(QPen(AccentColors::green, 3));
+        layer.setBrush(Qt::NoBrush);
+        layer.drawEllipse(oval);
+        _drawCornerBrackets(layer, oval, AccentColors::green);
+    });
 }
 
 void FaceOvalPainter::paint(QPainter &painter, const QSizeF &size) const
@@ -489,7 +555,7 @@ void FaceOvalPainter::paint(QPainter &painter, const QSizeF &size) const
     painter.setRenderHint(QPainter::Antialiasing);
     drawVeil(painter, size, oval);
     if (capturing) {
-        drawGlowRing(painter, oval, 4, 0.7);
+        drawGlowRing(painter, size, oval, capturingGlow.width, capturingGlow.opacity);
     } else if (faceDetected) {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         for (const RippleRing &ring : rippleRings(oval, ripple)) {
@@ -500,11 +566,20 @@ void FaceOvalPainter::paint(QPainter &painter, const QSizeF &size) const
             painter.drawImage(oval.topLeft() - QPointF(grow + 2, grow + 2), cachedRippleRing(grow, ratio));
         }
         painter.setOpacity(1);
-        drawGlowRing(painter, oval, 4.5, 0.65);
+        drawGlowRing(painter, size, oval, faceSeenGlow.width, faceSeenGlow.opacity);
     } else {
-        _drawDashedOval(painter, oval, ovalWhite(0.28));
+        // The last dash ends where the first begins and is drawn over it: it stays out of the
+        // layer, so the pixels they share are blended twice as before.
+        static OvalLayer dashes;
+        const qsizetype last = cachedOvalDashes().size() - 1;
+        drawOvalLayer(painter, dashes, size, oval,
+                      [&](QPainter &layer) { _drawDashedOval(layer, oval, ovalWhite(0.28), 0, last); });
+        _drawDashedOval(painter, oval, ovalWhite(0.28), last, last + 1);
         drawScanningArcs(painter, oval);
-        _drawCornerBrackets(painter, oval, ovalWhite(0.6));
+        static OvalLayer brackets;
+        drawOvalLayer(painter, brackets, size, oval,
+                      [&](QPainter &layer) { _drawCornerBrackets(layer, oval, ovalWhite(0.6)); });
+        prepareOvalGlows(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     }
     painter.restore();
 }

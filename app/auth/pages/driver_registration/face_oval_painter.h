@@ -6,8 +6,10 @@
 //
 // Built anew on every tick of the step's rotation and ripple; `shouldRepaint` compares the four
 // inputs. What does not change from frame to frame is made once and kept: the dashes (built
-// from pieces of the outline), the blurred glow of each width and opacity, the ripple rings of
-// each whole-pixel size, and the veil layer of the last size and shade.
+// from pieces of the outline), the blurred glow of each width and opacity (made while scanning,
+// ahead of the looks that show them), the ripple rings of each whole-pixel size, the veil layer
+// of the last size and shade, and the still strokes (dashes, brackets, green ring) as layers of
+// the last size on the device's pixel grid.
 #pragma once
 
 #include <QLineF>
@@ -56,9 +58,10 @@ public:
     qreal veilOpacity() const { return faceDetected || capturing ? 0.38 : 0.52; }
 
 private:
-    void _drawDashedOval(QPainter &painter, const QRectF &oval, const QColor &colour) const;
+    // The dashes `from` to `to` (not included).
+    void _drawDashedOval(QPainter &painter, const QRectF &oval, const QColor &colour, qsizetype from, qsizetype to) const;
     void _drawCornerBrackets(QPainter &painter, const QRectF &oval, const QColor &colour) const;
     void drawVeil(QPainter &painter, const QSizeF &size, const QRectF &oval) const;
     void drawScanningArcs(QPainter &painter, const QRectF &oval) const;
-    void drawGlowRing(QPainter &painter, const QRectF &oval, qreal glowWidth, qreal glowOpacity) const;
+    void drawGlowRing(QPainter &painter, const QSizeF &size, const QRectF &oval, qreal glowWidth, qreal glowOpacity) const;
 };
