@@ -74,6 +74,28 @@ struct PaintWatch final : QObject {
     }
 };
 
+// A camera over Munich for the tests of lines.
+MapCamera linesCamera(double zoom, double rotation, const QSizeF &viewport)
+{
+    MapCamera camera;
+    camera.center = munich;
+    camera.zoom = zoom;
+    camera.rotation = rotation;
+    camera.viewport = viewport;
+    return camera;
+}
+
+// A frame of `layer` alone over a plain background.
+QImage linesFrame(MapLineLayer &layer, const MapCamera &camera)
+{
+    QImage image(camera.viewport.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x80, 0x90, 0xa0));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    layer.paint(painter, camera, 1.0);
+    return image;
+}
+
 } // namespace
 
 class TestMapView : public QObject {
@@ -674,11 +696,7 @@ private slots:
     void aGrowingLineStrokesOnlyThePiecesItReaches()
     {
         QFETCH(double, rotation);
-        MapCamera camera;
-        camera.center = munich;
-        camera.zoom = 13;
-        camera.rotation = rotation;
-        camera.viewport = QSizeF(400, 300);
+        const MapCamera camera = linesCamera(13, rotation, QSizeF(400, 300));
         QList<LatLng> route;
         for (int i = 0; i <= 600; ++i) {
             const double t = i / 600.0;
@@ -694,14 +712,7 @@ private slots:
             line.width = 6;
             return QList<MapPolyline>{casing, line};
         };
-        const auto frame = [&](MapLineLayer &layer) {
-            QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
-            image.fill(QColor(0x80, 0x90, 0xa0));
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            layer.paint(painter, camera, 1.0);
-            return image;
-        };
+        const auto frame = [&camera](MapLineLayer &layer) { return linesFrame(layer, camera); };
 
         MapLineLayer growing;
         growing.setLines(linesUpTo(2));
@@ -744,11 +755,7 @@ private slots:
     void runsThatStayKeepTheirPieces()
     {
         QFETCH(double, rotation);
-        MapCamera camera;
-        camera.center = munich;
-        camera.zoom = 15;
-        camera.rotation = rotation;
-        camera.viewport = QSizeF(800, 300);
+        const MapCamera camera = linesCamera(15, rotation, QSizeF(800, 300));
         // A road of 600 points 6 px apart, of which the view shows the stretch from point 250 to 383.
         QList<LatLng> route;
         for (int i = 0; i < 600; ++i)
@@ -770,14 +777,7 @@ private slots:
             }
             return lines;
         };
-        const auto frame = [&](MapLineLayer &layer) {
-            QImage image(800, 300, QImage::Format_ARGB32_Premultiplied);
-            image.fill(QColor(0x80, 0x90, 0xa0));
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            layer.paint(painter, camera, 1.0);
-            return image;
-        };
+        const auto frame = [&camera](MapLineLayer &layer) { return linesFrame(layer, camera); };
         const auto settled = [&](MapLineLayer &layer) {
             QImage image;
             for (int settle = 0; settle < 12; ++settle)   // pieces around the view are made ahead, a few a frame
