@@ -74,6 +74,28 @@ struct PaintWatch final : QObject {
     }
 };
 
+// A camera over Munich for the tests of lines.
+MapCamera linesCamera(double zoom, double rotation, const QSizeF &viewport)
+{
+    MapCamera camera;
+    camera.center = munich;
+    camera.zoom = zoom;
+    camera.rotation = rotation;
+    camera.viewport = viewport;
+    return camera;
+}
+
+// A frame of `layer` alone over a plain background.
+QImage linesFrame(MapLineLayer &layer, const MapCamera &camera)
+{
+    QImage image(camera.viewport.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x80, 0x90, 0xa0));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    layer.paint(painter, camera, 1.0);
+    return image;
+}
+
 } // namespace
 
 class TestMapView : public QObject {
@@ -674,11 +696,7 @@ private slots:
     void aGrowingLineStrokesOnlyThePiecesItReaches()
     {
         QFETCH(double, rotation);
-        MapCamera camera;
-        camera.center = munich;
-        camera.zoom = 13;
-        camera.rotation = rotation;
-        camera.viewport = QSizeF(400, 300);
+        const MapCamera camera = linesCamera(13, rotation, QSizeF(400, 300));
         QList<LatLng> route;
         for (int i = 0; i <= 600; ++i) {
             const double t = i / 600.0;
@@ -694,14 +712,7 @@ private slots:
             line.width = 6;
             return QList<MapPolyline>{casing, line};
         };
-        const auto frame = [&](MapLineLayer &layer) {
-            QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
-            image.fill(QColor(0x80, 0x90, 0xa0));
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            layer.paint(painter, camera, 1.0);
-            return image;
-        };
+        const auto frame = [&camera](MapLineLayer &layer) { return linesFrame(layer, camera); };
 
         MapLineLayer growing;
         growing.setLines(linesUpTo(2));
@@ -730,6 +741,69 @@ private slots:
         growing.setLines(linesUpTo(601));
         QCOMPARE(frame(growing), kept);
         QCOMPARE(growing.piecesStroked(), before);
+    }
+
+    // A route drawn in short runs, as navigation draws it, set again as the driver moves on: the
+    // run the driver is in is cut shorter, the driven part grows and a run behind goes. The runs
+    // that stay keep their pieces, and what shows is what the same lines set afresh show.
+    void runsThatStayKeepTheirPieces_data()
+    {
+        QTest::addColumn<double>("rotation");
+        QTest::newRow("north up") << 0.0;
+        QTest::newRow("turned") << 33.0;
+    }
+    void runsThatStayKeepTheirPieces()
+    {
+        QFETCH(double, rotation);
+        const MapCamera camera = linesCamera(15, rotation, QSizeF(800, 300));
+        // A road of 600 points 6 px apart, of which the view shows the stretch from point 250 to 383.
+        QList<LatLng> route;
+        for (int i = 0; i < 600; ++i)
+            route.append(camera.toLatLng({-1500 + 6.0 * i, 150 + 100 * std::sin(i / 30.0)}));
+        // Runs of 5 segments from the start; the driver's run starts at the driver.
+        const auto linesAt = [&](qsizetype driver) {
+            QList<MapPolyline> lines;
+            if (driver > 0) {
+                const QList<LatLng> driven = route.first(driver + 1);
+                lines << MapPolyline{driven, QColor(255, 255, 255, 128), 10} << MapPolyline{driven, Qt::green, 5};
+            }
+            for (qsizetype start = 0; start < route.size() - 1; start += 5) {
+                const qsizetype end = std::min<qsizetype>(start + 5, route.size() - 1);
+                if (end <= driver)
+                    continue;
+                const qsizetype from = std::max(start, driver);
+                const QList<LatLng> run = route.mid(from, end - from + 1);
+                lines << MapPolyline{run, Qt::white, 10} << MapPolyline{run, start / 5 % 2 ? Qt::red : Qt::blue, 5};
+            }
+            return lines;
+        };
+        const auto frame = [&camera](MapLineLayer &layer) { return linesFrame(layer, camera); };
+        const auto settled = [&](MapLineLayer &layer) {
+            QImage image;
+            for (int settle = 0; settle < 12; ++settle)   // pieces around the view are made ahead, a few a frame
+                image = frame(layer);
+            return image;
+        };
+
+        MapLineLayer driving;
+        driving.setLines(linesAt(250));
+        settled(driving);
+        // Within a run, onto a run's end, past it, and a few runs on.
+        for (const qsizetype driver : {252, 253, 255, 256, 273, 300}) {
+            const int before = driving.piecesStroked();
+            QVERIFY(driving.setLines(linesAt(driver)));
+            const QImage moved = frame(driving);
+            MapLineLayer fresh;
+            fresh.setLines(linesAt(driver));
+            const QImage whole = settled(fresh);
+            QVERIFY2(moved == whole, qPrintable(QString::number(driver)));
+            // The lines set afresh stroke every piece in view; moving on strokes the few the
+            // changed runs and the driven part's new stretch cross.
+            const int restroked = driving.piecesStroked() - before;
+            QVERIFY2(restroked * 2 < fresh.piecesStroked(),
+                     qPrintable(QString::number(restroked) + u'/' + QString::number(fresh.piecesStroked())));
+            settled(driving);
+        }
     }
 
 private:

@@ -361,7 +361,15 @@ private slots:
         QTest::newRow("no route") << 0 << 1 << true << 0 << "";
         QTest::newRow("no colours: one blue") << 5 << 0 << true << 2 << "0-4@6";
         QTest::newRow("preview: white under black") << 5 << 1 << false << 0 << "0-4@10 0-4@5";
-        QTest::newRow("12 points at 3, one colour") << 12 << 1 << true << 3 << "0-3@10 0-3@5 3-8@10 3-8@5 8-11@10 8-11@5";
+        // Runs are cut from the route's start: the driver's run starts at the driver, those
+        // ahead stay where they were as the driver moves on.
+        QTest::newRow("12 points at 3, one colour")
+            << 12 << 1 << true << 3 << "0-3@10 0-3@5 3-5@10 3-5@5 5-10@10 5-10@5 10-11@10 10-11@5";
+        QTest::newRow("12 points at 4, one colour")
+            << 12 << 1 << true << 4 << "0-4@10 0-4@5 4-5@10 4-5@5 5-10@10 5-10@5 10-11@10 10-11@5";
+        QTest::newRow("12 points at a run's end") << 12 << 1 << true << 5 << "0-5@10 0-5@5 5-10@10 5-10@5 10-11@10 10-11@5";
+        QTest::newRow("12 points at the last run") << 12 << 1 << true << 10 << "0-10@10 0-10@5 10-11@10 10-11@5";
+        QTest::newRow("alternating colours at 2") << 5 << 2 << true << 2 << "0-2@10 0-2@5 2-3@10 2-3@5 3-4@10 3-4@5";
         QTest::newRow("alternating colours") << 4 << 2 << true << 0 << "0-1@10 0-1@5 1-2@10 1-2@5 2-3@10 2-3@5";
         QTest::newRow("index past the end") << 4 << 1 << true << 9 << "0-3@10 0-3@5";
     }
@@ -385,6 +393,46 @@ private slots:
             QCOMPARE(line.cap, Qt::RoundCap);
         }
         QCOMPARE(described.join(u' '), expected);
+    }
+
+    // The screen asks on every tick: the same lines as cut afresh, as the driver moves on, past
+    // runs and back (a new fix behind), and for a new route; the runs ahead keep their points.
+    void routeRunsKeptFromTickToTick()
+    {
+        QList<LatLng> route;
+        for (int i = 0; i < 40; ++i)
+            route << LatLng{52.0 + i * 0.001, 13.0};
+        QList<QColor> colours;
+        for (int i = 0; i + 1 < route.size(); ++i)
+            colours << (i / 7 % 2 ? Route::trafficRed() : Route::trafficBlue());
+        const auto described = [&route](const QList<MapPolyline> &lines) {
+            QStringList parts;
+            for (const MapPolyline &line : lines)
+                parts << u"%1-%2@%3/%4"_s.arg(route.indexOf(line.points.first()))
+                             .arg(route.indexOf(line.points.last()))
+                             .arg(line.width)
+                             .arg(line.color.name(QColor::HexArgb));
+            return parts.join(u' ');
+        };
+        Guide::RouteLines kept;
+        QList<MapPolyline> last;
+        for (const qsizetype index : {0, 1, 3, 5, 6, 12, 30, 4, 38, 39}) {
+            const QList<MapPolyline> lines = kept.linesAt(route, colours, true, index);
+            QCOMPARE(described(lines), described(Guide::trafficAwarePolylines(route, colours, true, index)));
+            // A run ahead both before and now is the very same line.
+            qsizetype shared = 0;
+            for (const MapPolyline &line : lines) {
+                for (const MapPolyline &before : std::as_const(last))
+                    shared += line.points.constData() == before.points.constData() ? 1 : 0;
+            }
+            if (index == 1 || index == 3 || index == 6)
+                QVERIFY2(shared >= 8, qPrintable(QString::number(shared)));
+            last = lines;
+        }
+        // Another route: cut anew.
+        QList<LatLng> other = route.mid(10);
+        QCOMPARE(described(kept.linesAt(other, colours.mid(10), true, 2)),
+                 described(Guide::trafficAwarePolylines(other, colours.mid(10), true, 2)));
     }
 
     void markerGroups()

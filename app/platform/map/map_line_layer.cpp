@@ -75,6 +75,18 @@ bool sameLook(const MapPolyline &a, const MapPolyline &b)
            && a.simplificationTolerance == b.simplificationTolerance;
 }
 
+bool sameLine(const MapPolyline &a, const MapPolyline &b)
+{
+    return sameLook(a, b) && a.points == b.points;
+}
+
+// Whether `next` is `now` with points added at its end.
+bool extends(const MapPolyline &now, const MapPolyline &next)
+{
+    return sameLook(now, next) && next.points.size() > now.points.size()
+           && std::equal(now.points.cbegin(), now.points.cend(), next.points.cbegin());
+}
+
 // The world box of a line's points without projecting each: the projection keeps the order of
 // longitudes and (reversed) of latitudes, so the box is the projection of the extremes.
 QRectF lineWorldBounds(const QList<LatLng> &points)
@@ -111,20 +123,100 @@ bool MapLineLayer::setLines(const QList<MapPolyline> &lines)
             return line.points.size() >= 2 && line.width > 0;
         }))
         return false;
-    m_lines.clear();
-    m_lines.reserve(lines.size());
+    // Lines that come again, in the same order, keep their points and their pieces: a route
+    // drawn in runs changes only the run the driver is in from one fix to the next. Only the
+    // pieces that a line gone or new crosses are stroked again.
+    QList<Line> before = std::exchange(m_lines, {});
+    QVarLengthArray<const MapPolyline *, 64> drawn;
     for (const MapPolyline &polyline : lines) {
-        if (polyline.points.size() < 2 || polyline.width <= 0)
+        if (polyline.points.size() >= 2 && polyline.width > 0)
+            drawn.append(&polyline);
+    }
+    // The lines at the end that stay (a route's runs ahead of the driver, however many runs
+    // behind it went), then, from the start, lines that stay or grew among the rest; a line is
+    // looked for among the few after the last one kept.
+    qsizetype sameEnd = 0;
+    while (sameEnd < drawn.size() && sameEnd < before.size()
+           && sameLine(*drawn.at(drawn.size() - 1 - sameEnd), before.at(before.size() - 1 - sameEnd).style))
+        ++sameEnd;
+    const qsizetype headBefore = before.size() - sameEnd;
+    constexpr qsizetype nearby = 8;
+    const auto findLine = [&](const MapPolyline &polyline, qsizetype from) -> qsizetype {
+        for (qsizetype i = from; i < std::min(from + nearby, headBefore); ++i) {
+            if (sameLine(before.at(i).style, polyline))
+                return i;
+        }
+        return -1;
+    };
+    QList<bool> keptBefore(before.size(), false);
+    QList<std::pair<QRectF, double>> changed;   // world boxes of the lines gone or new, and their widths
+    qsizetype next = 0;   // kept lines keep their order: a match lies after the last one
+    m_lines.reserve(drawn.size());
+    for (qsizetype d = 0; d < drawn.size(); ++d) {
+        if (d >= drawn.size() - sameEnd) {
+            const qsizetype at = headBefore + (d - (drawn.size() - sameEnd));
+            keptBefore[at] = true;
+            m_lines.append(std::move(before[at]));
             continue;
+        }
+        const MapPolyline &polyline = *drawn.at(d);
+        if (const qsizetype found = findLine(polyline, next); found >= 0) {
+            next = found + 1;
+            keptBefore[found] = true;
+            m_lines.append(std::move(before[found]));
+            continue;
+        }
+        // The next line of the last ones with points added at its end (the part already driven).
+        if (next < headBefore && extends(before.at(next).style, polyline)) {
+            keptBefore[next] = true;
+            m_lines.append(std::move(before[next]));
+            ++next;
+            growLine(m_lines.last(), polyline);
+            continue;
+        }
         Line line;
         line.style = polyline;
         line.worldBounds = lineWorldBounds(polyline.points);
+        changed.append({line.worldBounds, line.style.width});
         m_lines.append(std::move(line));
     }
-    m_pieces.clear();
-    m_piecesStroked = 0;
-    m_fresh = true;
+    if (std::none_of(keptBefore.cbegin(), keptBefore.cend(), [](bool kept) { return kept; }) || m_pieces.isEmpty()) {
+        m_pieces.clear();
+        m_piecesStroked = 0;
+        m_fresh = true;
+        return true;
+    }
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (!keptBefore.at(i))
+            changed.append({before.at(i).worldBounds, before.at(i).style.width});
+    }
+    const double piecesScale = WebMercator::scaleAt(m_piecesZoom);
+    for (const auto &[box, width] : std::as_const(changed))
+        dropPieces(scaledRect(box, piecesScale), width + 1);
     return true;
+}
+
+void MapLineLayer::dropPieces(const QRectF &area, double margin)
+{
+    const int left = int(std::floor((area.left() - margin) / pieceSide));
+    const int right = int(std::floor((area.right() + margin) / pieceSide));
+    const int top = int(std::floor((area.top() - margin) / pieceSide));
+    const int bottom = int(std::floor((area.bottom() + margin) / pieceSide));
+    // A long line's box holds many more places than there are pieces kept.
+    if (double(right - left + 1) * double(bottom - top + 1) > double(m_pieces.size())) {
+        for (auto it = m_pieces.begin(); it != m_pieces.end();) {
+            const QPoint p = it.key();
+            if (p.x() >= left && p.x() <= right && p.y() >= top && p.y() <= bottom)
+                it = m_pieces.erase(it);
+            else
+                ++it;
+        }
+        return;
+    }
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x)
+            m_pieces.remove(QPoint(x, y));
+    }
 }
 
 bool MapLineLayer::continues(const QList<MapPolyline> &lines) const
@@ -143,44 +235,45 @@ bool MapLineLayer::continues(const QList<MapPolyline> &lines) const
 
 bool MapLineLayer::grow(const QList<MapPolyline> &lines)
 {
-    const double piecesScale = WebMercator::scaleAt(m_piecesZoom);
     bool grew = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        Line &line = m_lines[i];
-        const qsizetype before = line.style.points.size();
-        line.style = lines.at(i);
-        if (line.style.points.size() == before)
-            continue;
-        grew = true;
-        // The last chunk of the shorter line is thinned again with the new points.
-        const qsizetype keptChunks = (before - 1) / chunkPoints;
-        ensureProjected(line);
-        if (line.pixelScale > 0)
-            thin(line, line.pixelScale, keptChunks);
-        if (m_pieces.isEmpty())
-            continue;
-        double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-        for (qsizetype p = keptChunks * chunkPoints; p < line.world.size(); ++p) {
-            const QPointF at = line.world.at(p) * piecesScale;
-            left = std::min(left, at.x());
-            right = std::max(right, at.x());
-            top = std::min(top, at.y());
-            bottom = std::max(bottom, at.y());
-        }
-        // Pieces are stroked with a margin of the line's width around them.
-        const double margin = line.style.width + 1;
-        for (int y = int(std::floor((top - margin) / pieceSide)); y <= int(std::floor((bottom + margin) / pieceSide)); ++y) {
-            for (int x = int(std::floor((left - margin) / pieceSide)); x <= int(std::floor((right + margin) / pieceSide)); ++x)
-                m_pieces.remove(QPoint(x, y));
-        }
-    }
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        grew = growLine(m_lines[i], lines.at(i)) || grew;
     return grew;
+}
+
+bool MapLineLayer::growLine(Line &line, const MapPolyline &next)
+{
+    const qsizetype before = line.style.points.size();
+    line.style = next;
+    if (line.style.points.size() == before)
+        return false;
+    // The last chunk of the shorter line is thinned again with the new points.
+    const qsizetype keptChunks = (before - 1) / chunkPoints;
+    ensureProjected(line);
+    if (line.pixelScale > 0)
+        thin(line, line.pixelScale, keptChunks);
+    if (m_pieces.isEmpty())
+        return true;
+    const double piecesScale = WebMercator::scaleAt(m_piecesZoom);
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (qsizetype p = keptChunks * chunkPoints; p < line.world.size(); ++p) {
+        const QPointF at = line.world.at(p) * piecesScale;
+        left = std::min(left, at.x());
+        right = std::max(right, at.x());
+        top = std::min(top, at.y());
+        bottom = std::max(bottom, at.y());
+    }
+    // Pieces are stroked with a margin of the line's width around them.
+    dropPieces(QRectF(QPointF(left, top), QPointF(right, bottom)), line.style.width + 1);
+    return true;
 }
 
 void MapLineLayer::project(Line &line, qsizetype from)
 {
     const QList<LatLng> &points = line.style.points;
-    line.world.reserve(points.size());
+    // A line that grows by a few points at a time lets the list grow by its own steps.
+    if (from == 0)
+        line.world.reserve(points.size());
     double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
     if (from > 0) {
         left = line.worldBounds.left();

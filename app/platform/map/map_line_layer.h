@@ -51,6 +51,10 @@ private:
     bool continues(const QList<MapPolyline> &lines) const;
     // Whether any line grew.
     bool grow(const QList<MapPolyline> &lines);
+    // Whether `line` grew into `next` (the same line with points added at its end).
+    bool growLine(Line &line, const MapPolyline &next);
+    // Drops the kept pieces within `margin` of `area` (in the world's pixels at the pieces' zoom).
+    void dropPieces(const QRectF &area, double margin);
     static void project(Line &line, qsizetype from);
     static void ensureProjected(Line &line);
     // Makes the chunks of `line` at `scale` from chunk `fromChunk` on.

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include <cmath>
 
@@ -132,6 +133,12 @@ VelkaroIcon navigationIcon(const QString &text, StopKind kind)
 QList<MapPolyline> trafficAwarePolylines(const QList<LatLng> &route, const QList<QColor> &segmentColors,
                                          bool navigating, qsizetype currentPointIndex)
 {
+    return RouteLines().linesAt(route, segmentColors, navigating, currentPointIndex);
+}
+
+QList<MapPolyline> RouteLines::linesAt(const QList<LatLng> &route, const QList<QColor> &segmentColors, bool navigating,
+                                       qsizetype currentPointIndex)
+{
     QList<MapPolyline> lines;
     const qsizetype n = route.size();
     if (n == 0)
@@ -144,6 +151,25 @@ QList<MapPolyline> trafficAwarePolylines(const QList<LatLng> &route, const QList
         lines << routeLine(route, routeCasingWhite(), 10) << routeLine(route, QColor(0, 0, 0), 5);
         return lines;
     }
+    // The runs are cut from the route's start, not from the driver's point: a tick then changes
+    // only the run the driver is in (cut short at the driver), and the runs ahead stay the lines
+    // the map has already drawn.
+    if (route != m_route || segmentColors != m_colours || m_runs.isEmpty()) {
+        m_route = route;
+        m_colours = segmentColors;
+        m_runs.clear();
+        const qsizetype colours = segmentColors.size();
+        qsizetype start = 0;
+        while (start < n - 1 && start < colours) {
+            const QColor colour = segmentColors[start];
+            qsizetype end = start + 1;
+            while (end < n - 1 && end < colours && segmentColors[end] == colour && end - start < 5)
+                ++end;
+            const QList<LatLng> run = route.mid(start, end - start + 1);
+            m_runs.append({start, end, routeLine(run, routeCasingWhite(), 10), routeLine(run, colour, 5)});
+            start = end;
+        }
+    }
     const qsizetype i = std::clamp<qsizetype>(currentPointIndex, 0, n - 1);
     if (i > 0) {
         QColor faint = routeCasingWhite();
@@ -151,16 +177,16 @@ QList<MapPolyline> trafficAwarePolylines(const QList<LatLng> &route, const QList
         const QList<LatLng> driven = route.mid(0, i + 1);
         lines << routeLine(driven, faint, 10) << routeLine(driven, AccentColors::systemGreen, 5);
     }
-    const qsizetype colours = segmentColors.size();
-    qsizetype start = i;
-    while (start < n - 1 && start < colours) {
-        const QColor colour = segmentColors[start];
-        qsizetype end = start + 1;
-        while (end < n - 1 && end < colours && segmentColors[end] == colour && end - start < 5)
-            ++end;
-        const QList<LatLng> run = route.mid(start, end - start + 1);
-        lines << routeLine(run, routeCasingWhite(), 10) << routeLine(run, colour, 5);
-        start = end;
+    // The first run that ends past the driver: the runs lie in order of their ends.
+    auto ahead = std::upper_bound(m_runs.cbegin(), m_runs.cend(), i, [](qsizetype at, const Run &run) { return at < run.end; });
+    lines.reserve(lines.size() + 2 * (m_runs.cend() - ahead));
+    for (; ahead != m_runs.cend(); ++ahead) {
+        if (ahead->start >= i) {
+            lines << ahead->casing << ahead->line;
+            continue;
+        }
+        const QList<LatLng> run = route.mid(i, ahead->end - i + 1);
+        lines << routeLine(run, routeCasingWhite(), 10) << routeLine(run, ahead->line.color, 5);
     }
     return lines;
 }

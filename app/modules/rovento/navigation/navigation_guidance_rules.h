@@ -66,9 +66,30 @@ inline constexpr VelkaroIcon receipt{0xe8b0};
 
 // The route as the map draws it, casing lines first. Without colours one blue line; before
 // the start white under black; while navigating the driven part green over a faint white, the
-// rest in runs of one colour of at most 5 segments from the driver's point on.
+// rest in runs of one colour of at most 5 segments, cut from the route's start (the run the
+// driver is in starts at the driver).
 QList<MapPolyline> trafficAwarePolylines(const QList<LatLng> &route, const QList<QColor> &segmentColors,
                                          bool navigating, qsizetype currentPointIndex);
+
+// The same lines, for a screen that asks again on every tick: the runs are cut once per route
+// and colours, and a tick hands the runs ahead on as they were (their points shared), cutting
+// only the driver's run and the part driven.
+class RouteLines {
+public:
+    QList<MapPolyline> linesAt(const QList<LatLng> &route, const QList<QColor> &segmentColors, bool navigating,
+                               qsizetype currentPointIndex);
+
+private:
+    struct Run {
+        qsizetype start = 0;
+        qsizetype end = 0;   // the index of its last point
+        MapPolyline casing;
+        MapPolyline line;
+    };
+    QList<LatLng> m_route;
+    QList<QColor> m_colours;
+    QList<Run> m_runs;
+};
 
 // --- trip markers ----------------------------------------------------------------------------
 

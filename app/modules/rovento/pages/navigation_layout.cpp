@@ -346,6 +346,7 @@ public:
     // many a frame while an animation runs, and most of them change none of these.
     std::optional<QColor> shownPhaseColour;
     std::optional<NavigationRouteInputs> shownRoute;
+    Guidance::RouteLines routeLines;
     std::optional<NavigationMarkerInputs> shownMarkers;
 
     void refresh();
@@ -388,7 +389,7 @@ void NavigationScreenParts::refresh()
     NavigationRouteInputs route{state._routePoints, state._routeSegmentColors, state._navigationStarted,
                                 state._currentRoutePointIndex};
     if (route != shownRoute) {
-        map->setPolylines(Guidance::trafficAwarePolylines(route.points, route.colours, route.navigating, route.index));
+        map->setPolylines(routeLines.linesAt(route.points, route.colours, route.navigating, route.index));
         shownRoute = std::move(route);
     }
     NavigationMarkerInputs markerInputs = NavigationMarkerInputs::of(state);
