@@ -82,7 +82,8 @@ public:
             m_backdropQueued = true;
             QTimer::singleShot(0, this, [this] {
                 m_backdropQueued = false;
-                // Still sliding in (the panel's picture stands for it) and nothing shown yet.
+                // Only while the slide runs (the panel's picture stands for it); a picture the
+                // first covering frame already took is kept.
                 if (!m_panelPicture.isNull() && m_transition < 1.0)
                     freezeBackdrop(true);
             });
