@@ -23,8 +23,12 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -301,6 +305,66 @@ private slots:
         QTest::mouseRelease(last, Qt::LeftButton, {}, last->rect().center());
         QVERIFY(page->state()->_isProductSelected(*last->product()));
         QCOMPARE(last->product()->title(), std::optional<QString>(u"Product 1999"_s));
+    }
+
+    // A scroll step moves what the list already shows and paints only the strip it uncovers: the
+    // rows in view before and after the step are not painted again, and the screen is what a
+    // fresh paint of the window shows.
+    void aScrollStepPaintsOnlyWhatItUncovers_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("down") << 24;
+        QTest::newRow("up") << -24;
+    }
+    void aScrollStepPaintsOnlyWhatItUncovers()
+    {
+        QFETCH(int, step);
+        QJsonArray products;
+        for (int i = 0; i < 200; ++i)
+            products.append(QJsonObject{{"id", i + 1}, {"title", u"Product %1"_s.arg(i + 1)}});
+        openPage(products);
+        VelkaroCardList *list = page->scrollArea();
+        QWidget *viewport = list->viewport();
+        // The rows' entrance has played out (an entering row is drawn through its effect).
+        QVERIFY(waitUntil([&] {
+            const QList<QWidget *> cards = viewport->findChildren<QWidget *>();
+            return std::none_of(cards.cbegin(), cards.cend(), [](QWidget *card) { return card->graphicsEffect(); });
+        }));
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const auto frame = [this] {
+            QCoreApplication::processEvents();
+            QEvent request(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(window.get(), &request);
+        };
+        frame();
+
+        struct PaintCounter : QObject {
+            QList<QWidget *> painted;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    painted << static_cast<QWidget *>(watched);
+                return false;
+            }
+        } counter;
+        for (ProductRow *row : page->rows())
+            row->installEventFilter(&counter);
+        bar->setValue(bar->value() + step);
+        frame();
+
+        const QRect view = viewport->rect();
+        const QRect uncovered = step > 0 ? QRect(0, view.bottom() + 1 - step, view.width(), step)
+                                         : QRect(0, 0, view.width(), -step);
+        for (QWidget *row : std::as_const(counter.painted)) {
+            const QRect box(row->mapTo(viewport, QPoint()), row->size());
+            QVERIFY2(box.intersects(uncovered), qPrintable(u"a row at %1 painted again"_s.arg(box.y())));
+        }
+        QVERIFY(page->rows().size() > counter.painted.size());
+        const auto onScreen = [this] { return window->screen()->grabWindow(window->winId()).toImage(); };
+        const QImage shown = onScreen();
+        window->repaint();
+        QCOMPARE(shown, onScreen());
     }
 
     // Cells scrolled out are given other products: each row then shows what a row made for its

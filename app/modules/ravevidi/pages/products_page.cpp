@@ -30,6 +30,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace ProductViews;
 
@@ -120,6 +122,29 @@ private:
     bool m_last = false;
 };
 
+// The list paints its viewport in the page's own colour (the same pixels the page beneath
+// showed through it), which lets a scroll step move what is already drawn and paint only the
+// strip it uncovers; through a see-through viewport every step painted the page and every
+// row in view again.
+class ProductsList final : public VelkaroCardList {
+public:
+    explicit ProductsList(Cards cards) : VelkaroCardList(std::move(cards))
+    {
+        viewport()->setBackgroundRole(QPalette::Window);
+        viewport()->setAutoFillBackground(true);
+    }
+
+protected:
+    void scrollContentsBy(int dx, int dy) override
+    {
+        // The rows are moved with the pixels; placing them again then finds them in place. A
+        // jump past the whole viewport keeps no pixel: the rows are simply placed anew.
+        if (std::abs(dy) < viewport()->height() && std::abs(dx) < viewport()->width())
+            viewport()->scroll(dx, dy);
+        VelkaroCardList::scrollContentsBy(dx, dy);
+    }
+};
+
 } // namespace
 
 ProductsPage::ProductsPage(QWidget *parent)
@@ -143,7 +168,7 @@ ProductsPage::ProductsPage(QWidget *parent)
         return ProductsPageState::_productSelectionKey(*m_shown.at(row)) + u'#' + QString::number(row);
     };
     cards.tappable = false;   // the rows take their own taps and long presses
-    m_list = new VelkaroCardList(std::move(cards));
+    m_list = new ProductsList(std::move(cards));
     m_list->setObjectName(u"productsList"_s);
     m_list->setContentMargins(QMargins(32, 32, 32, 100));
     m_list->setMaximumContentWidth(1080);

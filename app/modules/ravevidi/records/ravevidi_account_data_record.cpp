@@ -78,17 +78,36 @@ const QList<KeySource> &keySources()
     return sources;
 }
 
+// Absent, null and blank texts are no value.
+template<typename Value>
+bool isUsable(const Value &value)
+{
+    if (value.isUndefined() || value.isNull())
+        return false;
+    return !value.isString() || !value.toString().trimmed().isEmpty();
+}
+
 std::optional<QJsonValue> pickFrom(const QJsonObject &user, const QStringList &keys)
 {
     for (const QString &key : keys) {
         const QJsonValue value = user.value(key);
-        if (value.isUndefined() || value.isNull())
-            continue;
-        if (value.isString() && value.toString().trimmed().isEmpty())
-            continue;
-        return value;
+        if (isUsable(value))
+            return value;
     }
     return std::nullopt;
+}
+
+// pickFrom as the profile's own entry, else the profile's end. An entry assigned to another
+// object's entry has its value copied as stored; a QJsonValue would first be turned into a
+// new text and encoded again.
+QJsonObject::iterator findUsable(QJsonObject &user, const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        const QJsonObject::iterator entry = user.find(key);
+        if (entry != user.end() && isUsable(entry.value()))
+            return entry;
+    }
+    return user.end();
 }
 
 // The words of the full name: `name`, else `fullName`, as text, split at single spaces, blank
@@ -134,8 +153,8 @@ bool RavevidiAccountDataRecord::isWithheld(QStringView key)
 
 namespace {
 
-// The positions of keySources() in the order of their keys. A QJsonObject keeps its keys
-// sorted, so a map filled in this order takes each key at its end instead of moving the rest.
+// The positions of keySources() in the order of their keys: the order in which a QJsonObject,
+// which keeps its keys sorted, holds them.
 const QList<qsizetype> &sourcesInKeyOrder()
 {
     static const QList<qsizetype> order = [] {
@@ -149,6 +168,34 @@ const QList<qsizetype> &sourcesInKeyOrder()
     return order;
 }
 
+// Every record key with a null value. A record starts as a copy of it and has its values put
+// in place: inserting each key anew would encode it, search for its place and move the rest.
+const QJsonObject &nullRecord()
+{
+    static const QJsonObject record = [] {
+        QJsonObject object;
+        for (const KeySource &source : keySources())
+            object.insert(source.key, QJsonValue(QJsonValue::Null));
+        return object;
+    }();
+    return record;
+}
+
+// What `key` holds when none of its aliases has a value: the names from the full name's
+// words, counts 0, `isActive` true; null for the rest.
+std::optional<QJsonValue> valueWithoutAlias(QStringView key, const QStringList &words)
+{
+    if (key == "firstname"_L1 && !words.isEmpty())
+        return words.first();
+    if (key == "lastname"_L1 && words.size() >= 2)
+        return words.mid(1).join(u' ');
+    if (key == "followers_count"_L1 || key == "following_count"_L1)
+        return 0;
+    if (key == "isActive"_L1)
+        return true;
+    return std::nullopt;
+}
+
 } // namespace
 
 RavevidiAccountDataRecord RavevidiAccountDataRecord::fromProfile(const QJsonObject &user)
@@ -157,22 +204,20 @@ RavevidiAccountDataRecord RavevidiAccountDataRecord::fromProfile(const QJsonObje
     const QList<KeySource> &sources = keySources();
     RavevidiAccountDataRecord record;
     // The record's keys are distinct and none of them is withheld (checked in its tests), so
-    // the key list is the shared one and every key goes straight into the map.
+    // the key list is the shared one and the map holds exactly those keys, in key order.
     record.m_order = recordKeys();
+    record.m_values = nullRecord();
+    // The profile's entries are only read; found through a copy that may refer to them.
+    QJsonObject profile = user;
+    QJsonObject::iterator slot = record.m_values.begin();
     for (const qsizetype position : sourcesInKeyOrder()) {
         const KeySource &source = sources.at(position);
-        std::optional<QJsonValue> value = pickFrom(user, source.aliases);
-        if (!value) {
-            if (source.key == "firstname"_L1 && !words.isEmpty())
-                value = words.first();
-            else if (source.key == "lastname"_L1 && words.size() >= 2)
-                value = words.mid(1).join(u' ');
-            else if (source.key == "followers_count"_L1 || source.key == "following_count"_L1)
-                value = 0;
-            else if (source.key == "isActive"_L1)
-                value = true;
-        }
-        record.m_values.insert(source.key, value.value_or(QJsonValue(QJsonValue::Null)));
+        const QJsonObject::iterator found = findUsable(profile, source.aliases);
+        if (found != profile.end())
+            slot.value() = found.value();
+        else if (const std::optional<QJsonValue> value = valueWithoutAlias(source.key, words))
+            slot.value() = *value;
+        ++slot;
     }
     return record;
 }
