@@ -41,6 +41,8 @@ constexpr auto cardsEntranceDelay = entranceDelay + std::chrono::duration_cast<s
 constexpr auto cardsEntranceDuration = 560ms;
 constexpr auto cardsEntranceStagger = 40ms;
 constexpr int cardSpacing = 16;
+// The looks kept for orders shown before: some forty screens of cards.
+constexpr qsizetype maxKeptLooks = 4096;
 
 // A column of widgets without margins or gaps.
 QWidget *stacked(std::initializer_list<QWidget *> parts)
@@ -255,6 +257,9 @@ const OrderCard::Look &OrdersPage::lookFor(const OrderRef &order)
 {
     const bool pinned = m_state->isPinned(*order);
     const bool isNew = m_state->isNew(*order);
+    // Bounded: a scroll through a list of tens of thousands would keep a look for each.
+    if (m_looks.size() >= maxKeptLooks && !m_looks.contains(order.get()))
+        m_looks.clear();
     CachedLook &cached = m_looks[order.get()];
     const bool sameRecord = !cached.record.owner_before(order) && !order.owner_before(cached.record)
                             && !cached.record.expired();
@@ -302,7 +307,7 @@ void OrdersPage::refreshList()
         return;
     }
     // Looks of records the state no longer holds go (a reload brings new records).
-    if (m_looks.size() > m_state->_orders.size() + 256)
+    if (m_looks.size() > std::min(m_state->_orders.size() + 256, maxKeptLooks / 2))
         m_looks.removeIf([](const auto &entry) { return entry.value().record.expired(); });
     m_shownRevisions.resize(m_shown.size());
     for (qsizetype i = 0; i < m_shown.size(); ++i)
