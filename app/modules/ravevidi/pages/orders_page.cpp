@@ -247,8 +247,8 @@ OrderCard *OrdersPage::makeCard()
 
 void OrdersPage::bindCard(OrderCard *card, int row)
 {
-    // Only the cards in view are bound, so each look is made afresh: a sheet's change to an
-    // order, a pin, a read mark or the settings show at the next bind.
+    // A sheet's change to an order, a pin, a read mark or the settings show at the next bind:
+    // the kept look of an order is made again when any of them changed (lookFor).
     const OrderRef &order = m_shown.at(row);
     card->setOrder(order, lookFor(order));
 }
