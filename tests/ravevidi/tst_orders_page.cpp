@@ -188,6 +188,63 @@ private slots:
         QVERIFY(page->findChild<QWidget *>(u"ordersEmpty"_s)->isVisible());
     }
 
+    // The page keeps each order's look while nothing it shows changed: a change of the settings
+    // reaches the cards in view and the cards of orders shown before, bound again later.
+    void aSettingsChangeReachesCardsShownBefore()
+    {
+        openPage(someOrders);
+        page->state()->selectFilter(u"all"_s);
+        QCOMPARE(cardNumbered(u"#1"_s)->look().amount, u"$12.50"_s);
+        page->state()->selectFilter(u"cancelled"_s);
+        AppSettings::instance().setRoventoCurrency(u"Euro"_s);
+        page->state()->selectFilter(u"all"_s);
+        QCOMPARE(cardNumbered(u"#1"_s)->look().amount, u"€11.50"_s);
+        QCOMPARE(*cardNumbered(u"#2"_s)->look().payDriver, u"Pay Driver · €13.34"_s);
+        AppSettings::instance().setRoventoCurrency(u"Dollar"_s);
+        QCOMPARE(cardNumbered(u"#1"_s)->look().amount, u"$12.50"_s);
+        QCOMPARE(*cardNumbered(u"#2"_s)->look().payDriver, u"Pay Driver · $14.50"_s);
+    }
+
+    // A pooled card keeps its texts laid out between repaints; bound to another order (or made
+    // wider) it draws exactly what a card that only ever showed that order draws.
+    void aRecycledCardDrawsOnlyWhatItShowsNow_data()
+    {
+        QTest::addColumn<QJsonObject>("before");
+        QTest::addColumn<QJsonObject>("after");
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<int>("width");
+        const QJsonObject anna = someOrders.at(0).toObject();
+        const QJsonObject strip = someOrders.at(1).toObject();
+        QJsonObject longName = anna;
+        longName.insert("username", u"a.customer.whose.name.is.far.too.long.for.the.card.of.this.order"_s);
+        QTest::newRow("another order") << anna << someOrders.at(2).toObject() << false << true << 600;
+        QTest::newRow("a name cut short") << anna << longName << false << true << 600;
+        QTest::newRow("read and pinned") << anna << anna << true << false << 600;
+        QTest::newRow("with the strip") << anna << strip << false << false << 600;
+        QTest::newRow("wider") << longName << longName << false << true << 900;
+    }
+    void aRecycledCardDrawsOnlyWhatItShowsNow()
+    {
+        QFETCH(QJsonObject, before);
+        QFETCH(QJsonObject, after);
+        QFETCH(bool, pinned);
+        QFETCH(bool, isNew);
+        QFETCH(int, width);
+        const auto first = std::make_shared<MerchantOrderRecord>(before);
+        const auto second = std::make_shared<MerchantOrderRecord>(after);
+        OrderCard recycled;
+        recycled.resize(600, OrderCard::heightFor(*first));
+        recycled.setOrder(first, OrderCard::lookOf(*first, false, true));
+        (void)recycled.grab();   // its texts laid out for the first order
+        recycled.setOrder(second, OrderCard::lookOf(*second, pinned, isNew));
+        recycled.resize(width, OrderCard::heightFor(*second));
+        OrderCard fresh;
+        fresh.resize(width, OrderCard::heightFor(*second));
+        fresh.setOrder(second, OrderCard::lookOf(*second, pinned, isNew));
+        QCOMPARE(recycled.grab().toImage(), fresh.grab().toImage());
+    }
+
     // At the largest text size every chip keeps its whole label: the row scrolls sideways
     // instead of squeezing them ("eeds Info").
     void filterChipsKeepTheirLabelsAtTheLargestTextSize()

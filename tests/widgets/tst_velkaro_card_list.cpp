@@ -124,6 +124,41 @@ private slots:
         QVERIFY(list->cardAt(0));
     }
 
+    // A jump binds the cards to other rows in one pass: every bound card is shown where its row
+    // is, and the cards that no row needs any more are hidden.
+    void aJumpShowsEveryBoundCardAndHidesTheRest_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("viewHeight");
+        QTest::newRow("far down") << 5'000 << 400;
+        QTest::newRow("the end") << 9'999 << 400;
+        QTest::newRow("back to the top") << 0 << 400;
+        QTest::newRow("far down in a shorter view") << 5'000 << 120;
+    }
+    void aJumpShowsEveryBoundCardAndHidesTheRest()
+    {
+        QFETCH(int, row);
+        QFETCH(int, viewHeight);
+        auto list = makeList(10'000);
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+        list->scrollToRow(2'000);   // the cards show other rows first
+        list->resize(600, viewHeight);
+        list->scrollToRow(row);
+
+        const QList<QWidget *> bound = list->boundCards();
+        QVERIFY(!bound.isEmpty());
+        for (QWidget *card : bound) {
+            const int at = list->rowOf(card);
+            QCOMPARE(static_cast<CountingCard *>(card)->row, at);
+            QVERIFY2(list->rowWidgetAt(at)->isVisible(), qPrintable(QString::number(at)));
+            QCOMPARE(list->rowWidgetAt(at)->geometry(), list->rowRect(at));
+        }
+        const QList<QWidget *> rows = list->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(std::count_if(rows.begin(), rows.end(), [](QWidget *w) { return w->isVisible(); }), bound.size());
+        QVERIFY(list->pooledCards() > bound.size() || viewHeight == 400);
+    }
+
     void heightsAreAskedOncePerWidth()
     {
         auto list = makeList(1'000);

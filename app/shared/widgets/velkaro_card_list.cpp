@@ -255,7 +255,7 @@ int VelkaroCardList::acquireSlot()
     return index;
 }
 
-void VelkaroCardList::releaseSlot(int index)
+void VelkaroCardList::releaseSlot(int index, bool hide)
 {
     Slot &slot = m_slots[index];
     m_slotByKey.remove(slot.key);
@@ -267,7 +267,8 @@ void VelkaroCardList::releaseSlot(int index)
         slot.outer->setGraphicsEffect(nullptr);
         slot.effect = nullptr;
     }
-    slot.outer->hide();
+    if (hide)
+        slot.outer->hide();
     m_freeSlots.append(index);
 }
 
@@ -335,12 +336,22 @@ void VelkaroCardList::layoutCards()
             unbound.append(row);
         }
     }
+    // A card let go is hidden only if no row takes it in this pass: hiding a row and showing
+    // it again at once (a jump of a page moves every card) would cost the row's whole tree
+    // its hide and show events for nothing.
+    QList<int> letGo;
     for (int index = 0; index < m_slots.size(); ++index) {
-        if (!kept.at(index) && m_slots.at(index).row >= 0)
-            releaseSlot(index);
+        if (!kept.at(index) && m_slots.at(index).row >= 0) {
+            releaseSlot(index, false);
+            letGo.append(index);
+        }
     }
     for (const int row : std::as_const(unbound))
         byRow.insert(row, acquireSlot());
+    for (const int index : std::as_const(letGo)) {
+        if (m_freeSlots.contains(index))
+            m_slots.at(index).outer->hide();
+    }
 
     m_slotByRow.clear();
     m_slotByKey.clear();

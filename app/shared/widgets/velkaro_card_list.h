@@ -119,7 +119,7 @@ private:
     int headerHeight(int width);
     int rowsTop(int width);
     int acquireSlot();
-    void releaseSlot(int index);
+    void releaseSlot(int index, bool hide = true);
     void bindSlot(Slot &slot, int row, const QString &key);
     void layoutCards();
     void applyEntrances();

@@ -37,6 +37,35 @@ QString elided(const QFont &font, const QString &text, int width)
     return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
 }
 
+QStaticText preparedText(const QString &text, const QFont &font)
+{
+    QStaticText prepared(text);
+    prepared.setTextFormat(Qt::PlainText);
+    prepared.prepare(QTransform(), font);
+    return prepared;
+}
+
+// One line of `text` (laid out in the painter's font) in `box` as drawText would put it there:
+// centred across the box's height, at its left, centre or right, cut to the box.
+void drawAligned(QPainter &p, const QRectF &box, Qt::Alignment horizontal, const QStaticText &text)
+{
+    const QSizeF size = text.size();
+    qreal x = box.left();
+    if (horizontal & Qt::AlignRight)
+        x = box.right() - size.width();
+    else if (horizontal & Qt::AlignHCenter)
+        x = box.left() + (box.width() - size.width()) / 2;
+    const QPointF at(x, box.top() + (box.height() - QFontMetricsF(p.font()).height()) / 2);
+    if (size.width() <= box.width() + 0.5 && size.height() <= box.height() + 0.5) {
+        p.drawStaticText(at, text);
+        return;
+    }
+    p.save();
+    p.setClipRect(box, Qt::IntersectClip);
+    p.drawStaticText(at, text);
+    p.restore();
+}
+
 } // namespace
 
 OrderCard::OrderCard(QWidget *parent)
@@ -49,14 +78,19 @@ OrderCard::OrderCard(QWidget *parent)
 
 OrderCard::Look OrderCard::lookOf(const MerchantOrderRecord &order, bool pinned, bool isNew)
 {
-    const AppSettings &settings = AppSettings::instance();
+    return lookOf(order, pinned, isNew, [](double usd) { return AppSettings::instance().formatCurrency(usd); });
+}
+
+OrderCard::Look OrderCard::lookOf(const MerchantOrderRecord &order, bool pinned, bool isNew,
+                                  const std::function<QString(double)> &money)
+{
     const OrderRules::CardStatus status = OrderRules::cardStatus(order.status());
     Look look;
     look.customer = order.customerLabel(localizedText(u"customer", u"Customer"_s));
     look.number = u'#' + order.displayNumber();
     look.statusLabel = status.label;
     look.statusColour = status.colour;
-    look.amount = settings.formatCurrency(order.amount());
+    look.amount = money(order.amount());
     if (const std::optional<QString> date = order.orderDate())
         look.date = OrderRules::formatOrderDate(date);
     look.pinned = pinned;
@@ -64,7 +98,7 @@ OrderCard::Look OrderCard::lookOf(const MerchantOrderRecord &order, bool pinned,
     look.needsInfo = !order.sellerInfoCompleted();
     if (showsPayDriverStrip(order)) {
         const std::optional<double> cost = order.shippingCost();
-        look.payDriver = cost ? u"Pay Driver · "_s + settings.formatCurrency(*cost) : u"Pay Driver"_s;
+        look.payDriver = cost ? u"Pay Driver · "_s + money(*cost) : u"Pay Driver"_s;
     }
     return look;
 }
@@ -77,6 +111,7 @@ void OrderCard::setOrder(OrderRef order, Look look)
         return;
     const bool resized = look.payDriver.has_value() != m_look.payDriver.has_value();
     m_look = std::move(look);
+    m_texts.width = -1;
     setAccessibleName(m_look.customer + u' ' + m_look.number + u' ' + m_look.statusLabel);
     if (resized)
         updateGeometry();
@@ -100,8 +135,48 @@ QRect OrderCard::payDriverRect() const
     return QRect(padding, rowHeight + stripGap - padding / 2, width() - 2 * padding, stripHeight);
 }
 
+const OrderCard::Texts &OrderCard::texts()
+{
+    const qreal scale = VelkaroTheme::textScale();
+    Texts &t = m_texts;
+    if (t.width == width() && t.scale == scale)
+        return t;
+    t.width = width();
+    t.scale = scale;
+    t.amountFont = VelkaroTheme::font(16, 600);
+    t.smallFont = VelkaroTheme::font(13, 400);
+    t.nameFont = VelkaroTheme::font(16, m_look.isNew ? 700 : 600);
+    t.badgeFont = VelkaroTheme::font(9, 700);
+    t.stripFont = VelkaroTheme::font(14, 600);
+    const QFontMetrics small(t.smallFont);
+    const QFontMetrics name(t.nameFont);
+
+    const int chevronX = width() - padding - 18;
+    t.amountWidth = std::max(QFontMetrics(t.amountFont).horizontalAdvance(m_look.amount),
+                             small.horizontalAdvance(m_look.date));
+    t.columnRight = chevronX - 8 - t.amountWidth - 12;
+    const int x = padding + 10 + 14 + (m_look.pinned ? 18 : 0);
+    t.badgeWidth = m_look.isNew ? QFontMetrics(t.badgeFont).horizontalAdvance(u"NEW"_s) + 12 : 0;
+    const int marks = (m_look.isNew ? t.badgeWidth + 6 : 0) + (m_look.needsInfo ? 14 : 0);
+    const QString shownName = elided(t.nameFont, m_look.customer, t.columnRight - x - marks);
+    t.nameWidth = name.horizontalAdvance(shownName);
+    const QString number = m_look.number + u"  •  "_s;
+    t.numberWidth = small.horizontalAdvance(number);
+    const int statusWidth = t.columnRight - padding - 24 - t.numberWidth;
+
+    t.amount = preparedText(m_look.amount, t.amountFont);
+    t.date = preparedText(m_look.date, t.smallFont);
+    t.name = preparedText(shownName, t.nameFont);
+    t.badge = preparedText(u"NEW"_s, t.badgeFont);
+    t.number = preparedText(number, t.smallFont);
+    t.status = preparedText(elided(t.smallFont, m_look.statusLabel, statusWidth), t.smallFont);
+    t.payDriver = preparedText(m_look.payDriver.value_or(QString()), t.stripFont);
+    return t;
+}
+
 void OrderCard::paintEvent(QPaintEvent *)
 {
+    const Texts &t = texts();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool light = VelkaroTheme::isLight(this);
@@ -117,65 +192,49 @@ void OrderCard::paintEvent(QPaintEvent *)
     p.drawEllipse(QPointF(padding + 5, midY), 5, 5);
 
     // At the right: the amount over the date, then the chevron.
-    const QFont amountFont = VelkaroTheme::font(16, 600);
-    const QFont smallFont = VelkaroTheme::font(13, 400);
     const int chevronX = width() - padding - 18;
-    const int amountWidth = std::max(QFontMetrics(amountFont).horizontalAdvance(m_look.amount),
-                                     QFontMetrics(smallFont).horizontalAdvance(m_look.date));
     const int rightX = chevronX - 8;
     p.setPen(ink);
-    p.setFont(amountFont);
-    p.drawText(QRect(rightX - amountWidth, midY - 22, amountWidth, 22), Qt::AlignRight | Qt::AlignVCenter,
-               m_look.amount);
+    p.setFont(t.amountFont);
+    drawAligned(p, QRect(rightX - t.amountWidth, midY - 22, t.amountWidth, 22), Qt::AlignRight, t.amount);
     if (!m_look.date.isEmpty()) {
-        p.setFont(smallFont);
+        p.setFont(t.smallFont);
         p.setPen(VelkaroTheme::withAlpha(ink, 0.5));
-        p.drawText(QRect(rightX - amountWidth, midY + 1, amountWidth, 20), Qt::AlignRight | Qt::AlignVCenter,
-                   m_look.date);
+        drawAligned(p, QRect(rightX - t.amountWidth, midY + 1, t.amountWidth, 20), Qt::AlignRight, t.date);
     }
     paintIcon(p, QRectF(chevronX, midY - 9, 18, 18), VelkaroIcons::chevronRight, 18, VelkaroTheme::withAlpha(ink, 0.3));
 
     // The middle column: customer line and number line.
     int x = padding + 10 + 14;
-    const int columnRight = rightX - amountWidth - 12;
     if (m_look.pinned) {
         paintIcon(p, QRectF(x, midY - 22, 16, 20), VelkaroIcons::pushPin, 14, VelkaroTheme::withAlpha(ink, 0.6), -0.5);
         x += 18;
     }
-    const QFont nameFont = VelkaroTheme::font(16, m_look.isNew ? 700 : 600);
-    const QFont badgeFont = VelkaroTheme::font(9, 700);
-    const int badgeWidth = m_look.isNew ? QFontMetrics(badgeFont).horizontalAdvance(u"NEW"_s) + 12 : 0;
-    const int marks = (m_look.isNew ? badgeWidth + 6 : 0) + (m_look.needsInfo ? 14 : 0);
-    const QString name = elided(nameFont, m_look.customer, columnRight - x - marks);
-    p.setFont(nameFont);
+    p.setFont(t.nameFont);
     p.setPen(ink);
-    const int nameWidth = QFontMetrics(nameFont).horizontalAdvance(name);
-    p.drawText(QRect(x, midY - 24, nameWidth + 1, 24), Qt::AlignLeft | Qt::AlignVCenter, name);
-    int markX = x + nameWidth + 6;
+    drawAligned(p, QRect(x, midY - 24, t.nameWidth + 1, 24), Qt::AlignLeft, t.name);
+    int markX = x + t.nameWidth + 6;
     if (m_look.isNew) {
-        const QRectF badge(markX, midY - 19, badgeWidth, 14);
+        const QRectF badge(markX, midY - 19, t.badgeWidth, 14);
         p.setPen(Qt::NoPen);
         p.setBrush(light ? QColor(0x1C, 0x1C, 0x1E) : QColor(0x3A, 0x3A, 0x3C));
         VelkaroPaint::drawRoundedRect(p, badge, 4, 4);
         p.setPen(Qt::white);
-        p.setFont(badgeFont);
-        p.drawText(badge, Qt::AlignCenter, u"NEW"_s);
-        markX += badgeWidth + 6;
+        p.setFont(t.badgeFont);
+        drawAligned(p, badge, Qt::AlignHCenter, t.badge);
+        markX += t.badgeWidth + 6;
     }
     if (m_look.needsInfo) {
         p.setPen(Qt::NoPen);
         p.setBrush(payOrange);
         p.drawEllipse(QPointF(markX + 4, midY - 12), 4, 4);
     }
-    p.setFont(smallFont);
-    const QString number = m_look.number + u"  •  "_s;
-    const int numberWidth = QFontMetrics(smallFont).horizontalAdvance(number);
+    p.setFont(t.smallFont);
     p.setPen(VelkaroTheme::withAlpha(ink, 0.5));
-    p.drawText(QRect(padding + 24, midY + 1, numberWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, number);
+    drawAligned(p, QRect(padding + 24, midY + 1, t.numberWidth, 20), Qt::AlignLeft, t.number);
     p.setPen(m_look.statusColour == QColor(Qt::black) && !light ? ink : m_look.statusColour);
-    p.drawText(QRect(padding + 24 + numberWidth, midY + 1, columnRight - padding - 24 - numberWidth, 20),
-               Qt::AlignLeft | Qt::AlignVCenter,
-               elided(smallFont, m_look.statusLabel, columnRight - padding - 24 - numberWidth));
+    drawAligned(p, QRect(padding + 24 + t.numberWidth, midY + 1, t.columnRight - padding - 24 - t.numberWidth, 20),
+                Qt::AlignLeft, t.status);
 
     if (m_look.payDriver) {
         const QRect strip = payDriverRect();
@@ -184,8 +243,8 @@ void OrderCard::paintEvent(QPaintEvent *)
         VelkaroPaint::drawRoundedRect(p, strip, VelkaroTheme::borderRadiusSmall, VelkaroTheme::borderRadiusSmall);
         paintIcon(p, QRectF(strip.left() + 12, strip.center().y() - 9, 18, 18), VelkaroIcons::creditCard, 18, payOrange);
         p.setPen(payOrange);
-        p.setFont(VelkaroTheme::font(14, 600));
-        p.drawText(strip.adjusted(40, 0, -36, 0), Qt::AlignLeft | Qt::AlignVCenter, *m_look.payDriver);
+        p.setFont(t.stripFont);
+        drawAligned(p, strip.adjusted(40, 0, -36, 0), Qt::AlignLeft, t.payDriver);
         paintIcon(p, QRectF(strip.right() - 28, strip.center().y() - 9, 18, 18), VelkaroIcons::chevronRight, 18,
                   payOrange);
     }

@@ -6,7 +6,11 @@
 
 #include "modules/ravevidi/records/merchant_order_record.h"
 
+#include <QFont>
+#include <QStaticText>
 #include <QWidget>
+
+#include <functional>
 
 class OrderCard final : public QWidget {
     Q_OBJECT
@@ -29,8 +33,11 @@ public:
 
     explicit OrderCard(QWidget *parent = nullptr);
 
-    // What the card shows for `order`.
+    // What the card shows for `order`; `money` writes an amount in dollars as the settings
+    // show money (by default AppSettings' own format).
     static Look lookOf(const MerchantOrderRecord &order, bool pinned, bool isNew);
+    static Look lookOf(const MerchantOrderRecord &order, bool pinned, bool isNew,
+                       const std::function<QString(double)> &money);
     // Its height for `order`, without making the look: a list asks it of every order.
     static int heightFor(const MerchantOrderRecord &order);
 
@@ -56,9 +63,35 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // The card's texts laid out for its look, width and fonts: a repaint (every frame of a
+    // scroll moves the cards) draws them without shaping or eliding anything again.
+    struct Texts {
+        int width = -1;
+        qreal scale = 0;   // the theme's text scale the fonts were made at
+        QFont amountFont;
+        QFont smallFont;
+        QFont nameFont;
+        QFont badgeFont;
+        QFont stripFont;
+        QStaticText badge;
+        QStaticText amount;
+        QStaticText date;
+        QStaticText name;
+        QStaticText number;
+        QStaticText status;
+        QStaticText payDriver;
+        int amountWidth = 0;
+        int nameWidth = 0;
+        int numberWidth = 0;
+        int badgeWidth = 0;
+        int columnRight = 0;
+    };
+    const Texts &texts();
+
     OrderRef m_order;
     int m_revision = -1;
     Look m_look;
     bool m_stripPressed = false;
     bool m_stripHovered = false;
+    Texts m_texts;
 };

@@ -41,6 +41,8 @@ constexpr auto cardsEntranceDelay = entranceDelay + std::chrono::duration_cast<s
 constexpr auto cardsEntranceDuration = 560ms;
 constexpr auto cardsEntranceStagger = 40ms;
 constexpr int cardSpacing = 16;
+// The looks kept for orders shown before: some forty screens of cards.
+constexpr qsizetype maxKeptLooks = 4096;
 
 // A column of widgets without margins or gaps.
 QWidget *stacked(std::initializer_list<QWidget *> parts)
@@ -171,7 +173,10 @@ OrdersPage::OrdersPage(QWidget *parent)
     connect(m_state, &OrdersPageState::notice, this, [this](NotificationType type, const QString &message) {
         TopNotification::show(this, message, type);
     });
-    connect(&AppSettings::instance(), &AppSettings::changed, this, &OrdersPage::refresh);
+    connect(&AppSettings::instance(), &AppSettings::changed, this, [this] {
+        forgetLooks();
+        refresh();
+    });
     retranslate();
 }
 
@@ -190,6 +195,7 @@ void OrdersPage::retranslate()
     m_emptyTitle->setText(localizedText(u"noOrdersYet", u"No Orders Yet"_s));
     m_emptyText->setText(localizedText(u"yourOrdersWillAppearHere", u"Your orders will appear here"_s));
     m_summary->retranslate();
+    forgetLooks();
     refresh();
 }
 
@@ -206,7 +212,12 @@ void OrdersPage::showEvent(QShowEvent *event)
 
 void OrdersPage::applyColours()
 {
-    PageLayout::applyPageColours(this, m_list, AppSettings::instance().isLightMode(this));
+    // Every change of the state refreshes the page; a palette set again restyles every child.
+    const bool light = AppSettings::instance().isLightMode(this);
+    if (m_colouredLight == light)
+        return;
+    m_colouredLight = light;
+    PageLayout::applyPageColours(this, m_list, light);
 }
 
 void OrdersPage::refresh()
@@ -236,10 +247,46 @@ OrderCard *OrdersPage::makeCard()
 
 void OrdersPage::bindCard(OrderCard *card, int row)
 {
-    // Only the cards in view are bound, so each look is made afresh: a sheet's change to an
-    // order, a pin, a read mark or the settings show at the next bind.
+    // A sheet's change to an order, a pin, a read mark or the settings show at the next bind:
+    // the kept look of an order is made again when any of them changed (lookFor).
     const OrderRef &order = m_shown.at(row);
-    card->setOrder(order, OrderCard::lookOf(*order, m_state->isPinned(*order), m_state->isNew(*order)));
+    card->setOrder(order, lookFor(order));
+}
+
+const OrderCard::Look &OrdersPage::lookFor(const OrderRef &order)
+{
+    const bool pinned = m_state->isPinned(*order);
+    const bool isNew = m_state->isNew(*order);
+    // Bounded: a scroll through a list of tens of thousands would keep a look for each.
+    if (m_looks.size() >= maxKeptLooks && !m_looks.contains(order.get()))
+        m_looks.clear();
+    CachedLook &cached = m_looks[order.get()];
+    const bool sameRecord = !cached.record.owner_before(order) && !order.owner_before(cached.record)
+                            && !cached.record.expired();
+    if (!sameRecord || cached.revision != order->revision() || cached.generation != m_lookGeneration
+        || cached.pinned != pinned || cached.isNew != isNew) {
+        cached.look = OrderCard::lookOf(*order, pinned, isNew, [this](double usd) { return moneyText(usd); });
+        cached.record = order;
+        cached.revision = order->revision();
+        cached.generation = m_lookGeneration;
+        cached.pinned = pinned;
+        cached.isNew = isNew;
+    }
+    return cached.look;
+}
+
+QString OrdersPage::moneyText(double usd)
+{
+    auto it = m_moneyTexts.find(usd);
+    if (it == m_moneyTexts.end())
+        it = m_moneyTexts.insert(usd, AppSettings::instance().formatCurrency(usd));
+    return it.value();
+}
+
+void OrdersPage::forgetLooks()
+{
+    ++m_lookGeneration;
+    m_moneyTexts.clear();
 }
 
 void OrdersPage::refreshList()
@@ -259,6 +306,9 @@ void OrdersPage::refreshList()
         m_list->rebindRows();
         return;
     }
+    // Looks of records the state no longer holds go (a reload brings new records).
+    if (m_looks.size() > std::min(m_state->_orders.size() + 256, maxKeptLooks / 2))
+        m_looks.removeIf([](const auto &entry) { return entry.value().record.expired(); });
     m_shownRevisions.resize(m_shown.size());
     for (qsizetype i = 0; i < m_shown.size(); ++i)
         m_shownRevisions[i] = m_shown[i]->revision();

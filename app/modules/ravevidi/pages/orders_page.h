@@ -4,11 +4,11 @@
 // a kit list: a busy merchant's ten thousand orders cost what the screenful in view costs.
 #pragma once
 
+#include "modules/ravevidi/orders/order_card.h"
 #include "modules/ravevidi/orders/orders_page_state.h"
 #include "shared/appearance/app_view.h"
 
 class FilterChips;
-class OrderCard;
 class RevenueSummary;
 class PageEntrance;
 class VelkaroCardList;
@@ -41,6 +41,9 @@ private:
     void bindCard(OrderCard *card, int row);
     void openOrder(const OrderRef &order);
     void applyColours();
+    const OrderCard::Look &lookFor(const OrderRef &order);
+    QString moneyText(double usd);
+    void forgetLooks();
 
     OrdersPageState *m_state;
     VelkaroCardList *m_list;
@@ -57,4 +60,21 @@ private:
     VelkaroText *m_emptyText;
     OrderList m_shown;
     QList<int> m_shownRevisions;   // of m_shown's records when the list last measured them
+
+    // Each order's look as last made, kept while its record, revision, pin and read mark stay
+    // and the settings and language do not change: a card bound again to an order it or
+    // another card showed before (a scroll back, a filter chosen again) makes nothing anew.
+    struct CachedLook {
+        std::weak_ptr<MerchantOrderRecord> record;   // the record itself, not one born at its address
+        int revision = -1;
+        int generation = -1;
+        bool pinned = false;
+        bool isNew = false;
+        OrderCard::Look look;
+    };
+    QHash<const MerchantOrderRecord *, CachedLook> m_looks;
+    // Amounts as the settings write money: a merchant's orders share a few dozen amounts.
+    QHash<double, QString> m_moneyTexts;
+    int m_lookGeneration = 0;
+    std::optional<bool> m_colouredLight;   // the colours last applied: light or dark
 };
