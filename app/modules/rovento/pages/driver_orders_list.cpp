@@ -30,6 +30,8 @@ namespace {
 
 constexpr int listTopSpace = 4;
 constexpr int listBottomSpace = 100;
+// An entering card slides up from this far below its place.
+constexpr double entranceSlide = 30;
 
 // Paints each card the view lays out; asks the view for the look and the entrance.
 class DriverOrderCardDelegate final : public QStyledItemDelegate {
@@ -49,7 +51,7 @@ public:
             return;
         painter->save();
         painter->setOpacity(eased);
-        const QRect card(option.rect.left(), option.rect.top() + int(30 * (1 - eased)), option.rect.width(),
+        const QRect card(option.rect.left(), option.rect.top() + int(entranceSlide * (1 - eased)), option.rect.width(),
                          option.rect.height() - DriverOrderCard::spacingBelow);
         DriverOrderCard::paint(*painter, card, m_view->lookAt(index.row()), AppSettings::instance().isLightMode(m_view),
                                m_view);
@@ -167,12 +169,15 @@ DriverOrdersListView::DriverOrdersListView(RoventoOrdersPageState *state, QStrin
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setViewportMargins(0, listTopSpace, 0, listBottomSpace);
     setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
+    // The viewport fills itself with the page's colour: being opaque, a scroll moves what it
+    // already shows and paints only the strip that comes into view.
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
     QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
     m_clock.start();
     m_entranceTick->setInterval(16);
-    connect(m_entranceTick, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    connect(m_entranceTick, &QTimer::timeout, this, &DriverOrdersListView::repaintEnteringCards);
     // A row given a fresh record may change its height, which the list does not ask again by
     // itself; the other rows' heights are kept, so laying them all out again is cheap.
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
@@ -200,10 +205,16 @@ void DriverOrdersListView::lookInputsMayHaveChanged()
         invalidateLooks();
         return;
     }
-    // A record written meanwhile (a security code that arrived) gets its look and height anew
-    // when asked; the others come from the cache.
-    scheduleDelayedItemsLayout();
-    viewport()->update();
+    // A record written meanwhile (a security code that arrived) gets its look and height anew;
+    // while none was, the cards stand as painted.
+    for (const DriverOrderRef &order : m_model->orders()) {
+        const auto it = m_looks.constFind(order.get());
+        if (it != m_looks.constEnd() && it->revision != order->revision()) {
+            scheduleDelayedItemsLayout();
+            viewport()->update();
+            return;
+        }
+    }
 }
 
 void DriverOrdersListView::invalidateLooks()
@@ -266,11 +277,35 @@ double DriverOrdersListView::entranceAt(int row)
     const int duration = VelkaroTheme::animationMs(DriverOrderCardRules::entranceDuration(row));
     const double t = duration <= 0 ? 1.0 : std::clamp(double(now - it.value()) / duration, 0.0, 1.0);
     if (t < 1.0) {
-        m_anyEntering = true;
+        m_entering.insert(key, row);
         if (!m_entranceTick->isActive())
             m_entranceTick->start();
     }
     return t;
+}
+
+void DriverOrdersListView::repaintEnteringCards()
+{
+    // Only the entering cards are painted again, each with the room its slide reaches below it;
+    // a card whose last step was painted leaves the set.
+    QRegion region;
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_entering.begin(); it != m_entering.end();) {
+        const int row = it.value();
+        const DriverOrderRef order = m_model->orderAt(row);
+        if (!order || DriverOrderCardRules::entranceKey(*order, m_filter) != it.key()) {
+            // The rows moved meanwhile (a change of the model paints the view anew).
+            it = m_entering.erase(it);
+            continue;
+        }
+        region += visualRect(m_model->index(row)).adjusted(0, 0, 0, int(entranceSlide));
+        const int duration = VelkaroTheme::animationMs(DriverOrderCardRules::entranceDuration(row));
+        const qint64 start = m_entranceStarts.value(it.key(), now);
+        it = duration <= 0 || now - start >= duration ? m_entering.erase(it) : std::next(it);
+    }
+    viewport()->update(region);
+    if (m_entering.isEmpty())
+        m_entranceTick->stop();
 }
 
 QRect DriverOrdersListView::infoButtonRect(int row) const
@@ -303,15 +338,6 @@ void DriverOrdersListView::mouseReleaseEvent(QMouseEvent *event)
         emit infoPressed(order);
     else if (mainButtonRect(index.row()).contains(at))
         emit mainPressed(order);
-}
-
-void DriverOrdersListView::paintEvent(QPaintEvent *event)
-{
-    m_anyEntering = false;
-    QListView::paintEvent(event);
-    // Frames are asked for only while a card in view is still entering.
-    if (!m_anyEntering)
-        m_entranceTick->stop();
 }
 
 void DriverOrdersListView::resizeEvent(QResizeEvent *event)
@@ -468,7 +494,7 @@ void DriverOrdersTabPage::refresh()
     if (m_requests) {
         if (orders != m_requests->requestsModel()->orders())
             m_requests->setRequests(orders);
-        m_requests->invalidateLooks();
+        m_requests->lookInputsMayHaveChanged();
     } else {
         if (orders != m_list->ordersModel()->orders())
             m_list->setOrders(orders);

@@ -73,9 +73,11 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
+    // A frame of the entrances: the cards still entering are painted again.
+    void repaintEnteringCards();
+
     struct CachedLook {
         int revision = -1;
         int generation = -1;
@@ -94,7 +96,9 @@ private:
     QHash<QString, qint64> m_entranceStarts;   // by entrance key: when it began
     QElapsedTimer m_clock;
     QTimer *m_entranceTick;
-    bool m_anyEntering = false;   // a card painted in the last frame is still entering
+    // The cards painted while entering, by entrance key, with their row: frames are asked for
+    // them until their entrance has run.
+    QHash<QString, int> m_entering;
 };
 
 class DriverOrdersTabPage final : public QWidget {

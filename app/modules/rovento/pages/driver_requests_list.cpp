@@ -21,8 +21,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        const int width = m_view->cardWidth();
-        return {width, DriverRequestCard::geometryOf(m_view->lookAt(index.row()), width).height + DriverRequestCard::spacingBelow};
+        return {m_view->cardWidth(), m_view->cardHeightAt(index.row()) + DriverRequestCard::spacingBelow};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -54,8 +53,11 @@ DriverRequestsListView::DriverRequestsListView(RoventoOrdersPageState *state, QW
     // Every card has its own height (address line, chips): laid out in batches, not all at once.
     setLayoutMode(QListView::Batched);
     setBatchSize(40);
-    viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
+    // The viewport fills itself with the page's colour: being opaque, a scroll moves what it
+    // already shows and paints only the strip that comes into view.
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
     QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
 }
 
@@ -90,19 +92,71 @@ int DriverRequestsListView::cardWidth() const
     return std::max(240, viewport()->width());
 }
 
+void DriverRequestsListView::lookInputsMayHaveChanged()
+{
+    if (!m_state)
+        return;
+    LookInputs inputs = lookInputsOf();
+    if (!m_lookInputs || *m_lookInputs != inputs) {
+        m_lookInputs = std::move(inputs);
+        invalidateLooks();
+        return;
+    }
+    // A row whose record was written meanwhile gets its look anew; the others stand as painted.
+    for (const DriverOrderRef &request : m_model->orders()) {
+        const auto it = m_looks.constFind(request.get());
+        if (it != m_looks.constEnd() && it->revision != request->revision()) {
+            scheduleDelayedItemsLayout();
+            viewport()->update();
+            return;
+        }
+    }
+}
+
+DriverRequestsListView::LookInputs DriverRequestsListView::lookInputsOf() const
+{
+    LookInputs inputs;
+    inputs.position = m_state->_driverPosition;
+    for (const DriverOrderRef &request : m_model->orders()) {
+        if (m_state->isRequestActionRunning(*request))
+            inputs.busyIds.insert(request->idText());
+    }
+    return inputs;
+}
+
+DriverRequestsListView::CachedRequestLook &DriverRequestsListView::cachedLookOf(const DriverOrderRef &request)
+{
+    CachedRequestLook &cached = m_looks[request.get()];
+    if (cached.revision != request->revision() || cached.generation != m_generation) {
+        cached.look = DriverRequestCard::lookOf(*m_state, *request);
+        cached.revision = request->revision();
+        cached.generation = m_generation;
+        cached.heightWidth = -1;
+    }
+    return cached;
+}
+
 const DriverRequestCard::Look &DriverRequestsListView::lookAt(int row)
 {
     static const DriverRequestCard::Look none;
     const DriverOrderRef request = m_model->orderAt(row);
     if (!request || !m_state)
         return none;
-    CachedRequestLook &cached = m_looks[request.get()];
-    if (cached.revision != request->revision() || cached.generation != m_generation) {
-        cached.look = DriverRequestCard::lookOf(*m_state, *request);
-        cached.revision = request->revision();
-        cached.generation = m_generation;
+    return cachedLookOf(request).look;
+}
+
+int DriverRequestsListView::cardHeightAt(int row)
+{
+    const DriverOrderRef request = m_model->orderAt(row);
+    const int width = cardWidth();
+    if (!request || !m_state)
+        return DriverRequestCard::geometryOf(DriverRequestCard::Look(), width).height;
+    CachedRequestLook &cached = cachedLookOf(request);
+    if (cached.heightWidth != width) {
+        cached.height = DriverRequestCard::geometryOf(cached.look, width).height;
+        cached.heightWidth = width;
     }
-    return cached.look;
+    return cached.height;
 }
 
 DriverRequestCard::Lines &DriverRequestsListView::linesAt(int row)
