@@ -49,12 +49,11 @@ public:
         const double eased = VelkaroTheme::easeOutCubic().valueForProgress(t);
         if (eased <= 0)   // waiting for its entrance: nothing shows yet
             return;
+        const QPixmap &picture =
+            m_view->cardPictureAt(index.row(), QSize(option.rect.width(), option.rect.height() - DriverOrderCard::spacingBelow));
         painter->save();
         painter->setOpacity(eased);
-        const QRect card(option.rect.left(), option.rect.top() + int(entranceSlide * (1 - eased)), option.rect.width(),
-                         option.rect.height() - DriverOrderCard::spacingBelow);
-        DriverOrderCard::paint(*painter, card, m_view->lookAt(index.row()), AppSettings::instance().isLightMode(m_view),
-                               m_view);
+        painter->drawPixmap(QPoint(option.rect.left(), option.rect.top() + int(entranceSlide * (1 - eased))), picture);
         painter->restore();
     }
 
@@ -246,6 +245,7 @@ DriverOrdersListView::CachedLook &DriverOrdersListView::cachedLookOf(const Drive
         cached.revision = order->revision();
         cached.generation = m_generation;
         cached.heightWidth = -1;
+        cached.picture = QPixmap();
     }
     return cached;
 }
@@ -282,6 +282,46 @@ double DriverOrdersListView::entranceAt(int row)
             m_entranceTick->start();
     }
     return t;
+}
+
+const QPixmap &DriverOrdersListView::cardPictureAt(int row, QSize size)
+{
+    static const QPixmap none;
+    const DriverOrderRef order = m_model->orderAt(row);
+    if (!order || !m_state || size.isEmpty())
+        return none;
+    CachedLook &cached = cachedLookOf(order);
+    const bool light = AppSettings::instance().isLightMode(this);
+    const qreal ratio = devicePixelRatioF();
+    if (cached.picture.isNull() || cached.picture.deviceIndependentSize().toSize() != size || cached.pictureLight != light
+        || cached.picture.devicePixelRatio() != ratio) {
+        cached.picture = QPixmap(size * ratio);
+        cached.picture.setDevicePixelRatio(ratio);
+        cached.picture.fill(Qt::transparent);
+        QPainter painter(&cached.picture);
+        DriverOrderCard::paint(painter, QRect(QPoint(), size), cached.look, light, this);
+        cached.pictureLight = light;
+    }
+    m_pictured.insert(order.get(), row);
+    return cached.picture;
+}
+
+void DriverOrdersListView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    // Pictures are kept for the cards in view only.
+    const QRect inView = viewport()->rect();
+    for (auto it = m_pictured.begin(); it != m_pictured.end();) {
+        const int row = it.value();
+        const bool shown = m_model->orderAt(row).get() == it.key() && visualRect(m_model->index(row)).intersects(inView);
+        if (shown) {
+            ++it;
+            continue;
+        }
+        if (auto cached = m_looks.find(it.key()); cached != m_looks.end())
+            cached->picture = QPixmap();
+        it = m_pictured.erase(it);
+    }
 }
 
 void DriverOrdersListView::repaintEnteringCards()
