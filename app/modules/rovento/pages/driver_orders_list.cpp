@@ -393,6 +393,10 @@ DriverOrdersTabPage::DriverOrdersTabPage(RoventoOrdersPageState *state, QString 
     : QWidget(parent), m_state(state), m_filter(std::move(filter)), m_stack(new QStackedLayout(this))
 {
     setObjectName(u"ordersTab_"_s + m_filter);
+    // Filled with the page's colour, the tab page is opaque: while the pages slide, Qt moves
+    // what each already shows and paints only the part that comes into view.
+    setBackgroundRole(QPalette::Window);
+    setAutoFillBackground(true);
 
     auto *loading = new QWidget(this);
     loading->setObjectName(u"ordersLoading"_s);
