@@ -26,10 +26,8 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const QRect card(option.rect.left(), option.rect.top(), option.rect.width(),
-                         option.rect.height() - DriverRequestCard::spacingBelow);
-        DriverRequestCard::paint(*painter, card, m_view->lookAt(index.row()), AppSettings::instance().isLightMode(m_view),
-                                 m_view->linesAt(index.row()));
+        const QSize size(option.rect.width(), option.rect.height() - DriverRequestCard::spacingBelow);
+        painter->drawPixmap(option.rect.topLeft(), m_view->cardPictureAt(index.row(), size));
     }
 
 private:
@@ -132,6 +130,7 @@ DriverRequestsListView::CachedRequestLook &DriverRequestsListView::cachedLookOf(
         cached.revision = request->revision();
         cached.generation = m_generation;
         cached.heightWidth = -1;
+        cached.picture = QPixmap();
     }
     return cached;
 }
@@ -166,14 +165,43 @@ DriverRequestCard::Lines &DriverRequestsListView::linesAt(int row)
     return kept.lines;
 }
 
+const QPixmap &DriverRequestsListView::cardPictureAt(int row, QSize size)
+{
+    static const QPixmap none;
+    const DriverOrderRef request = m_model->orderAt(row);
+    if (!request || !m_state || size.isEmpty())
+        return none;
+    CachedRequestLook &cached = cachedLookOf(request);
+    DriverRequestCard::Lines &lines = linesAt(row);
+    const bool light = AppSettings::instance().isLightMode(this);
+    const qreal ratio = devicePixelRatioF();
+    if (cached.picture.isNull() || cached.picture.deviceIndependentSize().toSize() != size || cached.pictureLight != light
+        || cached.picture.devicePixelRatio() != ratio) {
+        cached.picture = QPixmap(size * ratio);
+        cached.picture.setDevicePixelRatio(ratio);
+        cached.picture.fill(Qt::transparent);
+        QPainter painter(&cached.picture);
+        DriverRequestCard::paint(painter, QRect(QPoint(), size), cached.look, light, lines);
+        cached.pictureLight = light;
+    }
+    return cached.picture;
+}
+
 void DriverRequestsListView::paintEvent(QPaintEvent *event)
 {
     QListView::paintEvent(event);
+    // Text and pictures are kept for the cards in view only.
     const QRect inView = viewport()->rect();
     for (auto it = m_lines.begin(); it != m_lines.end();) {
         const bool shown = it->second.row < m_model->rowCount() && m_model->orderAt(it->second.row).get() == it->first
             && visualRect(m_model->index(it->second.row)).intersects(inView);
-        it = shown ? std::next(it) : m_lines.erase(it);
+        if (shown) {
+            ++it;
+            continue;
+        }
+        if (auto cached = m_looks.find(it->first); cached != m_looks.end())
+            cached->picture = QPixmap();
+        it = m_lines.erase(it);
     }
 }
 

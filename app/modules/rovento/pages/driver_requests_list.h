@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QListView>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <optional>
@@ -33,6 +34,9 @@ public:
     const DriverRequestCard::Look &lookAt(int row);
     // The card's height at the current width, kept with its look.
     int cardHeightAt(int row);
+    // The card in `row` painted at `size`: painted once per look, size and mode, and kept
+    // while the card is in view, so a scroll or the list shown again only draws the picture.
+    const QPixmap &cardPictureAt(int row, QSize size);
     // The laid-out text of the card at `row`, kept while the card is in view.
     DriverRequestCard::Lines &linesAt(int row);
     // How many cards keep their laid-out text now (for tests).
@@ -58,6 +62,8 @@ private:
         DriverRequestCard::Look look;
         int heightWidth = -1;   // the width `height` was worked out at
         int height = 0;
+        QPixmap picture;        // while the card is in view
+        bool pictureLight = true;
     };
     // What the looks read of the state.
     struct LookInputs {
