@@ -437,8 +437,12 @@ void VelkaroCardList::resizeEvent(QResizeEvent *event)
     layoutCards();
 }
 
-void VelkaroCardList::scrollContentsBy(int, int)
+void VelkaroCardList::scrollContentsBy(int dx, int dy)
 {
+    // The cards and the header move with what the viewport shows: over an opaque viewport Qt
+    // moves the pixels and paints only the strip that comes into view. The pass then binds the
+    // rows that came into the margin and places any card the move did not.
+    viewport()->scroll(dx, dy);
     layoutCards();
 }
 

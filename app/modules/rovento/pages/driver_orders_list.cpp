@@ -30,6 +30,8 @@ namespace {
 
 constexpr int listTopSpace = 4;
 constexpr int listBottomSpace = 100;
+// An entering card slides up from this far below its place.
+constexpr double entranceSlide = 30;
 
 // Paints each card the view lays out; asks the view for the look and the entrance.
 class DriverOrderCardDelegate final : public QStyledItemDelegate {
@@ -47,12 +49,11 @@ public:
         const double eased = VelkaroTheme::easeOutCubic().valueForProgress(t);
         if (eased <= 0)   // waiting for its entrance: nothing shows yet
             return;
+        const QPixmap &picture =
+            m_view->cardPictureAt(index.row(), QSize(option.rect.width(), option.rect.height() - DriverOrderCard::spacingBelow));
         painter->save();
         painter->setOpacity(eased);
-        const QRect card(option.rect.left(), option.rect.top() + int(30 * (1 - eased)), option.rect.width(),
-                         option.rect.height() - DriverOrderCard::spacingBelow);
-        DriverOrderCard::paint(*painter, card, m_view->lookAt(index.row()), AppSettings::instance().isLightMode(m_view),
-                               m_view);
+        painter->drawPixmap(QPoint(option.rect.left(), option.rect.top() + int(entranceSlide * (1 - eased))), picture);
         painter->restore();
     }
 
@@ -167,12 +168,15 @@ DriverOrdersListView::DriverOrdersListView(RoventoOrdersPageState *state, QStrin
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setViewportMargins(0, listTopSpace, 0, listBottomSpace);
     setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
+    // The viewport fills itself with the page's colour: being opaque, a scroll moves what it
+    // already shows and paints only the strip that comes into view.
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
     QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
     m_clock.start();
     m_entranceTick->setInterval(16);
-    connect(m_entranceTick, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    connect(m_entranceTick, &QTimer::timeout, this, &DriverOrdersListView::repaintEnteringCards);
     // A row given a fresh record may change its height, which the list does not ask again by
     // itself; the other rows' heights are kept, so laying them all out again is cheap.
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
@@ -200,10 +204,16 @@ void DriverOrdersListView::lookInputsMayHaveChanged()
         invalidateLooks();
         return;
     }
-    // A record written meanwhile (a security code that arrived) gets its look and height anew
-    // when asked; the others come from the cache.
-    scheduleDelayedItemsLayout();
-    viewport()->update();
+    // A record written meanwhile (a security code that arrived) gets its look and height anew;
+    // while none was, the cards stand as painted.
+    for (const DriverOrderRef &order : m_model->orders()) {
+        const auto it = m_looks.constFind(order.get());
+        if (it != m_looks.constEnd() && it->revision != order->revision()) {
+            scheduleDelayedItemsLayout();
+            viewport()->update();
+            return;
+        }
+    }
 }
 
 void DriverOrdersListView::invalidateLooks()
@@ -235,6 +245,7 @@ DriverOrdersListView::CachedLook &DriverOrdersListView::cachedLookOf(const Drive
         cached.revision = order->revision();
         cached.generation = m_generation;
         cached.heightWidth = -1;
+        cached.picture = QPixmap();
     }
     return cached;
 }
@@ -266,11 +277,75 @@ double DriverOrdersListView::entranceAt(int row)
     const int duration = VelkaroTheme::animationMs(DriverOrderCardRules::entranceDuration(row));
     const double t = duration <= 0 ? 1.0 : std::clamp(double(now - it.value()) / duration, 0.0, 1.0);
     if (t < 1.0) {
-        m_anyEntering = true;
+        m_entering.insert(key, row);
         if (!m_entranceTick->isActive())
             m_entranceTick->start();
     }
     return t;
+}
+
+const QPixmap &DriverOrdersListView::cardPictureAt(int row, QSize size)
+{
+    static const QPixmap none;
+    const DriverOrderRef order = m_model->orderAt(row);
+    if (!order || !m_state || size.isEmpty())
+        return none;
+    CachedLook &cached = cachedLookOf(order);
+    const bool light = AppSettings::instance().isLightMode(this);
+    const qreal ratio = devicePixelRatioF();
+    if (cached.picture.isNull() || cached.picture.deviceIndependentSize().toSize() != size || cached.pictureLight != light
+        || cached.picture.devicePixelRatio() != ratio) {
+        cached.picture = QPixmap(size * ratio);
+        cached.picture.setDevicePixelRatio(ratio);
+        cached.picture.fill(Qt::transparent);
+        QPainter painter(&cached.picture);
+        DriverOrderCard::paint(painter, QRect(QPoint(), size), cached.look, light, this);
+        cached.pictureLight = light;
+    }
+    m_pictured.insert(order.get(), row);
+    return cached.picture;
+}
+
+void DriverOrdersListView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    // Pictures are kept for the cards in view only.
+    const QRect inView = viewport()->rect();
+    for (auto it = m_pictured.begin(); it != m_pictured.end();) {
+        const int row = it.value();
+        const bool shown = m_model->orderAt(row).get() == it.key() && visualRect(m_model->index(row)).intersects(inView);
+        if (shown) {
+            ++it;
+            continue;
+        }
+        if (auto cached = m_looks.find(it.key()); cached != m_looks.end())
+            cached->picture = QPixmap();
+        it = m_pictured.erase(it);
+    }
+}
+
+void DriverOrdersListView::repaintEnteringCards()
+{
+    // Only the entering cards are painted again, each with the room its slide reaches below it;
+    // a card whose last step was painted leaves the set.
+    QRegion region;
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_entering.begin(); it != m_entering.end();) {
+        const int row = it.value();
+        const DriverOrderRef order = m_model->orderAt(row);
+        if (!order || DriverOrderCardRules::entranceKey(*order, m_filter) != it.key()) {
+            // The rows moved meanwhile (a change of the model paints the view anew).
+            it = m_entering.erase(it);
+            continue;
+        }
+        region += visualRect(m_model->index(row)).adjusted(0, 0, 0, int(entranceSlide));
+        const int duration = VelkaroTheme::animationMs(DriverOrderCardRules::entranceDuration(row));
+        const qint64 start = m_entranceStarts.value(it.key(), now);
+        it = duration <= 0 || now - start >= duration ? m_entering.erase(it) : std::next(it);
+    }
+    viewport()->update(region);
+    if (m_entering.isEmpty())
+        m_entranceTick->stop();
 }
 
 QRect DriverOrdersListView::infoButtonRect(int row) const
@@ -305,15 +380,6 @@ void DriverOrdersListView::mouseReleaseEvent(QMouseEvent *event)
         emit mainPressed(order);
 }
 
-void DriverOrdersListView::paintEvent(QPaintEvent *event)
-{
-    m_anyEntering = false;
-    QListView::paintEvent(event);
-    // Frames are asked for only while a card in view is still entering.
-    if (!m_anyEntering)
-        m_entranceTick->stop();
-}
-
 void DriverOrdersListView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
@@ -327,6 +393,10 @@ DriverOrdersTabPage::DriverOrdersTabPage(RoventoOrdersPageState *state, QString 
     : QWidget(parent), m_state(state), m_filter(std::move(filter)), m_stack(new QStackedLayout(this))
 {
     setObjectName(u"ordersTab_"_s + m_filter);
+    // Filled with the page's colour, the tab page is opaque: while the pages slide, Qt moves
+    // what each already shows and paints only the part that comes into view.
+    setBackgroundRole(QPalette::Window);
+    setAutoFillBackground(true);
 
     auto *loading = new QWidget(this);
     loading->setObjectName(u"ordersLoading"_s);
@@ -468,7 +538,7 @@ void DriverOrdersTabPage::refresh()
     if (m_requests) {
         if (orders != m_requests->requestsModel()->orders())
             m_requests->setRequests(orders);
-        m_requests->invalidateLooks();
+        m_requests->lookInputsMayHaveChanged();
     } else {
         if (orders != m_list->ordersModel()->orders())
             m_list->setOrders(orders);

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QListView>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -58,6 +59,9 @@ public:
     const DriverOrderCardRules::Look &lookAt(int row);
     // The card's height at the current width, kept with its look.
     int cardHeightAt(int row);
+    // The card in `row` painted at `size`: painted once per look, size and mode, and kept
+    // while the card is in view, so a scroll or an entrance step only draws the picture.
+    const QPixmap &cardPictureAt(int row, QSize size);
     // 0 to 1: where the entrance of the card in `row` stands (it starts when first painted).
     double entranceAt(int row);
     int cardWidth() const;
@@ -76,12 +80,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // A frame of the entrances: the cards still entering are painted again.
+    void repaintEnteringCards();
+
     struct CachedLook {
         int revision = -1;
         int generation = -1;
         DriverOrderCardRules::Look look;
         int heightWidth = -1;   // the width `height` was worked out at
         int height = 0;
+        QPixmap picture;        // while the card is in view
+        bool pictureLight = true;
     };
     CachedLook &cachedLookOf(const DriverOrderRef &order);
 
@@ -94,7 +103,11 @@ private:
     QHash<QString, qint64> m_entranceStarts;   // by entrance key: when it began
     QElapsedTimer m_clock;
     QTimer *m_entranceTick;
-    bool m_anyEntering = false;   // a card painted in the last frame is still entering
+    // The cards painted while entering, by entrance key, with their row: frames are asked for
+    // them until their entrance has run.
+    QHash<QString, int> m_entering;
+    // The records whose card has a picture now, with the row it was painted in.
+    QHash<const DriverOrderRecord *, int> m_pictured;
 };
 
 class DriverOrdersTabPage final : public QWidget {

@@ -21,16 +21,13 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        const int width = m_view->cardWidth();
-        return {width, DriverRequestCard::geometryOf(m_view->lookAt(index.row()), width).height + DriverRequestCard::spacingBelow};
+        return {m_view->cardWidth(), m_view->cardHeightAt(index.row()) + DriverRequestCard::spacingBelow};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const QRect card(option.rect.left(), option.rect.top(), option.rect.width(),
-                         option.rect.height() - DriverRequestCard::spacingBelow);
-        DriverRequestCard::paint(*painter, card, m_view->lookAt(index.row()), AppSettings::instance().isLightMode(m_view),
-                                 m_view->linesAt(index.row()));
+        const QSize size(option.rect.width(), option.rect.height() - DriverRequestCard::spacingBelow);
+        painter->drawPixmap(option.rect.topLeft(), m_view->cardPictureAt(index.row(), size));
     }
 
 private:
@@ -54,8 +51,11 @@ DriverRequestsListView::DriverRequestsListView(RoventoOrdersPageState *state, QW
     // Every card has its own height (address line, chips): laid out in batches, not all at once.
     setLayoutMode(QListView::Batched);
     setBatchSize(40);
-    viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
+    // The viewport fills itself with the page's colour: being opaque, a scroll moves what it
+    // already shows and paints only the strip that comes into view.
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
     QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
 }
 
@@ -90,19 +90,72 @@ int DriverRequestsListView::cardWidth() const
     return std::max(240, viewport()->width());
 }
 
+void DriverRequestsListView::lookInputsMayHaveChanged()
+{
+    if (!m_state)
+        return;
+    LookInputs inputs = lookInputsOf();
+    if (!m_lookInputs || *m_lookInputs != inputs) {
+        m_lookInputs = std::move(inputs);
+        invalidateLooks();
+        return;
+    }
+    // A row whose record was written meanwhile gets its look anew; the others stand as painted.
+    for (const DriverOrderRef &request : m_model->orders()) {
+        const auto it = m_looks.constFind(request.get());
+        if (it != m_looks.constEnd() && it->revision != request->revision()) {
+            scheduleDelayedItemsLayout();
+            viewport()->update();
+            return;
+        }
+    }
+}
+
+DriverRequestsListView::LookInputs DriverRequestsListView::lookInputsOf() const
+{
+    LookInputs inputs;
+    inputs.position = m_state->_driverPosition;
+    for (const DriverOrderRef &request : m_model->orders()) {
+        if (m_state->isRequestActionRunning(*request))
+            inputs.busyIds.insert(request->idText());
+    }
+    return inputs;
+}
+
+DriverRequestsListView::CachedRequestLook &DriverRequestsListView::cachedLookOf(const DriverOrderRef &request)
+{
+    CachedRequestLook &cached = m_looks[request.get()];
+    if (cached.revision != request->revision() || cached.generation != m_generation) {
+        cached.look = DriverRequestCard::lookOf(*m_state, *request);
+        cached.revision = request->revision();
+        cached.generation = m_generation;
+        cached.heightWidth = -1;
+        cached.picture = QPixmap();
+    }
+    return cached;
+}
+
 const DriverRequestCard::Look &DriverRequestsListView::lookAt(int row)
 {
     static const DriverRequestCard::Look none;
     const DriverOrderRef request = m_model->orderAt(row);
     if (!request || !m_state)
         return none;
-    CachedRequestLook &cached = m_looks[request.get()];
-    if (cached.revision != request->revision() || cached.generation != m_generation) {
-        cached.look = DriverRequestCard::lookOf(*m_state, *request);
-        cached.revision = request->revision();
-        cached.generation = m_generation;
+    return cachedLookOf(request).look;
+}
+
+int DriverRequestsListView::cardHeightAt(int row)
+{
+    const DriverOrderRef request = m_model->orderAt(row);
+    const int width = cardWidth();
+    if (!request || !m_state)
+        return DriverRequestCard::geometryOf(DriverRequestCard::Look(), width).height;
+    CachedRequestLook &cached = cachedLookOf(request);
+    if (cached.heightWidth != width) {
+        cached.height = DriverRequestCard::geometryOf(cached.look, width).height;
+        cached.heightWidth = width;
     }
-    return cached.look;
+    return cached.height;
 }
 
 DriverRequestCard::Lines &DriverRequestsListView::linesAt(int row)
@@ -112,14 +165,43 @@ DriverRequestCard::Lines &DriverRequestsListView::linesAt(int row)
     return kept.lines;
 }
 
+const QPixmap &DriverRequestsListView::cardPictureAt(int row, QSize size)
+{
+    static const QPixmap none;
+    const DriverOrderRef request = m_model->orderAt(row);
+    if (!request || !m_state || size.isEmpty())
+        return none;
+    CachedRequestLook &cached = cachedLookOf(request);
+    DriverRequestCard::Lines &lines = linesAt(row);
+    const bool light = AppSettings::instance().isLightMode(this);
+    const qreal ratio = devicePixelRatioF();
+    if (cached.picture.isNull() || cached.picture.deviceIndependentSize().toSize() != size || cached.pictureLight != light
+        || cached.picture.devicePixelRatio() != ratio) {
+        cached.picture = QPixmap(size * ratio);
+        cached.picture.setDevicePixelRatio(ratio);
+        cached.picture.fill(Qt::transparent);
+        QPainter painter(&cached.picture);
+        DriverRequestCard::paint(painter, QRect(QPoint(), size), cached.look, light, lines);
+        cached.pictureLight = light;
+    }
+    return cached.picture;
+}
+
 void DriverRequestsListView::paintEvent(QPaintEvent *event)
 {
     QListView::paintEvent(event);
+    // Text and pictures are kept for the cards in view only.
     const QRect inView = viewport()->rect();
     for (auto it = m_lines.begin(); it != m_lines.end();) {
         const bool shown = it->second.row < m_model->rowCount() && m_model->orderAt(it->second.row).get() == it->first
             && visualRect(m_model->index(it->second.row)).intersects(inView);
-        it = shown ? std::next(it) : m_lines.erase(it);
+        if (shown) {
+            ++it;
+            continue;
+        }
+        if (auto cached = m_looks.find(it->first); cached != m_looks.end())
+            cached->picture = QPixmap();
+        it = m_lines.erase(it);
     }
 }
 

@@ -132,6 +132,10 @@ RoventoMessagesPage::RoventoMessagesPage(QWidget *parent)
     m_list->setMaximumContentWidth(messagesMaxWidth);
     m_list->setContentMargins(QMargins(20, 0, 20, 20));
     m_list->setSpacing(0);
+    // The viewport fills itself with the page's colour: being opaque, a scroll moves what it
+    // already shows and paints only the strip that comes into view.
+    m_list->viewport()->setBackgroundRole(QPalette::Window);
+    m_list->viewport()->setAutoFillBackground(true);
     // 400 ms each, 80 ms apart, at most 400 ms late (the assistant card above enters with them).
     m_list->setEntrance(400ms, 80ms);
     auto *listHeader = new QWidget;
