@@ -30,8 +30,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include <cstdlib>
-
 using namespace Qt::Literals::StringLiterals;
 using namespace ProductViews;
 
@@ -123,25 +121,15 @@ private:
 };
 
 // The list paints its viewport in the page's own colour (the same pixels the page beneath
-// showed through it), which lets a scroll step move what is already drawn and paint only the
-// strip it uncovers; through a see-through viewport every step painted the page and every
-// row in view again.
+// showed through it), which lets the card list's scroll step move what is already drawn and
+// paint only the strip it uncovers; through a see-through viewport every step painted the page
+// and every row in view again.
 class ProductsList final : public VelkaroCardList {
 public:
     explicit ProductsList(Cards cards) : VelkaroCardList(std::move(cards))
     {
         viewport()->setBackgroundRole(QPalette::Window);
         viewport()->setAutoFillBackground(true);
-    }
-
-protected:
-    void scrollContentsBy(int dx, int dy) override
-    {
-        // The rows are moved with the pixels; placing them again then finds them in place. A
-        // jump past the whole viewport keeps no pixel: the rows are simply placed anew.
-        if (std::abs(dy) < viewport()->height() && std::abs(dx) < viewport()->width())
-            viewport()->scroll(dx, dy);
-        VelkaroCardList::scrollContentsBy(dx, dy);
     }
 };
 
