@@ -590,6 +590,38 @@ private slots:
         QCOMPARE(card->height(), atRest);
     }
 
+    void aPinRebuildsThePinnedCardAlone()
+    {
+        // A pin moves one card to the top; the cards in view that show the same conversation
+        // as before keep their widget however the column is laid out on the way.
+        QJsonArray messages;
+        for (int i = 0; i < 60; ++i)
+            messages.append(aMessage(u"Partner"_s + QString::number(i), user, u"note "_s + QString::number(i)));
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", messages}});
+        auto page = shownPage();
+        QVERIFY(waitUntil([&] { return page->list()->entranceDone() && !rows(*page).isEmpty(); }));
+        scrollTo(page->list()->scrollArea()->verticalScrollBar(), 480);
+        const QString pinned = page->state()->_getUniqueConversations().value(7).id;
+        QHash<QString, QPointer<VelkaroSwipeAction>> before;
+        for (VelkaroSwipeAction *row : rows(*page))
+            before.insert(conversationIdOf(row), row);
+        QVERIFY(before.size() > 8);
+        page->state()->_togglePinChat(pinned);
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::processEvents();
+            page->list()->scrollArea()->viewport()->repaint();
+        }
+        int kept = 0;
+        for (VelkaroSwipeAction *row : rows(*page)) {
+            const QString id = conversationIdOf(row);
+            if (id == pinned || !before.contains(id))
+                continue;
+            QVERIFY2(before.value(id) == row, qPrintable(id));
+            ++kept;
+        }
+        QVERIFY2(kept > 5, qPrintable(QString::number(kept)));
+    }
+
     void aSwipeActionReachesItsOwnCardAfterScrolling()
     {
         QJsonArray messages;
