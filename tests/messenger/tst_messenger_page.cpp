@@ -590,6 +590,38 @@ private slots:
         QCOMPARE(card->height(), atRest);
     }
 
+    void aPinRebuildsThePinnedCardAlone()
+    {
+        // A pin moves one card to the top; the cards in view that show the same conversation
+        // as before keep their widget however the column is laid out on the way.
+        QJsonArray messages;
+        for (int i = 0; i < 60; ++i)
+            messages.append(aMessage(u"Partner"_s + QString::number(i), user, u"note "_s + QString::number(i)));
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", messages}});
+        auto page = shownPage();
+        QVERIFY(waitUntil([&] { return page->list()->entranceDone() && !rows(*page).isEmpty(); }));
+        scrollTo(page->list()->scrollArea()->verticalScrollBar(), 480);
+        const QString pinned = page->state()->_getUniqueConversations().value(7).id;
+        QHash<QString, QPointer<VelkaroSwipeAction>> before;
+        for (VelkaroSwipeAction *row : rows(*page))
+            before.insert(conversationIdOf(row), row);
+        QVERIFY(before.size() > 8);
+        page->state()->_togglePinChat(pinned);
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::processEvents();
+            page->list()->scrollArea()->viewport()->repaint();
+        }
+        int kept = 0;
+        for (VelkaroSwipeAction *row : rows(*page)) {
+            const QString id = conversationIdOf(row);
+            if (id == pinned || !before.contains(id))
+                continue;
+            QVERIFY2(before.value(id) == row, qPrintable(id));
+            ++kept;
+        }
+        QVERIFY2(kept > 5, qPrintable(QString::number(kept)));
+    }
+
     void aSwipeActionReachesItsOwnCardAfterScrolling()
     {
         QJsonArray messages;
@@ -759,6 +791,58 @@ private slots:
         }
         QVERIFY(again);
         QCOMPARE(again->mapTo(viewport, QPoint()).y(), seenAt);
+    }
+
+    void aBubbleAboveTheNewestFollowsItsDelivery()
+    {
+        // Rows keep their bubbles up to the first whose delivery changed: a send that fails
+        // after a later message was appended still shows on its own bubble, and the bubbles
+        // around it stay the messages they were.
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        auto page = shownPage();
+        QList<MessageRecord> messages;
+        for (int i = 0; i < 30; ++i)
+            messages.append(MessageRecord::fromJson(aMessage(u"Ben"_s, user, u"message "_s + QString::number(i))));
+        page->_openChatView(u"Ben"_s, messages);
+        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        QVERIFY(waitUntil([&] { return !chat->rows().isEmpty() && !chat->isScrollingToBottom(); }));
+        ChatViewPageState *state = chat->state();
+        const auto rowWith = [&](const QString &text) -> ChatBubbleRow * {
+            for (ChatBubbleRow *row : chat->rows()) {
+                if (bubbleTextOf(row) == text)
+                    return row;
+            }
+            return nullptr;
+        };
+        const auto statusOf = [](const ChatBubbleRow *row) {
+            const auto *status = row ? row->findChild<VelkaroText *>(u"bubbleTime"_s) : nullptr;
+            return status ? status->text() : QString();
+        };
+        state->messages.append({MessageRecord::fromJson(aMessage(user, u"Ben"_s, u"first"_s)),
+                                ChatViewPageState::Delivery::Sending, 9001});
+        emit state->changed();
+        state->messages.append({MessageRecord::fromJson(aMessage(user, u"Ben"_s, u"second"_s)),
+                                ChatViewPageState::Delivery::Sending, 9002});
+        emit state->changed();
+        QVERIFY(waitUntil([&] { return rowWith(u"first"_s) && rowWith(u"second"_s); }));
+        const QPointer<ChatBubbleRow> second(rowWith(u"second"_s));
+        const QPointer<ChatBubbleRow> above(rowWith(u"message 29"_s));
+        QVERIFY(above);
+
+        state->messages[30].delivery = ChatViewPageState::Delivery::Failed;
+        emit state->changed();
+        QCoreApplication::processEvents();
+        QCOMPARE(statusOf(rowWith(u"first"_s)), u"Failed to send message"_s);
+        QVERIFY(statusOf(rowWith(u"second"_s)) != u"Failed to send message"_s);
+        // The bubble above the changed one is the same widget; those below it show what their
+        // lines hold, in order.
+        QVERIFY(above && rowWith(u"message 29"_s) == above.data());
+        QVERIFY(second);
+        const QList<int> indexes = chat->messageRows()->liveIndexes();
+        const QList<ChatBubbleRow *> shown = chat->rows();
+        QCOMPARE(shown.size(), indexes.size());
+        for (qsizetype n = 0; n < shown.size(); ++n)
+            QCOMPARE(bubbleTextOf(shown[n]), state->messages.at(indexes[n]).message.text);
     }
 
     void theAssistantOpensOverTheList()

@@ -77,6 +77,11 @@ int VelkaroRowPool::measure(QWidget *row) const
 
 void VelkaroRowPool::reload()
 {
+    reloadFrom(0);
+}
+
+void VelkaroRowPool::reloadFrom(int first)
+{
     // The row at the top of the view, by its key, before the keys change.
     QString heldKey;
     m_held = {};
@@ -91,21 +96,33 @@ void VelkaroRowPool::reload()
         }
     }
     const int count = m_rows.count ? std::max(0, m_rows.count()) : 0;
-    m_keys.clear();
+    // Rows above `first` keep their keys and heights: a message appended to a long chat asks
+    // for one key, not for every row's.
+    first = std::clamp(first, 0, std::min(count, int(m_keys.size())));
+    if (first == 0) {
+        m_indexOf.clear();
+        m_indexOf.reserve(count);
+    } else {
+        for (qsizetype i = first; i < m_keys.size(); ++i)
+            m_indexOf.remove(m_keys.at(i));
+    }
+    m_keys.resize(first);
     m_keys.reserve(count);
-    QHash<QString, int> indexOf;
-    indexOf.reserve(count);
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         QString key = m_rows.key(i);
         // Two rows never share a widget, whatever keys the owner gives.
-        if (indexOf.contains(key))
+        if (m_indexOf.contains(key))
             key += u'\x1e' + QString::number(i);
-        indexOf.insert(key, i);
+        m_indexOf.insert(key, i);
         m_keys.append(std::move(key));
     }
     for (auto it = m_live.begin(); it != m_live.end();) {
-        const auto found = indexOf.constFind(it.key());
-        if (found == indexOf.constEnd() || !it->widget) {
+        if (it->widget && it->index < first) {
+            ++it;
+            continue;
+        }
+        const auto found = m_indexOf.constFind(it.key());
+        if (found == m_indexOf.constEnd() || !it->widget) {
             release(it->widget);
             it = m_live.erase(it);
         } else {
@@ -115,11 +132,11 @@ void VelkaroRowPool::reload()
     }
     // A held row whose key stays is found by it; one rebuilt under a new key keeps its index.
     if (m_held.index >= 0) {
-        const auto found = indexOf.constFind(heldKey);
-        m_held.index = found != indexOf.constEnd() ? found.value() : std::min(m_held.index, count - 1);
+        const auto found = m_indexOf.constFind(heldKey);
+        m_held.index = found != m_indexOf.constEnd() ? found.value() : std::min(m_held.index, count - 1);
     }
-    m_heights.assign(size_t(count), 0);
-    for (int i = 0; i < count; ++i)
+    m_heights.resize(size_t(count));
+    for (int i = first; i < count; ++i)
         m_heights[size_t(i)] = heightAt(i, std::max(m_width, 0));
     recomputeOffsets();
     settle();

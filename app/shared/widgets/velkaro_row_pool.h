@@ -45,6 +45,8 @@ public:
 
     // The rows changed (count or keys): rows whose key remains keep their widget and height.
     void reload();
+    // The same when rows before `first` kept their keys (rows appended or changed below them).
+    void reloadFrom(int first);
     // Forgets every measured height (a new look or text size).
     void forgetHeights();
 
@@ -109,6 +111,7 @@ private:
     int m_overscan = 300;
     int m_width = -1;
     QStringList m_keys;
+    QHash<QString, int> m_indexOf;   // key → index, for every row
     std::vector<int> m_heights;      // per index at m_width, spacing included
     std::vector<int> m_offsets;      // per index, and the total at the end
     int m_total = 0;

@@ -14,6 +14,7 @@
 #include "shared/services/backend_api.h"
 
 #include <QPointer>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -365,6 +366,27 @@ QCoro::Task<void> MessengerPageState::_checkUserType(QString name)
     m_pendingLookups.remove(name);
     _userProfileCache.insert(name, entry);
     emit profileChanged(name);
+}
+
+void MessengerPageState::queueProfileLookUp(const QString &name)
+{
+    if (_userProfileCache.contains(name) || m_pendingLookups.contains(name) || m_queuedLookups.contains(name))
+        return;
+    m_queuedLookups.append(name);
+}
+
+void MessengerPageState::startQueuedLookUpsSoon()
+{
+    if (m_queuedLookups.isEmpty() || m_lookUpsScheduled)
+        return;
+    m_lookUpsScheduled = true;
+    // Asked from a paint: the requests start after the frame, not within it.
+    QTimer::singleShot(0, this, [this] {
+        m_lookUpsScheduled = false;
+        const QStringList names = std::exchange(m_queuedLookups, {});
+        for (const QString &name : names)
+            _checkUserType(name);
+    });
 }
 
 // --- settings sheets ------------------------------------------------------------------------------

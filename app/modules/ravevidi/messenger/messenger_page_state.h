@@ -88,6 +88,11 @@ public:
     // a call while a look-up of that name runs, or after it stored its entry, does nothing.
     QCoro::Task<void> _checkUserType(QString name);
     bool isLookingUp(const QString &name) const { return m_pendingLookups.contains(name); }
+    // Looks `name` up as `_checkUserType` does, once `startQueuedLookUpsSoon` was called: a
+    // screen of cards built in one frame starts its look-ups after that frame is drawn.
+    void queueProfileLookUp(const QString &name);
+    // Starts the queued look-ups at the next turn of the event loop (a card's paint asks).
+    void startQueuedLookUpsSoon();
     QHash<QString, ConversationProfile> _userProfileCache;
     RemoteImageCache *avatarImages() const { return m_avatars; }
 
@@ -126,6 +131,8 @@ private:
     ReadMarks m_read;
     QString m_user;
     QSet<QString> m_pendingLookups;
+    QStringList m_queuedLookups;
+    bool m_lookUpsScheduled = false;
     RemoteImageCache *m_avatars;
     int m_loadsStarted = 0;
     int m_lastApplied = 0;

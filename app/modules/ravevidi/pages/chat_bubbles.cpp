@@ -17,9 +17,11 @@
 #include "shared/widgets/velkaro_text.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -79,7 +81,31 @@ ChatAvatar::ChatAvatar(const QString &name, Look look, int side, qreal radius, q
 
 void ChatAvatar::paintEvent(QPaintEvent *)
 {
+    // Every bubble of one sender shows the same disc: it is drawn once per letter and look
+    // and copied after that (a long chat scrolled builds and paints new bubbles on the way).
+    static QHash<QString, QPixmap> drawn;
+    const qreal ratio = devicePixelRatioF();
+    const QString key = m_letter + u'\x1f' + QString::number(int(m_look)) + u'\x1f' + QString::number(width()) + u'x'
+                        + QString::number(height()) + u'\x1f' + QString::number(m_radius) + u'\x1f'
+                        + QString::number(m_fontSize) + u'\x1f' + QString::number(ratio);
+    auto found = drawn.constFind(key);
+    if (found == drawn.constEnd()) {
+        if (drawn.size() > 256)
+            drawn.clear();
+        QPixmap disc(size() * ratio);
+        disc.setDevicePixelRatio(ratio);
+        disc.fill(Qt::transparent);
+        QPainter painter(&disc);
+        paintDisc(painter);
+        painter.end();
+        found = drawn.insert(key, disc);
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, found.value());
+}
+
+void ChatAvatar::paintDisc(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     QPainterPath shape;

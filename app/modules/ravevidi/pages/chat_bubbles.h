@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class QPainter;
 class VelkaroText;
 
 // The first letter of a name, upper-cased, on a small gradient or blue disc.
@@ -21,6 +22,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintDisc(QPainter &painter) const;
+
     QString m_letter;
     Look m_look;
     qreal m_radius;

@@ -205,7 +205,8 @@ void ChatViewPage::rebuildRows()
 {
     ++m_generation;
     m_metrics = ChatBubbleRow::Metrics::current();
-    m_rows->reload();
+    m_keyed.clear();
+    reloadChangedRows();
 }
 
 void ChatViewPage::refresh()
@@ -214,7 +215,29 @@ void ChatViewPage::refresh()
     m_count->setText(QString::number(m_state->messages.size()) + u" messages"_s);
     // Rows whose key stays keep their bubble: an appended message or a changed delivery
     // builds one row.
-    m_rows->reload();
+    reloadChangedRows();
+}
+
+void ChatViewPage::reloadChangedRows()
+{
+    // A row's key is its place, and for a message sent from here its delivery: the rows
+    // before the first whose key parts changed keep their keys, and the pool is told so
+    // (a long chat asks no key of its ten thousand rows for one message appended).
+    const qsizetype count = m_state->messages.size();
+    qsizetype first = 0;
+    const qsizetype common = std::min(count, qsizetype(m_keyed.size()));
+    while (first < common) {
+        const ChatViewPageState::Line &line = m_state->messages.at(first);
+        if (m_keyed[size_t(first)] != KeyParts{line.localKey, line.delivery})
+            break;
+        ++first;
+    }
+    m_keyed.resize(size_t(count));
+    for (qsizetype i = first; i < count; ++i) {
+        const ChatViewPageState::Line &line = m_state->messages.at(i);
+        m_keyed[size_t(i)] = KeyParts{line.localKey, line.delivery};
+    }
+    m_rows->reloadFrom(int(first));
 }
 
 void ChatViewPage::inputChanged()

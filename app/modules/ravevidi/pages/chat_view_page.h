@@ -8,6 +8,8 @@
 #include "modules/ravevidi/pages/chat_bubbles.h"
 #include "shared/appearance/app_view.h"
 
+#include <vector>
+
 class ChatBubbleRow;
 class QScrollArea;
 class QStackedLayout;
@@ -45,6 +47,7 @@ private:
     void applyColours();
     void rebuildRows();
     void refresh();
+    void reloadChangedRows();
     QString rowKey(int index) const;
     void inputChanged();
     void sendTyped();
@@ -58,6 +61,13 @@ private:
     VelkaroRowPool *m_rows;
     ChatBubbleRow::Metrics m_metrics;
     quint64 m_generation = 0;    // a reload or a new look: every bubble is built anew
+    // What each row's key was made of when the pool last asked for it.
+    struct KeyParts {
+        quint64 localKey = 0;
+        ChatViewPageState::Delivery delivery = ChatViewPageState::Delivery::Delivered;
+        bool operator==(const KeyParts &) const = default;
+    };
+    std::vector<KeyParts> m_keyed;
     VelkaroTextField *m_input;
     VelkaroButton *m_send;
     QVariantAnimation *m_scrollRun;

@@ -153,6 +153,11 @@ ConversationListView::ConversationListView(MessengerPage *page, MessengerPageSta
             effect->setEntrance(staggeredEntrance(m_contentRun->currentValue().toDouble(), index + 1, false));
     });
     m_cards->addWidget(m_pool);
+    // Room the section has beyond its rows (for a moment, while a pin moves the cards and the
+    // column is laid out again) stays below them: between the assistant card and the rows it
+    // would push the rows away from the view, which then let every card go and built them
+    // all again.
+    m_cards->addStretch(1);
     column->addWidget(m_listSection);
     column->addStretch();
 

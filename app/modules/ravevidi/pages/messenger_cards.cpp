@@ -98,9 +98,10 @@ ConversationAvatarView::ConversationAvatarView(MessengerPageState *state, QStrin
             refresh();
     });
     refresh();
-    // A name without an entry is looked up once; redraws do not look it up again.
+    // A name without an entry is looked up once; redraws do not look it up again. The look-up
+    // starts once the card has been drawn, with those of the other cards on screen.
     if (!state->profileFor(m_name))
-        state->_checkUserType(m_name);
+        state->queueProfileLookUp(m_name);
 }
 
 void ConversationAvatarView::refresh()
@@ -134,12 +135,30 @@ void ConversationAvatarView::refresh()
         }
     }
     m_spinner->setVisible(m_shown == Shown::Loading);
+    m_tile = QPixmap();
     update();
 }
 
 void ConversationAvatarView::paintEvent(QPaintEvent *)
 {
+    if (m_state)
+        m_state->startQueuedLookUpsSoon();
+    // The tile is drawn once for what it shows (its rounded shapes and letters are most of a
+    // card's paint) and copied on every repaint of the list after that.
+    const qreal ratio = devicePixelRatioF();
+    if (m_tile.isNull() || m_tile.devicePixelRatio() != ratio || m_tile.deviceIndependentSize() != QSizeF(size())) {
+        m_tile = QPixmap(size() * ratio);
+        m_tile.setDevicePixelRatio(ratio);
+        m_tile.fill(Qt::transparent);
+        QPainter tile(&m_tile);
+        paintTile(tile);
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, m_tile);
+}
+
+void ConversationAvatarView::paintTile(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF frame(rect());

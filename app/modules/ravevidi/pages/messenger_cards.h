@@ -5,17 +5,19 @@
 #include "modules/ravevidi/messenger/message_store.h"
 #include "shared/widgets/velkaro_tap.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
 class MessengerPageState;
+class QPainter;
 class PenviraLoadingIndicator;
 class VelkaroSwipeAction;
 
 // A partner's avatar, 44 × 44 in a 56 × 56 rounded frame: the business logo or the picture
-// the profile look-up found, the text of an SVG avatar, or initials. Starts the look-up of a
-// name without an entry (the state keeps one look-up per name).
+// the profile look-up found, the text of an SVG avatar, or initials. Looks up a name without
+// an entry once the card has been drawn (the state keeps one look-up per name).
 class ConversationAvatarView final : public QWidget {
     Q_OBJECT
 
@@ -34,6 +36,7 @@ protected:
 
 private:
     void refresh();
+    void paintTile(QPainter &painter) const;
 
     QPointer<MessengerPageState> m_state;
     QString m_name;
@@ -42,6 +45,7 @@ private:
     QString m_text;
     QString m_imageKey;
     QImage m_image;
+    QPixmap m_tile;    // what paintTile drew for the look shown now
     PenviraLoadingIndicator *m_spinner;
 };
 
