@@ -7,11 +7,8 @@
 #include "support/fake_platform.h"
 #include "support/navigation_helpers.h"
 
-#include <QBackingStore>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPaintEngine>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -260,23 +257,15 @@ private slots:
     }
 
     // The slide's first frame shows nothing of the sheet yet (the panel beyond the edge, the
-    // barrier clear): the window beneath is left as it stands, not painted again. (It may be
-    // drawn into the picture the slide shows beneath itself: that is no paint of the window.)
+    // barrier clear): the window beneath is left as it stands, not painted again.
     void aSheetNotYetComeInPaintsNothingBeneath()
     {
         fakes.clock->scale = 1.0;
-        // Counts the paints, and those of them that draw into the window's backing store.
         struct PaintCounter : QObject {
             int paints = 0;
-            int paintsOnScreen = 0;
-            bool eventFilter(QObject *watched, QEvent *event) override
+            bool eventFilter(QObject *, QEvent *event) override
             {
-                if (event->type() == QEvent::Paint) {
-                    auto *widget = static_cast<QWidget *>(watched);
-                    QPainter probe(widget);
-                    ++paints;
-                    paintsOnScreen += probe.paintEngine()->paintDevice() == widget->window()->backingStore()->paintDevice();
-                }
+                paints += event->type() == QEvent::Paint;
                 return false;
             }
         } beneath;
@@ -289,7 +278,7 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QEvent request(QEvent::UpdateRequest);
         QCoreApplication::sendEvent(window.get(), &request);
-        QCOMPARE(beneath.paintsOnScreen, 0);
+        QCOMPARE(beneath.paints, 0);
         QCOMPARE(onScreen(), before);
         window->repaint();
         QCOMPARE(onScreen(), before);

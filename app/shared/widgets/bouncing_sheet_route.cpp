@@ -16,7 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QtMath>
 
 namespace {
@@ -70,24 +69,12 @@ public:
     // The slide is about to run: the pictures its frames use are taken now. A sheet that has
     // not come in at all yet (its first frame: the panel beyond the window's edge, the barrier
     // clear) shows nothing but the window beneath, which then draws itself; its picture is
-    // taken once the events of the opening turn are handled, in the frame that paints nothing
-    // new, so that the first frame that covers any of it does not also draw the whole window
-    // beneath twice (once into the picture, once from it).
+    // taken at the first frame that covers any of it.
     void prepareTransition()
     {
         freezePanel(true);
-        if (m_transition > 0) {
+        if (m_transition > 0)
             freezeBackdrop(true);
-        } else if (!m_backdropQueued) {
-            m_backdropQueued = true;
-            QTimer::singleShot(0, this, [this] {
-                m_backdropQueued = false;
-                // Only while the slide runs (the panel's picture stands for it); a picture the
-                // first covering frame already took is kept.
-                if (!m_panelPicture.isNull() && m_transition < 1.0)
-                    freezeBackdrop(true);
-            });
-        }
     }
 
     // 0 … 1, curved: how far the sheet has come in.
@@ -281,7 +268,6 @@ private:
     bool m_barrierInBackdrop = false;
     bool m_resizing = false;
     bool m_outsidePress = false;
-    bool m_backdropQueued = false;
 };
 
 // A modal route that leaves the window visible behind it.
