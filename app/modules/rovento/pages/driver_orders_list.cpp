@@ -245,7 +245,7 @@ DriverOrdersListView::CachedLook &DriverOrdersListView::cachedLookOf(const Drive
         cached.revision = order->revision();
         cached.generation = m_generation;
         cached.heightWidth = -1;
-        cached.picture = QPixmap();
+        cached.picture.drop();
     }
     return cached;
 }
@@ -292,18 +292,10 @@ const QPixmap &DriverOrdersListView::cardPictureAt(int row, QSize size)
         return none;
     CachedLook &cached = cachedLookOf(order);
     const bool light = AppSettings::instance().isLightMode(this);
-    const qreal ratio = devicePixelRatioF();
-    if (cached.picture.isNull() || cached.picture.deviceIndependentSize().toSize() != size || cached.pictureLight != light
-        || cached.picture.devicePixelRatio() != ratio) {
-        cached.picture = QPixmap(size * ratio);
-        cached.picture.setDevicePixelRatio(ratio);
-        cached.picture.fill(Qt::transparent);
-        QPainter painter(&cached.picture);
-        DriverOrderCard::paint(painter, QRect(QPoint(), size), cached.look, light, this);
-        cached.pictureLight = light;
-    }
     m_pictured.insert(order.get(), row);
-    return cached.picture;
+    return cached.picture.at(size, devicePixelRatioF(), light, [&](QPainter &painter, QRect rect) {
+        DriverOrderCard::paint(painter, rect, cached.look, light, this);
+    });
 }
 
 void DriverOrdersListView::paintEvent(QPaintEvent *event)
@@ -319,7 +311,7 @@ void DriverOrdersListView::paintEvent(QPaintEvent *event)
             continue;
         }
         if (auto cached = m_looks.find(it.key()); cached != m_looks.end())
-            cached->picture = QPixmap();
+            cached->picture.drop();
         it = m_pictured.erase(it);
     }
 }

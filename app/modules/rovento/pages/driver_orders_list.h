@@ -4,6 +4,7 @@
 #pragma once
 
 #include "modules/rovento/orders/order_card_rules.h"
+#include "modules/rovento/pages/kept_card_picture.h"
 
 #include <QAbstractListModel>
 #include <QElapsedTimer>
@@ -89,8 +90,7 @@ private:
         DriverOrderCardRules::Look look;
         int heightWidth = -1;   // the width `height` was worked out at
         int height = 0;
-        QPixmap picture;        // while the card is in view
-        bool pictureLight = true;
+        KeptCardPicture picture;   // while the card is in view
     };
     CachedLook &cachedLookOf(const DriverOrderRef &order);
 

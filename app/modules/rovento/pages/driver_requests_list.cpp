@@ -130,7 +130,7 @@ DriverRequestsListView::CachedRequestLook &DriverRequestsListView::cachedLookOf(
         cached.revision = request->revision();
         cached.generation = m_generation;
         cached.heightWidth = -1;
-        cached.picture = QPixmap();
+        cached.picture.drop();
     }
     return cached;
 }
@@ -174,17 +174,9 @@ const QPixmap &DriverRequestsListView::cardPictureAt(int row, QSize size)
     CachedRequestLook &cached = cachedLookOf(request);
     DriverRequestCard::Lines &lines = linesAt(row);
     const bool light = AppSettings::instance().isLightMode(this);
-    const qreal ratio = devicePixelRatioF();
-    if (cached.picture.isNull() || cached.picture.deviceIndependentSize().toSize() != size || cached.pictureLight != light
-        || cached.picture.devicePixelRatio() != ratio) {
-        cached.picture = QPixmap(size * ratio);
-        cached.picture.setDevicePixelRatio(ratio);
-        cached.picture.fill(Qt::transparent);
-        QPainter painter(&cached.picture);
-        DriverRequestCard::paint(painter, QRect(QPoint(), size), cached.look, light, lines);
-        cached.pictureLight = light;
-    }
-    return cached.picture;
+    return cached.picture.at(size, devicePixelRatioF(), light, [&](QPainter &painter, QRect rect) {
+        DriverRequestCard::paint(painter, rect, cached.look, light, lines);
+    });
 }
 
 void DriverRequestsListView::paintEvent(QPaintEvent *event)
@@ -200,7 +192,7 @@ void DriverRequestsListView::paintEvent(QPaintEvent *event)
             continue;
         }
         if (auto cached = m_looks.find(it->first); cached != m_looks.end())
-            cached->picture = QPixmap();
+            cached->picture.drop();
         it = m_lines.erase(it);
     }
 }

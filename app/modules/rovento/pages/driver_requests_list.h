@@ -4,6 +4,7 @@
 
 #include "modules/rovento/pages/driver_orders_list.h"
 #include "modules/rovento/pages/driver_request_card.h"
+#include "modules/rovento/pages/kept_card_picture.h"
 #include "platform/geo.h"
 
 #include <QHash>
@@ -62,8 +63,7 @@ private:
         DriverRequestCard::Look look;
         int heightWidth = -1;   // the width `height` was worked out at
         int height = 0;
-        QPixmap picture;        // while the card is in view
-        bool pictureLight = true;
+        KeptCardPicture picture;   // while the card is in view
     };
     // What the looks read of the state.
     struct LookInputs {
