@@ -62,20 +62,15 @@ struct CardGlow {
 CardGlow renderCardGlowPiece(const QRectF &frame, const QRectF &area, const QRect &pixels, const QColor &color,
                              qreal devicePixelRatio, int radius)
 {
-    QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QPainter painter(&layer);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-pixels.topLeft());
-        painter.scale(devicePixelRatio, devicePixelRatio);
+    QColor glow = color;
+    glow.setAlphaF(float(color.alphaF() * ScannerCornersPainter::glowAlpha));
+    const auto drawMarks = [&](QPainter &painter) {
         painter.translate(-area.topLeft());
-        QColor glow = color;
-        glow.setAlphaF(float(color.alphaF() * ScannerCornersPainter::glowAlpha));
         painter.setPen(QPen(glow, ScannerCornersPainter::glowWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(ScannerCornersPainter::cornerMarks(frame));
-    }
+    };
+    QImage layer = CaptureOverlayLayers::render(pixels, devicePixelRatio, drawMarks).image;
     // The glow has one colour: only its coverage is blurred, the colour is laid on after.
     const int width = layer.width();
     const int height = layer.height();
@@ -101,7 +96,6 @@ CardGlow renderCardGlowPiece(const QRectF &frame, const QRectF &area, const QRec
             row[x] = qRgba(red * alpha / 255, green * alpha / 255, blue * alpha / 255, alpha);
         }
     }
-    layer.setDevicePixelRatio(devicePixelRatio);
     return CardGlow{layer, area.topLeft() + QPointF(pixels.topLeft()) / devicePixelRatio};
 }
 
