@@ -380,12 +380,15 @@ private slots:
         QFETCH(QVariant, settingsName);
         if (settingsName.isValid())
             AppSettings::instance().userName = settingsName.toString();
-        MainNavigationPageState state;   // no name to load with: no request
+        MainNavigationPageState state;
         if (profile.isObject())
             state._userData = RavevidiProfileRecord::fromJson(profile.toObject());
         QTEST(state.userCardHandle(), "handle");
         QTEST(state.userCardBusinessName(), "business");
         QTEST(state.avatarInitial(), "initial");
+        // A name in the settings sends the profile request: its load ends before the row does,
+        // or the suspended load outlives the test and the leak check reports it at exit.
+        QTRY_VERIFY(state.userDataLoadEnded());
     }
 
     void avatarForms_data()
