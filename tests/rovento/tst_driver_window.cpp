@@ -163,6 +163,32 @@ private slots:
         QVERIFY(waitUntil([&] { return page->sidebar()->width() == 120; }));
     }
 
+    // While the sidebar moves the pages keep their width (the area moves what they drew); once
+    // it rests they fill the area beside it, after a drag and after a tap's animation alike.
+    void pagesKeepTheirWidthWhileTheSidebarMoves()
+    {
+        RoventoMainPage *page = openWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        SwipePageView *view = page->pageView();
+        QWidget *area = view->parentWidget();
+        const auto fills = [&] { return view->geometry() == area->rect() && view->page(0)->width() == area->width(); };
+        QVERIFY(waitUntil(fills));
+        const int before = view->width();
+
+        page->state()->dragResizeHandle(-100);   // 260 → 160
+        QVERIFY(waitUntil([&] { return page->sidebar()->width() == 160 && area->width() == before + 100; }));
+        QCOMPARE(view->width(), before);
+        page->state()->endResizeDrag();
+        QVERIFY(fills());
+
+        page->state()->tapResizeHandle();   // collapses to 72 over the sidebar's animation
+        QVERIFY(waitUntil([&] { return area->width() != before + 100; }));
+        if (area->width() != before + 188)
+            QCOMPARE(view->width(), before + 100);
+        QVERIFY(waitUntil([&] { return page->sidebar()->width() == 72 && fills(); }));
+        QCOMPARE(view->width(), before + 188);
+    }
+
     void swipes_data()
     {
         QTest::addColumn<int>("start");

@@ -10,10 +10,49 @@
 #include "shared/widgets/swipe_page_view.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
+
+#include <functional>
+
+// Where the page view stands beside the sidebar. While the sidebar moves (a drag on its handle,
+// or its width animation after a tap) the pages keep the width they had and the area moves them
+// with their pixels: Qt copies what is drawn to the new place (the area is opaque with static
+// contents) and paints only the strip that comes into view, instead of laying out and painting
+// the whole page at every step. Once the sidebar rests, the pages take the area's width again.
+class HeldPageArea final : public QWidget {
+public:
+    HeldPageArea(SwipePageView *view, std::function<bool()> holds, QWidget *parent)
+        : QWidget(parent), m_view(view), m_holds(std::move(holds))
+    {
+        setObjectName(QStringLiteral("pageArea"));
+        setAttribute(Qt::WA_StaticContents);
+        // The strip beyond a held page shows the window's colour.
+        setAutoFillBackground(true);
+        view->setParent(this);
+    }
+    // Gives the pages the area's width unless they are held.
+    void place()
+    {
+        const int width = m_holds() && m_view->width() > 0 ? m_view->width() : this->width();
+        m_view->setGeometry(0, 0, width, height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    SwipePageView *m_view;
+    std::function<bool()> m_holds;
+};
 
 RoventoMainPage::RoventoMainPage(QWidget *parent)
     : AppView(parent), m_state(new RoventoMainPageState(this)), m_sidebar(new ShellSidebar(this)),
-      m_handle(new SidebarResizeHandle(this)), m_pageView(new SwipePageView(this))
+      m_handle(new SidebarResizeHandle(this)), m_pageView(new SwipePageView(this)),
+      m_pageArea(new HeldPageArea(m_pageView, [this] { return holdsPageWidth(); }, this))
 {
     setObjectName(QStringLiteral("RoventoMainPage"));
     setAutoFillBackground(true);
@@ -23,7 +62,7 @@ RoventoMainPage::RoventoMainPage(QWidget *parent)
     row->setSpacing(0);
     row->addWidget(m_sidebar);
     row->addWidget(m_handle);
-    row->addWidget(m_pageView, 1);
+    row->addWidget(m_pageArea, 1);
     for (int i = 0; i < DriverShell::pageCount; ++i)
         m_pageView->addPage(buildDriverPage(i, m_pageView));
 
@@ -38,6 +77,9 @@ RoventoMainPage::RoventoMainPage(QWidget *parent)
         m_pageView->showPage(index, animate ? RoventoMainPageState::pageSlide : std::chrono::milliseconds(0));
     });
     connect(state, &RoventoMainPageState::changed, this, &RoventoMainPage::refresh);
+    // A drag that ends where the sidebar already rests lets the pages go at once; otherwise
+    // the last step of the sidebar's animation does.
+    connect(state, &RoventoMainPageState::resizeDragEnded, m_pageArea, &HeldPageArea::place);
 
     m_suggestions = new AiOrderSuggestions(this);
     refresh();
@@ -75,6 +117,12 @@ void RoventoMainPage::refresh()
     m_handle->setLight(light);
     m_handle->setHovered(m_state->_resizeHandleHovered);
     m_pageView->setSwipeEnabled(m_state->swipeEnabled());
+}
+
+bool RoventoMainPage::holdsPageWidth() const
+{
+    // The layout gives the sidebar its new width before the area beside it.
+    return m_state->isResizeDragging() || m_sidebar->width() != m_sidebar->targetWidth();
 }
 
 void RoventoMainPage::retranslate()

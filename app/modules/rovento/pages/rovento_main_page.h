@@ -8,6 +8,7 @@
 #include "shared/appearance/app_view.h"
 
 class AiOrderSuggestions;
+class HeldPageArea;
 class ShellSidebar;
 class SidebarResizeHandle;
 class SwipePageView;
@@ -31,10 +32,13 @@ protected:
 
 private:
     void refresh();
+    // Whether the pages keep their width while the sidebar moves (see HeldPageArea).
+    bool holdsPageWidth() const;
 
     RoventoMainPageState *m_state;
     ShellSidebar *m_sidebar;
     SidebarResizeHandle *m_handle;
     SwipePageView *m_pageView;
+    HeldPageArea *m_pageArea;
     AiOrderSuggestions *m_suggestions;
 };

@@ -144,14 +144,18 @@ void RoventoMainPageState::tapResizeHandle()
 
 void RoventoMainPageState::dragResizeHandle(double dx)
 {
+    m_resizeDragging = true;
     if (sidebar.dragBy(dx))
         emit changed();
 }
 
 void RoventoMainPageState::endResizeDrag()
 {
+    const bool wasDragging = std::exchange(m_resizeDragging, false);
     if (sidebar.endDrag())
         emit changed();
+    if (wasDragging)
+        emit resizeDragEnded();
 }
 
 void RoventoMainPageState::setResizeHandleHovered(bool hovered)

@@ -68,6 +68,8 @@ public:
     void dragResizeHandle(double dx);
     void endResizeDrag();
     void setResizeHandleHovered(bool hovered);
+    // From the first drag step on the handle to the end of the drag.
+    bool isResizeDragging() const { return m_resizeDragging; }
 
     // --- user card ---
     QString nameLine() const;
@@ -94,6 +96,8 @@ signals:
     void pageRequested(int index, bool animate);
     // A profile load has ended (`userDataLoadsEnded` counts them).
     void userDataLoadEnded();
+    // The drag on the resize handle ended (after `changed`, when the end snapped the sidebar).
+    void resizeDragEnded();
 
 private:
     // Whether a step of the profile load ended it (with the profile or with an error), or the
@@ -108,4 +112,5 @@ private:
     QString m_avatarReference;   // the `profile_image` that `avatarImage` shows
     int m_loadsEnded = 0;
     bool m_disposed = false;
+    bool m_resizeDragging = false;
 };
