@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace ProductViews;
 
@@ -66,7 +68,7 @@ ProductRow::ProductRow(ProductRef product, Callback onTap, Callback onLongPress,
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
 
-    m_picture = makePicture();
+    m_picture = makePicture(m_pictureReference);
     row->addWidget(m_picture);
 
     auto *texts = new QVBoxLayout;
@@ -115,9 +117,9 @@ ProductRow::ProductRow(ProductRef product, Callback onTap, Callback onLongPress,
     setSelection(false, false);
 }
 
-QWidget *ProductRow::makePicture() const
+QWidget *ProductRow::makePicture(const QString &reference) const
 {
-    if (!m_pictureReference.isEmpty()) {
+    if (!reference.isEmpty()) {
         ProductImageView::Look look;
         look.cornerRadius = 20;
         look.fallbackIcon = ProductIcons::photo;
@@ -125,7 +127,7 @@ QWidget *ProductRow::makePicture() const
         look.lightOpacity = 0.54;
         look.darkOpacity = 0.7;
         look.fallbackBox = true;
-        auto *picture = new ProductImageView(m_pictureReference, look);
+        auto *picture = new ProductImageView(reference, look);
         picture->setObjectName(u"productPicture"_s);
         return picture;
     }
@@ -141,15 +143,24 @@ void ProductRow::setProduct(ProductRef product)
     if (product == m_product)
         return;
     m_product = std::move(product);
-    // The same picture is kept as it is (decoded and scaled once); another is made anew.
+    // The same picture is kept as it is (decoded and scaled once). Another one swaps places
+    // with the picture set aside when that is the one asked for (a list scrolling through
+    // products with and without pictures), else is made anew; the one it replaces is set
+    // aside in turn, so a row has at most two.
     if (const QString reference = pictureReferenceOf(*m_product); reference != m_pictureReference) {
-        m_pictureReference = reference;
-        QWidget *fresh = makePicture();
+        QWidget *shown = nullptr;
+        if (m_setAside && m_setAsideReference == reference) {
+            shown = std::exchange(m_setAside, nullptr);
+        } else {
+            delete std::exchange(m_setAside, nullptr);
+            shown = makePicture(reference);
+        }
         QLayout *row = m_picture->parentWidget()->layout();
-        delete row->replaceWidget(m_picture, fresh);
-        delete m_picture;
-        m_picture = fresh;
-        fresh->show();   // now: the layout would show it only on the next turn of the loop
+        delete row->replaceWidget(m_picture, shown);
+        m_picture->hide();
+        m_setAside = std::exchange(m_picture, shown);
+        m_setAsideReference = std::exchange(m_pictureReference, reference);
+        shown->show();   // now: the layout would show it only on the next turn of the loop
     }
     static_cast<StatusDot *>(m_dot)->setActive(m_product->isActive());
     retranslate();

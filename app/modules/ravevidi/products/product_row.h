@@ -42,12 +42,16 @@ protected:
 
 private:
     void retranslate();
-    QWidget *makePicture() const;
+    QWidget *makePicture(const QString &reference) const;
 
     ProductRef m_product;
     VelkaroSurface *m_surface;
     QWidget *m_picture = nullptr;
     QString m_pictureReference;   // what m_picture shows; empty for the cube
+    // The picture the row showed before its current one (hidden, out of the layout), and its
+    // reference: a pooled row mostly moves between a product with a picture and one without.
+    QWidget *m_setAside = nullptr;
+    QString m_setAsideReference;
     QWidget *m_dot;
     VelkaroText *m_title;
     VelkaroText *m_stock;
