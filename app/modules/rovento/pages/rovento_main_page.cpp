@@ -19,7 +19,7 @@
 // with their pixels: Qt copies what is drawn to the new place (the area is opaque with static
 // contents) and paints only the strip that comes into view, instead of laying out and painting
 // the whole page at every step. Once the sidebar rests, the pages take the area's width again.
-class HeldPageArea final : public QWidget {
+class RoventoMainPage::HeldPageArea final : public QWidget {
 public:
     HeldPageArea(SwipePageView *view, std::function<bool()> holds, QWidget *parent)
         : QWidget(parent), m_view(view), m_holds(std::move(holds))

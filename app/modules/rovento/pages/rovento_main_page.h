@@ -8,7 +8,6 @@
 #include "shared/appearance/app_view.h"
 
 class AiOrderSuggestions;
-class HeldPageArea;
 class ShellSidebar;
 class SidebarResizeHandle;
 class SwipePageView;
@@ -31,6 +30,7 @@ protected:
     void appearanceChanged() override;
 
 private:
+    class HeldPageArea;
     void refresh();
     // Whether the pages keep their width while the sidebar moves (see HeldPageArea).
     bool holdsPageWidth() const;
