@@ -421,6 +421,27 @@ private slots:
         QCOMPARE(third->product()->title(), std::optional<QString>(u"Product 3"_s));
     }
 
+    // The cells between the first and the last fill their band of the card opaque: the same
+    // colour the first cell's straight edge blends, and not the list's bare colour.
+    void theCardIsOneColourDownItsCells()
+    {
+        QJsonArray products;
+        for (int i = 0; i < 6; ++i)
+            products.append(QJsonObject{{"id", i + 1}, {"title", u"Product %1"_s.arg(i + 1)}, {"minPrice", 2}});
+        openPage(products);
+        QWidget *first = page->scrollArea()->cardAt(0);
+        QWidget *middle = page->scrollArea()->cardAt(2);
+        QVERIFY(first && middle);
+        const QImage shown = page->scrollArea()->viewport()->grab().toImage();
+        const auto edgeOf = [&](const QWidget *cell) {
+            const QPoint at = cell->mapTo(page->scrollArea()->viewport(), QPoint(1, cell->height() / 2));
+            return shown.pixelColor(at);
+        };
+        QCOMPARE(edgeOf(middle), edgeOf(first));
+        const QPoint outside = first->mapTo(page->scrollArea()->viewport(), QPoint(-2, first->height() / 2));
+        QVERIFY(shown.pixelColor(outside) != edgeOf(first));
+    }
+
     void onlyTheFirstLoadShowsTheSpinner()
     {
         backend->on("GET", "/api/ravevidi/products").delay(150ms).reply(200, productsReply({parse(R"({"id": 1})")}));

@@ -25,6 +25,7 @@
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
@@ -91,21 +92,46 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(VelkaroTheme::inkAt(this, 0.03));
-        // The rounded corners of the card fall on its first and last cells only.
-        const qreal top = m_first ? 0 : -productCardRadius;
-        const qreal bottom = m_last ? height() : height() + productCardRadius;
-        painter.setClipRect(rect());
-        VelkaroPaint::drawRoundedRect(painter, QRectF(0, top, width(), bottom - top), productCardRadius,
-                                      productCardRadius);
+        const QColor tint = VelkaroTheme::inkAt(this, 0.03);
+        if (!m_first && !m_last) {
+            // A cell between the first and the last is a plain band of the card: the tint laid
+            // over the list's own colour once, then filled opaque. Blending the tint into every
+            // pixel of every cell cost most of a row's paint when a page of rows came into view.
+            painter.fillRect(rect(), tintOver(tint, palette().color(QPalette::Window)));
+        } else {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(tint);
+            // The rounded corners of the card fall on its first and last cells only.
+            const qreal top = m_first ? 0 : -productCardRadius;
+            const qreal bottom = m_last ? height() : height() + productCardRadius;
+            painter.setClipRect(rect());
+            VelkaroPaint::drawRoundedRect(painter, QRectF(0, top, width(), bottom - top), productCardRadius,
+                                          productCardRadius);
+        }
         if (!m_last)
             painter.fillRect(QRectF(productCardInset + 16, height() - 1, width() - 2 * (productCardInset + 16), 1),
                              VelkaroTheme::inkAt(this, 0.06));
     }
 
 private:
+    // `tint` drawn over `base` as the painter blends it (kept for the last pair asked).
+    static QColor tintOver(const QColor &tint, const QColor &base)
+    {
+        static QColor lastTint, lastBase, lastResult;
+        if (tint != lastTint || base != lastBase || !lastResult.isValid()) {
+            QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+            pixel.fill(base);
+            QPainter blend(&pixel);
+            blend.fillRect(QRect(0, 0, 1, 1), tint);
+            blend.end();
+            lastTint = tint;
+            lastBase = base;
+            lastResult = pixel.pixelColor(0, 0);
+        }
+        return lastResult;
+    }
+
     void placeRow()
     {
         if (!m_row)
