@@ -146,7 +146,7 @@ int frames()
         const double ms = Bench::timeFrame(&window, [bar, value] { bar->setValue(value); });
         if (landed)
             scrolling.change();
-        scrolling.add(ms);
+        scrolling.add(ms, Bench::lastFrameCost());
     }
     // Swipes between the tabs, a frame every 16 ms while the pages slide: the wait between
     // frames handles no event, so the animation's step and its paint fall into the frame.

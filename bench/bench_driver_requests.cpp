@@ -158,7 +158,7 @@ int frames()
         const double ms = Bench::timeFrame(&bench.window, [bar, value] { bar->setValue(value); });
         if (landed)
             scrolling.change();
-        scrolling.add(ms);
+        scrolling.add(ms, Bench::lastFrameCost());
     }
     std::printf("(the first frames of the scroll are those in which a reload's answer landed)\n");
     Bench::checkFrames("scrolling the Requests tab, reloads landing", scrolling, frameTargetMs);

@@ -178,6 +178,45 @@ private slots:
         QVERIFY(!fromMap.unchangedBy(DriverOrderRecord(refreshOrder(32))));
     }
 
+    // The 30 s refresh mostly brings the same bytes again: they stand for the records shown,
+    // unless one of them was written here since; bytes that differ are read anew.
+    void theSameBytesStandForTheRecordsShown_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QList<bool>>("kept");
+        QTest::newRow("the same answer") << u"none"_s << QList<bool>{true, true, true};
+        QTest::newRow("one changed on the backend") << u"served"_s << QList<bool>{true, false, true};
+        QTest::newRow("one written here") << u"here"_s << QList<bool>{true, false, true};
+    }
+    void theSameBytesStandForTheRecordsShown()
+    {
+        QFETCH(QString, change);
+        QFETCH(QList<bool>, kept);
+        QJsonArray rows = refreshRowsNamed(u"31 32 33"_s);
+        answerWith(rows);
+        openPage();
+        const DriverOrderList before = page->state()->_allOrders;
+        QCOMPARE(before.size(), 3);
+        if (change == "served"_L1) {
+            rows[1] = refreshOrder(32, u"accepted"_s, 99.5);
+            answerWith(rows);
+        } else if (change == "here"_L1) {
+            before.at(1)->setField(u"bid_amount"_s, 77.5);
+        }
+        reload();
+        const DriverOrderList after = page->state()->_allOrders;
+        QCOMPARE(refreshIdsOf(after), refreshIdsOf(before));
+        for (qsizetype i = 0; i < before.size(); ++i)
+            QCOMPARE(after.at(i) == before.at(i), kept.at(i));
+        // What a row holds is the answer's, and its card shows it.
+        QCOMPARE(after.at(1)->value(u"bid_amount"), rows.at(1).toObject().value(u"bid_amount"));
+        QCOMPARE(page->tabPage(0)->list()->lookAt(1).pay,
+                 DriverOrderCardRules::payText(rows.at(1).toObject().value(u"bid_amount").toDouble()));
+        // The same bytes once more keep every record this reload showed, the one read anew too.
+        reload();
+        QCOMPARE(page->state()->_allOrders, after);
+    }
+
     // --- the model -----------------------------------------------------------------------------
 
     void theModelChangesRowsNotItsWhole_data()

@@ -217,6 +217,8 @@ QCoro::Task<void> RoventoOrdersPageState::_loadAcceptedOrders()
 
     QString failure;
     std::optional<DriverOrderList> rows;
+    QByteArray answerBody;     // of an answer read anew
+    bool answerRead = true;
     if (const std::optional<QString> id = driverId(); id && !id->isEmpty()) {
         const std::optional<QString> token = co_await BackendApi::storedAuthToken();
         if (!self)
@@ -224,10 +226,21 @@ QCoro::Task<void> RoventoOrdersPageState::_loadAcceptedOrders()
         const HttpResponse response = co_await BackendApi::get(acceptancesPath(*id), token, Platform::clock().scaled(acceptancesTimeout));
         if (!self)
             co_return;
-        if (response.errorText.isEmpty() && response.status == 200)
+        // The same bytes as last time stand for the same rows, unless one of them was changed
+        // here since (a record read anew would not hold that change).
+        const bool sameAnswer = response.errorText.isEmpty() && response.status == 200
+            && !m_acceptancesAnswerBody.isNull() && response.body == m_acceptancesAnswerBody
+            && std::all_of(m_acceptancesAnswerRows.cbegin(), m_acceptancesAnswerRows.cend(),
+                           [](const DriverOrderRef &row) { return row->revision() == 0; });
+        if (sameAnswer)
+            rows = m_acceptancesAnswerRows;
+        else if (response.errorText.isEmpty() && response.status == 200)
             rows = DriverOrderReplies::acceptancesFromJsonBytes(response.body, &failure);
         else
             failure = ordersFailureOf(response);
+        if (!sameAnswer && rows)
+            answerBody = response.body;
+        answerRead = !sameAnswer;
     } else {
         failure = u"no driver id is stored"_s;
     }
@@ -236,6 +249,10 @@ QCoro::Task<void> RoventoOrdersPageState::_loadAcceptedOrders()
     if (sequence < m_lastApplied)
         co_return;
     m_lastApplied = sequence;
+    if (answerRead) {
+        m_acceptancesAnswerBody = answerBody;
+        m_acceptancesAnswerRows = rows ? *rows : DriverOrderList();
+    }
 
     if (!rows) {
         consoleLine(u"❌ Error loading accepted orders: "_s + failure);
@@ -257,7 +274,19 @@ QCoro::Task<void> RoventoOrdersPageState::_loadAcceptedOrders()
     }
     // Orders the answer brings unchanged stay the records already shown, so the cards drawn
     // from them are not made again.
+    const DriverOrderList read = kept;
     _allOrders = DriverOrderReplies::keepUnchanged(_allOrders, std::move(kept));
+    // The answer's rows then stand for the records shown: the same bytes next time compare
+    // nothing more.
+    QHash<const DriverOrderRecord *, DriverOrderRef> shownFor;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (read.at(i) != _allOrders.at(i))
+            shownFor.insert(read.at(i).get(), _allOrders.at(i));
+    }
+    if (!shownFor.isEmpty()) {
+        for (DriverOrderRef &row : m_acceptancesAnswerRows)
+            row = shownFor.value(row.get(), row);
+    }
     _filteredOrders = _filterOrders(_allOrders);
     _isLoading = false;
     _updateActiveOrderCount();

@@ -283,6 +283,11 @@ private:
     int m_lastStarted = 0;           // sequence of the latest load started
     int m_lastApplied = 0;           // and of the latest one applied
     bool m_tickLoadRunning = false;
+    // The last acceptances answer as it came and the rows it stands for (the records shown for
+    // the rows kept from before): the 30 s refresh mostly brings the same bytes again, which
+    // then are not read again.
+    QByteArray m_acceptancesAnswerBody;
+    DriverOrderList m_acceptancesAnswerRows;
     int m_lastCheckStarted = 0;      // the same for the navigation checks
     int m_lastCheckApplied = 0;
     static inline int s_loadsInFlight = 0;
