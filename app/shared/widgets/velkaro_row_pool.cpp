@@ -92,9 +92,6 @@ void VelkaroRowPool::dropSpares()
 QWidget *VelkaroRowPool::takeSpare(int index, const QString &key, QString *kind, bool *rebound)
 {
     *rebound = false;
-    *kind = m_rows.kind ? m_rows.kind(index) : QString();
-    if (m_spares.empty())
-        return nullptr;
     // The row it showed, as it was.
     for (auto it = m_spares.rbegin(); it != m_spares.rend(); ++it) {
         if (it->widget && it->key == key) {
@@ -104,6 +101,7 @@ QWidget *VelkaroRowPool::takeSpare(int index, const QString &key, QString *kind,
             return widget;
         }
     }
+    *kind = m_rows.kind ? m_rows.kind(index) : QString();
     // The oldest of its kind, given this row.
     if (kind->isEmpty() || !m_rows.rebind)
         return nullptr;
