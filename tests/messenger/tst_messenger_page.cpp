@@ -690,19 +690,21 @@ private slots:
             return bar->value() == 0 && bubbleTextOf(chat->rows().first()).startsWith(u"message 0"_s);
         }));
         QVERIFY(chat->rows().size() < 60);
-        // The bubbles scrolled away from are deleted at the next turn of the event loop, also
-        // when the scroll came from outside any event (a chat scrolled through that way kept
-        // every bubble it built until the loop started).
-        {
-            QList<QPointer<ChatBubbleRow>> left;
-            for (ChatBubbleRow *row : chat->rows())
-                left.append(row);
-            scrollTo(bar, bar->maximum() / 2);
-            QVERIFY(!chat->rows().isEmpty());
-            for (const QPointer<ChatBubbleRow> &row : std::as_const(left))
-                QVERIFY(row.isNull());
-            scrollTo(bar, 0);
+        // The bubbles scrolled away from leave the list at once: deleted, or hidden as spares
+        // that may show other messages later (no bubble shows outside the list's rows).
+        // However far the chat is scrolled, also from outside any event (a chat scrolled
+        // through that way once kept every bubble it built until the loop started), the
+        // bubbles that exist stay a few views' worth.
+        for (int step = 1; step <= 20; ++step) {
+            scrollTo(bar, bar->maximum() * step / 40);
+            const QList<ChatBubbleRow *> now = chat->rows();
+            QVERIFY(!now.isEmpty());
+            const QList<ChatBubbleRow *> existing = chat->messageRows()->findChildren<ChatBubbleRow *>(Qt::FindDirectChildrenOnly);
+            for (ChatBubbleRow *row : existing)
+                QVERIFY(!row->isVisibleTo(chat->messageRows()) || now.contains(row));
+            QVERIFY2(existing.size() < 120, qPrintable(QString::number(existing.size())));
         }
+        scrollTo(bar, 0);
         const QList<ChatBubbleRow *> shown = chat->rows();
         for (qsizetype n = 1; n < shown.size(); ++n)
             QVERIFY(shown[n]->geometry().top() > shown[n - 1]->geometry().bottom());
@@ -791,6 +793,66 @@ private slots:
         }
         QVERIFY(again);
         QCOMPARE(again->mapTo(viewport, QPoint()).y(), seenAt);
+    }
+
+    void aRecycledBubbleShowsItsOwnMessage()
+    {
+        // Bubbles scrolled away from show other messages of their kind: after any scroll, every
+        // bubble in the list shows the text, side, sender's letter and time of its own message.
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        auto page = shownPage();
+        QList<MessageRecord> messages;
+        for (int i = 0; i < 600; ++i) {
+            const QString text = u"line "_s + QString::number(i) + QString(u" more words"_s).repeated((i * 5) % 17);
+            const QString at = QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC).addSecs(60LL * i).toString(Qt::ISODate);
+            const QString partner = i % 3 == 0 ? u"Ben"_s : u"Zoe"_s;
+            messages.append(MessageRecord::fromJson(i % 2 ? aMessage(partner, user, text, {{"sentAt", at}})
+                                                          : aMessage(user, partner, text, {{"sentAt", at}})));
+        }
+        page->_openChatView(u"Ben"_s, messages);
+        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        QScrollBar *bar = chat->messageList()->verticalScrollBar();
+        QVERIFY(waitUntil([&] { return !chat->rows().isEmpty() && bar->maximum() > 0 && !chat->isScrollingToBottom(); }));
+        VelkaroRowPool *pool = chat->messageRows();
+        const auto checkShown = [&]() -> bool {
+            for (int index : pool->liveIndexes()) {
+                const auto *row = static_cast<ChatBubbleRow *>(pool->liveRow(index));
+                const ChatViewPageState::Line &line = chat->state()->messages.at(index);
+                const QString label = u"row "_s + QString::number(index);
+                if (bubbleTextOf(row) != line.message.text || row->isOwn() != chat->state()->isOwn(line.message)) {
+                    qWarning("%s shows %s", qPrintable(label), qPrintable(bubbleTextOf(row)));
+                    return false;
+                }
+                const auto *avatar = row->findChild<ChatAvatar *>(u"chatAvatar"_s);
+                const QString sender = row->isOwn() ? chat->state()->currentUser() : line.message.sender;
+                const auto *time = row->findChild<VelkaroText *>(u"bubbleTime"_s);
+                if (!avatar || avatar->letter() != sender.left(1).toUpper() || !time
+                    || time->text() != ChatViewPageState::_formatMessageTime(line.message.sentAt)) {
+                    qWarning("%s shows another sender or time", qPrintable(label));
+                    return false;
+                }
+                // Laid out for its own text: the bubble's height is the one measured for it.
+                if (row->height() != row->heightForWidth(row->width())) {
+                    qWarning("%s keeps another message's height", qPrintable(label));
+                    return false;
+                }
+            }
+            return true;
+        };
+        QVERIFY(checkShown());
+        // Up in steps, a jump back to the end, and down again: spares are taken by key and
+        // by kind on the way.
+        for (int value = bar->maximum(); value > bar->maximum() / 2; value -= 173) {
+            scrollTo(bar, value);
+            QVERIFY(checkShown());
+        }
+        scrollTo(bar, bar->maximum());
+        QVERIFY(checkShown());
+        for (int value = 0; value < bar->maximum(); value += bar->maximum() / 25) {
+            scrollTo(bar, value);
+            QVERIFY(checkShown());
+            QVERIFY(pool->spareRowCount() <= 48);
+        }
     }
 
     void aBubbleAboveTheNewestFollowsItsDelivery()

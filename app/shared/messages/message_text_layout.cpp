@@ -50,6 +50,9 @@ MessageTextLayout &MessageTextLayout::operator=(MessageTextLayout &&) noexcept =
 
 namespace {
 
+// Wider than any line: a layout wrapped at it keeps each line whole.
+constexpr qreal unwrappedWidth = 1 << 24;
+
 QTextLayout *newMessageLayout(const QString &shownText, const QFont &font)
 {
     auto *layout = new QTextLayout(shownText, font);
@@ -117,12 +120,10 @@ QSizeF MessageTextLayout::sizeAt(qreal width)
     const qreal scale = VelkaroTheme::textScale();
     if (const Measured *known = measured(width, scale))
         return known->size;
-    if (!m_layout || scale != m_laidOutScale)
-        return layOutAt(width);
-    const std::unique_ptr<QTextLayout> apart(newMessageLayout(m_layout->text(), m_layout->font()));
-    const QSizeF size = wrapAt(*apart, width);
-    keepMeasured(width, scale, size);
-    return size;
+    // The one layout is wrapped at this width too: its text is shaped once, and wrapping it
+    // again is a matter of line breaks. Whoever draws or hit-tests lays it out at its own
+    // width first (`layOutAt`), which re-wraps it when a measure came between.
+    return layOutAt(width);
 }
 
 QSizeF MessageTextLayout::layOutAt(qreal width)
@@ -135,11 +136,8 @@ qreal MessageTextLayout::naturalWidth()
 {
     const qreal scale = VelkaroTheme::textScale();
     if (m_natural < 0 || m_naturalScale != scale) {
-        const QFontMetricsF metrics(messageTextFont(m_px, m_weight));
-        qreal widest = 0;
-        for (const QStringView line : QStringView(m_text).split(u'\n'))
-            widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
-        m_natural = std::ceil(widest);
+        // The one layout, wrapped nowhere: its widest line, from the text shaped once.
+        m_natural = layOutAt(unwrappedWidth).width();
         m_naturalScale = scale;
     }
     return m_natural;

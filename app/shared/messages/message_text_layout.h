@@ -4,8 +4,9 @@
 // text size moves it with its characters.
 //
 // Layouts ask a widget for its size at several widths (its preferred, its narrowest, the one it
-// gets), each more than once: the last few sizes are kept, and a size at another width than the
-// text is drawn at is measured apart, so the lines drawn stay laid out.
+// gets), each more than once: the last few sizes are kept, and a size at another width wraps the
+// one layout there (its text shaped once); drawing and hit-testing lay it out at their own width
+// first, so what is drawn is never the lines of a measure.
 #pragma once
 
 #include <QFont>

@@ -54,6 +54,17 @@ SelectableMessageText::SelectableMessageText(const QString &text, qreal px, int 
     setSelectable(true);
 }
 
+void SelectableMessageText::setText(const QString &text)
+{
+    if (text == m_layout.text())
+        return;
+    m_layout = MessageTextLayout(text, m_layout.pixelSize(), m_layout.weight());
+    m_dragging = false;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 void SelectableMessageText::setSelectable(bool selectable)
 {
     m_selectable = selectable;

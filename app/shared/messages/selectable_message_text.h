@@ -29,6 +29,8 @@ public:
     SelectableMessageText(const QString &text, qreal px, int weight, QColor ink, QWidget *parent = nullptr);
 
     QString text() const { return m_layout.text(); }
+    // Another text in the same size and weight (a recycled bubble); the selection is cleared.
+    void setText(const QString &text);
     QColor ink() const { return m_ink; }
     // A text that only shows (a document's name on its card) takes no press and no focus.
     void setSelectable(bool selectable);

@@ -7,12 +7,16 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <utility>
 
 namespace {
 
 // Widths kept in the height cache: the current one and a few the window was resized through.
 constexpr int rowPoolWidthsKept = 4;
+// Rows of the margin beyond the view built in one pass.
+constexpr int rowPoolMarginRowsPerPass = 2;
 
 } // namespace
 
@@ -46,6 +50,76 @@ VelkaroRowPool::~VelkaroRowPool()
     // Rows let go of but not deleted yet would outlive the list.
     for (const QPointer<QWidget> &row : std::as_const(m_released))
         delete row.data();
+}
+
+void VelkaroRowPool::setSpareRows(int count)
+{
+    m_spareLimit = std::max(0, count);
+    while (int(m_spares.size()) > m_spareLimit) {
+        release(m_spares.front().widget);
+        m_spares.erase(m_spares.begin());
+    }
+}
+
+void VelkaroRowPool::spare(const Live &live, const QString &key)
+{
+    QWidget *widget = live.widget;
+    if (!widget)
+        return;
+    if (m_spareLimit == 0) {
+        release(widget);
+        return;
+    }
+    widget->removeEventFilter(this);
+    // Hidden among the column's children (no row of the list: `liveRows` does not count it),
+    // deleted with the list or when newer spares push it out. Taken out of the tree and put
+    // back, every widget in it would be told of a new parent, font and palette.
+    widget->hide();
+    m_spares.push_back({widget, key, live.kind, m_pass});
+    if (int(m_spares.size()) > m_spareLimit) {
+        release(m_spares.front().widget);
+        m_spares.erase(m_spares.begin());
+    }
+}
+
+void VelkaroRowPool::dropSpares()
+{
+    for (const Spare &spare : std::as_const(m_spares))
+        release(spare.widget);
+    m_spares.clear();
+}
+
+QWidget *VelkaroRowPool::takeSpare(int index, const QString &key, QString *kind, bool *rebound)
+{
+    *rebound = false;
+    // The row it showed, as it was.
+    for (auto it = m_spares.rbegin(); it != m_spares.rend(); ++it) {
+        if (it->widget && it->key == key) {
+            QWidget *widget = it->widget;
+            *kind = it->kind;
+            m_spares.erase(std::next(it).base());
+            return widget;
+        }
+    }
+    *kind = m_rows.kind ? m_rows.kind(index) : QString();
+    // The oldest of its kind, given this row.
+    if (kind->isEmpty() || !m_rows.rebind)
+        return nullptr;
+    for (auto it = m_spares.begin(); it != m_spares.end(); ++it) {
+        // Not one let go of in this pass: a view that went back and forth between two places
+        // would have each place take the other's rows.
+        if (!it->widget || it->kind != *kind || it->pass == m_pass)
+            continue;
+        QWidget *widget = it->widget;
+        m_spares.erase(it);
+        if (!m_rows.rebind(index, widget)) {
+            release(widget);
+            return nullptr;
+        }
+        *rebound = true;
+        return widget;
+    }
+    return nullptr;
 }
 
 void VelkaroRowPool::becomeHostWidget()
@@ -130,6 +204,11 @@ void VelkaroRowPool::reloadFrom(int first)
             ++it;
         }
     }
+    // A spare whose row is gone can still show another of its kind.
+    for (Spare &spare : m_spares) {
+        if (!spare.key.isEmpty() && !m_indexOf.contains(spare.key))
+            spare.key.clear();
+    }
     // A held row whose key stays is found by it; one rebuilt under a new key keeps its index.
     if (m_held.index >= 0) {
         const auto found = m_indexOf.constFind(heldKey);
@@ -145,6 +224,7 @@ void VelkaroRowPool::reloadFrom(int first)
 
 void VelkaroRowPool::forgetHeights()
 {
+    dropSpares();
     m_measuredByWidth.clear();
     m_measured = &m_measuredByWidth[m_width];
     for (Live &live : m_live)
@@ -265,6 +345,21 @@ void VelkaroRowPool::queueSettle()
     });
 }
 
+int VelkaroRowPool::firstRowEndingBelow(int y) const
+{
+    const auto first = std::upper_bound(m_offsets.begin() + 1, m_offsets.end(), y);
+    return std::min(int(first - m_offsets.begin()) - 1, int(m_keys.size()));
+}
+
+int VelkaroRowPool::firstRowStartingAtOrBelow(int from, int y) const
+{
+    const int count = int(m_keys.size());
+    int end = from;
+    while (end < count && m_offsets[size_t(end)] < y)
+        ++end;
+    return end;
+}
+
 bool VelkaroRowPool::realizeWindow()
 {
     const int count = int(m_keys.size());
@@ -274,25 +369,62 @@ bool VelkaroRowPool::realizeWindow()
         m_live.clear();
         return false;
     }
+    ++m_pass;
     const QWidget *viewport = m_host->viewport();
-    const int top = mapFrom(viewport, QPoint(0, 0)).y() - m_overscan - bottomGap();
-    const int bottom = top + viewport->height() + 2 * m_overscan;
-    // The first row whose end is below the window's top.
-    const auto first = std::upper_bound(m_offsets.begin() + 1, m_offsets.end(), top);
-    int index = int(first - m_offsets.begin()) - 1;
+    const int viewTop = mapFrom(viewport, QPoint(0, 0)).y() - bottomGap();
+    const int viewBottom = viewTop + viewport->height();
+    // A view that moved more than its height since the last pass jumped (a run to the end of a
+    // long chat): it builds the rows in view alone, and the margin once it has stopped.
+    const bool jumped = m_lastViewTop == std::numeric_limits<int>::min()
+                        || std::abs(viewTop - m_lastViewTop) > viewport->height();
+    m_lastViewTop = viewTop;
+    if (jumped)
+        ++m_jumps;
+    const int begin = firstRowEndingBelow(viewTop - m_overscan);
+    const int end = firstRowStartingAtOrBelow(begin, viewBottom + m_overscan);
+    const int viewBegin = firstRowEndingBelow(viewTop);
+    const int viewEnd = firstRowStartingAtOrBelow(viewBegin, viewBottom);
+    // Rows leaving the window go first, so the rows entering it can take their widgets.
+    for (auto it = m_live.begin(); it != m_live.end();) {
+        if (it->widget && it->index >= begin && it->index < end) {
+            ++it;
+            continue;
+        }
+        spare(it.value(), it.key());
+        it = m_live.erase(it);
+    }
     bool changed = false;
-    QHash<QString, Live> kept;
-    for (; index < count && m_offsets[size_t(index)] < bottom; ++index) {
+    // The margin beyond the view is built a few rows a pass, nearest the view first; the rest
+    // is left to a pass after this frame.
+    int marginBudget = jumped ? 0 : rowPoolMarginRowsPerPass;
+    bool marginLeft = false;
+    const auto realize = [&](int index) {
         const QString &key = m_keys.at(index);
-        Live live = m_live.take(key);
+        Live live = m_live.value(key);
+        const bool inView = index >= viewBegin && index < viewEnd;
         if (!live.widget) {
-            QWidget *row = m_rows.build(index, this);
-            // Measured in the fonts and style it will be drawn in.
-            row->ensurePolished();
+            if (!inView) {
+                if (marginBudget == 0) {
+                    marginLeft = true;
+                    return;
+                }
+                --marginBudget;
+            }
+            bool rebound = false;
+            QWidget *row = takeSpare(index, key, &live.kind, &rebound);
+            const bool kept = row != nullptr && !rebound;
+            if (!row) {
+                row = m_rows.build(index, this);
+                // Measured in the fonts and style it will be drawn in.
+                row->ensurePolished();
+            }
             row->installEventFilter(this);
             live.widget = row;
-            m_measured->insert(key, measure(row));
-            emit rowBuilt(index, row);
+            live.index = index;
+            if (!kept || !m_measured->contains(key))
+                m_measured->insert(key, measure(row));
+            if (!kept)
+                emit rowBuilt(index, row);
             if (live.widget)
                 live.widget->show();
         }
@@ -302,12 +434,36 @@ bool VelkaroRowPool::realizeWindow()
             m_heights[size_t(index)] = height;
             changed = true;
         }
-        kept.insert(key, live);
+        m_live.insert(key, live);
+    };
+    for (int index = viewBegin; index < viewEnd; ++index)
+        realize(index);
+    for (int below = viewEnd, above = viewBegin - 1; below < end || above >= begin; ++below, --above) {
+        if (below < end)
+            realize(below);
+        if (above >= begin)
+            realize(above);
     }
-    for (Live &live : m_live)
-        release(live.widget);
-    m_live = std::move(kept);
+    if (marginLeft)
+        queueMargin();
     return changed;
+}
+
+void VelkaroRowPool::queueMargin()
+{
+    if (m_marginQueued)
+        return;
+    m_marginQueued = true;
+    const int jumps = m_jumps;
+    QTimer::singleShot(0, this, [this, jumps] {
+        m_marginQueued = false;
+        // Still jumping: the margin of a place already left is not built.
+        if (jumps != m_jumps) {
+            queueMargin();
+            return;
+        }
+        settle();
+    });
 }
 
 void VelkaroRowPool::placeRows()

@@ -11,6 +11,15 @@
 // host's width, and with `Anchor::Bottom` the rows sit at the bottom of a short list and the
 // view keeps its distance from the end when heights above it become known, so what is on
 // screen never moves because an estimate was wrong.
+//
+// The rows in view are built at once; the margin beyond them a few rows a pass, and not while
+// the view jumps (moves more than its height in one pass, as a run to the end of a long chat
+// does): it follows in a pass after the frame.
+//
+// A list may keep the rows it let go of (`setSpareRows`): hidden and no longer rows of the list,
+// they are given back when their key comes near again, or, where the owner can show another row
+// in a widget of the same kind (`Rows::kind`, `Rows::rebind`), given another row to show. A view
+// that moves back and forth (a scroll and a run to the end in one frame) keeps its bubbles.
 #pragma once
 
 #include <QHash>
@@ -19,6 +28,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 class QScrollArea;
@@ -34,6 +44,10 @@ public:
         std::function<QWidget *(int index, QWidget *parent)> build;
         // The height of a row not built yet.
         std::function<int(int index, int width)> estimate;
+        // Optional: the kind of widget row `index` needs (empty: one built for it alone), and
+        // making a spare widget of that kind show row `index` (false: it cannot, build one).
+        std::function<QString(int index)> kind;
+        std::function<bool(int index, QWidget *row)> rebind;
     };
     enum class Anchor { Top, Bottom };
 
@@ -58,6 +72,9 @@ public:
     void setSpacing(int spacing);
     // How far beyond the view rows are built.
     void setOverscan(int pixels) { m_overscan = pixels; }
+    // How many rows let go of are kept for their key or their kind (0: none, deleted).
+    void setSpareRows(int count);
+    int spareRowCount() const { return int(m_spares.size()); }
 
     int totalHeight() const { return m_total; }
     // With `Anchor::Bottom`: the reader is at the end (not scrolled up into the list).
@@ -84,9 +101,16 @@ private:
     struct Live {
         QPointer<QWidget> widget;
         int index = -1;
+        QString kind;
     };
     // The row at the top of the view and where it stood on screen, kept over a reload that
     // lets its widget go (new keys), so the rebuilt row comes back to the same place.
+    struct Spare {
+        QPointer<QWidget> widget;
+        QString key;
+        QString kind;
+        int pass = 0;
+    };
     struct HeldPlace {
         int index = -1;
         int screenY = 0;
@@ -95,10 +119,17 @@ private:
     void recomputeOffsets();
     void settle();
     bool realizeWindow();
+    int firstRowEndingBelow(int y) const;
+    int firstRowStartingAtOrBelow(int from, int y) const;
+    void queueMargin();
     void placeRows();
     int bottomGap() const;
     void resizeToHost();
     void release(QWidget *widget);
+    void spare(const Live &live, const QString &key);
+    void dispose(QWidget *widget);
+    void dropSpares();
+    QWidget *takeSpare(int index, const QString &key, QString *kind, bool *rebound);
     void queueSettle();
     void queueDeletion();
     int measure(QWidget *row) const;
@@ -119,6 +150,12 @@ private:
     QHash<int, QHash<QString, int>> m_measuredByWidth;
     QHash<QString, Live> m_live;
     QList<QPointer<QWidget>> m_released;
+    std::vector<Spare> m_spares;     // oldest first
+    int m_spareLimit = 0;
+    int m_pass = 0;
+    int m_jumps = 0;
+    int m_lastViewTop = std::numeric_limits<int>::min();
+    bool m_marginQueued = false;
     bool m_settling = false;
     bool m_settleQueued = false;
     bool m_deletionQueued = false;

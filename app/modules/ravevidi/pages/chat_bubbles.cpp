@@ -79,6 +79,15 @@ ChatAvatar::ChatAvatar(const QString &name, Look look, int side, qreal radius, q
     setFixedSize(side, side);
 }
 
+void ChatAvatar::setName(const QString &name)
+{
+    const QString letter = ConversationAvatars::firstLetter(name);
+    if (letter == m_letter)
+        return;
+    m_letter = letter;
+    update();
+}
+
 void ChatAvatar::paintEvent(QPaintEvent *)
 {
     // Every bubble of one sender shows the same disc: it is drawn once per letter and look
@@ -189,6 +198,7 @@ ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(8);
     auto *bubble = new BubbleFrame(frameColour, this);
+    m_bubble = bubble;
     bubble->setObjectName(m_own ? u"ownBubble"_s : u"partnerBubble"_s);
     auto *column = new QVBoxLayout(bubble);
     column->setContentsMargins(bubblePadding, 10, bubblePadding, 8);
@@ -236,7 +246,8 @@ ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::
         card->setObjectName(u"pdfCard"_s);
         column->addWidget(card);
     } else {
-        column->addWidget(bodyText(message.text, textColour, 400, bubble));
+        m_body = bodyText(message.text, textColour, 400, bubble);
+        column->addWidget(m_body);
     }
 
     const QString time = ChatViewPageState::_formatMessageTime(message.sentAt);
@@ -250,15 +261,56 @@ ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::
     }
 
     if (m_own) {
+        m_avatar = new ChatAvatar(state->currentUser(), ChatAvatar::Look::Own, 32, 16, 12, this);
         row->addStretch(1);
         row->addWidget(bubble, 0, Qt::AlignBottom);
-        row->addWidget(new ChatAvatar(state->currentUser(), ChatAvatar::Look::Own, 32, 16, 12, this), 0, Qt::AlignBottom);
+        row->addWidget(m_avatar, 0, Qt::AlignBottom);
     } else {
-        row->addWidget(new ChatAvatar(sender, ChatAvatar::Look::Partner, 32, 16, 12, this), 0, Qt::AlignBottom);
+        m_avatar = new ChatAvatar(sender, ChatAvatar::Look::Partner, 32, 16, 12, this);
+        row->addWidget(m_avatar, 0, Qt::AlignBottom);
         row->addWidget(bubble, 0, Qt::AlignBottom);
         row->addStretch(1);
     }
+    m_recycleKind = recycleKind(state, line, light);
     setDelivery(line.delivery);
+}
+
+QString ChatBubbleRow::recycleKind(const ChatViewPageState *state, const ChatViewPageState::Line &line, bool light)
+{
+    const MessageRecord &message = line.message;
+    if ((message.messageType == "image"_L1 || message.messageType == "pdf"_L1)
+        && !ChatViewPageState::_orderChatFileCandidates(message).isEmpty())
+        return {};
+    const bool status = !ChatViewPageState::_formatMessageTime(message.sentAt).isEmpty()
+                        || line.delivery != ChatViewPageState::Delivery::Delivered;
+    QString kind = u"text"_s;
+    kind += state->isOwn(message) ? u":own"_s : u":partner"_s;
+    kind += light ? u":light"_s : u":dark"_s;
+    if (status)
+        kind += u":status"_s;
+    return kind;
+}
+
+bool ChatBubbleRow::showLine(const ChatViewPageState *state, const ChatViewPageState::Line &line, bool light)
+{
+    // The list gives a row of its own kind (`recycleKind`); one of another side or look cannot.
+    if (m_body == nullptr || m_recycleKind.isEmpty() || state->isOwn(line.message) != m_own
+        || light != m_recycleKind.contains(u":light"_s))
+        return false;
+    const MessageRecord &message = line.message;
+    m_localKey = line.localKey;
+    m_body->setText(message.text);
+    m_avatar->setName(m_own ? state->currentUser()
+                            : message.sender.isEmpty() ? localizedText(u"unknown", u"Unknown"_s) : message.sender);
+    if (m_status != nullptr)
+        m_status->setProperty("time", ChatViewPageState::_formatMessageTime(message.sentAt));
+    setDelivery(line.delivery);
+    // The new text's size reaches the row's layout now, not after the layout requests a hidden
+    // row would post: the list measures the row at once.
+    m_bubble->layout()->invalidate();
+    m_bubble->updateGeometry();
+    layout()->invalidate();
+    return true;
 }
 
 ChatBubbleRow::Metrics ChatBubbleRow::Metrics::current()

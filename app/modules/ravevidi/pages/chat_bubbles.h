@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QPainter;
+class SelectableMessageText;
 class VelkaroText;
 
 // The first letter of a name, upper-cased, on a small gradient or blue disc.
@@ -17,6 +18,7 @@ public:
     enum class Look { Partner, Own };
     ChatAvatar(const QString &name, Look look, int side, qreal radius, qreal fontSize, QWidget *parent = nullptr);
     QString letter() const { return m_letter; }
+    void setName(const QString &name);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -66,6 +68,12 @@ public:
     // What the bubble holds: "text", "image" or "pdf".
     QString contentKind() const { return m_kind; }
     void setDelivery(ChatViewPageState::Delivery delivery);
+    // The kind of row `line` needs for a row built once to show it and then others: a text
+    // message's, by side, look and whether it has a status line; empty for a picture or a
+    // document (built for that message alone).
+    static QString recycleKind(const ChatViewPageState *state, const ChatViewPageState::Line &line, bool light);
+    // Shows `line` in this row, built for another message of the same kind (false: it is not).
+    bool showLine(const ChatViewPageState *state, const ChatViewPageState::Line &line, bool light);
     // What a row's height is estimated from, read from the fonts once per layout.
     struct Metrics {
         int lineSpacing = 0;
@@ -81,5 +89,9 @@ private:
     quint64 m_localKey;
     bool m_own;
     QString m_kind;
+    QString m_recycleKind;
+    QWidget *m_bubble = nullptr;
+    SelectableMessageText *m_body = nullptr;
+    ChatAvatar *m_avatar = nullptr;
     VelkaroText *m_status = nullptr;
 };

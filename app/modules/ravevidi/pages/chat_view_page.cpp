@@ -93,6 +93,11 @@ ChatViewPage::ChatViewPage(QString otherPerson, const QList<MessageRecord> &mess
     bubbles.estimate = [this](int index, int width) {
         return ChatBubbleRow::estimatedHeight(m_state->messages.at(index), width, m_metrics);
     };
+    // A bubble scrolled away from shows the next text message of its kind that comes near.
+    bubbles.kind = [this](int index) { return ChatBubbleRow::recycleKind(m_state, m_state->messages.at(index), m_light); };
+    bubbles.rebind = [this](int index, QWidget *row) {
+        return static_cast<ChatBubbleRow *>(row)->showLine(m_state, m_state->messages.at(index), m_light);
+    };
     m_stack->addWidget(m_scroll);
     page->addWidget(centred(body, 980), 1);
 
@@ -130,6 +135,9 @@ ChatViewPage::ChatViewPage(QString otherPerson, const QList<MessageRecord> &mess
     m_rows->setObjectName(u"messageRows"_s);
     m_rows->setContentsMargins(0, 0, 8, 0);
     m_rows->setSpacing(2);
+    // Two views' worth: the place the reader scrolled to and the one a run to the end passes
+    // in the same frame each keep their bubbles.
+    m_rows->setSpareRows(48);
     m_rows->setAutoFillBackground(false);
     m_rows->becomeHostWidget();
     connect(m_state, &ChatViewPageState::changed, this, &ChatViewPage::refresh);
