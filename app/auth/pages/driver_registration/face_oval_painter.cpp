@@ -347,7 +347,7 @@ struct OutlineCurve {
 };
 
 // A curve's length as QPainterPath measures it: halved until the control polygon of each half
-// is within `error` of its chord, the polygons' lengths added, left half first. The measure runs
+// is within 0.01 of its chord, the polygons' lengths added, left half first. The measure runs
 // a little long (about 0.05 on a quarter of the oval), and where a dash starts is judged by it,
 // so the dashes use it too rather than the true arc length. The same steps with a plain square
 // root for Qt's hypot give the same lengths to the last few bits at a third of the cost.
