@@ -214,12 +214,23 @@ int page()
     bar->setValue(0);
 
     Bench::Series opening;
+    // What the slowest opening spent besides its wall time, and which round it was: a first
+    // opening that loads what later ones find ready, or one that waited.
+    Bench::FrameCost slowestCost;
+    int slowestRound = -1;
     for (int round = 0; round < 15; ++round) {
+        const Bench::FrameCost before = Bench::threadCostNow();
         const auto start = Clock::now();
         page->showPersonalEditor();
         QCoreApplication::processEvents();
         window.repaint();
-        opening.add(msSince(start));
+        const double ms = msSince(start);
+        const Bench::FrameCost cost = Bench::costSince(before);
+        if (opening.isEmpty() || ms > opening.worst()) {
+            slowestCost = cost;
+            slowestRound = round;
+        }
+        opening.add(ms);
         auto *editor = window.findChild<PersonalEditorSheet *>();
         if (!editor)
             return 1;
@@ -227,6 +238,9 @@ int page()
         Bench::waitFor([&] { return !state->_isPersonalEditOpen && !window.findChild<PersonalEditorSheet *>(); });
     }
     Bench::checkWorst("personal editor opened and drawn", opening, 50);
+    std::printf("  (worst round %d of 15, first %.2f ms: %.2f ms CPU, %ld pages faulted in, %ld waits, %ld preemptions)\n",
+                slowestRound + 1, opening.values().value(0), slowestCost.cpuMs, slowestCost.faults, slowestCost.waits,
+                slowestCost.preemptions);
     return Bench::exitCode();
 }
 

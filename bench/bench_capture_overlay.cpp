@@ -106,19 +106,23 @@ Bench::FrameRecorder ovalFrames(bool faceDetected, bool capturing)
     // Written once now: the memory of a new image is handed out page by page on its first write.
     target.fill(Qt::transparent);
     const QSizeF size(1920, 1080);
-    int tick = 0;
-    const Bench::Series frames = Bench::timeRounds(400, [&] {
-        const qreal rotation = std::fmod(tick * 0.035, 2 * std::numbers::pi);
-        const qreal ripple = std::fmod(tick / 108.0, 1.0);
-        ++tick;
-        QPainter painter(&target);
-        painter.drawImage(QPointF(0, 0), camera);
-        FaceOvalPainter(rotation, faceDetected && !capturing ? ripple : 0, faceDetected, capturing).paint(painter, size);
-    });
     Bench::FrameRecorder recorder;
     recorder.change();
-    for (const double ms : frames.values())
-        recorder.add(ms);
+    for (int tick = 0; tick < 400; ++tick) {
+        const qreal rotation = std::fmod(tick * 0.035, 2 * std::numbers::pi);
+        const qreal ripple = std::fmod(tick / 108.0, 1.0);
+        // The frame's CPU time, faults and waits beside its wall time, for the cost line.
+        const Bench::FrameCost before = Bench::threadCostNow();
+        const auto start = Bench::Clock::now();
+        {
+            QPainter painter(&target);
+            painter.drawImage(QPointF(0, 0), camera);
+            FaceOvalPainter(rotation, faceDetected && !capturing ? ripple : 0, faceDetected, capturing)
+                .paint(painter, size);
+        }
+        const double ms = Bench::msSince(start);
+        recorder.add(ms, Bench::costSince(before));
+    }
     return recorder;
 }
 

@@ -156,9 +156,10 @@ int runTable(const std::string &outPath, const std::string &enPath, const std::v
     if (keyPool.size() >= (1u << 24))
         fail(enPath, 0, "key pool too large");
 
-    // Open addressing with linear probing at a load factor under one half.
+    // Open addressing with linear probing at a load factor under a quarter: every probe past
+    // the first is one more dependent load in each lookup, and the slots are only 2 bytes each.
     std::size_t slotCount = 1;
-    while (slotCount < keyCount * 2)
+    while (slotCount < keyCount * 4)
         slotCount <<= 1;
     std::vector<std::uint16_t> slots(slotCount, 0);
     std::size_t longestProbe = 0;

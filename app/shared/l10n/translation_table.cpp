@@ -17,15 +17,15 @@ bool equalsKey(QStringView candidate, std::uint32_t ref)
     const qsizetype length = ref & ((1u << keyLengthBits) - 1);
     if (candidate.size() != length)
         return false;
-    // Qt compares Latin-1 with UTF-16 many units a step; a short key is done sooner by hand.
-    const char *stored = keyPool + (ref >> keyLengthBits);
-    if (length > 16)
-        return candidate == QLatin1StringView(stored, length);
+    // Every unit compared, the differences gathered without a branch: the compiler does this
+    // many units a step, inline, sooner than a call into Qt's comparison or a loop that stops at
+    // the first difference (keys are at most maxKeyLength units).
+    const unsigned char *stored = reinterpret_cast<const unsigned char *>(keyPool + (ref >> keyLengthBits));
     const char16_t *units = candidate.utf16();
+    char16_t differences = 0;
     for (qsizetype i = 0; i < length; ++i)
-        if (units[i] != char16_t(static_cast<unsigned char>(stored[i])))
-            return false;
-    return true;
+        differences |= char16_t(units[i] ^ char16_t(stored[i]));
+    return differences == 0;
 }
 
 QStringView textOf(std::uint32_t ref)

@@ -335,10 +335,9 @@ namespace {
 
 // One cubic curve of an outline.
 struct OutlineCurve {
-    QPainterPath path;   // the curve alone
     QPointF p0, p1, p2, p3;
-    qreal start = 0;     // the outline's length before it
-    qreal length = 0;
+    qreal start = 0;     // the outline's length before it, as Qt measures it
+    qreal length = 0;    // as Qt measures it
 
     QPointF at(qreal t) const
     {
@@ -346,6 +345,77 @@ struct OutlineCurve {
         return u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
     }
 };
+
+// A curve's length as QPainterPath measures it: halved until the control polygon of each half
+// is within 0.01 of its chord, the polygons' lengths added, left half first. The measure runs
+// a little long (about 0.05 on a quarter of the oval), and where a dash starts is judged by it,
+// so the dashes use it too rather than the true arc length. The same steps with a plain square
+// root for Qt's hypot give the same lengths to the last few bits at a third of the cost.
+void addMeasuredLength(const QPointF &p0, const QPointF &p1, const QPointF &p2, const QPointF &p3, qreal &length)
+{
+    const auto distance = [](const QPointF &a, const QPointF &b) {
+        const qreal dx = b.x() - a.x();
+        const qreal dy = b.y() - a.y();
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    qreal polygon = 0;
+    polygon = polygon + distance(p0, p1);
+    polygon = polygon + distance(p1, p2);
+    polygon = polygon + distance(p2, p3);
+    if (polygon - distance(p0, p3) > 0.01) {
+        const QPointF m01 = (p0 + p1) * 0.5;
+        const QPointF m12 = (p1 + p2) * 0.5;
+        const QPointF m23 = (p2 + p3) * 0.5;
+        const QPointF left = (m01 + m12) * 0.5;
+        const QPointF right = (m12 + m23) * 0.5;
+        const QPointF middle = (left + right) * 0.5;
+        addMeasuredLength(p0, m01, left, middle, length);
+        addMeasuredLength(middle, right, m23, p3, length);
+        return;
+    }
+    length = length + polygon;
+}
+
+qreal measuredLength(const QPointF &p0, const QPointF &p1, const QPointF &p2, const QPointF &p3)
+{
+    qreal length = 0;
+    addMeasuredLength(p0, p1, p2, p3, length);
+    return length;
+}
+
+// The parameter of the point `length` along `curve`, found as QPainterPath::percentAtLength
+// finds it (the measure of the curve's part up to a parameter, searched until it is within 0.01
+// of `length`), so the dashes start where Qt's own measure of the outline puts them.
+qreal parameterAtLength(const OutlineCurve &curve, qreal length)
+{
+    if (length <= 0)
+        return 0;
+    if (length > curve.length || qFuzzyCompare(length, curve.length))
+        return 1;
+    qreal t = 0.5;
+    qreal lastLonger = 1;
+    // The search halves its step each time; long before this it is within a hundredth.
+    for (int step = 0; step < 64; ++step) {
+        // The part of the curve from its start to t, by de Casteljau's construction in the
+        // order Qt takes it.
+        const QPointF a = curve.p0 + t * (curve.p1 - curve.p0);
+        const QPointF heldB = curve.p1 + t * (curve.p2 - curve.p1);
+        const QPointF c = curve.p2 + t * (curve.p3 - curve.p2);
+        const QPointF d = heldB + t * (c - heldB);
+        const QPointF b = a + t * (heldB - a);
+        const QPointF end = b + t * (d - b);
+        const qreal partLength = measuredLength(curve.p0, a, b, end);
+        if (std::abs(partLength - length) < 0.01)
+            break;
+        if (partLength < length) {
+            t += (lastLonger - t) * 0.5;
+        } else {
+            lastLonger = t;
+            t -= t * 0.5;
+        }
+    }
+    return t;
+}
 
 // Walks an outline's curves by length in small steps of their parameter: fine enough that the
 // chords are the curve to well under a hundredth of a pixel.
@@ -389,11 +459,12 @@ QList<QPainterPath> FaceOvalPainter::dashPieces(const QRectF &oval)
 {
     QPainterPath outline;
     outline.addEllipse(oval);
-    const qreal length = outline.length();
-    // The outline's curves one by one: where a dash starts is found by length along its curve
-    // alone (along the whole outline each such call measures all of it again, and a few hundred
-    // calls made the first scanning frame dear); from there the dash is walked in small steps.
+    // The outline's curves one by one, each measured once: where a dash starts is found along
+    // its own curve (Qt's percentAtLength measures the whole outline again on every call, and a
+    // few dozen calls made the first scanning frame dear); from there the dash is walked in
+    // small steps.
     QList<OutlineCurve> curves;
+    qreal length = 0;
     for (int i = 1; i + 2 < outline.elementCount(); ++i) {
         if (outline.elementAt(i).type != QPainterPath::CurveToElement)
             continue;
@@ -402,15 +473,15 @@ QList<QPainterPath> FaceOvalPainter::dashPieces(const QRectF &oval)
         curve.p1 = outline.elementAt(i);
         curve.p2 = outline.elementAt(i + 1);
         curve.p3 = outline.elementAt(i + 2);
-        curve.path.moveTo(curve.p0);
-        curve.path.cubicTo(curve.p1, curve.p2, curve.p3);
-        curve.start = curves.isEmpty() ? 0 : curves.constLast().start + curves.constLast().length;
-        curve.length = curve.path.length();
+        curve.start = length;
+        curve.length = measuredLength(curve.p0, curve.p1, curve.p2, curve.p3);
+        length += curve.length;
         curves.append(curve);
         i += 2;
     }
     if (curves.isEmpty()) {
         QList<QPainterPath> pieces;
+        length = outline.length();
         for (qreal d = 0; d < length; d += ovalDashLength + ovalDashGap)
             pieces.append(pathPiece(outline, d, std::min(d + ovalDashLength, length)));
         return pieces;
@@ -422,11 +493,11 @@ QList<QPainterPath> FaceOvalPainter::dashPieces(const QRectF &oval)
         while (curve + 1 < curves.size() && d > curves.at(curve).start + curves.at(curve).length)
             ++curve;
         const OutlineCurve &first = curves.at(curve);
-        OutlineWalk walk{curves, curve, first.path.percentAtLength(d - first.start)};
+        OutlineWalk walk{curves, curve, parameterAtLength(first, d - first.start)};
         // Points every 2 logical pixels follow the curve closely enough at stroke width 1.8.
         const int steps = std::max(1, int(std::ceil((to - d) / 2)));
         QPainterPath piece;
-        piece.moveTo(first.path.pointAtPercent(walk.t));
+        piece.moveTo(walk.point());
         for (int step = 1; step <= steps; ++step)
             piece.lineTo(walk.advance((to - d) / steps));
         pieces.append(piece);
