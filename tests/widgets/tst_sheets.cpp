@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -286,6 +287,83 @@ private slots:
         // Come in, the barrier darkens the page, which is drawn again beneath it.
         QVERIFY(beneath.paints > 0);
         QVERIFY(onScreen() != before);
+    }
+
+    // The sliding panel is drawn from a picture painted part by part as it comes into view:
+    // stepped a frame at a time, it looks where it has all but arrived as the live panel does
+    // once it stands, and the opening frame, which shows none of it, paints none of it.
+    void aSlidingPanelLooksAsTheStandingOne_data()
+    {
+        QTest::addColumn<int>("frameMs");
+        QTest::newRow("60 frames a second") << 16;
+        QTest::newRow("every 5 ms") << 5;
+    }
+    void aSlidingPanelLooksAsTheStandingOne()
+    {
+        QFETCH(int, frameMs);
+        fakes.clock->scale = 1.0;
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } content;
+        auto *picker = new PickerContent;
+        picker->choose->installEventFilter(&content);
+        picker->field->installEventFilter(&content);
+        auto future = VelkaroBottomSheet::show(page, picker);
+        const auto frame = [this] {
+            QCoreApplication::sendPostedEvents();
+            QEvent request(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(window.get(), &request);
+        };
+        frame();
+        QCOMPARE(content.paints, 0);
+        QList<QVariantAnimation *> slides;
+        for (auto *animation : navigator->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly)) {
+            if (animation->state() == QAbstractAnimation::Running) {
+                animation->pause();
+                slides.append(animation);
+            }
+        }
+        QCOMPARE(slides.size(), 1);
+        // 99 % of the way the curve has come to within a pixel of its end.
+        const int nearlyThere = 297;
+        for (int t = std::min(frameMs, nearlyThere);; t = std::min(t + frameMs, nearlyThere)) {
+            slides.first()->setCurrentTime(t);
+            frame();
+            if (t == nearlyThere)
+                break;
+        }
+        const auto onScreen = [this] {
+            return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage sliding = onScreen();
+        QVERIFY(content.paints > 0);
+        slides.first()->setCurrentTime(slides.first()->duration());
+        settle(*navigator);
+        window->repaint();
+        const QImage standing = onScreen();
+        DesktopSheetContent *panel = openPanel(page);
+        const QRect area = panel->geometry().translated(panel->parentWidget()->mapTo(window.get(), QPoint()));
+        QCOMPARE(area.right() + 1, 1400 - 12);
+        // The curve's last hundredth may still leave it a pixel short of where it stands.
+        int nearest = 255;
+        for (int shift = 0; shift <= 2; ++shift) {
+            int furthest = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb a = sliding.pixel(x + shift, y), b = standing.pixel(x, y);
+                    furthest = std::max({furthest, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
+                                         qAbs(qBlue(a) - qBlue(b))});
+                }
+            }
+            nearest = std::min(nearest, furthest);
+        }
+        // What is left is the fade's last hundredth of a percent.
+        QVERIFY2(nearest <= 2, qPrintable(QStringLiteral("differs by %1").arg(nearest)));
     }
 
     void darkThemeGivesTheNearBlackPanel()

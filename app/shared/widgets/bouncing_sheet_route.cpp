@@ -66,10 +66,11 @@ public:
             m_previousFocus->setFocus(Qt::OtherFocusReason);
     }
 
-    // The slide is about to run: the pictures its frames use are taken now. A sheet that has
+    // The slide is about to run: its frames draw from pictures from now on. A sheet that has
     // not come in at all yet (its first frame: the panel beyond the window's edge, the barrier
     // clear) shows nothing but the window beneath, which then draws itself; its picture is
-    // taken at the first frame that covers any of it.
+    // taken at the first frame that covers any of it. The panel's picture is painted as the
+    // panel comes into view, each part in the frame that first shows it.
     void prepareTransition()
     {
         freezePanel(true);
@@ -185,8 +186,10 @@ private:
         const int y = marginTop + (availableHeight - size.height()) / 2;
         const int slide = qRound((1.0 - m_transition) * width());
         const QRect geometry(width() - marginRight - size.width() + slide, y, size.width(), size.height());
-        if (geometry == m_panelRect)
+        if (geometry == m_panelRect) {
+            pictureShownPanel();
             return;
+        }
         const int reach = qCeil(boxShadowExtent(panelShadowBlur, panelShadowOffset));
         // None yet (or forgotten to be set again): no corner of the window to paint for it.
         if (!m_panelRect.isNull())
@@ -194,25 +197,52 @@ private:
         m_panelRect = geometry;
         update(geometry.adjusted(-reach, -reach, reach, reach));
         // While its picture slides, the panel itself waits out of sight (it keeps the keyboard).
-        m_panel->setGeometry(m_panelPicture.isNull() ? geometry : geometry.translated(width() + reach, 0));
+        m_panel->setGeometry(m_panelFrozen ? geometry.translated(width() + reach, 0) : geometry);
+        pictureShownPanel();
     }
 
     void freezePanel(bool frozen)
     {
-        if (frozen == !m_panelPicture.isNull())
+        if (frozen == m_panelFrozen)
             return;
-        if (frozen) {
-            m_panelRect = QRect();
-            layoutPanel();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            // With its rectangle given, the grab does not first work out the panel's size by
-            // going through every widget of the window, as the painting then does again.
-            m_panelPicture = m_panel->grab(m_panel->rect());
-        } else {
-            m_panelPicture = QPixmap();
-        }
+        m_panelFrozen = frozen;
+        // A new picture is painted part by part as the panel shows (pictureShownPanel); the
+        // old one is let go either way.
+        m_panelPicture = QPixmap();
+        m_panelPictured = QRegion();
         m_panelRect = QRect();
         layoutPanel();
+    }
+
+    // Paints into the panel's picture the part of the panel that shows now and is not in it
+    // yet. A sheet's panel comes in from the window's edge: the frames before it shows cost
+    // nothing of it, and each frame after paints only the strip that came into view, instead
+    // of the whole panel (a list's every card in view) in one frame.
+    void pictureShownPanel()
+    {
+        if (!m_panelFrozen || m_panelRect.isEmpty())
+            return;
+        const QRect shown = m_panelRect.intersected(rect()).translated(-m_panelRect.topLeft());
+        if (shown.isEmpty())
+            return;
+        const qreal ratio = devicePixelRatioF();
+        if (m_panelPicture.deviceIndependentSize().toSize() != m_panel->size() || m_panelPicture.devicePixelRatio() != ratio) {
+            // A panel that changed its size shows its new size from here on: painted again.
+            m_panelPicture = QPixmap(m_panel->size() * ratio);
+            m_panelPicture.setDevicePixelRatio(ratio);
+            m_panelPicture.fill(Qt::transparent);
+            m_panelPictured = QRegion();
+        }
+        const QRegion missing = QRegion(shown) - m_panelPictured;
+        if (missing.isEmpty())
+            return;
+        // What the panel's children ask of the layout is settled first, so that every part
+        // shows the same layout. The panel paints its own rounded ground: without the window's
+        // background beneath it, the corners stay clear as they are on the live panel.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_panel->render(&m_panelPicture, missing.boundingRect().topLeft(), missing,
+                        QWidget::DrawChildren | QWidget::IgnoreMask);
+        m_panelPictured += missing;
     }
 
     // `withBarrier`: the sheet stands (it is changing its size), so the barrier, which does not
@@ -263,7 +293,9 @@ private:
     QPointer<QWidget> m_previousFocus;
     double m_transition = -1;   // not laid out yet
     QRect m_panelRect;
+    bool m_panelFrozen = false;   // the slide runs: its frames draw the panel's picture
     QPixmap m_panelPicture;
+    QRegion m_panelPictured;   // the part of the panel its picture holds, in the panel's coordinates
     QImage m_backdrop;
     bool m_barrierInBackdrop = false;
     bool m_resizing = false;
