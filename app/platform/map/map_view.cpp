@@ -446,6 +446,9 @@ void MapView::paintSprites(const QList<qsizetype> &markers)
     QList<QByteArray> faces;       // and its key, empty when it has a look
     QHash<QByteArray, qsizetype> facesInFrame;           // key: position in `drawn`
     QList<std::pair<qsizetype, qsizetype>> sharing;      // marker, position in `drawn` of its face
+    // One picture records them all in turn (each painter begins it anew), so its paint engine
+    // is made once; a new face keeps a copy of its commands.
+    QPicture recording;
     for (const qsizetype index : markers) {
         const MapMarker &marker = m_markers.at(index);
         if (!marker.look.isEmpty()) {
@@ -454,7 +457,6 @@ void MapView::paintSprites(const QList<qsizetype> &markers)
             faces.append(QByteArray());
             continue;
         }
-        QPicture recording;
         {
             QPainter recorder(&recording);
             recorder.setRenderHint(QPainter::Antialiasing);
@@ -474,7 +476,9 @@ void MapView::paintSprites(const QList<qsizetype> &markers)
         }
         facesInFrame.insert(face, drawn.size());
         drawn.append(index);
-        recordings.append(std::move(recording));
+        QPicture commands;
+        commands.setData(recording.data(), recording.size());
+        recordings.append(std::move(commands));
         faces.append(std::move(face));
     }
     if (drawn.isEmpty())
