@@ -621,6 +621,10 @@ void NavigationModal::buildLayout()
     parts->timePill->setObjectName(u"navigationTimePill"_s);
     parts->waitingPill = new VelkaroText({}, VelkaroText::inkStyle(13, 700));
     parts->waitingPill->setObjectName(u"navigationWaitingPill"_s);
+    // The pills' font is loaded with the screen, while they are still hidden: the first figure
+    // shows them from a guidance tick, and loading a font the screen has not drawn yet costs
+    // more than the rest of that tick.
+    (void)parts->distancePill->sizeHint();
     pills->addWidget(parts->distancePill);
     pills->addWidget(parts->timePill);
     pills->addWidget(parts->waitingPill);
