@@ -527,6 +527,72 @@ private slots:
         }
     }
 
+    void markersWithoutALookLookAsPaintedEachOnItsOwn_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("1.5x") << 1.5;
+        QTest::newRow("2x") << 2.0;
+    }
+    void markersWithoutALookLookAsPaintedEachOnItsOwn()
+    {
+        // Markers without a look are recorded, and those that draw alike share one picture, in a
+        // list and with the lists after it: the frame is the one the same markers give when each
+        // is painted as a look of its own, and each is still painted once per list.
+        QFETCH(qreal, ratio);
+        const MapCamera &camera = m_view->controller()->camera();
+        int paints = 0;
+        const auto faces = [&](bool withLooks) {
+            QList<MapMarker> markers;
+            for (int i = 0; i < 24; ++i) {
+                MapMarker marker;
+                marker.key = QString::number(i);
+                marker.point = camera.toLatLng({20.0 + 45 * (i % 8), 30.0 + 60 * (i / 8)});
+                marker.size = i % 3 == 2 ? QSizeF(40, 24) : QSizeF(19, 19);
+                const QColor fill = QColor::fromHsv(i % 4 * 90, 200, 220);
+                const int kind = i % 3;
+                if (withLooks)
+                    marker.look = QString::number(i);
+                marker.paint = [&paints, fill, kind](QPainter &painter, const QRectF &box) {
+                    ++paints;
+                    if (kind == 0) {
+                        painter.setBrush(fill);
+                        painter.setPen(QPen(Qt::white, 2));
+                        painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+                    } else if (kind == 1) {
+                        QLinearGradient gradient(box.topLeft(), box.topRight());
+                        gradient.setColorAt(0, fill);
+                        gradient.setColorAt(1, Qt::black);
+                        painter.setPen(Qt::NoPen);
+                        painter.setBrush(gradient);
+                        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+                    } else {
+                        painter.fillRect(box, fill);
+                        painter.setPen(Qt::white);
+                        painter.drawText(box, Qt::AlignCenter, u"12 kg"_s);
+                    }
+                };
+                markers.append(marker);
+            }
+            return markers;
+        };
+        const auto frame = [&] {
+            QImage image(m_view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            m_view->render(&image);
+            return image;
+        };
+        m_view->setMarkers(faces(true));
+        const QImage expected = frame();
+        QCOMPARE(paints, 24);
+        for (int list = 1; list <= 2; ++list) {
+            m_view->setMarkers(faces(false));
+            const QImage shared = frame();
+            QCOMPARE(paints, 24 + 24 * list);
+            QCOMPARE(shared, expected);
+        }
+    }
+
     void manyMarkersMovedRepaintTheWholeView()
     {
         // Past a few dozen moved markers the view is painted whole rather than box by box.

@@ -229,6 +229,31 @@ private slots:
         QCOMPARE(f.state->_getCurrentInstruction(), u"In 890m: Turn Right"_s);
     }
 
+    // The banner's distance is measured once for what it comes from and kept while that stays:
+    // a route point moved in place, or another fix, measures it again.
+    void theManoeuvreDistanceFollowsWhatItIsMeasuredFrom()
+    {
+        const QList<LatLng> road = straightRoute({52.5, 13.4187}, 30);   // about 111 m apart
+        f.state->_navigationStarted = true;
+        f.state->_pickupLocation = road.last();
+        f.state->_routePoints = road;
+        f.state->_routeInstructions = {u"Turn left"_s};
+        f.state->_currentInstructionIndex = 0;
+        f.state->_currentLocation = road[0];
+        const double first = f.state->_calculateDistanceToNextManeuver();
+        QCOMPARE(f.state->_calculateDistanceToNextManeuver(), first);
+
+        // The next point now lies half as far, in the same list.
+        f.state->_routePoints[1] = LatLng{(road[0].latitude + road[1].latitude) / 2, (road[0].longitude + road[1].longitude) / 2};
+        const double nearer = f.state->_calculateDistanceToNextManeuver();
+        QVERIFY2(nearer < first, qPrintable(QString::number(nearer) + u" / "_s + QString::number(first)));
+        QCOMPARE(nearer, f.state->measureDistanceToNextManeuver());
+
+        f.state->_currentLocation = road[5];
+        QCOMPARE(f.state->_calculateDistanceToNextManeuver(), f.state->measureDistanceToNextManeuver());
+        QVERIFY(f.state->_calculateDistanceToNextManeuver() != nearer);
+    }
+
     void theNearestRoutePointWhateverTheLastOne_data()
     {
         QTest::addColumn<int>("lastIndex");

@@ -45,7 +45,10 @@ struct MapMarker {
     std::function<void(QPainter &painter, const QRectF &box)> paint;
     // What `paint` draws, in a few words: a painted marker that keeps its key, size and a
     // non-empty look from one list to the next keeps its picture, and one that only moved
-    // repaints just where it was and where it is. Empty: painted afresh with each list.
+    // repaints just where it was and where it is. Empty: painted with each list into a
+    // recording, and markers whose recordings match (the same commands, size and pixel ratio)
+    // share one picture, also with those of lists before; one that draws pixmaps had better
+    // have a look, as recording stores their pixels.
     QString look;
     // A live widget made once per key (its parent is the view), then moved with the map; it
     // gets its own mouse events. `update` is called on each new list for a kept widget.

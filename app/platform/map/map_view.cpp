@@ -7,6 +7,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPicture>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,10 @@ constexpr int fallbackLevels = 4;
 constexpr int sheetWidth = 1024;
 // Sheets above this many pixels go once less than half of them is kept markers.
 constexpr qint64 sparseSheetArea = 256 * 256;
+// The faces of markers without a look kept for the lists to come: how many, and the memory of
+// the sheets they hold.
+constexpr qsizetype mostRecordedFaces = 4096;
+constexpr qint64 mostRecordedBytes = 16 * 1024 * 1024;
 
 // Whether `next` draws what `now` drew, with the same picture: a painted marker of the same key,
 // size and a non-empty look, or the same image.
@@ -433,14 +438,65 @@ void MapView::dropSparseSheets()
 void MapView::paintSprites(const QList<qsizetype> &markers)
 {
     const double ratio = m_spriteRatio;
-    // Rows of cells, left to right.
-    QList<QRect> cells;
-    cells.reserve(markers.size());
-    int width = sheetWidth;
-    for (const qsizetype index : markers)
-        width = std::max(width, (m_markers.at(index).size * ratio).toSize().expandedTo({1, 1}).width());
-    int x = 0, y = 0, rowHeight = 0;
+    // A marker without a look is recorded first: what it drew finds its picture among those
+    // made before, or in a neighbour of this frame, and only the faces not yet seen are drawn.
+    // Recording is a few commands; drawing is rasterizing each edge of every shape.
+    QList<qsizetype> drawn;        // markers that get a cell of their own
+    QList<QPicture> recordings;    // for each of them: what it recorded (none when it has a look)
+    QList<QByteArray> faces;       // and its key, empty when it has a look
+    QHash<QByteArray, qsizetype> facesInFrame;           // key: position in `drawn`
+    QList<std::pair<qsizetype, qsizetype>> sharing;      // marker, position in `drawn` of its face
+    // One picture records them all in turn (each painter begins it anew), so its paint engine
+    // is made once; a new face keeps a copy of its commands.
+    QPicture recording;
     for (const qsizetype index : markers) {
+        const MapMarker &marker = m_markers.at(index);
+        if (!marker.look.isEmpty()) {
+            drawn.append(index);
+            recordings.append(QPicture());
+            faces.append(QByteArray());
+            continue;
+        }
+        {
+            QPainter recorder(&recording);
+            recorder.setRenderHint(QPainter::Antialiasing);
+            marker.paint(recorder, QRectF(QPointF(0, 0), marker.size));
+        }
+        QByteArray face(reinterpret_cast<const char *>(&ratio), sizeof ratio);
+        const double size[2] = {marker.size.width(), marker.size.height()};
+        face.append(reinterpret_cast<const char *>(size), sizeof size);
+        face.append(recording.data(), recording.size());
+        if (const auto kept = m_recordedSprites.constFind(face); kept != m_recordedSprites.constEnd()) {
+            m_sprites[index] = *kept;
+            continue;
+        }
+        if (const auto same = facesInFrame.constFind(face); same != facesInFrame.constEnd()) {
+            sharing.append({index, *same});
+            continue;
+        }
+        facesInFrame.insert(face, drawn.size());
+        drawn.append(index);
+        QPicture commands;
+        commands.setData(recording.data(), recording.size());
+        recordings.append(std::move(commands));
+        faces.append(std::move(face));
+    }
+    if (drawn.isEmpty())
+        return;
+
+    // Rows of cells, left to right; a sheet of a few markers is as wide as they are.
+    QList<QRect> cells;
+    cells.reserve(drawn.size());
+    int widest = 1;
+    qint64 rowOfAll = 0;
+    for (const qsizetype index : drawn) {
+        const int cellWidth = (m_markers.at(index).size * ratio).toSize().expandedTo({1, 1}).width();
+        widest = std::max(widest, cellWidth);
+        rowOfAll += cellWidth;
+    }
+    const int width = std::max(widest, int(std::min<qint64>(sheetWidth, rowOfAll)));
+    int x = 0, y = 0, rowHeight = 0;
+    for (const qsizetype index : drawn) {
         const QSize size = (m_markers.at(index).size * ratio).toSize().expandedTo({1, 1});
         if (x + size.width() > width) {
             x = 0;
@@ -455,8 +511,8 @@ void MapView::paintSprites(const QList<qsizetype> &markers)
     sheet.setDevicePixelRatio(ratio);
     {
         QPainter painter(&sheet);
-        for (qsizetype i = 0; i < markers.size(); ++i) {
-            const MapMarker &marker = m_markers.at(markers.at(i));
+        for (qsizetype i = 0; i < drawn.size(); ++i) {
+            const MapMarker &marker = m_markers.at(drawn.at(i));
             const QRect &cell = cells.at(i);
             // Each marker paints as on a picture of its own: a fresh state, at its own origin,
             // nothing beyond its cell.
@@ -464,12 +520,31 @@ void MapView::paintSprites(const QList<qsizetype> &markers)
             painter.setRenderHint(QPainter::Antialiasing);
             painter.translate(QPointF(cell.topLeft()) / ratio);
             painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(cell.size()) / ratio));
-            marker.paint(painter, QRectF(QPointF(0, 0), marker.size));
+            if (faces.at(i).isEmpty())
+                marker.paint(painter, QRectF(QPointF(0, 0), marker.size));
+            else
+                recordings[i].play(&painter);
             painter.restore();
         }
     }
-    for (qsizetype i = 0; i < markers.size(); ++i)
-        m_sprites[markers.at(i)] = {sheet, cells.at(i)};
+    // The kept faces hold their sheets: past a bound they all go, and the markers still shown
+    // keep theirs through their own pictures.
+    if (!facesInFrame.isEmpty()) {
+        if (m_recordedSprites.size() + facesInFrame.size() > mostRecordedFaces
+            || m_recordedBytes + sheet.sizeInBytes() > mostRecordedBytes) {
+            m_recordedSprites.clear();
+            m_recordedBytes = 0;
+        }
+        m_recordedBytes += sheet.sizeInBytes();
+    }
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        const MarkerSprite sprite{sheet, cells.at(i)};
+        m_sprites[drawn.at(i)] = sprite;
+        if (!faces.at(i).isEmpty())
+            m_recordedSprites.insert(faces.at(i), sprite);
+    }
+    for (const auto &[index, face] : std::as_const(sharing))
+        m_sprites[index] = m_sprites.at(drawn.at(face));
 }
 
 void MapView::paintMarkers(QPainter &painter, const MapCamera &camera)
@@ -478,6 +553,8 @@ void MapView::paintMarkers(QPainter &painter, const MapCamera &camera)
     const double ratio = devicePixelRatioF();
     if (m_spriteRatio != ratio) {
         m_sprites.fill({});
+        m_recordedSprites.clear();
+        m_recordedBytes = 0;
         m_spriteRatio = ratio;
     }
     QList<QRectF> boxes(m_markers.size());

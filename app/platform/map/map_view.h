@@ -14,6 +14,7 @@
 #include "platform/map/map_line_layer.h"
 #include "platform/map/map_tile_source.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -145,6 +146,11 @@ private:
     void dropSparseSheets();
     QList<MarkerSprite> m_sprites;   // by index
     double m_spriteRatio = 0;
+    // Pictures of markers without a look, by what their painting drew (its recorded commands,
+    // size and pixel ratio): markers that draw the same share one picture, in a list and from
+    // one list to the next.
+    QHash<QByteArray, MarkerSprite> m_recordedSprites;
+    qint64 m_recordedBytes = 0;   // of the sheets first filled for them
     struct WidgetSlot {
         qsizetype marker;            // index in m_markers
         QPointer<QWidget> widget;

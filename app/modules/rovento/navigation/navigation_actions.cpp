@@ -61,7 +61,7 @@ QCoro::Task<void> NavigationModalState::_startNavigation()
         consoleLine(u"⚠️ Cannot calculate bearing: location="_s + consoleFlag(_currentLocation.has_value())
                     + u", points="_s + QString::number(_routePoints.size()));
     } else {
-        _currentBearing = _calculateBearing(*_currentLocation, _routePoints[1]);
+        _currentBearing = _calculateBearing(*_currentLocation, _routePoints.at(1));
         if (_mapController != nullptr)
             _mapController->move(*_currentLocation, 17);
         redraw();
@@ -89,7 +89,7 @@ QCoro::Task<void> NavigationModalState::_saveDriverStartLocation()
     const LatLng position = *_currentLocation;
     LatLng pickup = _pickupLocation;
     if (_isMultiOrderMode && _currentPickupIndex >= 0 && _currentPickupIndex < _pickupLocations.size())
-        pickup = _pickupLocations[_currentPickupIndex];
+        pickup = _pickupLocations.at(_currentPickupIndex);
     const Json::Ordered body{{u"order_id"_s, screenOrderId()},
                              {u"driver_start_latitude"_s, position.latitude},
                              {u"driver_start_longitude"_s, position.longitude},
@@ -121,10 +121,10 @@ LatLng NavigationModalState::_getDestinationForCurrentPhase() const
     if (_isMultiOrderMode) {
         if (_currentPhase == NavigationPhase::multiOrderPickups && _currentPickupIndex >= 0
             && _currentPickupIndex < _pickupLocations.size())
-            return _pickupLocations[_currentPickupIndex];
+            return _pickupLocations.at(_currentPickupIndex);
         if (_currentPhase == NavigationPhase::multiOrderDeliveries && _currentDeliveryIndex >= 0
             && _currentDeliveryIndex < _deliveryLocations.size())
-            return _deliveryLocations[_currentDeliveryIndex];
+            return _deliveryLocations.at(_currentDeliveryIndex);
     }
     return _currentPhase == NavigationPhase::toDelivery ? _deliveryLocation : _pickupLocation;
 }
@@ -196,16 +196,16 @@ void NavigationModalState::_centerOnMyLocation()
     const LatLng position = *_currentLocation;
     if (_navigationStarted && _routePoints.size() >= 2) {
         qsizetype nearest = 0;
-        double nearestMetres = _calculateDistance(position, _routePoints.first());
+        double nearestMetres = _calculateDistance(position, _routePoints.constFirst());
         for (qsizetype i = 1; i < _routePoints.size(); ++i) {
-            const double metres = _calculateDistance(position, _routePoints[i]);
+            const double metres = _calculateDistance(position, _routePoints.at(i));
             if (metres < nearestMetres) {
                 nearest = i;
                 nearestMetres = metres;
             }
         }
         if (nearest < _routePoints.size() - 1) {
-            _currentBearing = _calculateBearing(position, _routePoints[nearest + 1]);
+            _currentBearing = _calculateBearing(position, _routePoints.at(nearest + 1));
             redraw();
             QTimer::singleShot(Platform::clock().scaled(myLocationDelay), this, [this] {
                 if (mounted() && _currentLocation && _mapController != nullptr)

@@ -89,16 +89,16 @@ std::pair<qsizetype, double> nearestRoutePoint(const QList<LatLng> &route, const
 LatLng NavigationModalState::currentPickupTarget() const
 {
     if (_isMultiOrderMode && _currentPickupIndex >= 0 && _currentPickupIndex < _pickupLocations.size()
-        && !GuidanceRoute::isUnknown(_pickupLocations[_currentPickupIndex]))
-        return _pickupLocations[_currentPickupIndex];
+        && !GuidanceRoute::isUnknown(_pickupLocations.at(_currentPickupIndex)))
+        return _pickupLocations.at(_currentPickupIndex);
     return _pickupLocation;
 }
 
 LatLng NavigationModalState::currentDeliveryTarget() const
 {
     if (_isMultiOrderMode && _currentDeliveryIndex >= 0 && _currentDeliveryIndex < _deliveryLocations.size()
-        && !GuidanceRoute::isUnknown(_deliveryLocations[_currentDeliveryIndex]))
-        return _deliveryLocations[_currentDeliveryIndex];
+        && !GuidanceRoute::isUnknown(_deliveryLocations.at(_currentDeliveryIndex)))
+        return _deliveryLocations.at(_currentDeliveryIndex);
     return _deliveryLocation;
 }
 
@@ -327,7 +327,7 @@ void NavigationModalState::indexRouteForGuidance()
     double along = 0;
     for (qsizetype i = 0; i < _routePoints.size(); ++i) {
         if (i > 0)
-            along += GuidanceRoute::calculateDistance(_routePoints[i - 1], _routePoints[i]);
+            along += GuidanceRoute::calculateDistance(_routePoints.at(i - 1), _routePoints.at(i));
         _routeCumulativeMetres[i] = along;
     }
     _instructionRouteIndices.clear();
@@ -336,6 +336,19 @@ void NavigationModalState::indexRouteForGuidance()
 }
 
 double NavigationModalState::_calculateDistanceToNextManeuver()
+{
+    ManoeuvreDistanceInputs inputs{_currentLocation, _routePoints, _routeInstructionPoints, _routeInstructions.size(),
+                                   _currentRoutePointIndex, _currentInstructionIndex, _currentPhase, _isMultiOrderMode,
+                                   _currentPickupIndex, _currentDeliveryIndex, _pickupLocations, _deliveryLocations,
+                                   _pickupLocation, _deliveryLocation};
+    if (inputs != _manoeuvreDistanceInputs) {
+        _manoeuvreDistance = measureDistanceToNextManeuver();
+        _manoeuvreDistanceInputs = std::move(inputs);
+    }
+    return _manoeuvreDistance;
+}
+
+double NavigationModalState::measureDistanceToNextManeuver()
 {
     if (_routePoints.isEmpty() || !_currentLocation)
         return 0;
@@ -355,28 +368,28 @@ double NavigationModalState::_calculateDistanceToNextManeuver()
     qsizetype nextIndex = -1;
     double nextMetres = 0;
     for (qsizetype i = std::max(0, _currentRoutePointIndex); i < _routePoints.size() && i <= _currentRoutePointIndex + 8; ++i) {
-        const double metres = GuidanceRoute::calculateDistance(position, _routePoints[i]);
+        const double metres = GuidanceRoute::calculateDistance(position, _routePoints.at(i));
         if (metres > 5 && (nextIndex < 0 || metres < nextMetres)) {
             nextIndex = i;
             nextMetres = metres;
         }
     }
     for (qsizetype i = 0; i < _routePoints.size(); ++i) {
-        if (nextIndex >= 0 && metresAtLeast(position, _routePoints[i]) > nextMetres)
+        if (nextIndex >= 0 && metresAtLeast(position, _routePoints.at(i)) > nextMetres)
             continue;
-        const double metres = GuidanceRoute::calculateDistance(position, _routePoints[i]);
+        const double metres = GuidanceRoute::calculateDistance(position, _routePoints.at(i));
         if (metres > 5 && (nextIndex < 0 || metres < nextMetres || (metres == nextMetres && i < nextIndex))) {
             nextIndex = i;
             nextMetres = metres;
         }
     }
     if (nextIndex >= 0)
-        next = _routePoints[nextIndex];
+        next = _routePoints.at(nextIndex);
     if (!next) {
         if (_isMultiOrderMode && _currentPhase == NavigationPhase::multiOrderPickups)
-            next = _currentPickupIndex >= 0 && _currentPickupIndex < _pickupLocations.size() ? _pickupLocations[_currentPickupIndex] : _pickupLocation;
+            next = _currentPickupIndex >= 0 && _currentPickupIndex < _pickupLocations.size() ? _pickupLocations.at(_currentPickupIndex) : _pickupLocation;
         else if (_isMultiOrderMode && _currentPhase == NavigationPhase::multiOrderDeliveries)
-            next = _currentDeliveryIndex >= 0 && _currentDeliveryIndex < _deliveryLocations.size() ? _deliveryLocations[_currentDeliveryIndex] : _deliveryLocation;
+            next = _currentDeliveryIndex >= 0 && _currentDeliveryIndex < _deliveryLocations.size() ? _deliveryLocations.at(_currentDeliveryIndex) : _deliveryLocation;
         else
             next = _currentPhase == NavigationPhase::toPickup ? _pickupLocation : _deliveryLocation;
         nextMetres = GuidanceRoute::calculateDistance(position, *next);
@@ -418,7 +431,7 @@ void NavigationModalState::_updateNavigationProgress()
         changed = true;
     }
     if (nearest < _routePoints.size() - 1) {
-        const double bearing = GuidanceRoute::calculateBearing(position, _routePoints[nearest + 1]);
+        const double bearing = GuidanceRoute::calculateBearing(position, _routePoints.at(nearest + 1));
         if (std::abs(bearing - _currentBearing) > 2) {
             _currentBearing = bearing;
             redraw();
@@ -464,10 +477,10 @@ void NavigationModalState::_centerMapOnRoute()
         points << _routePoints;
     } else if (_isMultiOrderMode) {
         if (_currentPhase == NavigationPhase::multiOrderPickups && _currentPickupIndex >= 0 && _currentPickupIndex < _pickupLocations.size())
-            points << _pickupLocations[_currentPickupIndex];
+            points << _pickupLocations.at(_currentPickupIndex);
         else if (_currentPhase == NavigationPhase::multiOrderDeliveries && _currentDeliveryIndex >= 0
                  && _currentDeliveryIndex < _deliveryLocations.size())
-            points << _deliveryLocations[_currentDeliveryIndex];
+            points << _deliveryLocations.at(_currentDeliveryIndex);
     } else if (_currentPhase == NavigationPhase::toPickup) {
         points << _pickupLocation;
     } else if (_currentPhase == NavigationPhase::toDelivery) {

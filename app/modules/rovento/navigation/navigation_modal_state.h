@@ -319,6 +319,7 @@ public:
     // The banner text; schedules the Arrived button on or off after the frame.
     QString _getCurrentInstruction();
     double _calculateDistanceToNextManeuver();
+    double measureDistanceToNextManeuver();
     void _updateNavigationProgress();
     void _centerMapOnRoute();
     QCoro::Task<void> reRoute();
@@ -333,6 +334,26 @@ public:
     QList<qsizetype> _instructionRouteIndices;
     const LatLng *_indexedRouteRevision = nullptr;
     qsizetype _indexedRouteSize = -1;
+    // What the manoeuvre distance was last measured from, and the distance: a tick asks for the
+    // banner's text more than once (the guidance, then the screen it updates), and each
+    // measure may walk the whole route. The lists are held shared, so one changed in place
+    // no longer matches; the guidance therefore only reads them (`at`, never `[]` on the
+    // state's lists), as a write access would copy a shared route on every fix.
+    struct ManoeuvreDistanceInputs {
+        std::optional<LatLng> position;
+        QList<LatLng> route;
+        QList<std::optional<LatLng>> instructionPoints;
+        qsizetype instructions = 0;
+        int routePointIndex = 0, instructionIndex = 0;
+        NavigationPhase phase{};
+        bool multi = false;
+        int pickupIndex = 0, deliveryIndex = 0;
+        QList<LatLng> pickups, deliveries;
+        LatLng pickup, delivery;
+        friend bool operator==(const ManoeuvreDistanceInputs &, const ManoeuvreDistanceInputs &) = default;
+    };
+    std::optional<ManoeuvreDistanceInputs> _manoeuvreDistanceInputs;
+    double _manoeuvreDistance = 0;
 
     // Actions (navigation_actions.cpp).
     QCoro::Task<void> _startNavigation();

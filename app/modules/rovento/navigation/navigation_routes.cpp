@@ -259,7 +259,7 @@ QCoro::Task<void> NavigationModalState::_generateRoute()
                 consoleLine(u"⚠️ Invalid delivery index in multi-order mode"_s);
                 co_return;
             }
-            destination = _deliveryLocations[_currentDeliveryIndex];
+            destination = _deliveryLocations.at(_currentDeliveryIndex);
         }
         // Without a delivery point there is nothing to draw a line to; a line to (0, 0) would
         // lead into the ocean.
@@ -353,7 +353,7 @@ QCoro::Task<void> NavigationModalState::_generateRoute()
     }
     _isCalculatingRoute = false;
     if (_routePoints.size() > 1) {
-        _currentBearing = RouteRules::calculateBearing(position, _routePoints[1]);
+        _currentBearing = RouteRules::calculateBearing(position, _routePoints.at(1));
         if (_mapController != nullptr)
             _mapController->move(position);
     }

@@ -202,20 +202,17 @@ void paintCountBadge(QPainter &painter, const QRectF &box, int count)
     painter.drawText(badge, Qt::AlignCenter, QString::number(count));
 }
 
-// What the markers are made from: a state change that leaves these as they were leaves the
-// markers as they were (the pulse only counts while it shows, before the trip starts).
-struct NavigationMarkerInputs {
+// What the stop markers are made from: a state change that leaves these as they were leaves
+// the stop markers as they were, however far the driver moves.
+struct NavigationStopInputs {
     bool multi = false;
     LatLng pickup, delivery;
     QList<LatLng> pickups, deliveries;
     int pickupIndex = 0, deliveryIndex = 0;
-    std::optional<LatLng> driver;
-    bool navigating = false;
-    double pulse = 1;
 
-    static NavigationMarkerInputs of(const NavigationModalState &state)
+    static NavigationStopInputs of(const NavigationModalState &state)
     {
-        NavigationMarkerInputs inputs;
+        NavigationStopInputs inputs;
         inputs.multi = state._isMultiOrderMode;
         if (inputs.multi) {
             inputs.pickups = state._pickupLocations;
@@ -226,13 +223,28 @@ struct NavigationMarkerInputs {
             inputs.pickup = state._pickupLocation;
             inputs.delivery = state._deliveryLocation;
         }
+        return inputs;
+    }
+    friend bool operator==(const NavigationStopInputs &, const NavigationStopInputs &) = default;
+};
+
+// What the driver's marker is made from (the pulse only counts while it shows, before the trip
+// starts).
+struct NavigationDriverInputs {
+    std::optional<LatLng> driver;
+    bool navigating = false;
+    double pulse = 1;
+
+    static NavigationDriverInputs of(const NavigationModalState &state)
+    {
+        NavigationDriverInputs inputs;
         inputs.driver = state._currentLocation;
         inputs.navigating = state._navigationStarted;
         if (inputs.driver && !inputs.navigating)
             inputs.pulse = state._pulseAnimation();
         return inputs;
     }
-    friend bool operator==(const NavigationMarkerInputs &, const NavigationMarkerInputs &) = default;
+    friend bool operator==(const NavigationDriverInputs &, const NavigationDriverInputs &) = default;
 };
 
 // What the route's lines are made from.
@@ -245,20 +257,27 @@ struct NavigationRouteInputs {
     friend bool operator==(const NavigationRouteInputs &, const NavigationRouteInputs &) = default;
 };
 
-QList<MapMarker> navigationMarkers(const NavigationModalState &state)
+// The look names what the painter draws, so a marker that only moves keeps its picture.
+void addNavigationMarker(QList<MapMarker> &markers, QString key, LatLng point, QSizeF size, QString look,
+                         std::function<void(QPainter &, const QRectF &)> paint)
+{
+    MapMarker marker;
+    marker.key = std::move(key);
+    marker.point = point;
+    marker.size = size;
+    marker.hitTestable = false;
+    marker.paint = std::move(paint);
+    marker.look = std::move(look);
+    markers << std::move(marker);
+}
+
+// The pickup and delivery markers, below the driver's.
+QList<MapMarker> navigationStopMarkers(const NavigationModalState &state)
 {
     QList<MapMarker> markers;
-    // The look names what the painter draws, so a marker that only moves keeps its picture.
     const auto add = [&markers](QString key, LatLng point, QSizeF size, QString look,
                                 std::function<void(QPainter &, const QRectF &)> paint) {
-        MapMarker marker;
-        marker.key = std::move(key);
-        marker.point = point;
-        marker.size = size;
-        marker.hitTestable = false;
-        marker.paint = std::move(paint);
-        marker.look = std::move(look);
-        markers << marker;
+        addNavigationMarker(markers, std::move(key), point, size, std::move(look), std::move(paint));
     };
     if (!state._isMultiOrderMode) {
         add(u"pickup"_s, state._pickupLocation, {26, 26}, u"pickup"_s,
@@ -285,12 +304,18 @@ QList<MapMarker> navigationMarkers(const NavigationModalState &state)
                 colour.name(QColor::HexArgb) + u'x' + QString::number(count), [colour, count](QPainter &p, const QRectF &box) { paintDeliverySquare(p, box, colour, count); });
         }
     }
+    return markers;
+}
+
+void addDriverMarker(QList<MapMarker> &markers, const NavigationModalState &state)
+{
     if (state._currentLocation) {
         const bool navigating = state._navigationStarted;
         const qreal pulse = navigating ? 1.0 : state._pulseAnimation();
         const qreal side = navigating ? 36 : 24;
         const QString look = navigating ? u"navigating"_s : u"pulse "_s + QString::number(pulse, 'g', 17);
-        add(u"driver"_s, *state._currentLocation, {side * 1.3, side * 1.3}, look, [navigating, pulse, side](QPainter &p, const QRectF &box) {
+        addNavigationMarker(markers, u"driver"_s, *state._currentLocation, {side * 1.3, side * 1.3}, look,
+                            [navigating, pulse, side](QPainter &p, const QRectF &box) {
             p.setRenderHint(QPainter::Antialiasing);
             const QPointF centre = box.center();
             const qreal radius = side / 2 * (navigating ? 1.0 : pulse);
@@ -307,7 +332,6 @@ QList<MapMarker> navigationMarkers(const NavigationModalState &state)
                           Guidance::Icons::navigation, radius, Qt::white);
         });
     }
-    return markers;
 }
 
 // The parts that change, kept so each change of the state only updates them.
@@ -347,7 +371,9 @@ public:
     std::optional<QColor> shownPhaseColour;
     std::optional<NavigationRouteInputs> shownRoute;
     Guidance::RouteLines routeLines;
-    std::optional<NavigationMarkerInputs> shownMarkers;
+    std::optional<NavigationStopInputs> shownStops;
+    QList<MapMarker> stopMarkers;
+    std::optional<NavigationDriverInputs> shownDriver;
 
     void refresh();
 };
@@ -392,10 +418,22 @@ void NavigationScreenParts::refresh()
         map->setPolylines(routeLines.linesAt(route.points, route.colours, route.navigating, route.index));
         shownRoute = std::move(route);
     }
-    NavigationMarkerInputs markerInputs = NavigationMarkerInputs::of(state);
-    if (markerInputs != shownMarkers) {
-        map->setMarkers(navigationMarkers(state));
-        shownMarkers = std::move(markerInputs);
+    // The stops' markers are grouped and named only when a stop or the trip's progress changes;
+    // a fix moves just the driver's.
+    NavigationStopInputs stopInputs = NavigationStopInputs::of(state);
+    NavigationDriverInputs driverInputs = NavigationDriverInputs::of(state);
+    const bool stopsChanged = stopInputs != shownStops;
+    if (stopsChanged) {
+        stopMarkers = navigationStopMarkers(state);
+        shownStops = std::move(stopInputs);
+    }
+    if (stopsChanged || driverInputs != shownDriver) {
+        QList<MapMarker> markers;
+        markers.reserve(stopMarkers.size() + 1);
+        markers << stopMarkers;
+        addDriverMarker(markers, state);
+        map->setMarkers(markers);
+        shownDriver = std::move(driverInputs);
     }
 
     progress->setVisible(state._isMultiOrderMode);
@@ -583,6 +621,10 @@ void NavigationModal::buildLayout()
     parts->timePill->setObjectName(u"navigationTimePill"_s);
     parts->waitingPill = new VelkaroText({}, VelkaroText::inkStyle(13, 700));
     parts->waitingPill->setObjectName(u"navigationWaitingPill"_s);
+    // The pills' font is loaded with the screen, while they are still hidden: the first figure
+    // shows them from a guidance tick, and loading a font the screen has not drawn yet costs
+    // more than the rest of that tick.
+    (void)parts->distancePill->sizeHint();
     pills->addWidget(parts->distancePill);
     pills->addWidget(parts->timePill);
     pills->addWidget(parts->waitingPill);
