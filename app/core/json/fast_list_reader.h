@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringView>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -69,5 +71,31 @@ public:
 std::optional<FastListTop> readFastList(const QByteArray &bytes, std::string_view listName,
                                         std::span<const std::string_view> members,
                                         std::span<const std::string_view> fieldNames, FastListVisitor &visitor);
+
+// The same read in steps, each ending soon after a given moment, so that a long answer can be
+// read between the frames of the window: the visitor hears of the entries in the same order as
+// from readFastList, and the result is the same. Readings may overlap (each holds its own
+// buffers while it runs; the buffers of a finished one serve the next). `listName`, `members`
+// and `fieldNames` must outlive the reading. UI thread only.
+class FastListReading {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    FastListReading(QByteArray bytes, std::string_view listName, std::span<const std::string_view> members,
+                    std::span<const std::string_view> fieldNames, FastListVisitor &visitor);
+    ~FastListReading();
+    FastListReading(const FastListReading &) = delete;
+    FastListReading &operator=(const FastListReading &) = delete;
+
+    // Reads on until `until` has passed (at least one step) or the end; true at the end.
+    bool advance(Clock::time_point until);
+    bool finished() const;
+    // What readFastList would have given; meaningful once finished.
+    const std::optional<FastListTop> &result() const;
+
+private:
+    struct Work;
+    std::unique_ptr<Work> m_work;
+};
 
 } // namespace Json
