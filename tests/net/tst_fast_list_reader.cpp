@@ -27,12 +27,17 @@ struct Collector : Json::FastListVisitor {
         fields.clear();
     }
 
-    void entry(Json::FastObject object, std::span<const QJsonValue> values) override
+    void entry(Json::FastObject object, std::span<const QJsonValue> values, std::span<const QString> texts) override
     {
         objects.append(object);
         QJsonArray asked;
-        for (const QJsonValue &value : values)
+        for (size_t i = 0; i < values.size(); ++i) {
+            const QJsonValue &value = values[i];
             asked.append(value.isUndefined() ? QJsonValue(u"<absent>"_s) : value);
+            // The text beside a value is the string it holds, and null for any other value.
+            QCOMPARE(texts[i], value.isString() ? value.toString() : QString());
+            QCOMPARE(texts[i].isNull(), !value.isString());
+        }
         fields.append(asked);
     }
 };

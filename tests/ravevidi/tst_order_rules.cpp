@@ -78,6 +78,10 @@ private slots:
                                      << "101" << "100";
         QTest::newRow("letters") << parse(R"({"id": "A-7"})") << "A-7" << "";
         QTest::newRow("real id truncated") << parse(R"({"id": 5.7})") << "5.7" << "5";
+        QTest::newRow("zero") << parse(R"({"id": 0})") << "0" << "0";
+        QTest::newRow("negative") << parse(R"({"id": -1203})") << "-1203" << "-1203";
+        QTest::newRow("the largest exact whole number") << parse(R"({"id": 9007199254740991})") << "9007199254740991"
+                                                        << "9007199254740991";
         QTest::newRow("no id") << parse(R"({})") << "" << "";
         QTest::newRow("null id falls to order_id") << parse(R"({"id": null, "order_id": 9})") << "9" << "";
     }

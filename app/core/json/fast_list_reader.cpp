@@ -54,27 +54,40 @@ ObjectReader &objectReader()
 // and shared by the values that hold it.
 class SharedTexts {
 public:
-    QJsonValue value(simdjson::dom::element element)
+    // `text` is set to the string's text, and left null for any other value.
+    QJsonValue value(simdjson::dom::element element, QString &text)
     {
-        if (!element.is_string())
+        if (!element.is_string()) {
+            text = QString();
             return fromFastElement(element);
-        const std::string_view text(element);
+        }
+        const std::string_view view(element);
         constexpr size_t shortText = 24;
         constexpr size_t kept = 32;
-        if (text.size() > shortText)
-            return QJsonValue(QString::fromUtf8(text.data(), qsizetype(text.size())));
-        for (const auto &[known, value] : m_texts) {
-            if (known == text)
-                return value;
+        if (view.size() > shortText) {
+            text = QString::fromUtf8(view.data(), qsizetype(view.size()));
+            return QJsonValue(text);
         }
-        QJsonValue value(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        for (const Known &known : m_texts) {
+            if (known.bytes == view) {
+                text = known.text;
+                return known.value;
+            }
+        }
+        text = QString::fromUtf8(view.data(), qsizetype(view.size()));
+        QJsonValue value(text);
         if (m_texts.size() < kept)
-            m_texts.emplace_back(std::string(text), value);
+            m_texts.push_back({std::string(view), value, text});
         return value;
     }
 
 private:
-    std::vector<std::pair<std::string, QJsonValue>> m_texts;
+    struct Known {
+        std::string bytes;
+        QJsonValue value;
+        QString text;
+    };
+    std::vector<Known> m_texts;
 };
 
 // The parser of long lists. Its first stage indexes the whole answer once (that index, four
@@ -287,6 +300,7 @@ struct FastListReading::Work {
         , visitor(visitor)
         , fieldIndex(fieldNames)
         , fields(fieldNames.size(), QJsonValue(QJsonValue::Undefined))
+        , texts(fieldNames.size())
     {
     }
 
@@ -324,8 +338,9 @@ struct FastListReading::Work {
 
     // The entries read, piece by piece.
     FieldNameIndex fieldIndex;
-    SharedTexts texts;
+    SharedTexts sharedTexts;
     std::vector<QJsonValue> fields;
+    std::vector<QString> texts;
     std::vector<size_t> filled;        // the fields of the entry read last
     size_t list = 0;                   // the list being read
     size_t nextEntry = 0;              // its next entry (of `entries`)
@@ -548,20 +563,23 @@ bool FastListReading::Work::readEntries(Clock::time_point until)
                     entriesAreObjects = false;
                     continue;
                 }
-                for (const size_t slot : filled)
+                for (const size_t slot : filled) {
                     fields[slot] = QJsonValue(QJsonValue::Undefined);
+                    texts[slot] = QString();
+                }
                 filled.clear();
                 for (const simdjson::dom::key_value_pair field : simdjson::dom::object(value)) {
                     const qsizetype slot = fieldIndex.find(field.key);
                     if (slot < 0)
                         continue;
-                    fields[size_t(slot)] = texts.value(field.value);   // the last of duplicates stays
+                    // The last of duplicates stays.
+                    fields[size_t(slot)] = sharedTexts.value(field.value, texts[size_t(slot)]);
                     filled.push_back(size_t(slot));
                 }
                 // From its '{' to its '}', the structural character before what follows it.
                 const uint32_t from = p.offset(start);
                 const uint32_t to = p.offset(end - 1) + 1;
-                visitor.entry(FastObject(answer, qsizetype(from), qsizetype(to - from)), fields);
+                visitor.entry(FastObject(answer, qsizetype(from), qsizetype(to - from)), fields, texts);
             }
             nextEntry = last + 1;
             if (Clock::now() >= until && nextEntry < listEnd)

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QString>
 #include <QStringView>
 #include <chrono>
 #include <memory>
@@ -60,8 +61,10 @@ public:
     // A member named as the list begins: what an earlier one brought is replaced.
     virtual void listBegins() = 0;
     // An object in the list, with the values of its fields named in `fieldNames` (the last of
-    // duplicates; undefined when absent), in their order.
-    virtual void entry(FastObject object, std::span<const QJsonValue> fields) = 0;
+    // duplicates; undefined when absent), in their order, and beside each the text it holds
+    // when it is a string (null otherwise): short texts that repeat across the list (statuses,
+    // kinds) are one shared string, so reading them makes nothing.
+    virtual void entry(FastObject object, std::span<const QJsonValue> fields, std::span<const QString> texts) = 0;
 };
 
 // Reads `bytes`, a JSON object, checking every value as the general reader would. Nothing when

@@ -107,11 +107,12 @@ MerchantOrderRecord::MerchantOrderRecord(QJsonObject fields)
     refresh();
 }
 
-MerchantOrderRecord::MerchantOrderRecord(Json::FastObject source, std::span<const QJsonValue> slotValues)
+MerchantOrderRecord::MerchantOrderRecord(Json::FastObject source, std::span<const QJsonValue> slotValues,
+                                         std::span<const QString> slotTexts)
     : m_source(std::move(source))
 {
     std::copy_n(slotValues.begin(), std::min(slotValues.size(), m_slots.size()), m_slots.begin());
-    refresh();
+    refresh(slotTexts.size() == m_slots.size() ? slotTexts : std::span<const QString>());
 }
 
 int MerchantOrderRecord::slotOf(QStringView key)
@@ -143,7 +144,7 @@ std::optional<QJsonValue> MerchantOrderRecord::first(std::initializer_list<QStri
     return std::nullopt;
 }
 
-void MerchantOrderRecord::refresh()
+void MerchantOrderRecord::refresh(std::span<const QString> slotTexts)
 {
     // The slots directly, without looking their names up: this runs for every order of a long
     // answer.
@@ -158,12 +159,18 @@ void MerchantOrderRecord::refresh()
         id = slotValue(orderIdSlot);
     m_idText = isAbsent(id) ? QString() : textForm(id);
     const QJsonValue status = slotValue(statusSlot);
-    m_statusLower = isAbsent(status) ? QString() : textForm(status).toLower();
+    // A status the reader gave as text is shared by the orders that have it; in lower case
+    // already, it stays that one string.
+    if (!slotTexts.empty() && status.isString())
+        m_statusLower = slotTexts[statusSlot].toLower();
+    else
+        m_statusLower = isAbsent(status) ? QString() : textForm(status).toLower();
     const QJsonValue sellerInfo = slotValue(sellerInfoSlot);
     m_sellerInfoCompletedOrTrue = isNumber(sellerInfo, 1) || (sellerInfo.isBool() && sellerInfo.toBool());
     m_roventoIsOne = isNumber(slotValue(roventoSlot), 1);
     const QJsonValue shippingPayment = slotValue(shippingPaymentSlot);
-    m_sellerPaysShipping = shippingPayment.isString() && shippingPayment.toString() == "seller_pays"_L1;
+    m_sellerPaysShipping = shippingPayment.isString()
+                           && (slotTexts.empty() ? shippingPayment.toString() : slotTexts[shippingPaymentSlot]) == "seller_pays"_L1;
 }
 
 QJsonValue MerchantOrderRecord::value(QStringView key) const
@@ -469,9 +476,11 @@ public:
         m_next = 0;
     }
 
-    void entry(Json::FastObject object, std::span<const QJsonValue> slotValues) override
+    void entry(Json::FastObject object, std::span<const QJsonValue> slotValues, std::span<const QString> slotTexts) override
     {
-        take(std::move(object), [&](const Json::FastObject &source) { return std::make_shared<MerchantOrderRecord>(source, slotValues); });
+        take(std::move(object), [&](const Json::FastObject &source) {
+            return std::make_shared<MerchantOrderRecord>(source, slotValues, slotTexts);
+        });
     }
 
     // An order of an answer read before: its slots are read only when a record is made.

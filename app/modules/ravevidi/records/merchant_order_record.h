@@ -37,8 +37,10 @@ class MerchantOrderRecord {
 public:
     MerchantOrderRecord() = default;
     explicit MerchantOrderRecord(QJsonObject fields);
-    // An order of an answer read fast, with the values of its slots (`slotNames`).
-    MerchantOrderRecord(Json::FastObject source, std::span<const QJsonValue> slotValues);
+    // An order of an answer read fast, with the values of its slots (`slotNames`) and, when
+    // the reader gave them, the texts of those that are strings.
+    MerchantOrderRecord(Json::FastObject source, std::span<const QJsonValue> slotValues,
+                        std::span<const QString> slotTexts = {});
 
     // The whole map, as it arrived.
     const QJsonObject &fields() const;
@@ -129,7 +131,7 @@ private:
     static int slotOf(QStringView key);
     void materialize() const;
     std::optional<QJsonValue> first(std::initializer_list<QStringView> names) const;
-    void refresh();
+    void refresh(std::span<const QString> slotTexts = {});
 
     mutable QJsonObject m_fields;
     mutable Json::FastObject m_source;   // until the map is made
