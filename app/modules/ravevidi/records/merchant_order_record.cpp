@@ -484,15 +484,7 @@ public:
     }
 
     // An order of an answer read before: its slots are read only when a record is made.
-    void entryAgain(const Json::FastObject &object)
-    {
-        take(object, [](const Json::FastObject &source) {
-            std::array<QJsonValue, MerchantOrderRecord::slotCount> values;
-            for (size_t slot = 0; slot < values.size(); ++slot)
-                values[slot] = source.field(QString::fromLatin1(slotNames[slot].data(), qsizetype(slotNames[slot].size())));
-            return std::make_shared<MerchantOrderRecord>(source, values);
-        });
-    }
+    void entryAgain(const Json::FastObject &object) { take(object, &MerchantOrdersReader::readAgain); }
 
     // A kept record that was changed or made into its whole map after it was kept (a reading
     // in steps lets the window run meanwhile) is made again from its order's text.
@@ -501,11 +493,7 @@ public:
         for (qsizetype i = 0; i < orders.size(); ++i) {
             if (!m_kept[size_t(i)] || !orders[i]->m_source.isNull())
                 continue;
-            const Json::FastObject &source = sources[i];
-            std::array<QJsonValue, MerchantOrderRecord::slotCount> values;
-            for (size_t slot = 0; slot < values.size(); ++slot)
-                values[slot] = source.field(QString::fromLatin1(slotNames[slot].data(), qsizetype(slotNames[slot].size())));
-            orders[i] = std::make_shared<MerchantOrderRecord>(source, values);
+            orders[i] = readAgain(sources[i]);
             if (m_tell)
                 unchanged[i] = false;
         }
@@ -516,6 +504,15 @@ public:
     QList<Json::FastObject> sources;
 
 private:
+    // A record of an order's text, its slots read from it.
+    static OrderRef readAgain(const Json::FastObject &source)
+    {
+        std::array<QJsonValue, MerchantOrderRecord::slotCount> values;
+        for (size_t slot = 0; slot < values.size(); ++slot)
+            values[slot] = source.field(QString::fromLatin1(slotNames[slot].data(), qsizetype(slotNames[slot].size())));
+        return std::make_shared<MerchantOrderRecord>(source, values);
+    }
+
     template<typename Make>
     void take(Json::FastObject object, Make makeRecord)
     {
