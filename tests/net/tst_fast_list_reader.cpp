@@ -27,12 +27,17 @@ struct Collector : Json::FastListVisitor {
         fields.clear();
     }
 
-    void entry(Json::FastObject object, std::span<const QJsonValue> values) override
+    void entry(Json::FastObject object, std::span<const QJsonValue> values, std::span<const QString> texts) override
     {
         objects.append(object);
         QJsonArray asked;
-        for (const QJsonValue &value : values)
+        for (size_t i = 0; i < values.size(); ++i) {
+            const QJsonValue &value = values[i];
             asked.append(value.isUndefined() ? QJsonValue(u"<absent>"_s) : value);
+            // The text beside a value is the string it holds, and null for any other value.
+            QCOMPARE(texts[i], value.isString() ? value.toString() : QString());
+            QCOMPARE(texts[i].isNull(), !value.isString());
+        }
         fields.append(asked);
     }
 };
@@ -157,6 +162,71 @@ private slots:
         const std::optional<Json::FastListTop> none = Json::readFastList("{\"orders\":[]}", "orders", members, fieldNames, collector);
         QVERIFY(none);
         QVERIFY(none->members[0].isUndefined() && none->members[1].isUndefined());
+    }
+
+    // Read in steps (one each call, the moment to stop always past), with another reading in
+    // steps and a whole one between them, each tells the entries of its own answer, in order,
+    // and ends as a reading at once ends: the readings' buffers do not mix.
+    void aReadingInStepsTellsWhatAReadingAtOnceTells_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QByteArray many = "{\"success\":true,\"orders\":[";
+        for (int i = 0; i < 3000; ++i) {
+            if (i > 0)
+                many += ',';
+            many += "{\"id\":" + QByteArray::number(i) + ",\"status\":\"s" + QByteArray::number(i % 7)
+                  + "\",\"note\":\"" + QByteArray(i % 50, 'x') + "\",\"items\":[{\"n\":[1,{\"m\":\"]}\"}]}]}";
+        }
+        many += "],\"stats\":{\"total_orders\":3000}}";
+        QTest::newRow("thousands of entries, many pieces") << many;
+        QTest::newRow("two lists of the name") << QByteArray("{\"orders\":[{\"id\":1}],\"x\":0,\"orders\":[{\"id\":2},{\"id\":3}]}");
+        QTest::newRow("an empty list, then one") << QByteArray("{\"orders\":[],\"orders\":[{\"id\":4}]}");
+        QTest::newRow("mixed entries") << QByteArray("{\"orders\":[1,{\"id\":2},null,{\"id\":3}]}");
+        QTest::newRow("refused: cut short") << many.left(many.size() - 40);
+        QTest::newRow("refused: a bad number late in the list") << QByteArray(many).replace("\"id\":2999", "\"id\":02999");
+    }
+
+    void aReadingInStepsTellsWhatAReadingAtOnceTells()
+    {
+        QFETCH(QByteArray, answer);
+        const QByteArray other = "{\"success\":true,\"orders\":[{\"id\":\"other\",\"status\":\"o\"},{\"id\":\"other 2\"}]}";
+        Collector atOnce;
+        const std::optional<Json::FastListTop> whole = Json::readFastList(answer, "orders", members, fieldNames, atOnce);
+
+        Collector inSteps;
+        Collector otherInSteps;
+        Json::FastListReading reading(answer, "orders", members, fieldNames, inSteps);
+        Json::FastListReading otherReading(other, "orders", members, fieldNames, otherInSteps);
+        int steps = 0;
+        bool done = false;
+        bool otherDone = false;
+        while (!done || !otherDone) {
+            if (!done)
+                done = reading.advance(Json::FastListReading::Clock::now());
+            if (!otherDone)
+                otherDone = otherReading.advance(Json::FastListReading::Clock::now());
+            // A whole reading between the steps.
+            Collector between;
+            QVERIFY(Json::readFastList(other, "orders", members, fieldNames, between));
+            QCOMPARE(between.objects.size(), 2);
+            ++steps;
+        }
+        QVERIFY(reading.finished() && otherReading.finished());
+        if (whole && answer.size() > 100000)
+            QVERIFY2(steps > 10, "a long answer is read in many steps");
+        QCOMPARE(bool(reading.result()), bool(whole));
+        QVERIFY(otherReading.result() && otherInSteps.objects.size() == 2);
+        QCOMPARE(otherInSteps.fields[0][0], QJsonValue(u"other"_s));
+        if (!whole)
+            return;
+        QCOMPARE(int(reading.result()->list), int(whole->list));
+        QCOMPARE(reading.result()->entriesAreObjects, whole->entriesAreObjects);
+        QCOMPARE(reading.result()->members, whole->members);
+        QCOMPARE(inSteps.listsBegun, atOnce.listsBegun);
+        QCOMPARE(inSteps.fields, atOnce.fields);
+        QCOMPARE(inSteps.objects.size(), atOnce.objects.size());
+        for (qsizetype i = 0; i < atOnce.objects.size(); ++i)
+            QVERIFY(inSteps.objects[i].sameText(atOnce.objects[i]));
     }
 
     // What the general reader refuses, the fast one refuses too.

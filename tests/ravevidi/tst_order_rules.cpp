@@ -78,6 +78,10 @@ private slots:
                                      << "101" << "100";
         QTest::newRow("letters") << parse(R"({"id": "A-7"})") << "A-7" << "";
         QTest::newRow("real id truncated") << parse(R"({"id": 5.7})") << "5.7" << "5";
+        QTest::newRow("zero") << parse(R"({"id": 0})") << "0" << "0";
+        QTest::newRow("negative") << parse(R"({"id": -1203})") << "-1203" << "-1203";
+        QTest::newRow("the largest exact whole number") << parse(R"({"id": 9007199254740991})") << "9007199254740991"
+                                                        << "9007199254740991";
         QTest::newRow("no id") << parse(R"({})") << "" << "";
         QTest::newRow("null id falls to order_id") << parse(R"({"id": null, "order_id": 9})") << "9" << "";
     }
@@ -416,6 +420,74 @@ private slots:
         }
         QCOMPARE(repeated->totalOrders(), read->totalOrders());
         QCOMPARE(repeated->totalRevenue(), read->totalRevenue());
+    }
+
+    // Read in steps, an answer gives what reading it at once gives: the answer as before (its
+    // records kept), another one, or one the fast reader refuses. A record opened or changed
+    // after the reading kept it is made again from the answer, as a reading at once would.
+    void aReplyReadInStepsIsTheReplyReadAtOnce_data()
+    {
+        QTest::addColumn<int>("kind");      // 0: as before, 1: another answer, 2: beyond the fast reader
+        QTest::addColumn<bool>("touch");    // an order opened and one changed halfway
+        for (const bool touch : {false, true}) {
+            const char *suffix = touch ? ", orders touched halfway" : "";
+            QTest::addRow("the answer as before%s", suffix) << 0 << touch;
+            QTest::addRow("another answer%s", suffix) << 1 << touch;
+            QTest::addRow("an answer beyond the fast reader%s", suffix) << 2 << touch;
+        }
+    }
+    void aReplyReadInStepsIsTheReplyReadAtOnce()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, touch);
+        // Built as a document (moc reads raw strings with unmatched brackets badly).
+        const auto answer = [](int count, int changedId, bool huge) {
+            QJsonArray orders;
+            for (int i = 0; i < count; ++i) {
+                orders.append(QJsonObject{{"id", i}, {"status", i == changedId ? "Delivered" : "pending"}, {"amount", i % 13},
+                                          {"items", QJsonArray{QJsonObject{{"name", QStringLiteral("Loaf %1").arg(i)}}}}});
+            }
+            QByteArray bytes = QJsonDocument(QJsonObject{{"success", true}, {"stats", QJsonObject{{"total_orders", 7}}}, {"orders", orders}})
+                                   .toJson(QJsonDocument::Compact);
+            // 2^64, beyond the fast reader, as the last order's id.
+            if (huge)
+                bytes.insert(bytes.lastIndexOf("]"), ",{\"id\":18446744073709551616}");
+            return bytes;
+        };
+        const QByteArray first = answer(2000, -1, false);
+        const auto last = OrdersReply::fromJsonBytes(first);
+        QVERIFY(last);
+        const OrderList shown = last->orders;
+        const QByteArray next = kind == 0 ? QByteArray(first.constData(), first.size()) : answer(2000, 1500, kind == 2);
+
+        OrdersReplyReading reading(next, *last, shown);
+        int steps = 0;
+        while (!reading.advance(OrdersReplyReading::Clock::now())) {
+            if (++steps == 3 && touch) {
+                QVERIFY(!shown[3]->fields().isEmpty());   // opened
+                shown[5]->setField(u"rovento"_s, 0);      // changed
+            }
+        }
+        QVERIFY(steps > 3);
+        QString why;
+        const std::optional<OrdersReply> inSteps = reading.take(&why);
+        QVERIFY2(inSteps, qPrintable(why));
+        // At once, the same orders touched before.
+        const auto atOnce = kind == 0 ? OrdersReply::repeated(next, *last, &shown) : OrdersReply::fromJsonBytes(next, nullptr, &shown);
+        QVERIFY(atOnce);
+        QCOMPARE(idsOf(inSteps->orders), idsOf(atOnce->orders));
+        QCOMPARE(inSteps->unchanged, atOnce->unchanged);
+        for (qsizetype i = 0; i < atOnce->orders.size(); ++i) {
+            QCOMPARE(inSteps->orders[i] == shown.value(i), atOnce->orders[i] == shown.value(i));
+            QCOMPARE(inSteps->orders[i]->statusLower(), atOnce->orders[i]->statusLower());
+            QCOMPARE(inSteps->orders[i]->fields(), atOnce->orders[i]->fields());
+        }
+        if (touch) {
+            QVERIFY(inSteps->orders[5] != shown[5]);
+            QCOMPARE(inSteps->orders[5]->value(u"rovento"), QJsonValue(QJsonValue::Undefined));
+        }
+        QCOMPARE(inSteps->totalOrders(), atOnce->totalOrders());
+        QCOMPARE(inSteps->totalRevenue(), atOnce->totalRevenue());
     }
 
     // Anything else is read: another answer, however alike, or an answer the general reader read.

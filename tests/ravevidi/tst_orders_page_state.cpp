@@ -310,6 +310,35 @@ private slots:
         QCOMPARE(state->_orders.size(), 2);
     }
 
+    // A long answer is read over many turns of the event loop: the list shown stays until it is
+    // read whole, and an answer that arrives meanwhile replaces it, so the list never shows
+    // the older one, nor a part of either.
+    void aNewerAnswerReplacesALongOneBeingRead()
+    {
+        ConsoleCapture console;
+        answers = {FakeResponse::json(200, ordersReply({anOrder(1)}))};
+        serveInTurn();
+        auto state = loadedState();
+        QJsonArray many;
+        for (int i = 0; i < 20000; ++i)
+            many.append(anOrder(100 + i, u"pending"_s, {{"items", QJsonArray{QJsonObject{{"name", "Rye"}}}}}));
+        QList<qsizetype> shownSizes;
+        connect(state.get(), &OrdersPageState::changed, this, [&] { shownSizes.append(state->_orders.size()); });
+        answers = {FakeResponse::json(200, ordersReply(many)), FakeResponse::json(200, ordersReply({anOrder(7), anOrder(8)}))};
+        served = 0;
+        state->_loadOrders();
+        QVERIFY(backend->waitForRequests(2));
+        // The long answer is sent; the next request goes out while it is being read.
+        QVERIFY(waitUntil([&] { return console.all().count(u"Orders response status"_s) >= 2; }));
+        state->_loadOrders();
+        QVERIFY(waitForLoads(3));
+        QVERIFY(waitUntil([&] { return state->_orders.size() == 2; }));
+        QCOMPARE(state->_orders.at(0)->idText(), u"7"_s);
+        QCOMPARE(state->_orders.at(1)->idText(), u"8"_s);
+        QCOMPARE(shownSizes, QList<qsizetype>{2});
+        QVERIFY(console.all().contains(u"Orders reply dropped"_s));
+    }
+
     void readMarks()
     {
         fakes.preferences->setStringList(u"read_order_ids"_s, {u"5"_s});

@@ -54,27 +54,40 @@ ObjectReader &objectReader()
 // and shared by the values that hold it.
 class SharedTexts {
 public:
-    QJsonValue value(simdjson::dom::element element)
+    // `text` is set to the string's text, and left null for any other value.
+    QJsonValue value(simdjson::dom::element element, QString &text)
     {
-        if (!element.is_string())
+        if (!element.is_string()) {
+            text = QString();
             return fromFastElement(element);
-        const std::string_view text(element);
+        }
+        const std::string_view view(element);
         constexpr size_t shortText = 24;
         constexpr size_t kept = 32;
-        if (text.size() > shortText)
-            return QJsonValue(QString::fromUtf8(text.data(), qsizetype(text.size())));
-        for (const auto &[known, value] : m_texts) {
-            if (known == text)
-                return value;
+        if (view.size() > shortText) {
+            text = QString::fromUtf8(view.data(), qsizetype(view.size()));
+            return QJsonValue(text);
         }
-        QJsonValue value(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        for (const Known &known : m_texts) {
+            if (known.bytes == view) {
+                text = known.text;
+                return known.value;
+            }
+        }
+        text = QString::fromUtf8(view.data(), qsizetype(view.size()));
+        QJsonValue value(text);
         if (m_texts.size() < kept)
-            m_texts.emplace_back(std::string(text), value);
+            m_texts.push_back({std::string(view), value, text});
         return value;
     }
 
 private:
-    std::vector<std::pair<std::string, QJsonValue>> m_texts;
+    struct Known {
+        std::string bytes;
+        QJsonValue value;
+        QString text;
+    };
+    std::vector<Known> m_texts;
 };
 
 // The parser of long lists. Its first stage indexes the whole answer once (that index, four
@@ -258,183 +271,387 @@ QByteArray FastObject::minified() const
 
 namespace {
 
-// A list of the top level: where its '[' and ']' lie in the index.
+// A list of the top level: where its '[' and ']' lie in the index, and which of the entries
+// found while walking it are its own.
 struct ListAt {
     size_t open;
     size_t close;
+    size_t firstEntry;
+    size_t entryCount;
 };
+
+// The parser of the reading that finished last, kept for the next: its buffers are faulted in
+// already. A reading that starts while another runs makes its own.
+std::unique_ptr<ListParser> &spareListParser()
+{
+    static std::unique_ptr<ListParser> spare;
+    return spare;
+}
 
 } // namespace
 
-std::optional<FastListTop> readFastList(const QByteArray &bytes, std::string_view listName,
-                                        std::span<const std::string_view> members,
-                                        std::span<const std::string_view> fieldNames, FastListVisitor &visitor)
-{
-    static ListParser lists;
-    // Where a name with escapes is unescaped.
-    static std::vector<uint8_t> scratch;
+struct FastListReading::Work {
+    Work(QByteArray bytes, std::string_view listName, std::span<const std::string_view> members,
+         std::span<const std::string_view> fieldNames, FastListVisitor &visitor)
+        : bytes(std::move(bytes))
+        , listName(listName)
+        , members(members)
+        , fieldNames(fieldNames)
+        , visitor(visitor)
+        , fieldIndex(fieldNames)
+        , fields(fieldNames.size(), QJsonValue(QJsonValue::Undefined))
+        , texts(fieldNames.size())
+    {
+    }
 
+    ~Work()
+    {
+        if (lists && !spareListParser())
+            spareListParser() = std::move(lists);
+    }
+
+    enum class Phase { Index, Top, Entries, Done };
+
+    QByteArray bytes;
+    std::string_view listName;
+    std::span<const std::string_view> members;
+    std::span<const std::string_view> fieldNames;
+    FastListVisitor &visitor;
+    Phase phase = Phase::Index;
+    std::optional<FastListTop> result;
+
+    std::unique_ptr<ListParser> lists;
+    QByteArray answer;                 // the bytes with the room the parser reads into
+    std::optional<Positions> positions;
+    size_t length = 0;
+
+    // The top level, walked member by member; the entries of a list are walked one by one
+    // (where each begins and ends), so the list is gone through once.
+    std::vector<uint32_t> top;         // the index of the top level, each list left empty
+    std::vector<ListAt> listsAt;
+    std::vector<std::pair<size_t, size_t>> entries;   // each entry's first and after-last structural
+    size_t listBytes = 0;
+    size_t at = 1;                     // the next member of the top level
+    bool inList = false;
+    size_t listMember = 0;             // the member whose list is being walked
+    size_t entryAt = 0;                // the next entry of that list
+
+    // The entries read, piece by piece.
+    FieldNameIndex fieldIndex;
+    SharedTexts sharedTexts;
+    std::vector<QJsonValue> fields;
+    std::vector<QString> texts;
+    std::vector<size_t> filled;        // the fields of the entry read last
+    size_t list = 0;                   // the list being read
+    size_t nextEntry = 0;              // its next entry (of `entries`)
+    bool entriesAreObjects = true;
+    bool lastListIsArray = false;
+
+    bool fail()
+    {
+        result.reset();
+        phase = Phase::Done;
+        return true;
+    }
+
+    bool index();
+    bool walkTop(Clock::time_point until);
+    bool readTop();
+    bool readEntries(Clock::time_point until);
+    bool afterValue(size_t valueEnd);
+};
+
+// The answer indexed by the first stage. False when the reading ended.
+bool FastListReading::Work::index()
+{
     if (!objectReader().parser.implementation)   // the objects could not be read again
-        return std::nullopt;
-    const size_t length = size_t(bytes.size());
+        return fail(), false;
+    length = size_t(bytes.size());
     // The parser reads a little past the end: an answer with that room is read where it lies
     // (the HTTP layer leaves it), any other is copied once, and the objects point into that.
-    QByteArray answer = bytes;
+    answer = bytes;
     if (size_t(std::max<qsizetype>(0, bytes.capacity() - bytes.size())) < simdjson::SIMDJSON_PADDING) {
         answer = QByteArray(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING), Qt::Uninitialized);
         std::memcpy(answer.data(), bytes.constData(), length);
         std::memset(answer.data() + length, 0, simdjson::SIMDJSON_PADDING);
         answer.resize(bytes.size());   // keeps the room
     }
+    lists = std::move(spareListParser());
+    if (!lists)
+        lists = std::make_unique<ListParser>();
     // Buffers sized to the answer exactly would be made anew (and faulted in anew) whenever the
     // next answer is a little longer, as a busy merchant's list is after every new order: they
     // grow with room to spare, and never shrink.
     const size_t room = std::max<size_t>(length + length / 4, 64 * 1024);
-    if (lists.parser.capacity() < length && !lists.allocate(room))
-        return std::nullopt;
+    if (lists->parser.capacity() < length && !lists->allocate(room))
+        return fail(), false;
     const char *base = answer.constData();
-    simdjson::internal::dom_parser_implementation &stages = *lists.parser.implementation;
+    simdjson::internal::dom_parser_implementation &stages = *lists->parser.implementation;
     if (stages.stage1(reinterpret_cast<const uint8_t *>(base), length, simdjson::stage1_mode::regular) != simdjson::SUCCESS)
-        return std::nullopt;
-    const Positions positions(base, stages.structural_indexes.get(), stages.n_structural_indexes);
-    const size_t count = positions.count();
-    if (count < 2 || positions.at(0) != '{')
-        return std::nullopt;
+        return fail(), false;
+    positions.emplace(base, stages.structural_indexes.get(), stages.n_structural_indexes);
+    if (positions->count() < 2 || positions->at(0) != '{')
+        return fail(), false;
+    top.push_back(positions->offset(0));
+    phase = Phase::Top;
+    return true;
+}
 
-    // The top level, each list named `listName` left empty: its members read, and its shape
-    // checked, by the second stage.
-    std::vector<uint32_t> &piece = lists.piece;
-    piece.clear();
-    piece.push_back(positions.offset(0));
-    std::vector<ListAt> listsAt;
-    size_t listBytes = 0;
-    for (size_t at = 1; at < count;) {
-        if (positions.at(at) != '"' || at + 2 >= count)
+// What follows a member's value ending at `valueEnd`: false when the top level ends there.
+bool FastListReading::Work::afterValue(size_t valueEnd)
+{
+    const Positions &p = *positions;
+    const size_t count = p.count();
+    if (valueEnd >= count)
+        return false;
+    top.push_back(p.offset(valueEnd));
+    if (p.at(valueEnd) != ',') {
+        p.copy(valueEnd + 1, count, top);   // what follows, for the second stage to refuse
+        return false;
+    }
+    at = valueEnd + 1;
+    return true;
+}
+
+// The top level walked, each list's entries found. False when the reading ended; true with
+// the phase still Top when `until` passed first.
+bool FastListReading::Work::walkTop(Clock::time_point until)
+{
+    static std::vector<uint8_t> scratch;
+    const Positions &p = *positions;
+    const char *base = answer.constData();
+    const size_t count = p.count();
+    simdjson::internal::dom_parser_implementation &stages = *lists->parser.implementation;
+    while (true) {
+        if (inList) {
+            // The entries one after another: each ends where its brackets close, and a comma
+            // or the list's ']' follows it.
+            for (int steps = 1;; ++steps) {
+                if (entryAt >= count)
+                    return fail(), false;
+                const std::optional<size_t> end = p.after(entryAt, count);
+                if (!end || *end >= count)
+                    return fail(), false;
+                entries.emplace_back(entryAt, *end);
+                const char next = p.at(*end);
+                if (next == ']') {
+                    entryAt = *end;
+                    break;
+                }
+                if (next != ',' || *end + 1 >= count || p.at(*end + 1) == ']')
+                    return fail(), false;   // no comma between entries, or one after the last
+                entryAt = *end + 1;
+                if (steps % 64 == 0 && Clock::now() >= until)
+                    return true;
+            }
+            ListAt &walked = listsAt.back();
+            walked.close = entryAt;
+            walked.entryCount = entries.size() - walked.firstEntry;
+            top.insert(top.end(), {p.offset(listMember), p.offset(listMember + 1), p.offset(walked.open), p.offset(walked.close)});
+            listBytes += p.offset(walked.close) - p.offset(walked.open);
+            inList = false;
+            if (!afterValue(walked.close + 1))
+                break;
+            continue;
+        }
+        if (p.at(at) != '"' || at + 2 >= count)
             break;   // no member name: the second stage refuses what it was handed
         // The name runs to the last quote before the next structural character.
-        const char *quote = base + positions.offset(at + 1);
-        while (quote > base + positions.offset(at) && *--quote != '"') {
+        const char *quote = base + p.offset(at + 1);
+        while (quote > base + p.offset(at) && *--quote != '"') {
         }
-        const char *from = base + positions.offset(at) + 1;
+        const char *from = base + p.offset(at) + 1;
         std::string_view name(from, size_t(std::max<qsizetype>(0, quote - from)));
         if (name.find('\\') != std::string_view::npos) {
             scratch.resize(name.size() + simdjson::SIMDJSON_PADDING);
             const uint8_t *end = stages.parse_string(reinterpret_cast<const uint8_t *>(from), scratch.data());
             if (!end)
-                return std::nullopt;
+                return fail(), false;
             name = std::string_view(reinterpret_cast<const char *>(scratch.data()), size_t(end - scratch.data()));
         }
-        const std::optional<size_t> valueEnd = positions.after(at + 2, count);
+        if (name == listName && p.at(at + 2) == '[') {
+            listsAt.push_back({at + 2, 0, entries.size(), 0});
+            listMember = at;
+            if (at + 3 < count && p.at(at + 3) == ']') {   // an empty list
+                listsAt.back().close = at + 3;
+                top.insert(top.end(), {p.offset(at), p.offset(at + 1), p.offset(at + 2), p.offset(at + 3)});
+                listBytes += p.offset(at + 3) - p.offset(at + 2);
+                if (!afterValue(at + 4))
+                    break;
+                continue;
+            }
+            inList = true;
+            entryAt = at + 3;
+            continue;
+        }
+        const std::optional<size_t> valueEnd = p.after(at + 2, count);
         if (!valueEnd)
-            return std::nullopt;
-        if (name == listName && positions.at(at + 2) == '[') {
-            piece.insert(piece.end(), {positions.offset(at), positions.offset(at + 1), positions.offset(at + 2),
-                                       positions.offset(*valueEnd - 1)});
-            listsAt.push_back({at + 2, *valueEnd - 1});
-            listBytes += positions.offset(*valueEnd - 1) - positions.offset(at + 2);
-        } else {
-            positions.copy(at, *valueEnd, piece);
-        }
-        if (*valueEnd >= count)
+            return fail(), false;
+        p.copy(at, *valueEnd, top);
+        if (!afterValue(*valueEnd))
             break;
-        piece.push_back(positions.offset(*valueEnd));
-        if (positions.at(*valueEnd) != ',') {
-            positions.copy(*valueEnd + 1, count, piece);   // what follows, for the second stage to refuse
-            break;
-        }
-        at = *valueEnd + 1;
     }
-    const std::optional<simdjson::dom::element> top = lists.readPiece(length - listBytes, length);
-    if (!top || !top->is_object())
-        return std::nullopt;
+    return readTop();
+}
 
-    FastListTop result;
-    result.members.assign(members.size(), QJsonValue(QJsonValue::Undefined));
-    bool lastListIsArray = false;
-    for (const simdjson::dom::key_value_pair member : simdjson::dom::object(*top)) {
+// The top level read by the second stage: its members, and what its lists are.
+bool FastListReading::Work::readTop()
+{
+    std::swap(lists->piece, top);
+    const std::optional<simdjson::dom::element> topElement = lists->readPiece(length - listBytes, length);
+    std::swap(lists->piece, top);
+    if (!topElement || !topElement->is_object())
+        return fail(), false;
+    result.emplace();
+    result->members.assign(members.size(), QJsonValue(QJsonValue::Undefined));
+    for (const simdjson::dom::key_value_pair member : simdjson::dom::object(*topElement)) {
         if (member.key == listName) {
             lastListIsArray = member.value.is_array();
-            result.list = lastListIsArray ? FastListTop::List::Array
-                        : member.value.is_null() ? FastListTop::List::Null
-                                                 : FastListTop::List::Other;
+            result->list = lastListIsArray ? FastListTop::List::Array
+                         : member.value.is_null() ? FastListTop::List::Null
+                                                  : FastListTop::List::Other;
             continue;
         }
         const qsizetype asked = indexOf(members, member.key);
         if (asked >= 0)
-            result.members[size_t(asked)] = fromFastElement(member.value);   // the last of duplicates
+            result->members[size_t(asked)] = fromFastElement(member.value);   // the last of duplicates
     }
-    // The entries, a piece at a time, each list beginning for the visitor as it comes (the
-    // lists of the top level named so that are arrays, in order, are those found above).
-    const FieldNameIndex fieldIndex(fieldNames);
-    SharedTexts texts;
-    std::vector<QJsonValue> fields(fieldNames.size(), QJsonValue(QJsonValue::Undefined));
-    std::vector<size_t> filled;   // the fields of the entry read last
-    bool entriesAreObjects = true;
-    for (const ListAt &list : listsAt) {
-        visitor.listBegins();
-        entriesAreObjects = true;
-        size_t at = list.open + 1;
-        while (at < list.close) {
+    phase = Phase::Entries;
+    return true;
+}
+
+// The entries, a piece at a time, each list beginning for the visitor as it comes (the lists
+// of the top level named so that are arrays, in order, are those walked). False when the
+// reading ended.
+bool FastListReading::Work::readEntries(Clock::time_point until)
+{
+    const Positions &p = *positions;
+    std::vector<uint32_t> &piece = lists->piece;
+    while (list < listsAt.size()) {
+        const ListAt &current = listsAt[list];
+        if (nextEntry == current.firstEntry) {
+            visitor.listBegins();
+            entriesAreObjects = true;
+        }
+        const size_t listEnd = current.firstEntry + current.entryCount;
+        while (nextEntry < listEnd) {
             // One piece: '[', some entries with their commas, ']'.
-            std::vector<size_t> &starts = lists.starts;
-            std::vector<size_t> &ends = lists.ends;
             piece.clear();
-            starts.clear();
-            ends.clear();
-            piece.push_back(positions.offset(list.open));
-            const uint32_t firstByte = positions.offset(at);
+            piece.push_back(p.offset(current.open));
+            const size_t first = nextEntry;
+            const uint32_t firstByte = p.offset(entries[first].first);
             constexpr uint32_t pieceBytes = 64 * 1024;
+            size_t last = first;
             while (true) {
-                const std::optional<size_t> end = positions.after(at, list.close);
-                if (!end)
-                    return std::nullopt;
-                starts.push_back(at);
-                ends.push_back(*end);
-                positions.copy(at, *end, piece);
-                if (*end >= list.close) {
-                    at = *end;
+                const auto [start, end] = entries[last];
+                p.copy(start, end, piece);
+                if (last + 1 >= listEnd || p.offset(end) - firstByte >= pieceBytes)
                     break;
-                }
-                if (positions.at(*end) != ',' || *end + 1 >= list.close)
-                    return std::nullopt;   // no comma between entries, or one after the last
-                at = *end + 1;
-                if (positions.offset(*end) - firstByte >= pieceBytes)
-                    break;
-                piece.push_back(positions.offset(*end));
+                piece.push_back(p.offset(end));   // the comma
+                ++last;
             }
-            const uint32_t lastByte = positions.offset(ends.back() < list.close ? ends.back() : list.close);
-            piece.push_back(positions.offset(list.close));
-            const std::optional<simdjson::dom::element> entries = lists.readPiece(lastByte - firstByte + 2, length);
-            if (!entries || !entries->is_array())
-                return std::nullopt;
-            size_t entry = 0;
-            for (const simdjson::dom::element value : simdjson::dom::array(*entries)) {
-                const size_t start = starts[entry];
-                const size_t end = ends[entry];
+            const uint32_t lastByte = p.offset(entries[last].second < current.close ? entries[last].second : current.close);
+            piece.push_back(p.offset(current.close));
+            const std::optional<simdjson::dom::element> read = lists->readPiece(lastByte - firstByte + 2, length);
+            if (!read || !read->is_array())
+                return fail(), false;
+            size_t entry = first;
+            for (const simdjson::dom::element value : simdjson::dom::array(*read)) {
+                const auto [start, end] = entries[entry];
                 ++entry;
                 if (!value.is_object()) {
                     entriesAreObjects = false;
                     continue;
                 }
-                for (const size_t slot : filled)
+                for (const size_t slot : filled) {
                     fields[slot] = QJsonValue(QJsonValue::Undefined);
+                    texts[slot] = QString();
+                }
                 filled.clear();
                 for (const simdjson::dom::key_value_pair field : simdjson::dom::object(value)) {
                     const qsizetype slot = fieldIndex.find(field.key);
                     if (slot < 0)
                         continue;
-                    fields[size_t(slot)] = texts.value(field.value);   // the last of duplicates stays
+                    // The last of duplicates stays.
+                    fields[size_t(slot)] = sharedTexts.value(field.value, texts[size_t(slot)]);
                     filled.push_back(size_t(slot));
                 }
                 // From its '{' to its '}', the structural character before what follows it.
-                const uint32_t from = positions.offset(start);
-                const uint32_t to = positions.offset(end - 1) + 1;
-                visitor.entry(FastObject(answer, qsizetype(from), qsizetype(to - from)), fields);
+                const uint32_t from = p.offset(start);
+                const uint32_t to = p.offset(end - 1) + 1;
+                visitor.entry(FastObject(answer, qsizetype(from), qsizetype(to - from)), fields, texts);
             }
+            nextEntry = last + 1;
+            if (Clock::now() >= until && nextEntry < listEnd)
+                return true;
         }
+        ++list;
+        if (list < listsAt.size() && Clock::now() >= until)
+            return true;
     }
-    result.entriesAreObjects = lastListIsArray ? entriesAreObjects : true;
-    return result;
+    result->entriesAreObjects = lastListIsArray ? entriesAreObjects : true;
+    phase = Phase::Done;
+    return true;
+}
+
+FastListReading::FastListReading(QByteArray bytes, std::string_view listName, std::span<const std::string_view> members,
+                                 std::span<const std::string_view> fieldNames, FastListVisitor &visitor)
+    : m_work(std::make_unique<Work>(std::move(bytes), listName, members, fieldNames, visitor))
+{
+}
+
+FastListReading::~FastListReading() = default;
+
+bool FastListReading::advance(Clock::time_point until)
+{
+    Work &work = *m_work;
+    while (work.phase != Work::Phase::Done) {
+        bool going = true;
+        switch (work.phase) {
+        case Work::Phase::Index:
+            going = work.index();
+            break;
+        case Work::Phase::Top:
+            going = work.walkTop(until);
+            break;
+        case Work::Phase::Entries:
+            going = work.readEntries(until);
+            break;
+        case Work::Phase::Done:
+            break;
+        }
+        if (!going || work.phase == Work::Phase::Done)
+            break;
+        if (Clock::now() >= until)
+            return false;
+    }
+    if (work.phase == Work::Phase::Done && work.lists) {
+        // Its buffers serve the next reading; the positions point into them no more.
+        work.positions.reset();
+        if (!spareListParser())
+            spareListParser() = std::move(work.lists);
+        work.lists.reset();
+    }
+    return true;
+}
+
+bool FastListReading::finished() const
+{
+    return m_work->phase == Work::Phase::Done;
+}
+
+const std::optional<FastListTop> &FastListReading::result() const
+{
+    return m_work->result;
+}
+
+std::optional<FastListTop> readFastList(const QByteArray &bytes, std::string_view listName,
+                                        std::span<const std::string_view> members,
+                                        std::span<const std::string_view> fieldNames, FastListVisitor &visitor)
+{
+    FastListReading reading(bytes, listName, members, fieldNames, visitor);
+    reading.advance(FastListReading::Clock::time_point::max());
+    return reading.result();
 }
 
 } // namespace Json

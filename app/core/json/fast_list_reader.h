@@ -8,7 +8,10 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QString>
 #include <QStringView>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -58,8 +61,10 @@ public:
     // A member named as the list begins: what an earlier one brought is replaced.
     virtual void listBegins() = 0;
     // An object in the list, with the values of its fields named in `fieldNames` (the last of
-    // duplicates; undefined when absent), in their order.
-    virtual void entry(FastObject object, std::span<const QJsonValue> fields) = 0;
+    // duplicates; undefined when absent), in their order, and beside each the text it holds
+    // when it is a string (null otherwise): short texts that repeat across the list (statuses,
+    // kinds) are one shared string, so reading them makes nothing.
+    virtual void entry(FastObject object, std::span<const QJsonValue> fields, std::span<const QString> texts) = 0;
 };
 
 // Reads `bytes`, a JSON object, checking every value as the general reader would. Nothing when
@@ -69,5 +74,31 @@ public:
 std::optional<FastListTop> readFastList(const QByteArray &bytes, std::string_view listName,
                                         std::span<const std::string_view> members,
                                         std::span<const std::string_view> fieldNames, FastListVisitor &visitor);
+
+// The same read in steps, each ending soon after a given moment, so that a long answer can be
+// read between the frames of the window: the visitor hears of the entries in the same order as
+// from readFastList, and the result is the same. Readings may overlap (each holds its own
+// buffers while it runs; the buffers of a finished one serve the next). `listName`, `members`
+// and `fieldNames` must outlive the reading. UI thread only.
+class FastListReading {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    FastListReading(QByteArray bytes, std::string_view listName, std::span<const std::string_view> members,
+                    std::span<const std::string_view> fieldNames, FastListVisitor &visitor);
+    ~FastListReading();
+    FastListReading(const FastListReading &) = delete;
+    FastListReading &operator=(const FastListReading &) = delete;
+
+    // Reads on until `until` has passed (at least one step) or the end; true at the end.
+    bool advance(Clock::time_point until);
+    bool finished() const;
+    // What readFastList would have given; meaningful once finished.
+    const std::optional<FastListTop> &result() const;
+
+private:
+    struct Work;
+    std::unique_ptr<Work> m_work;
+};
 
 } // namespace Json

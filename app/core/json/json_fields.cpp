@@ -2,8 +2,31 @@
 
 #include <QLocale>
 #include <cmath>
+#include <iterator>
 
 namespace Json {
+
+namespace {
+
+// QString::number(value), without the locale machinery: the ids of a long list of orders are
+// all written so when it is read.
+QString integerText(qint64 value)
+{
+    char16_t digits[21];
+    char16_t *end = digits + std::size(digits);
+    char16_t *at = end;
+    // Negated in unsigned arithmetic, so the lowest value has its digits too.
+    quint64 rest = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--at = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0)
+        *--at = u'-';
+    return QString(reinterpret_cast<const QChar *>(at), qsizetype(end - at));
+}
+
+} // namespace
 
 std::optional<QString> asText(const QJsonValue &value)
 {
@@ -14,7 +37,7 @@ std::optional<QString> asText(const QJsonValue &value)
         const double number = value.toDouble();
         // Below 2^53 every integer is exact: write its digits, not "4.2e+07".
         if (std::trunc(number) == number && std::fabs(number) < 9007199254740992.0)
-            return QString::number(qint64(number));
+            return integerText(qint64(number));
         return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }
     case QJsonValue::Bool:

@@ -1,6 +1,7 @@
 #include "core/net/http_client.h"
 
 #include "core/async/aside.h"
+#include "core/async/next_turn.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -307,11 +308,17 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// What the reply holds, read straight into the end of `received`: a readAll() first would make
-// a copy as long as what waited (all of a long answer that arrived at once) beside both.
+// How much of a body is copied out of the reply in one turn of the event loop: a long answer
+// arrives in pieces of megabytes, copied into memory touched for the first time, and a frame
+// has room for about one.
+constexpr qint64 bodyStepBytes = 1024 * 1024;
+
+// What the reply holds, up to `bodyStepBytes`, read straight into the end of `received`: a
+// readAll() first would make a copy as long as what waited beside both. The rest waits in the
+// reply for the next piece, or for the reading after the reply finished.
 void appendAvailable(QNetworkReply &reply, QByteArray &received)
 {
-    const qint64 available = reply.bytesAvailable();
+    const qint64 available = std::min(reply.bytesAvailable(), bodyStepBytes);
     if (available <= 0)
         return;
     const qsizetype before = received.size();
@@ -418,7 +425,13 @@ QCoro::Task<HttpResponse> exchange(const HttpRequest &request, bool carriesToken
     }
     response.status = status.toInt();
     response.headers = rawReply->rawHeaderPairs();
-    appendAvailable(*rawReply, received);
+    // What is left, a step per turn, so no frame waits for all of a long answer.
+    while (true) {
+        appendAvailable(*rawReply, received);
+        if (rawReply->bytesAvailable() <= 0)
+            break;
+        co_await Async::nextTurn();
+    }
     response.body = std::move(received);
     co_return response;
 }

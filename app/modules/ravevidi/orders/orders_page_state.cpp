@@ -1,6 +1,7 @@
 #include "modules/ravevidi/orders/orders_page_state.h"
 
 #include "config/api_config.h"
+#include "core/async/next_turn.h"
 #include "core/console.h"
 #include "core/json/json_fields.h"
 #include "core/net/http_client.h"
@@ -140,9 +141,25 @@ QCoro::Task<void> OrdersPageState::_loadOrders()
     } else if (response.status != 200) {
         why = u"Server error: "_s + QString::number(response.status);
     } else {
-        reply = OrdersReply::repeated(response.body, m_lastReply, &_orders);
-        if (!reply)
-            reply = OrdersReply::fromJsonBytes(response.body, &why, &_orders);
+        // Read a little on each turn of the event loop, so no frame waits for a long answer;
+        // the list shown stays until the whole answer is read, and an answer that arrives
+        // meanwhile replaces this one.
+        m_newestReading = std::max(m_newestReading, sequence);
+        OrdersReplyReading reading(response.body, m_lastReply, _orders);
+        while (sequence == m_newestReading && !reading.advance(OrdersReplyReading::Clock::now() + readingTurn)) {
+            co_await Async::nextTurn();
+            if (!self)
+                co_return;
+        }
+        if (sequence < m_newestReading) {
+            consoleLine(u"📦 Orders reply dropped: a newer one is being read"_s);
+            co_return;
+        }
+        if (sequence < m_lastApplied) {
+            consoleLine(u"📦 Orders reply dropped: a newer list is shown"_s);
+            co_return;
+        }
+        reply = reading.take(&why);
     }
     if (!reply) {
         consoleLine(u"❌ Error loading orders: "_s + why);

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 class QTimer;
@@ -135,6 +136,9 @@ private:
     bool m_hasLoadedOnce = false;    // a reload has succeeded: later ones announce
     int m_lastStarted = 0;           // sequence of the latest reload started
     int m_lastApplied = 0;           // and of the latest one shown
+    int m_newestReading = 0;         // and of the latest answer being read
+    // How long one turn of the event loop reads an answer: a frame has room for it.
+    static constexpr std::chrono::microseconds readingTurn{1000};
     bool m_timedLoadRunning = false;   // the first load or a poll's, still under way
     OrdersReply m_lastReply;           // the answer `_orders` came from (its orders moved out)
     int m_liveLoads = 0;

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -106,11 +107,12 @@ MerchantOrderRecord::MerchantOrderRecord(QJsonObject fields)
     refresh();
 }
 
-MerchantOrderRecord::MerchantOrderRecord(Json::FastObject source, std::span<const QJsonValue> slotValues)
+MerchantOrderRecord::MerchantOrderRecord(Json::FastObject source, std::span<const QJsonValue> slotValues,
+                                         std::span<const QString> slotTexts)
     : m_source(std::move(source))
 {
     std::copy_n(slotValues.begin(), std::min(slotValues.size(), m_slots.size()), m_slots.begin());
-    refresh();
+    refresh(slotTexts.size() == m_slots.size() ? slotTexts : std::span<const QString>());
 }
 
 int MerchantOrderRecord::slotOf(QStringView key)
@@ -142,7 +144,7 @@ std::optional<QJsonValue> MerchantOrderRecord::first(std::initializer_list<QStri
     return std::nullopt;
 }
 
-void MerchantOrderRecord::refresh()
+void MerchantOrderRecord::refresh(std::span<const QString> slotTexts)
 {
     // The slots directly, without looking their names up: this runs for every order of a long
     // answer.
@@ -157,12 +159,18 @@ void MerchantOrderRecord::refresh()
         id = slotValue(orderIdSlot);
     m_idText = isAbsent(id) ? QString() : textForm(id);
     const QJsonValue status = slotValue(statusSlot);
-    m_statusLower = isAbsent(status) ? QString() : textForm(status).toLower();
+    // A status the reader gave as text is shared by the orders that have it; in lower case
+    // already, it stays that one string.
+    if (!slotTexts.empty() && status.isString())
+        m_statusLower = slotTexts[statusSlot].toLower();
+    else
+        m_statusLower = isAbsent(status) ? QString() : textForm(status).toLower();
     const QJsonValue sellerInfo = slotValue(sellerInfoSlot);
     m_sellerInfoCompletedOrTrue = isNumber(sellerInfo, 1) || (sellerInfo.isBool() && sellerInfo.toBool());
     m_roventoIsOne = isNumber(slotValue(roventoSlot), 1);
     const QJsonValue shippingPayment = slotValue(shippingPaymentSlot);
-    m_sellerPaysShipping = shippingPayment.isString() && shippingPayment.toString() == "seller_pays"_L1;
+    m_sellerPaysShipping = shippingPayment.isString()
+                           && (slotTexts.empty() ? shippingPayment.toString() : slotTexts[shippingPaymentSlot]) == "seller_pays"_L1;
 }
 
 QJsonValue MerchantOrderRecord::value(QStringView key) const
@@ -452,7 +460,7 @@ void OrdersReply::readStats(const QJsonValue &stats)
 class MerchantOrdersReader : public Json::FastListVisitor {
 public:
     explicit MerchantOrdersReader(const OrderList *previous)
-        : m_before(previous ? *previous : m_none)
+        : m_before(previous ? *previous : OrderList())
         , m_tell(previous != nullptr)
         , m_taken(size_t(m_before.size()), false)
     {
@@ -464,23 +472,31 @@ public:
         unchanged.clear();
         sources.clear();
         std::fill(m_taken.begin(), m_taken.end(), false);
+        m_kept.clear();
         m_next = 0;
     }
 
-    void entry(Json::FastObject object, std::span<const QJsonValue> slotValues) override
+    void entry(Json::FastObject object, std::span<const QJsonValue> slotValues, std::span<const QString> slotTexts) override
     {
-        take(std::move(object), [&](const Json::FastObject &source) { return std::make_shared<MerchantOrderRecord>(source, slotValues); });
+        take(std::move(object), [&](const Json::FastObject &source) {
+            return std::make_shared<MerchantOrderRecord>(source, slotValues, slotTexts);
+        });
     }
 
     // An order of an answer read before: its slots are read only when a record is made.
-    void entryAgain(const Json::FastObject &object)
+    void entryAgain(const Json::FastObject &object) { take(object, &MerchantOrdersReader::readAgain); }
+
+    // A kept record that was changed or made into its whole map after it was kept (a reading
+    // in steps lets the window run meanwhile) is made again from its order's text.
+    void renewChangedKept()
     {
-        take(object, [](const Json::FastObject &source) {
-            std::array<QJsonValue, MerchantOrderRecord::slotCount> values;
-            for (size_t slot = 0; slot < values.size(); ++slot)
-                values[slot] = source.field(QString::fromLatin1(slotNames[slot].data(), qsizetype(slotNames[slot].size())));
-            return std::make_shared<MerchantOrderRecord>(source, values);
-        });
+        for (qsizetype i = 0; i < orders.size(); ++i) {
+            if (!m_kept[size_t(i)] || !orders[i]->m_source.isNull())
+                continue;
+            orders[i] = readAgain(sources[i]);
+            if (m_tell)
+                unchanged[i] = false;
+        }
     }
 
     OrderList orders;
@@ -488,6 +504,15 @@ public:
     QList<Json::FastObject> sources;
 
 private:
+    // A record of an order's text, its slots read from it.
+    static OrderRef readAgain(const Json::FastObject &source)
+    {
+        std::array<QJsonValue, MerchantOrderRecord::slotCount> values;
+        for (size_t slot = 0; slot < values.size(); ++slot)
+            values[slot] = source.field(QString::fromLatin1(slotNames[slot].data(), qsizetype(slotNames[slot].size())));
+        return std::make_shared<MerchantOrderRecord>(source, values);
+    }
+
     template<typename Make>
     void take(Json::FastObject object, Make makeRecord)
     {
@@ -511,6 +536,7 @@ private:
                     kept = found;
             }
         }
+        m_kept.push_back(kept >= 0);
         if (kept >= 0) {
             m_taken[size_t(kept)] = true;
             m_next = kept + 1;
@@ -529,25 +555,29 @@ private:
         return !m_taken[size_t(index)] && !old.m_source.isNull() && old.m_source.sameText(object);
     }
 
-    const OrderList m_none;
-    const OrderList &m_before;
+    const OrderList m_before;   // shared, not copied: the list it replaces may change meanwhile
     const bool m_tell;
     std::vector<bool> m_taken;
+    std::vector<bool> m_kept;   // per order read: a record of the list it replaces
     QHash<QString, qsizetype> m_beforeById;
     bool m_indexed = false;
     qsizetype m_next = 0;
 };
 
-std::optional<OrdersReply> OrdersReply::fromJsonBytes(const QByteArray &bytes, QString *why, const OrderList *previous)
+namespace {
+
+constexpr std::array<std::string_view, 2> replyMembers{"success", "stats"};
+
+} // namespace
+
+std::optional<OrdersReply> OrdersReply::fromFastRead(const std::optional<Json::FastListTop> &top, MerchantOrdersReader &reader,
+                                                     const QByteArray &bytes, QString *why)
 {
     const auto fail = [why](const QString &reason) -> std::optional<OrdersReply> {
         if (why)
             *why = reason;
         return std::nullopt;
     };
-    static constexpr std::array<std::string_view, 2> members{"success", "stats"};
-    MerchantOrdersReader reader(previous);
-    const std::optional<Json::FastListTop> top = Json::readFastList(bytes, "orders", members, slotNames, reader);
     if (!top) {
         const QJsonDocument general = QJsonDocument::fromJson(bytes);
         if (!general.isObject())
@@ -571,15 +601,15 @@ std::optional<OrdersReply> OrdersReply::fromJsonBytes(const QByteArray &bytes, Q
     return reply;
 }
 
-std::optional<OrdersReply> OrdersReply::repeated(const QByteArray &body, const OrdersReply &last, const OrderList *previous)
+std::optional<OrdersReply> OrdersReply::fromJsonBytes(const QByteArray &bytes, QString *why, const OrderList *previous)
 {
-    if (last.answer.isNull() || body != last.answer)
-        return std::nullopt;
-    // The entries of that answer again, as its reading gave them, without reading it.
     MerchantOrdersReader reader(previous);
-    reader.listBegins();
-    for (const Json::FastObject &source : last.sources)
-        reader.entryAgain(source);
+    const std::optional<Json::FastListTop> top = Json::readFastList(bytes, "orders", replyMembers, slotNames, reader);
+    return fromFastRead(top, reader, bytes, why);
+}
+
+std::optional<OrdersReply> OrdersReply::again(MerchantOrdersReader &reader, const OrdersReply &last)
+{
     OrdersReply reply;
     reply.orders = std::move(reader.orders);
     reply.unchanged = std::move(reader.unchanged);
@@ -589,6 +619,115 @@ std::optional<OrdersReply> OrdersReply::repeated(const QByteArray &body, const O
     reply.statsRevenue = last.statsRevenue;
     reply.hasStats = last.hasStats;
     return reply;
+}
+
+std::optional<OrdersReply> OrdersReply::repeated(const QByteArray &body, const OrdersReply &last, const OrderList *previous)
+{
+    if (last.answer.isNull() || body != last.answer)
+        return std::nullopt;
+    // The entries of that answer again, as its reading gave them, without reading it.
+    MerchantOrdersReader reader(previous);
+    reader.listBegins();
+    for (const Json::FastObject &source : last.sources)
+        reader.entryAgain(source);
+    return again(reader, last);
+}
+
+// --- an answer read in steps -----------------------------------------------------------------
+
+struct OrdersReplyReading::Work {
+    Work(QByteArray body, const OrdersReply &last, const OrderList &previous)
+        : body(std::move(body))
+        , reader(&previous)
+    {
+        // What `last` held, not `last` itself: the state's last reply may be replaced meanwhile.
+        this->last.answer = last.answer;
+        this->last.sources = last.sources;
+        this->last.statsTotalOrders = last.statsTotalOrders;
+        this->last.statsRevenue = last.statsRevenue;
+        this->last.hasStats = last.hasStats;
+        phase = !this->last.answer.isNull() && this->body.size() == this->last.answer.size() ? Phase::Compare : Phase::Read;
+    }
+
+    // Compare: is it the last answer again; Again: its entries again; Read: read anew.
+    enum class Phase { Compare, Again, Read, Done };
+    QByteArray body;
+    OrdersReply last;
+    MerchantOrdersReader reader;
+    Phase phase;
+    bool readAgain = false;
+    qsizetype compared = 0;
+    qsizetype nextSource = 0;
+    std::unique_ptr<Json::FastListReading> reading;
+
+    void step(Clock::time_point until)
+    {
+        switch (phase) {
+        case Phase::Compare: {
+            // A megabyte at a time: the same answer of a busy merchant is several.
+            constexpr qsizetype chunk = 1024 * 1024;
+            const qsizetype size = std::min(chunk, body.size() - compared);
+            if (std::memcmp(body.constData() + compared, last.answer.constData() + compared, size_t(size)) != 0) {
+                phase = Phase::Read;
+                return;
+            }
+            compared += size;
+            if (compared >= body.size()) {
+                reader.listBegins();
+                phase = Phase::Again;
+            }
+            return;
+        }
+        case Phase::Again: {
+            constexpr qsizetype batch = 256;
+            const qsizetype end = std::min(last.sources.size(), nextSource + batch);
+            for (; nextSource < end; ++nextSource)
+                reader.entryAgain(last.sources[nextSource]);
+            if (nextSource >= last.sources.size()) {
+                readAgain = true;
+                phase = Phase::Done;
+            }
+            return;
+        }
+        case Phase::Read:
+            if (!reading)
+                reading = std::make_unique<Json::FastListReading>(body, "orders", replyMembers, slotNames, reader);
+            if (reading->advance(until))
+                phase = Phase::Done;
+            return;
+        case Phase::Done:
+            return;
+        }
+    }
+};
+
+OrdersReplyReading::OrdersReplyReading(QByteArray body, const OrdersReply &last, const OrderList &previous)
+    : m_work(std::make_unique<Work>(std::move(body), last, previous))
+{
+}
+
+OrdersReplyReading::~OrdersReplyReading() = default;
+
+bool OrdersReplyReading::advance(Clock::time_point until)
+{
+    Work &work = *m_work;
+    while (work.phase != Work::Phase::Done) {
+        work.step(until);
+        if (work.phase != Work::Phase::Done && Clock::now() >= until)
+            return false;
+    }
+    return true;
+}
+
+std::optional<OrdersReply> OrdersReplyReading::take(QString *why)
+{
+    Work &work = *m_work;
+    if (work.phase != Work::Phase::Done)
+        return std::nullopt;
+    work.reader.renewChangedKept();
+    if (work.readAgain)
+        return OrdersReply::again(work.reader, work.last);
+    return OrdersReply::fromFastRead(work.reading ? work.reading->result() : std::nullopt, work.reader, work.body, why);
 }
 
 qint64 OrdersReply::totalOrders() const

@@ -20,8 +20,11 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
+
+class MerchantOrdersReader;
 
 // The delivery address with the e-mail and phone it carries.
 struct OrderAddress {
@@ -34,8 +37,10 @@ class MerchantOrderRecord {
 public:
     MerchantOrderRecord() = default;
     explicit MerchantOrderRecord(QJsonObject fields);
-    // An order of an answer read fast, with the values of its slots (`slotNames`).
-    MerchantOrderRecord(Json::FastObject source, std::span<const QJsonValue> slotValues);
+    // An order of an answer read fast, with the values of its slots (`slotNames`) and, when
+    // the reader gave them, the texts of those that are strings.
+    MerchantOrderRecord(Json::FastObject source, std::span<const QJsonValue> slotValues,
+                        std::span<const QString> slotTexts = {});
 
     // The whole map, as it arrived.
     const QJsonObject &fields() const;
@@ -126,7 +131,7 @@ private:
     static int slotOf(QStringView key);
     void materialize() const;
     std::optional<QJsonValue> first(std::initializer_list<QStringView> names) const;
-    void refresh();
+    void refresh(std::span<const QString> slotTexts = {});
 
     mutable QJsonObject m_fields;
     mutable Json::FastObject m_source;   // until the map is made
@@ -177,5 +182,36 @@ struct OrdersReply {
     double totalRevenue() const;
 
 private:
+    friend class OrdersReplyReading;
+    // The reply from what the fast reader found (nothing: it refused the bytes, which the
+    // general reader then reads).
+    static std::optional<OrdersReply> fromFastRead(const std::optional<Json::FastListTop> &top, MerchantOrdersReader &reader,
+                                                   const QByteArray &bytes, QString *why);
+    static std::optional<OrdersReply> again(MerchantOrdersReader &reader, const OrdersReply &last);
     void readStats(const QJsonValue &stats);
+};
+
+// An orders answer read in steps, so that a long one is read between the frames of the window
+// and none of them waits for all of it: what `repeated(body, last, &previous)` gives when the
+// answer is `last`'s again, else what `fromJsonBytes(body, why, &previous)` gives. A record of
+// `previous` kept for an order written as before takes the new answer's text (the same text);
+// one changed or opened in full while the reading ran is made again from the answer, as
+// `fromJsonBytes` would have made it.
+class OrdersReplyReading {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    OrdersReplyReading(QByteArray body, const OrdersReply &last, const OrderList &previous);
+    ~OrdersReplyReading();
+    OrdersReplyReading(const OrdersReplyReading &) = delete;
+    OrdersReplyReading &operator=(const OrdersReplyReading &) = delete;
+
+    // Reads on until `until` has passed (at least one step) or the end; true at the end.
+    bool advance(Clock::time_point until);
+    // Once `advance` gave true: the reply, or nothing with `why` saying what was wrong.
+    std::optional<OrdersReply> take(QString *why = nullptr);
+
+private:
+    struct Work;
+    std::unique_ptr<Work> m_work;
 };
