@@ -41,6 +41,7 @@
 #include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QVariant>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -405,41 +406,75 @@ inline void waitFor(const std::function<bool()> &done, int limitMs = 20000)
 }
 
 // Answers each request whose method and target (as in "GET /api/users/profile") it knows with
-// that JSON, any other with 404, and closes the connection.
-class Answerer final : public QTcpServer {
+// that JSON, any other with 404, and closes the connection. It stands in for a backend in another
+// process, so it serves on a thread of its own: building and writing a long answer (8.7 MB for
+// 10,000 orders) never lands in a frame of the program measured, which only reads the bytes.
+class Answerer final {
 public:
-    explicit Answerer(QHash<QByteArray, QByteArray> answers) : m_answers(std::move(answers))
+    explicit Answerer(QHash<QByteArray, QByteArray> answers)
     {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
+        QHash<QByteArray, QByteArray> replies;
+        for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+            replies.insert(it.key(), reply("HTTP/1.1 200 OK\r\n", it.value()));
+        m_server = new Server(std::move(replies), reply("HTTP/1.1 404 Not Found\r\n", "{\"success\":false}"));
+        m_server->moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            m_server, [this] { m_port = m_server->listen(QHostAddress::LocalHost) ? m_server->serverPort() : 0; },
+            Qt::BlockingQueuedConnection);
     }
-    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+    ~Answerer()
+    {
+        QMetaObject::invokeMethod(m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    Answerer(const Answerer &) = delete;
+    Answerer &operator=(const Answerer &) = delete;
+
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
 
 private:
-    void answer(QTcpSocket *socket)
+    static QByteArray reply(const QByteArray &statusLine, const QByteArray &body)
     {
-        m_buffers[socket] += socket->readAll();
-        const QByteArray &request = m_buffers[socket];
-        if (!request.contains("\r\n\r\n"))
-            return;
-        const QList<QByteArray> words = request.left(request.indexOf("\r\n")).split(' ');
-        const auto known = m_answers.constFind(words.value(0) + ' ' + words.value(1));
-        const bool found = known != m_answers.cend();
-        const QByteArray body = found ? *known : QByteArray("{\"success\":false}");
-        socket->write((found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
-                      + QByteArray("Content-Type: application/json\r\nConnection: close\r\nContent-Length: ")
-                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        socket->disconnectFromHost();
-        m_buffers.remove(socket);
+        return statusLine + QByteArray("Content-Type: application/json\r\nConnection: close\r\nContent-Length: ")
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     }
 
-    QHash<QByteArray, QByteArray> m_answers;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
+    class Server final : public QTcpServer {
+    public:
+        Server(QHash<QByteArray, QByteArray> replies, QByteArray unknown)
+            : m_replies(std::move(replies)), m_unknown(std::move(unknown))
+        {
+            connect(this, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket *socket = nextPendingConnection()) {
+                    connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                }
+            });
+        }
+
+    private:
+        void answer(QTcpSocket *socket)
+        {
+            m_buffers[socket] += socket->readAll();
+            const QByteArray &request = m_buffers[socket];
+            if (!request.contains("\r\n\r\n"))
+                return;
+            const QList<QByteArray> words = request.left(request.indexOf("\r\n")).split(' ');
+            socket->write(m_replies.value(words.value(0) + ' ' + words.value(1), m_unknown));
+            socket->disconnectFromHost();
+            m_buffers.remove(socket);
+        }
+
+        QHash<QByteArray, QByteArray> m_replies;
+        QByteArray m_unknown;
+        QHash<QTcpSocket *, QByteArray> m_buffers;
+    };
+
+    QThread m_thread;
+    Server *m_server = nullptr;
+    quint16 m_port = 0;
 };
 
 class MemoryPreferences final : public PreferenceStore {
