@@ -1,4 +1,5 @@
 #include "shared/navigation/navigator.h"
+#include "shared/widgets/bouncing_sheet_route.h"
 #include "shared/widgets/desktop_sheet_content.h"
 #include "shared/widgets/sheet_rules.h"
 #include "shared/widgets/sheet_window_buttons.h"
@@ -428,6 +429,65 @@ private slots:
         navigator->resize(1800, 900);
         QCOMPARE(panel->width(), 320);
         QCOMPARE(panel->geometry().right() + 1, 1800 - 12);
+    }
+
+    // The picture a sheet draws the window beneath from is made ready before the first one
+    // opens, at the window's size and pixel ratio. A resize lets go of it at once and the next
+    // frames bring one of the new size: a sheet opened then shows the whole window beneath it,
+    // down to the new corner, and while it stands no second picture is made beside its own.
+    void preparedBackdropFollowsTheWindowSize_data()
+    {
+        QTest::addColumn<QSize>("to");
+        QTest::newRow("grows") << QSize(1800, 1000);
+        QTest::newRow("shrinks") << QSize(900, 600);
+        QTest::newRow("taller only") << QSize(1400, 1050);
+    }
+    void preparedBackdropFollowsTheWindowSize()
+    {
+        QFETCH(QSize, to);
+        fakes.clock->scale = 1.0;
+        const auto ready = [this] {
+            const QImage &picture = preparedSheetBackdrop();
+            const qreal ratio = navigator->devicePixelRatioF();
+            return picture.size() == navigator->size() * ratio && picture.devicePixelRatio() == ratio;
+        };
+        QTRY_VERIFY(ready());
+        window->resize(to);
+        navigator->resize(to);
+        QVERIFY(preparedSheetBackdrop().isNull());
+        QTRY_VERIFY(ready());
+
+        auto future = VelkaroBottomSheet::show(page, new PickerContent);
+        const auto frame = [this] {
+            QCoreApplication::sendPostedEvents();
+            QEvent request(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(window.get(), &request);
+        };
+        frame();
+        auto *slide = navigator->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(slide != nullptr);
+        slide->pause();
+        slide->setCurrentTime(100);
+        frame();
+        // The sheet holds the picture now: none is kept beside it.
+        QVERIFY(preparedSheetBackdrop().isNull());
+        const QImage sliding = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        // The page's plain ground under the barrier, the same at its top and at the new bottom.
+        QCOMPARE(sliding.pixel(5, to.height() - 5), sliding.pixel(5, 5));
+        QVERIFY(sliding.pixel(5, 5) != page->palette().color(QPalette::Window).rgb());
+
+        slide->setCurrentTime(slide->duration());
+        settle(*navigator);
+        // Standing, the sheet's picture went back as the spare; a resize now lets go of it and
+        // none is made while the sheet stays open.
+        window->resize(to + QSize(40, 40));
+        navigator->resize(to + QSize(40, 40));
+        window->repaint();
+        QCoreApplication::processEvents();
+        QVERIFY(preparedSheetBackdrop().isNull());
+        navigator->pop();
+        settle(*navigator);
+        QTRY_VERIFY(ready());
     }
 
     void rootNavigatorAndMissingNavigator()

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "shared/widgets/bouncing_sheet_route.h"
 
 #include <QEasingCurve>
 #include <QKeyEvent>
@@ -44,7 +45,11 @@ void PageRoute::layoutPage(const QRect &area, double progress, double covered)
     page()->setGeometry(area.translated(x, 0));
 }
 
-Navigator::Navigator(QWidget *parent) : QWidget(parent) {}
+Navigator::Navigator(QWidget *parent) : QWidget(parent)
+{
+    // A sheet pushed here draws the window beneath from a picture: ready before the first one.
+    keepSheetBackdropReady(this);
+}
 
 Navigator::~Navigator()
 {

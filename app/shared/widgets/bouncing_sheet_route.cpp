@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QtMath>
 
 namespace {
@@ -42,6 +43,93 @@ QImage &spareBackdrop()
     return *spare;
 }
 
+// Sheets open now: while one holds the backdrop's picture, no other is made ready beside it.
+int openSheetPages = 0;
+
+// Makes the spare picture ready for `host` ahead of the first sheet, on an idle turn after the
+// window has painted: the picture of the host's size and pixel ratio, its pages written once,
+// so that the first frame of the first slide draws into memory already faulted in (a fresh
+// window-sized picture faults in that frame, tens of milliseconds). A resize lets go of a
+// picture of the old size at once, and the next painted frame brings one of the new size.
+// The window's update request is watched, not the host's paint: a host covered by an opaque
+// page is not painted itself.
+class BackdropReserve final : public QObject {
+public:
+    explicit BackdropReserve(QWidget *host) : QObject(host), m_host(host)
+    {
+        m_idle.setSingleShot(true);
+        connect(&m_idle, &QTimer::timeout, this, [this] {
+            if (wanted())
+                prepare();
+        });
+        host->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_host && event->type() == QEvent::Resize && keeper() == this && !fits(spareBackdrop())) {
+            spareBackdrop() = QImage();
+            // Dragging the window's edge resizes it many times a second: the picture is made
+            // once the size has stood a moment, not at every step.
+            m_idle.start(resizeSettles);
+        } else if (watched == m_host && event->type() == QEvent::Show) {
+            watchWindow();
+        } else if (watched == m_window && event->type() == QEvent::UpdateRequest && !m_idle.isActive() && wanted()) {
+            m_idle.start(0);
+        }
+        return false;
+    }
+
+private:
+    QSize pixels() const { return m_host->size() * m_host->devicePixelRatioF(); }
+    bool fits(const QImage &picture) const
+    {
+        return picture.size() == pixels() && picture.devicePixelRatio() == m_host->devicePixelRatioF();
+    }
+    // The one picture is kept for one host: the outermost one shown last (an inner navigator's
+    // sheets take it and give back one of their size, made again on the next idle turn).
+    static QPointer<BackdropReserve> &keeper()
+    {
+        static QPointer<BackdropReserve> reserve;
+        return reserve;
+    }
+    bool wanted() const
+    {
+        return openSheetPages == 0 && keeper() == this && m_host->isVisible() && !m_host->size().isEmpty()
+               && !fits(spareBackdrop());
+    }
+    void watchWindow()
+    {
+        if (Navigator::of(m_host) == nullptr)
+            keeper() = this;
+        QWidget *window = m_host->window();
+        if (window == m_window)
+            return;
+        if (m_window && m_window != m_host)
+            m_window->removeEventFilter(this);
+        m_window = window;
+        if (window != m_host)
+            window->installEventFilter(this);
+    }
+    void prepare()
+    {
+        spareBackdrop() = QImage();   // one picture at a time
+        QImage picture = Memory::opaqueImageOnHugePages(pixels());
+        if (picture.isNull())
+            return;
+        picture.setDevicePixelRatio(m_host->devicePixelRatioF());
+        picture.fill(m_host->palette().color(QPalette::Window));
+        spareBackdrop() = std::move(picture);
+    }
+
+    static constexpr std::chrono::milliseconds resizeSettles{250};
+
+    QWidget *m_host;
+    QPointer<QWidget> m_window;   // the host's window, whose update requests paint the host
+    QTimer m_idle;
+};
+
 // The whole area of the navigator while a floating sheet is open.
 class SheetRoutePage final : public QWidget {
 public:
@@ -49,6 +137,7 @@ public:
         : m_panel(panel), m_callerMaxHeight(callerMaxHeight), m_callerColour(callerColour),
           m_previousFocus(QApplication::focusWidget())
     {
+        ++openSheetPages;
         setObjectName(QStringLiteral("sheetRoutePage"));
         panel->setParent(this);
         connect(panel, &DesktopSheetContent::panelSizeChanged, this, [this] { layoutPanel(); });
@@ -59,6 +148,7 @@ public:
     }
     ~SheetRoutePage() override
     {
+        --openSheetPages;
         if (!m_backdrop.isNull())
             spareBackdrop() = std::exchange(m_backdrop, QImage());
         // Back to where the keyboard was before the sheet opened.
@@ -344,6 +434,16 @@ private:
 QColor defaultSheetPanelColor(bool dark)
 {
     return dark ? QColor(0xFF080808u) : QColor(Qt::white);
+}
+
+void keepSheetBackdropReady(QWidget *host)
+{
+    new BackdropReserve(host);
+}
+
+const QImage &preparedSheetBackdrop()
+{
+    return spareBackdrop();
 }
 
 std::unique_ptr<Route> makeBouncingBottomSheetRoute(DesktopSheetContent *panel, std::optional<double> callerMaxHeight,

@@ -14,6 +14,8 @@
 #include <optional>
 
 class DesktopSheetContent;
+class QImage;
+class QWidget;
 class Route;
 
 // Near-black on a dark theme, white on a light one.
@@ -21,3 +23,11 @@ QColor defaultSheetPanelColor(bool dark);
 
 std::unique_ptr<Route> makeBouncingBottomSheetRoute(DesktopSheetContent *panel, std::optional<double> callerMaxHeight,
                                                     std::optional<QColor> callerColour);
+
+// Keeps ready, off any frame, the picture the first sheet over `host` takes of the window
+// beneath it: after `host` is painted at a new size or pixel ratio, an idle turn makes one of
+// that size and writes its memory once. Only an outermost host (no navigator above it) does,
+// and none while a sheet is open: one picture in all.
+void keepSheetBackdropReady(QWidget *host);
+// The picture kept for the next sheet (null while none is ready or a sheet holds it).
+const QImage &preparedSheetBackdrop();
