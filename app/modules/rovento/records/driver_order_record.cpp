@@ -30,19 +30,22 @@ QString normalized(const QString &status)
     return lower;
 }
 
+// The class words are looked for in the status of every row of a long list as it is filtered:
+// as UTF-16 words, which are compared as they are, not turned into UTF-16 first for every row
+// as a Latin-1 word is.
 bool isPickupPending(const QString &status)
 {
-    return status.contains("accepted"_L1) || status.contains("ready"_L1);
+    return status.contains(u"accepted") || status.contains(u"ready");
 }
 
 bool isReady(const QString &status)
 {
-    return status.contains("ready"_L1);
+    return status.contains(u"ready");
 }
 
 bool isInTransit(const QString &status)
 {
-    return status.contains("picked"_L1);
+    return status.contains(u"picked");
 }
 
 bool isOpen(const QString &status)
@@ -52,7 +55,7 @@ bool isOpen(const QString &status)
 
 bool isDelivered(const QString &status)
 {
-    return status.contains("delivered"_L1);
+    return status.contains(u"delivered");
 }
 
 bool isShownOnAllPage(const QString &status)
@@ -66,7 +69,7 @@ bool isVisibleInAll(const QString &status)
         return false;
     if (isShownOnAllPage(status))
         return true;
-    for (QLatin1StringView word : {"pending"_L1, "request"_L1, "auction"_L1, "split"_L1, "await"_L1}) {
+    for (QStringView word : {u"pending", u"request", u"auction", u"split", u"await"}) {
         if (status.contains(word))
             return true;
     }
