@@ -515,14 +515,19 @@ std::optional<DriverOrderList> acceptancesFromJsonBytes(const QByteArray &bytes,
     if (!rows->is_array())
         return refuse<DriverOrderList>(why, u"acceptances is not a list"_s);
     const simdjson::dom::array array(*rows);
-    DriverOrderList list;
-    list.reserve(qsizetype(array.size()));
-    const std::shared_ptr<const simdjson::dom::document> &shared = fast->document;
+    // The rows' places in the answer are made in one block that each row's record points into
+    // (and keeps alive, with the document), not one small block per row.
+    auto sources = std::make_shared<std::vector<DriverOrderSource>>();
+    sources->reserve(array.size());
     for (const simdjson::dom::element entry : array) {
         if (!entry.is_object())
             return refuse<DriverOrderList>(why, u"an acceptance is not an object"_s);
-        list.append(std::make_shared<DriverAcceptanceRecord>(std::make_shared<const DriverOrderSource>(DriverOrderSource{shared, entry})));
+        sources->push_back(DriverOrderSource{fast->document, entry});
     }
+    DriverOrderList list;
+    list.reserve(qsizetype(sources->size()));
+    for (const DriverOrderSource &source : *sources)
+        list.append(std::make_shared<DriverAcceptanceRecord>(std::shared_ptr<const DriverOrderSource>(sources, &source)));
     return list;
 }
 
