@@ -71,14 +71,32 @@ int decode()
 {
     const QByteArray answer = acceptancesAnswer(10000);
     qsizetype shown = 0;
-    const Bench::Series times = Bench::timeRounds(25, [&] {
-        const std::optional<DriverOrderList> rows = DriverOrderReplies::acceptancesFromJsonBytes(answer);
-        qsizetype open = 0;
-        for (const DriverOrderRef &row : *rows)
-            open += DriverStatus::isOpen(row->status());
-        shown = open;
-    });
+    Bench::Series times;
+    // What each round spent besides its wall time, to tell a round that waited for the core
+    // from one that wrote into fresh pages.
+    Bench::FrameCost worstCost;
+    long preemptions = 0;
+    for (int round = 0; round < 25; ++round) {
+        const Bench::FrameCost costBefore = Bench::threadCostNow();
+        const auto start = Bench::Clock::now();
+        {
+            const std::optional<DriverOrderList> rows = DriverOrderReplies::acceptancesFromJsonBytes(answer);
+            qsizetype open = 0;
+            for (const DriverOrderRef &row : *rows)
+                open += DriverStatus::isOpen(row->status());
+            shown = open;
+        }
+        const double ms = msSince(start);
+        const Bench::FrameCost cost = Bench::costSince(costBefore);
+        preemptions += cost.preemptions;
+        if (times.isEmpty() || ms > times.worst())
+            worstCost = cost;
+        times.add(ms);
+    }
     std::printf("(a %.1f MB answer, %lld open)\n", double(answer.size()) / 1e6, qlonglong(shown));
+    std::printf("  (worst round: %.2f ms CPU, %ld pages faulted in, %ld waits, %ld preemptions; first round %.2f ms; "
+                "%ld preemptions in all rounds)\n",
+                worstCost.cpuMs, worstCost.faults, worstCost.waits, worstCost.preemptions, times.values().first(), preemptions);
     Bench::checkWorst("decode + filter 10,000 acceptances", times, 20);
     return Bench::exitCode();
 }

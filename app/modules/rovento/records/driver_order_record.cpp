@@ -30,19 +30,22 @@ QString normalized(const QString &status)
     return lower;
 }
 
+// The class words are looked for in the status of every row of a long list as it is filtered:
+// as UTF-16 words, which are compared as they are, not turned into UTF-16 first for every row
+// as a Latin-1 word is.
 bool isPickupPending(const QString &status)
 {
-    return status.contains("accepted"_L1) || status.contains("ready"_L1);
+    return status.contains(u"accepted") || status.contains(u"ready");
 }
 
 bool isReady(const QString &status)
 {
-    return status.contains("ready"_L1);
+    return status.contains(u"ready");
 }
 
 bool isInTransit(const QString &status)
 {
-    return status.contains("picked"_L1);
+    return status.contains(u"picked");
 }
 
 bool isOpen(const QString &status)
@@ -52,7 +55,7 @@ bool isOpen(const QString &status)
 
 bool isDelivered(const QString &status)
 {
-    return status.contains("delivered"_L1);
+    return status.contains(u"delivered");
 }
 
 bool isShownOnAllPage(const QString &status)
@@ -66,7 +69,7 @@ bool isVisibleInAll(const QString &status)
         return false;
     if (isShownOnAllPage(status))
         return true;
-    for (QLatin1StringView word : {"pending"_L1, "request"_L1, "auction"_L1, "split"_L1, "await"_L1}) {
+    for (QStringView word : {u"pending", u"request", u"auction", u"split", u"await"}) {
         if (status.contains(word))
             return true;
     }
@@ -512,14 +515,19 @@ std::optional<DriverOrderList> acceptancesFromJsonBytes(const QByteArray &bytes,
     if (!rows->is_array())
         return refuse<DriverOrderList>(why, u"acceptances is not a list"_s);
     const simdjson::dom::array array(*rows);
-    DriverOrderList list;
-    list.reserve(qsizetype(array.size()));
-    const std::shared_ptr<const simdjson::dom::document> &shared = fast->document;
+    // The rows' places in the answer are made in one block that each row's record points into
+    // (and keeps alive, with the document), not one small block per row.
+    auto sources = std::make_shared<std::vector<DriverOrderSource>>();
+    sources->reserve(array.size());
     for (const simdjson::dom::element entry : array) {
         if (!entry.is_object())
             return refuse<DriverOrderList>(why, u"an acceptance is not an object"_s);
-        list.append(std::make_shared<DriverAcceptanceRecord>(std::make_shared<const DriverOrderSource>(DriverOrderSource{shared, entry})));
+        sources->push_back(DriverOrderSource{fast->document, entry});
     }
+    DriverOrderList list;
+    list.reserve(qsizetype(sources->size()));
+    for (const DriverOrderSource &source : *sources)
+        list.append(std::make_shared<DriverAcceptanceRecord>(std::shared_ptr<const DriverOrderSource>(sources, &source)));
     return list;
 }
 
