@@ -38,6 +38,16 @@ public:
     QPushButton *choose;
 };
 
+// Counts the paints of the widgets it is installed on.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 DesktopSheetContent *openPanel(const QWidget *within)
 {
     return within->window()->findChild<DesktopSheetContent *>(QStringLiteral("sheetPanel"));
@@ -263,14 +273,7 @@ private slots:
     void aSheetNotYetComeInPaintsNothingBeneath()
     {
         fakes.clock->scale = 1.0;
-        struct PaintCounter : QObject {
-            int paints = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                paints += event->type() == QEvent::Paint;
-                return false;
-            }
-        } beneath;
+        PaintCounter beneath;
         page->installEventFilter(&beneath);
         const auto onScreen = [this] { return window->screen()->grabWindow(window->winId()).toImage(); };
         const QImage before = onScreen();
@@ -303,14 +306,7 @@ private slots:
     {
         QFETCH(int, frameMs);
         fakes.clock->scale = 1.0;
-        struct PaintCounter : QObject {
-            int paints = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                paints += event->type() == QEvent::Paint;
-                return false;
-            }
-        } content;
+        PaintCounter content;
         auto *picker = new PickerContent;
         picker->choose->installEventFilter(&content);
         picker->field->installEventFilter(&content);
