@@ -8,7 +8,10 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QPainter>
 #include <QRawFont>
+#include <QTextLayout>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -27,7 +30,128 @@ qreal pixelSize(const QFont &font)
     return font.pointSizeF() * 96.0 / 72.0;
 }
 
+// How a label is set up for one picture of the comparisons below.
+struct LabelSetup {
+    QString text;
+    VelkaroText::Style style;
+    int width = 0;
+    bool wrap = false;
+    int maxLines = 0;
+    bool elide = true;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+};
+
+// The lines of `text` and the baseline of each, broken as the label breaks them.
+QList<QPair<QString, qreal>> referenceLines(const LabelSetup &setup, const QString &text, const QFont &font, qreal lineHeight)
+{
+    const QFontMetricsF metrics(font);
+    const qreal baseline = (lineHeight - metrics.height()) / 2 + metrics.ascent();
+    QList<QPair<QString, qreal>> lines;
+    if (!setup.wrap || setup.maxLines == 1) {
+        QString line = text;
+        line.replace(u'\n', u' ');
+        if (setup.elide && metrics.horizontalAdvance(line) > setup.width + 0.01)
+            line = metrics.elidedText(line, Qt::ElideRight, setup.width);
+        return {{line, baseline}};
+    }
+    QString content = text;
+    content.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(content, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int index = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++index) {
+        line.setLineWidth(setup.width);
+        const qreal y = index * lineHeight + baseline;
+        if (setup.maxLines > 0 && index == setup.maxLines - 1 && line.textStart() + line.textLength() < content.size()) {
+            QString rest = content.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, u' ');
+            lines.append({setup.elide ? metrics.elidedText(rest, Qt::ElideRight, setup.width) : rest, y});
+            break;
+        }
+        QString part = content.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
+            part.chop(1);
+        lines.append({part, y});
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// `text` painted line by line with QPainter::drawText, as the label painted before it kept its
+// shaped lines.
+void paintReference(QPainter &painter, const VelkaroText &label, const LabelSetup &setup, const QString &text,
+                    qreal opacity, qreal offsetY)
+{
+    const VelkaroTextStyle style = label.textStyle();
+    const QFont font = style.font();
+    const QFontMetricsF metrics(font);
+    const qreal lineHeight = style.lineHeight > 0 ? style.lineHeight * style.size * VelkaroTheme::textScale() : metrics.height();
+    const QList<QPair<QString, qreal>> lines = referenceLines(setup, text, font, lineHeight);
+    const qreal height = qMax<qsizetype>(1, lines.size()) * lineHeight;
+    painter.setOpacity(opacity);
+    qreal top = 0;
+    if (setup.alignment & Qt::AlignVCenter)
+        top = (label.height() - height) / 2;
+    else if (setup.alignment & Qt::AlignBottom)
+        top = label.height() - height;
+    top += offsetY;
+    for (const auto &[line, y] : lines) {
+        // The advance as the label measured it: with the painter's font, not the style's.
+        const qreal advance = metrics.horizontalAdvance(line);
+        qreal x = 0;
+        if (setup.alignment & Qt::AlignHCenter)
+            x = (label.width() - advance) / 2;
+        else if (setup.alignment & Qt::AlignRight)
+            x = label.width() - advance;
+        painter.drawText(QPointF(x, top + y), line);
+    }
+}
+
+QImage blankPicture(QSize size, qreal dpr)
+{
+    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(QColor(250, 248, 240));
+    return image;
+}
+
+QPainter *beginReference(QImage &image, const VelkaroText &label)
+{
+    // A widget's painter lays text in the application's direction, not the widget's.
+    auto *painter = new QPainter(&image);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    painter->setFont(label.textStyle().font());
+    painter->setPen(label.textStyle().resolvedColor(&label));
+    painter->setClipRect(label.rect());
+    return painter;
+}
+
+void setUp(VelkaroText &label, const LabelSetup &setup)
+{
+    label.setTextStyle(setup.style);
+    label.setWordWrap(setup.wrap);
+    label.setMaxLines(setup.maxLines);
+    label.setElide(setup.elide);
+    label.setAlignment(setup.alignment);
+    label.setLayoutDirection(setup.direction);
+    const int height = setup.wrap ? label.heightForWidth(setup.width) : label.sizeHint().height();
+    label.resize(setup.width, height + 6);
+}
+
+QImage pictureOf(VelkaroText &label, qreal dpr)
+{
+    QImage image = blankPicture(label.size(), dpr);
+    label.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(LabelSetup)
 
 class TestVelkaroTheme : public QObject {
     Q_OBJECT
@@ -240,6 +364,115 @@ private slots:
         QVERIFY(text.heightForWidth(40) > text.heightForWidth(300));
         text.setMaxLines(1);
         QCOMPARE(text.heightForWidth(40), text.heightForWidth(300));
+    }
+
+    // The label keeps its lines shaped between paints; what it paints must stay what drawing
+    // each line as text paints, pixel for pixel.
+    void paintsAsDrawingItsLinesAsText_data()
+    {
+        QTest::addColumn<LabelSetup>("setup");
+        QTest::addColumn<qreal>("dpr");
+        const QString words = QStringLiteral("Fresh bread, olives and two litres of milk for the evening");
+        const QString arabic = QStringLiteral("طلبك في الطريق إلى المتجر الآن");
+        const QString mixed = QStringLiteral("Order 1042 طلبك جاهز ✓");
+        const QString emoji = QStringLiteral("Delivered 🎉 thanks 👍 Спасибо");
+        const QList<QPair<const char *, LabelSetup>> setups{
+            {"body", {words, &VelkaroTheme::bodyMedium, 600}},
+            {"small hint", {words, &VelkaroTheme::bodySmall, 600}},
+            {"title small", {QStringLiteral("Today's orders"), &VelkaroTheme::titleSmall, 300}},
+            {"title large", {QStringLiteral("Welcome back"), &VelkaroTheme::titleLarge, 400}},
+            {"bold spaced", {words, VelkaroText::inkStyle(17.5, 700, 0.8, 0.3), 700}},
+            {"light odd size", {words, VelkaroText::inkStyle(11.3, 300), 500}},
+            {"elided", {words, &VelkaroTheme::bodyMedium, 170}},
+            {"clipped", {words, &VelkaroTheme::bodyMedium, 170, false, 0, false}},
+            {"wrapped", {words, &VelkaroTheme::bodyMedium, 190, true}},
+            {"wrapped at three lines", {words + u' ' + words, &VelkaroTheme::bodySmall, 150, true, 3}},
+            {"new lines", {QStringLiteral("first line\nsecond line\n\nfourth"), &VelkaroTheme::bodyMedium, 300, true}},
+            {"centred", {words, &VelkaroTheme::bodyMedium, 190, true, 0, true, Qt::AlignHCenter | Qt::AlignTop}},
+            {"right", {QStringLiteral("12.40 €"), &VelkaroTheme::titleMedium, 240, false, 0, true, Qt::AlignRight | Qt::AlignBottom}},
+            {"arabic", {arabic, &VelkaroTheme::bodyMedium, 400}},
+            {"arabic right to left", {arabic, &VelkaroTheme::bodyMedium, 400, false, 0, true, Qt::AlignRight | Qt::AlignVCenter, Qt::RightToLeft}},
+            {"arabic wrapped", {arabic + u' ' + arabic, &VelkaroTheme::bodyMedium, 160, true, 2}},
+            {"mixed directions", {mixed, &VelkaroTheme::bodyMedium, 400}},
+            {"mixed right to left", {mixed, &VelkaroTheme::bodyMedium, 400, false, 0, true, Qt::AlignLeft | Qt::AlignVCenter, Qt::RightToLeft}},
+            {"emoji and cyrillic", {emoji, &VelkaroTheme::bodyMedium, 400}},
+            {"emoji elided", {emoji, &VelkaroTheme::titleSmall, 120}},
+        };
+        for (const auto &[name, setup] : setups) {
+            for (qreal dpr : {1.0, 2.0})
+                QTest::addRow("%s @%gx", name, dpr) << setup << dpr;
+        }
+    }
+
+    void paintsAsDrawingItsLinesAsText()
+    {
+        QFETCH(LabelSetup, setup);
+        QFETCH(qreal, dpr);
+        auto context = themed(true);
+        auto *label = new VelkaroText(setup.text, setup.style, context.get());
+        setUp(*label, setup);
+
+        QImage expected = blankPicture(label->size(), dpr);
+        {
+            std::unique_ptr<QPainter> painter(beginReference(expected, *label));
+            paintReference(*painter, *label, setup, setup.text, 1, 0);
+        }
+        QCOMPARE(pictureOf(*label, dpr), expected);
+        // Painted again from the kept lines, and once the text size has changed the font.
+        QCOMPARE(pictureOf(*label, dpr), expected);
+        AppSettings::instance().setRoventoTextSize(QStringLiteral("Large"));
+        AppearanceController::instance().apply();
+        setUp(*label, setup);
+        QImage larger = blankPicture(label->size(), dpr);
+        {
+            std::unique_ptr<QPainter> painter(beginReference(larger, *label));
+            paintReference(*painter, *label, setup, setup.text, 1, 0);
+        }
+        QVERIFY(larger != expected);
+        QCOMPARE(pictureOf(*label, dpr), larger);
+    }
+
+    // Halfway through a change both texts show at their opacities and offsets.
+    void aChangingTextPaintsAsDrawingBothAsText_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<qreal>("dpr");
+        for (qreal dpr : {1.0, 2.0}) {
+            QTest::addRow("cross-fade @%gx", dpr) << int(VelkaroText::TextChange::CrossFade) << dpr;
+            QTest::addRow("rise @%gx", dpr) << int(VelkaroText::TextChange::Rise) << dpr;
+        }
+    }
+
+    void aChangingTextPaintsAsDrawingBothAsText()
+    {
+        QFETCH(int, change);
+        QFETCH(qreal, dpr);
+        auto context = themed(false);
+        const LabelSetup setup{QStringLiteral("14 min"), &VelkaroTheme::titleMedium, 160};
+        auto *label = new VelkaroText(setup.text, setup.style, context.get());
+        setUp(*label, setup);
+        // Time at its own pace, so that the change can be stopped at a known point.
+        fakes.clock->scale = 1;
+        label->setTextChange(VelkaroText::TextChange(change), std::chrono::milliseconds(100000), 0.5);
+        context->show();
+        QVERIFY(QTest::qWaitForWindowExposed(context.get()));
+        label->setText(QStringLiteral("12 min"));
+        auto *run = label->findChild<QVariantAnimation *>();
+        QVERIFY(run != nullptr);
+        QCOMPARE(run->state(), QAbstractAnimation::Running);
+        QVERIFY(run->duration() > 0);
+        run->setCurrentTime(run->duration() * 3 / 10);
+        const qreal in = run->currentValue().toReal();
+        QVERIFY(in > 0.1 && in < 0.9);
+
+        const qreal rise = VelkaroText::TextChange(change) == VelkaroText::TextChange::Rise ? 0.5 * label->height() : 0;
+        QImage expected = blankPicture(label->size(), dpr);
+        {
+            std::unique_ptr<QPainter> painter(beginReference(expected, *label));
+            paintReference(*painter, *label, setup, setup.text, 1 - in, rise * in);
+            paintReference(*painter, *label, setup, QStringLiteral("12 min"), in, rise * (1 - in));
+        }
+        QCOMPARE(pictureOf(*label, dpr), expected);
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <QTextLine>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -17,6 +18,24 @@ qreal lineHeightOf(const VelkaroTextStyle &style, const QFontMetricsF &metrics)
     if (style.lineHeight > 0)
         return style.lineHeight * style.size * VelkaroTheme::textScale();
     return metrics.height();
+}
+
+// Whether `line` has a right-to-left character or an explicit direction mark.
+bool needsBidi(const QString &line)
+{
+    for (const QChar c : line) {
+        if (c.unicode() < 0x0590)
+            continue;
+        switch (c.direction()) {
+        case QChar::DirR: case QChar::DirAL: case QChar::DirAN:
+        case QChar::DirRLE: case QChar::DirRLO: case QChar::DirLRE: case QChar::DirLRO: case QChar::DirPDF:
+        case QChar::DirRLI: case QChar::DirLRI: case QChar::DirFSI: case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -120,15 +139,15 @@ void VelkaroText::invalidate()
     update();
 }
 
-VelkaroText::Layout VelkaroText::layoutOf(const QString &content, qreal width) const
+VelkaroText::CachedLayout &VelkaroText::cachedOf(const QString &content, qreal width) const
 {
     // The style is read every time: a theme or text scale change shows in its font.
     const VelkaroTextStyle style = textStyle();
     const QFont font = style.font();
     const qreal lineHeight = lineHeightOf(style, QFontMetricsF(font));
-    for (const CachedLayout &cached : m_cached) {
+    for (CachedLayout &cached : m_cached) {
         if (cached.width == width && cached.lineHeight == lineHeight && cached.text == content && cached.font == font)
-            return cached.layout;
+            return cached;
     }
     CachedLayout &slot = m_cached[m_nextCached];
     m_nextCached = (m_nextCached + 1) % 2;
@@ -137,7 +156,8 @@ VelkaroText::Layout VelkaroText::layoutOf(const QString &content, qreal width) c
     slot.width = width;
     slot.font = font;
     slot.lineHeight = lineHeight;
-    return slot.layout;
+    slot.shaped = {};
+    return slot;
 }
 
 VelkaroText::Layout VelkaroText::measure(const QString &content, qreal width, const QFont &font, qreal lineHeight) const
@@ -248,7 +268,12 @@ void VelkaroText::drawText(QPainter &painter, const QString &text, qreal opacity
 {
     if (text.isEmpty() || opacity <= 0)
         return;
-    const Layout layout = layoutOf(text, width());
+    CachedLayout &cached = cachedOf(text, width());
+    const Layout &layout = cached.layout;
+    ShapedLines &shaped = cached.shaped;
+    const int dpi = painter.device()->logicalDpiY();
+    if (!shaped.valid || shaped.dpi != dpi || shaped.direction != painter.layoutDirection() || shaped.font != painter.font())
+        shaped = shapeLines(layout, painter);
     painter.setOpacity(opacity);
 
     qreal top = 0;
@@ -265,8 +290,61 @@ void VelkaroText::drawText(QPainter &painter, const QString &text, qreal opacity
             x = (width() - lineWidth) / 2;
         else if (m_alignment & Qt::AlignRight)
             x = width() - lineWidth;
-        painter.drawText(QPointF(x, top + origin.y()), line);
+        if (shaped.asText) {
+            painter.drawText(QPointF(x, top + origin.y()), line);
+            continue;
+        }
+        // QPainter::drawText starts a line at its x cut to Qt's fixed-point unit (1/64 px, as
+        // QFixed::fromReal cuts) before the transform scales it: so do the runs, or text lands
+        // a subpixel apart.
+        const QPointF at(int(x * 64) / 64.0, top + origin.y());
+        for (const QGlyphRun &run : shaped.runs[i])
+            painter.drawGlyphRun(at, run);
     }
+}
+
+VelkaroText::ShapedLines VelkaroText::shapeLines(const Layout &layout, const QPainter &painter)
+{
+    ShapedLines shaped;
+    shaped.font = painter.font();
+    shaped.dpi = painter.device()->logicalDpiY();
+    shaped.direction = painter.layoutDirection();
+    shaped.valid = true;
+    // A text with right-to-left parts, or laid right to left, keeps Qt's own drawing: the
+    // runs of a bidirectional line do not always land where drawText puts them.
+    shaped.asText = shaped.direction == Qt::RightToLeft;
+    for (qsizetype i = 0; i < layout.lines.size() && !shaped.asText; ++i)
+        shaped.asText = needsBidi(layout.lines[i].first);
+    if (shaped.asText)
+        return shaped;
+    // Shaped as QPainter::drawText shapes a line: the whole line in the painter's font and
+    // direction, unwrapped, laid from its left edge.
+    QTextOption option;
+    option.setTextDirection(shaped.direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    QList<QList<QGlyphRun>> runs;
+    runs.reserve(layout.lines.size());
+    for (const auto &[line, origin] : layout.lines) {
+        QTextLayout shaper(line, shaped.font);
+        shaper.setTextOption(option);
+        shaper.beginLayout();
+        QTextLine textLine = shaper.createLine();
+        if (textLine.isValid())
+            textLine.setLineWidth(unbounded);
+        shaper.endLayout();
+        QList<QGlyphRun> lineRuns = textLine.isValid() ? textLine.glyphRuns() : QList<QGlyphRun>();
+        const qreal baseline = textLine.isValid() ? textLine.ascent() : 0;
+        for (QGlyphRun &run : lineRuns) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &position : positions)
+                position.ry() -= baseline;
+            run.setPositions(positions);
+        }
+        runs.append(std::move(lineRuns));
+    }
+    shaped.runs = std::move(runs);
+    return shaped;
 }
 
 void showSubtitle(VelkaroText *&view, const std::optional<QString> &subtitle, QBoxLayout *column)

@@ -8,6 +8,8 @@
 
 #include "shared/widgets/velkaro_theme.h"
 
+#include <QFont>
+#include <QGlyphRun>
 #include <QWidget>
 
 #include <chrono>
@@ -65,6 +67,16 @@ private:
         QSizeF size;
         bool truncated = false;
     };
+    // The lines of a layout shaped once for the painter's font: painting glyph runs skips
+    // Qt's itemizing and shaping of every line on every paint.
+    struct ShapedLines {
+        QFont font;                             // the painter's font, resolved for its device
+        int dpi = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool valid = false;
+        bool asText = false;                    // drawn as text, line by line (see shapeLines)
+        QList<QList<QGlyphRun>> runs;           // each line's runs, from the start of its baseline
+    };
     // A laid-out text with what it was laid out for: a layout pass asks for the same text at the
     // same width many times (size hints, heights for widths, the paint).
     struct CachedLayout {
@@ -73,9 +85,12 @@ private:
         QFont font;
         qreal lineHeight = 0;
         Layout layout;
+        ShapedLines shaped;
     };
     Layout layoutFor(qreal width) const { return layoutOf(m_text, width); }
-    Layout layoutOf(const QString &text, qreal width) const;
+    Layout layoutOf(const QString &text, qreal width) const { return cachedOf(text, width).layout; }
+    CachedLayout &cachedOf(const QString &text, qreal width) const;
+    static ShapedLines shapeLines(const Layout &layout, const QPainter &painter);
     void drawText(QPainter &painter, const QString &text, qreal opacity, qreal offsetY) const;
     void invalidate();
     Layout measure(const QString &text, qreal width, const QFont &font, qreal lineHeight) const;
