@@ -4,6 +4,7 @@
 #include "shared/widgets/shell_sidebar.h"
 #include "shared/widgets/velkaro_tap.h"
 
+#include <QPainter>
 #include <QScreen>
 #include <QtTest>
 
@@ -204,6 +205,50 @@ private slots:
                 }
             }
             QVERIFY2(ink > 20, light ? "no black mark on the light look" : "no white mark on the dark look");
+        }
+    }
+
+    // The logo at rest is drawn from a layer made once per size: its pixels are those of the
+    // logo scaled smoothly into its place on the sidebar's own colour, at every width a drag
+    // goes through (also one it comes back to, and at widths whose logo does not start on a
+    // whole pixel).
+    void restingLogoHasThePixelsOfTheLogoScaledInPlace_data()
+    {
+        QTest::addColumn<bool>("light");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("light") << true << QList<int>{240, 251, 307, 251};
+        QTest::newRow("dark") << false << QList<int>{233, 290, 233};
+    }
+    void restingLogoHasThePixelsOfTheLogoScaledInPlace()
+    {
+        QFETCH(bool, light);
+        QFETCH(QList<int>, widths);
+        ShellSidebar sidebar;
+        SidebarLook expanded = look();
+        expanded.isLight = light;
+        sidebar.setLook(expanded);
+        const QPixmap logo(light ? QStringLiteral(":/assets/images/penvira_logo_dark.png")
+                                 : QStringLiteral(":/assets/images/penvira_logo_light.png"));
+        QVERIFY(!logo.isNull());
+        for (int width : widths) {
+            sidebar.animateToWidth(width);
+            sidebar.setFixedWidth(width);
+            sidebar.resize(width, 700);
+            // The sidebar's padding and logo box, above the first entry.
+            const QRectF area(12, 12, width - 24, 110);
+            const QSizeF size = QSizeF(logo.size()).scaled(area.size(), Qt::KeepAspectRatio);
+            const QRectF target(QPointF(area.left(), area.center().y() - size.height() / 2), size);
+            QImage expected(width, 12 + 110, QImage::Format_ARGB32_Premultiplied);
+            expected.fill(light ? Qt::white : Qt::black);
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(target, logo, QRectF(logo.rect()));
+            painter.end();
+            // The hairline at the right-hand edge is not the logo's.
+            const QRect compared(0, 0, width - 1, expected.height());
+            const QImage shown = sidebar.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(shown.copy(compared), expected.copy(compared));
         }
     }
 };

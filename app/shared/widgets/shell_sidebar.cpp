@@ -13,6 +13,7 @@
 #include <QPixmapCache>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -53,6 +54,35 @@ QPixmap tintedPixmap(const QString &path, const QColor &colour)
     painter.end();
     QPixmapCache::insert(key, out);
     return out;
+}
+
+// The logo `pixmap` scaled smoothly into `target` (its offset within a whole pixel) on a clear
+// layer, kept in the pixmap cache: drawn over the sidebar at a whole pixel it gives the pixels
+// the scaled logo drawn there directly gives, without scaling it again at every paint.
+QPixmap logoLayer(const QPixmap &pixmap, const QRectF &target, qreal dpr, bool expanded, bool light)
+{
+    const QString key = QStringLiteral("sidebar-logo:%1:%2:%3:%4:%5:%6:%7")
+                            .arg(expanded)
+                            .arg(light)
+                            .arg(target.x())
+                            .arg(target.y())
+                            .arg(target.width())
+                            .arg(target.height())
+                            .arg(dpr);
+    QPixmap layer;
+    if (QPixmapCache::find(key, &layer))
+        return layer;
+    const QSizeF logical(std::ceil(target.right()), std::ceil(target.bottom()));
+    layer = QPixmap((logical * dpr).toSize());
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    QPainter painter(&layer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+    painter.end();
+    QPixmapCache::insert(key, layer);
+    return layer;
 }
 
 QColor withAlpha(QColor colour, qreal alpha)
@@ -311,6 +341,15 @@ void ShellSidebar::paintLogo(QPainter &painter)
             target.moveTopLeft(QPointF(area.left(), area.center().y() - size.height() / 2));
         else
             target.moveCenter(area.center());
+        if (scale == 1.0 && alpha * opacity >= 1.0 && painter.transform().type() <= QTransform::TxTranslate) {
+            // At rest the logo is drawn from a layer made once per size and place (a drag
+            // resizes it at every step and comes back through the same widths).
+            const QPointF origin(std::floor(target.left()), std::floor(target.top()));
+            const QPixmap layer = logoLayer(pixmap, target.translated(-origin), painter.device()->devicePixelRatio(),
+                                            expanded, m_look.isLight);
+            painter.drawPixmap(origin, layer);
+            return;
+        }
         painter.save();
         painter.setOpacity(alpha * opacity);
         painter.translate(target.center());
