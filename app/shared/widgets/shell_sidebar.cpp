@@ -341,12 +341,14 @@ void ShellSidebar::paintLogo(QPainter &painter)
             target.moveTopLeft(QPointF(area.left(), area.center().y() - size.height() / 2));
         else
             target.moveCenter(area.center());
-        if (scale == 1.0 && alpha * opacity >= 1.0 && painter.transform().type() <= QTransform::TxTranslate) {
-            // At rest the logo is drawn from a layer made once per size and place (a drag
-            // resizes it at every step and comes back through the same widths).
+        // At rest the logo is drawn from a layer made once per size and place (a drag resizes
+        // it at every step and comes back through the same widths). A whole pixel of the
+        // sidebar must be a whole pixel of the device for the layer to land on the same pixels.
+        const qreal dpr = painter.device()->devicePixelRatio();
+        if (scale == 1.0 && alpha * opacity >= 1.0 && painter.transform().type() == QTransform::TxNone
+            && dpr == std::round(dpr)) {
             const QPointF origin(std::floor(target.left()), std::floor(target.top()));
-            const QPixmap layer = logoLayer(pixmap, target.translated(-origin), painter.device()->devicePixelRatio(),
-                                            expanded, m_look.isLight);
+            const QPixmap layer = logoLayer(pixmap, target.translated(-origin), dpr, expanded, m_look.isLight);
             painter.drawPixmap(origin, layer);
             return;
         }
