@@ -383,7 +383,8 @@ bool FastListReading::Work::index()
     // next answer is a little longer, as a busy merchant's list is after every new order: they
     // grow with room to spare, and never shrink.
     const size_t room = std::max<size_t>(length + length / 4, 64 * 1024);
-    if (lists->parser.capacity() < length && !lists->allocate(room))
+    // A parser made just now has no buffers at all, not even for an empty answer.
+    if ((!lists->parser.implementation || lists->parser.capacity() < length) && !lists->allocate(room))
         return fail(), false;
     const char *base = answer.constData();
     simdjson::internal::dom_parser_implementation &stages = *lists->parser.implementation;
