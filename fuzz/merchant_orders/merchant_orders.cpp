@@ -1,7 +1,8 @@
 // The order desk's readers: any JSON answer reads as an orders reply (or is refused) without a
 // crash, every accessor of every order answers, the filters keep a subset with the pinned
-// orders first, and the revenue series stays within its 600 buckets; the driver, position and
-// payment-method replies read the same way.
+// orders first, and the revenue series stays within its 600 buckets; the answer read in steps
+// gives what it gives read at once; the driver, position and payment-method replies read the
+// same way.
 #include "fuzz_support.h"
 
 #include "modules/ravevidi/orders/order_rules.h"
@@ -38,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The fast reader of the answer's bytes agrees with the general one.
     const std::optional<OrdersReply> fast = OrdersReply::fromJsonBytes(bytes);
     FUZZ_CHECK(fast.has_value() == (reply.has_value() && QJsonDocument::fromJson(bytes).isObject()));
+    // Read in steps, as the page reads a long answer between frames, it gives what one reading
+    // at once gives.
+    OrdersReplyReading reading(bytes, OrdersReply(), OrderList());
+    while (!reading.advance(OrdersReplyReading::Clock::now())) {
+    }
+    const std::optional<OrdersReply> inSteps = reading.take();
+    FUZZ_CHECK(inSteps.has_value() == fast.has_value());
     if (!reply)
         return 0;
     if (fast) {
@@ -61,6 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             // integer, the fast reader as a double, and QJsonObject's == tells them apart.
             FUZZ_CHECK(sameJson(fast->orders[i]->fields(), reply->orders[i]->fields()));
         }
+        // Only now, once the records have been kept again: opening one in full means the next
+        // reading makes it anew.
+        FUZZ_CHECK(inSteps->orders.size() == fast->orders.size());
+        for (qsizetype i = 0; i < fast->orders.size(); ++i) {
+            FUZZ_CHECK(inSteps->orders[i]->idText() == fast->orders[i]->idText());
+            FUZZ_CHECK(sameJson(inSteps->orders[i]->fields(), fast->orders[i]->fields()));
+        }
+        FUZZ_CHECK(inSteps->totalOrders() == fast->totalOrders());
     }
     FUZZ_CHECK(reply->totalOrders() >= 0 || reply->hasStats);
     (void)reply->totalRevenue();
