@@ -16,6 +16,8 @@ constexpr std::array<std::string_view, 2> fieldNames{"id", "status"};
 
 // What the reader told: the entries of the last list, as their texts and asked fields.
 struct Collector : Json::FastListVisitor {
+    // Takes each value as the orders' reader does, swapping it for an undefined one.
+    bool takes = false;
     int listsBegun = 0;
     QList<Json::FastObject> objects;
     QList<QJsonArray> fields;
@@ -27,7 +29,7 @@ struct Collector : Json::FastListVisitor {
         fields.clear();
     }
 
-    void entry(Json::FastObject object, std::span<const QJsonValue> values, std::span<const QString> texts) override
+    void entry(Json::FastObject object, std::span<QJsonValue> values, std::span<const QString> texts) override
     {
         objects.append(object);
         QJsonArray asked;
@@ -39,6 +41,12 @@ struct Collector : Json::FastListVisitor {
             QCOMPARE(texts[i].isNull(), !value.isString());
         }
         fields.append(asked);
+        if (takes) {
+            for (QJsonValue &value : values) {
+                QJsonValue taken(QJsonValue::Undefined);
+                taken.swap(value);
+            }
+        }
     }
 };
 
@@ -83,28 +91,32 @@ private slots:
         QFETCH(QByteArray, answer);
         const QJsonArray general = QJsonDocument::fromJson(answer).object().value("orders"_L1).toArray();
         for (const QByteArray &bytes : bothLayouts(answer)) {
-            Collector collector;
-            const std::optional<Json::FastListTop> top = Json::readFastList(bytes, "orders", members, fieldNames, collector);
-            QVERIFY(top);
-            QCOMPARE(top->list, Json::FastListTop::List::Array);
-            QVERIFY(top->entriesAreObjects);
-            QCOMPARE(collector.objects.size(), general.size());
-            for (qsizetype i = 0; i < general.size(); ++i) {
-                const std::string_view text = collector.objects[i].text();
-                const QByteArray own(text.data(), qsizetype(text.size()));
-                QVERIFY2(own.startsWith('{') && own.endsWith('}'), own.constData());
-                QCOMPARE(QJsonDocument::fromJson(own).object(), general[i].toObject());
-                // A field beyond the asked ones is read again from that text.
-                const QJsonObject entry = general[i].toObject();
-                for (auto field = entry.begin(); field != entry.end(); ++field)
-                    QCOMPARE(collector.objects[i].field(field.key()), field.value());
-                QCOMPARE(collector.objects[i].field(u"absent"), QJsonValue(QJsonValue::Undefined));
-                // As values (a whole number written with a fraction is an integer to Qt's
-                // reader, a double to the fast one, and a list compares the types too).
-                const QJsonArray &told = collector.fields[i];
-                QCOMPARE(told.size(), 2);
-                QCOMPARE(told[0], entry.contains("id"_L1) ? entry.value("id"_L1) : QJsonValue(u"<absent>"_s));
-                QCOMPARE(told[1], entry.contains("status"_L1) ? entry.value("status"_L1) : QJsonValue(u"<absent>"_s));
+            // A visitor that takes the values finds the next entry's as one that leaves them.
+            for (const bool takes : {false, true}) {
+                Collector collector;
+                collector.takes = takes;
+                const std::optional<Json::FastListTop> top = Json::readFastList(bytes, "orders", members, fieldNames, collector);
+                QVERIFY(top);
+                QCOMPARE(top->list, Json::FastListTop::List::Array);
+                QVERIFY(top->entriesAreObjects);
+                QCOMPARE(collector.objects.size(), general.size());
+                for (qsizetype i = 0; i < general.size(); ++i) {
+                    const std::string_view text = collector.objects[i].text();
+                    const QByteArray own(text.data(), qsizetype(text.size()));
+                    QVERIFY2(own.startsWith('{') && own.endsWith('}'), own.constData());
+                    QCOMPARE(QJsonDocument::fromJson(own).object(), general[i].toObject());
+                    // A field beyond the asked ones is read again from that text.
+                    const QJsonObject entry = general[i].toObject();
+                    for (auto field = entry.begin(); field != entry.end(); ++field)
+                        QCOMPARE(collector.objects[i].field(field.key()), field.value());
+                    QCOMPARE(collector.objects[i].field(u"absent"), QJsonValue(QJsonValue::Undefined));
+                    // As values (a whole number written with a fraction is an integer to Qt's
+                    // reader, a double to the fast one, and a list compares the types too).
+                    const QJsonArray &told = collector.fields[i];
+                    QCOMPARE(told.size(), 2);
+                    QCOMPARE(told[0], entry.contains("id"_L1) ? entry.value("id"_L1) : QJsonValue(u"<absent>"_s));
+                    QCOMPARE(told[1], entry.contains("status"_L1) ? entry.value("status"_L1) : QJsonValue(u"<absent>"_s));
+                }
             }
         }
     }

@@ -299,6 +299,23 @@ private slots:
         QTest::newRow("a list, then none") << QByteArray(R"({"success": true, "orders": [{"id": 1}], "orders": null})");
         QTest::newRow("blanks between orders")
             << QByteArray("{\"success\": true, \"orders\": [ {\"id\": 1} ,\n\t{\"id\": 2, \"items\": [ {} ] }\r\n]}");
+        // Statuses repeat in one case and another, more kinds than the reader shares, some too
+        // long to share; the fields read at once come and go from one order to the next.
+        QByteArray many = "{\"success\": true, \"orders\": [";
+        const QList<QByteArray> statuses{"Pending", "pending", "PENDING", "a status longer than twenty-four letters",
+                                         "A Status Longer Than Twenty-Four Letters", "Zugestellt", "zugestellt"};
+        for (int i = 0; i < 60; ++i) {
+            const QByteArray status = i % 3 == 2 ? "s" + QByteArray::number(i % 23) + (i % 2 ? "X" : "x") : statuses[i % statuses.size()];
+            QByteArray order = "{\"id\": " + QByteArray::number(i) + ", \"status\": \"" + status + "\"";
+            if (i % 2)
+                order += ", \"rovento\": 1, \"shipping_payment_status\": \"seller_pays\"";
+            if (i % 5 == 0)
+                order += ", \"status\": null";
+            if (i % 7 == 0)
+                order += ", \"status\": 3";
+            many += (i ? ", " : "") + order + "}";
+        }
+        QTest::newRow("many statuses, fields coming and going") << many + "]}";
     }
     void bothReadersAgree()
     {
@@ -319,8 +336,15 @@ private slots:
             for (const QString &key : b.fields().keys())
                 QCOMPARE(a.value(key), b.value(key));
             QCOMPARE(a.value(u"absent"), QJsonValue(QJsonValue::Undefined));
+            // Also those of the fields read at once that this order lacks.
+            for (QStringView key : {u"id", u"order_id", u"status", u"seller_info_completed", u"amount", u"total_amount",
+                                    u"seller_subtotal", u"product_subtotal", u"sellerAmount", u"seller_amount", u"rovento",
+                                    u"shipping_payment_status"})
+                QCOMPARE(a.value(key), b.value(key));
             QCOMPARE(a.idText(), b.idText());
             QCOMPARE(a.statusLower(), b.statusLower());
+            QCOMPARE(a.sellerPaysShipping(), b.sellerPaysShipping());
+            QCOMPARE(a.roventoIsOne(), b.roventoIsOne());
             QCOMPARE(OrderRules::orderNeedsInfo(a), OrderRules::orderNeedsInfo(b));
             QCOMPARE(a.revenueAmount(), b.revenueAmount());
             QCOMPARE(a.fields(), b.fields());

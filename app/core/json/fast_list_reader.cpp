@@ -222,7 +222,11 @@ public:
     {
         const size_t length = bucket(name);
         for (size_t at = m_starts[length]; at < m_starts[length + 1]; ++at) {
-            if (m_names[m_order[at]] == name)
+            // Most members of an entry are not asked for: their first letter tells, without a call.
+            const std::string_view asked = m_names[m_order[at]];
+            if (!name.empty() && !asked.empty() && asked.front() != name.front())
+                continue;
+            if (asked == name)
                 return qsizetype(m_order[at]);
         }
         return -1;

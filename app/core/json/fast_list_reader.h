@@ -63,8 +63,10 @@ public:
     // An object in the list, with the values of its fields named in `fieldNames` (the last of
     // duplicates; undefined when absent), in their order, and beside each the text it holds
     // when it is a string (null otherwise): short texts that repeat across the list (statuses,
-    // kinds) are one shared string, so reading them makes nothing.
-    virtual void entry(FastObject object, std::span<const QJsonValue> fields, std::span<const QString> texts) = 0;
+    // kinds) are one shared string, so reading them makes nothing. The visitor may take a
+    // value by swapping it for an undefined one (a copy costs a reference count, for each field
+    // of every entry of a long list); the next entry's fields are read into them anew.
+    virtual void entry(FastObject object, std::span<QJsonValue> fields, std::span<const QString> texts) = 0;
 };
 
 // Reads `bytes`, a JSON object, checking every value as the general reader would. Nothing when

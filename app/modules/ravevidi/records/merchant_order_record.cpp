@@ -107,12 +107,23 @@ MerchantOrderRecord::MerchantOrderRecord(QJsonObject fields)
     refresh();
 }
 
-MerchantOrderRecord::MerchantOrderRecord(Json::FastObject source, std::span<const QJsonValue> slotValues,
+MerchantOrderRecord::MerchantOrderRecord(Json::FastObject source, std::span<QJsonValue> slotValues,
                                          std::span<const QString> slotTexts)
+    : MerchantOrderRecord(ReaderKey(), std::move(source), slotValues, slotTexts, nullptr)
+{
+}
+
+MerchantOrderRecord::MerchantOrderRecord(ReaderKey, Json::FastObject source, std::span<QJsonValue> slotValues,
+                                         std::span<const QString> slotTexts, const QString *statusLower)
     : m_source(std::move(source))
 {
-    std::copy_n(slotValues.begin(), std::min(slotValues.size(), m_slots.size()), m_slots.begin());
-    refresh(slotTexts.size() == m_slots.size() ? slotTexts : std::span<const QString>());
+    // Swapped, not copied: a copy of a shared text is a reference count, for each slot of
+    // every order of a long answer.
+    const size_t given = std::min(slotValues.size(), m_slots.size());
+    for (size_t slot = 0; slot < given; ++slot)
+        m_slots[slot].swap(slotValues[slot]);
+    const bool textsGiven = slotTexts.size() == m_slots.size();
+    refresh(textsGiven ? slotTexts : std::span<const QString>(), textsGiven ? statusLower : nullptr);
 }
 
 int MerchantOrderRecord::slotOf(QStringView key)
@@ -144,7 +155,7 @@ std::optional<QJsonValue> MerchantOrderRecord::first(std::initializer_list<QStri
     return std::nullopt;
 }
 
-void MerchantOrderRecord::refresh(std::span<const QString> slotTexts)
+void MerchantOrderRecord::refresh(std::span<const QString> slotTexts, const QString *statusLower)
 {
     // The slots directly, without looking their names up: this runs for every order of a long
     // answer.
@@ -162,7 +173,7 @@ void MerchantOrderRecord::refresh(std::span<const QString> slotTexts)
     // A status the reader gave as text is shared by the orders that have it; in lower case
     // already, it stays that one string.
     if (!slotTexts.empty() && status.isString())
-        m_statusLower = slotTexts[statusSlot].toLower();
+        m_statusLower = statusLower ? *statusLower : slotTexts[statusSlot].toLower();
     else
         m_statusLower = isAbsent(status) ? QString() : textForm(status).toLower();
     const QJsonValue sellerInfo = slotValue(sellerInfoSlot);
@@ -476,10 +487,14 @@ public:
         m_next = 0;
     }
 
-    void entry(Json::FastObject object, std::span<const QJsonValue> slotValues, std::span<const QString> slotTexts) override
+    void entry(Json::FastObject object, std::span<QJsonValue> slotValues, std::span<const QString> slotTexts) override
     {
         take(std::move(object), [&](const Json::FastObject &source) {
-            return std::make_shared<MerchantOrderRecord>(source, slotValues, slotTexts);
+            const QString *statusLower = nullptr;
+            if (slotTexts.size() == MerchantOrderRecord::slotCount && !slotTexts[MerchantOrderRecord::statusSlot].isNull())
+                statusLower = &m_lowerStatuses.of(slotTexts[MerchantOrderRecord::statusSlot]);
+            return std::make_shared<MerchantOrderRecord>(MerchantOrderRecord::ReaderKey(), source, slotValues, slotTexts,
+                                                         statusLower);
         });
     }
 
@@ -555,6 +570,31 @@ private:
         return !m_taken[size_t(index)] && !old.m_source.isNull() && old.m_source.sameText(object);
     }
 
+    // The statuses of a long answer are a few texts, each shared by the orders that have it:
+    // each is put in lower case once, not once per order.
+    class LowerStatuses {
+    public:
+        const QString &of(const QString &text)
+        {
+            for (const auto &[shared, lower] : m_known) {
+                if (shared.constData() == text.constData() && shared.size() == text.size() && shared.isSharedWith(text))
+                    return lower;
+            }
+            constexpr size_t kept = 16;
+            if (m_known.size() >= kept) {
+                m_unknown = text.toLower();
+                return m_unknown;
+            }
+            m_known.emplace_back(text, text.toLower());
+            return m_known.back().second;
+        }
+
+    private:
+        // Each text held, so that no other string takes its place in memory meanwhile.
+        std::vector<std::pair<QString, QString>> m_known;
+        QString m_unknown;
+    };
+
     const OrderList m_before;   // shared, not copied: the list it replaces may change meanwhile
     const bool m_tell;
     std::vector<bool> m_taken;
@@ -562,6 +602,7 @@ private:
     QHash<QString, qsizetype> m_beforeById;
     bool m_indexed = false;
     qsizetype m_next = 0;
+    LowerStatuses m_lowerStatuses;
 };
 
 namespace {

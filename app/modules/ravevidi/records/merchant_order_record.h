@@ -23,6 +23,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class MerchantOrdersReader;
 
@@ -34,13 +35,23 @@ struct OrderAddress {
 };
 
 class MerchantOrderRecord {
+    // Only the readers of this file name it: the constructor that takes it trusts what they give.
+    struct ReaderKey {
+        explicit ReaderKey() = default;
+    };
+
 public:
     MerchantOrderRecord() = default;
     explicit MerchantOrderRecord(QJsonObject fields);
-    // An order of an answer read fast, with the values of its slots (`slotNames`) and, when
-    // the reader gave them, the texts of those that are strings.
-    MerchantOrderRecord(Json::FastObject source, std::span<const QJsonValue> slotValues,
+    // An order of an answer read fast, with the values of its slots (`slotNames`, taken from
+    // `slotValues`, which are left undefined) and, when the reader gave them, the texts of
+    // those that are strings.
+    MerchantOrderRecord(Json::FastObject source, std::span<QJsonValue> slotValues,
                         std::span<const QString> slotTexts = {});
+    // The same with the status's lower case, which the reader made once for every order with
+    // that status (given with the texts only).
+    MerchantOrderRecord(ReaderKey, Json::FastObject source, std::span<QJsonValue> slotValues,
+                        std::span<const QString> slotTexts, const QString *statusLower);
 
     // The whole map, as it arrived.
     const QJsonObject &fields() const;
@@ -131,11 +142,19 @@ private:
     static int slotOf(QStringView key);
     void materialize() const;
     std::optional<QJsonValue> first(std::initializer_list<QStringView> names) const;
-    void refresh(std::span<const QString> slotTexts = {});
+    // `statusLower`, when given: the lower case of the status text the reader gave.
+    void refresh(std::span<const QString> slotTexts = {}, const QString *statusLower = nullptr);
 
     mutable QJsonObject m_fields;
     mutable Json::FastObject m_source;   // until the map is made
-    std::array<QJsonValue, slotCount> m_slots;
+    // Undefined until given: the reader's values are swapped in, and what the reader gets back
+    // in their place is what it expects of a field it has not read yet.
+    template<size_t... Slot>
+    static std::array<QJsonValue, sizeof...(Slot)> undefinedSlots(std::index_sequence<Slot...>)
+    {
+        return {((void)Slot, QJsonValue(QJsonValue::Undefined))...};
+    }
+    std::array<QJsonValue, slotCount> m_slots = undefinedSlots(std::make_index_sequence<slotCount>());
     QString m_idText;
     QString m_statusLower;
     int m_revision = 0;
