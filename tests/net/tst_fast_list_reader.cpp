@@ -83,6 +83,12 @@ private slots:
         QTest::newRow("escaped names") << QByteArray("{\"ord\\u0065rs\":[{\"st\\u0061tus\":\"ok\",\"id\":1}]}");
         QTest::newRow("duplicate fields") << QByteArray("{\"orders\":[{\"id\":1,\"status\":\"a\",\"id\":2,\"status\":null}]}");
         QTest::newRow("empty objects") << QByteArray("{\"orders\":[{},{},{\"id\":0}]}");
+        // Each entry three structural characters longer than the one before: the bracket that
+        // closes an entry falls on every place of the four the walk counts at once.
+        QByteArray growing = "{\"orders\":[";
+        for (int k = 0; k < 9; ++k)
+            growing += (k ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(k) + ",\"n\":[" + QByteArray("[],").repeated(k) + "0]}";
+        QTest::newRow("entries of every length") << growing + "]}";
         QTest::newRow("numbers and literals") << QByteArray("{\"orders\":[{\"id\":-1.5e3,\"status\":true,\"n\":null},{\"id\":18446744073709551615,\"status\":false}]}");
     }
 

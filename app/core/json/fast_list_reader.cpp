@@ -166,7 +166,18 @@ public:
         if (nesting(at(index)) <= 0)
             return index + 1;
         // Counted without a branch on the character: which one comes next is not foreseeable.
+        // Four at a time, the one that closes the value looked for only in the four where the
+        // count comes down to nothing: an order of a long list has a hundred or more.
         int open = 0;
+        for (; index + 4 <= limit; index += 4) {
+            const int first = open + nesting(at(index));
+            const int second = first + nesting(at(index + 1));
+            const int third = second + nesting(at(index + 2));
+            const int fourth = third + nesting(at(index + 3));
+            if (std::min(std::min(first, second), std::min(third, fourth)) <= 0)
+                return index + (first <= 0 ? 1 : second <= 0 ? 2 : third <= 0 ? 3 : 4);
+            open = fourth;
+        }
         for (; index < limit; ++index) {
             open += nesting(at(index));
             if (open <= 0)

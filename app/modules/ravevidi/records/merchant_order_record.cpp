@@ -489,12 +489,12 @@ public:
 
     void entry(Json::FastObject object, std::span<QJsonValue> slotValues, std::span<const QString> slotTexts) override
     {
-        take(std::move(object), [&](const Json::FastObject &source) {
+        take(std::move(object), [&](Json::FastObject source) {
             const QString *statusLower = nullptr;
             if (slotTexts.size() == MerchantOrderRecord::slotCount && !slotTexts[MerchantOrderRecord::statusSlot].isNull())
                 statusLower = &m_lowerStatuses.of(slotTexts[MerchantOrderRecord::statusSlot]);
-            return std::make_shared<MerchantOrderRecord>(MerchantOrderRecord::ReaderKey(), source, slotValues, slotTexts,
-                                                         statusLower);
+            return std::make_shared<MerchantOrderRecord>(MerchantOrderRecord::ReaderKey(), std::move(source), slotValues,
+                                                         slotTexts, statusLower);
         });
     }
 
@@ -533,13 +533,15 @@ private:
     {
         // An earlier record is looked for where the last one kept was followed (a reload mostly
         // brings the same orders in the same order, new ones on top), else by its id.
+        // The object is handed on, not copied: a copy is a reference count on the answer.
         sources.append(object);
+        const Json::FastObject &source = sources.constLast();
         qsizetype kept = -1;
         OrderRef record;
-        if (m_next < m_before.size() && sameAs(m_next, object)) {
+        if (m_next < m_before.size() && sameAs(m_next, source)) {
             kept = m_next;
         } else {
-            record = makeRecord(object);
+            record = makeRecord(std::move(object));
             if (!m_before.isEmpty()) {
                 if (!std::exchange(m_indexed, true)) {
                     m_beforeById.reserve(m_before.size());
@@ -547,7 +549,7 @@ private:
                         m_beforeById.insert(m_before[i]->idText(), i);   // the first of duplicates
                 }
                 const qsizetype found = m_beforeById.value(record->idText(), -1);
-                if (found >= 0 && sameAs(found, object))
+                if (found >= 0 && sameAs(found, source))
                     kept = found;
             }
         }
@@ -555,7 +557,7 @@ private:
         if (kept >= 0) {
             m_taken[size_t(kept)] = true;
             m_next = kept + 1;
-            m_before[kept]->m_source = std::move(object);
+            m_before[kept]->m_source = record ? source : std::move(object);
             orders.append(m_before[kept]);
         } else {
             orders.append(std::move(record));
