@@ -4,10 +4,28 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextItem>
+#include <array>
 #include <cstring>
 #include <optional>
 
 namespace {
+
+// A recording's bytes begin with what its pixels also depend on: the pixel ratio it is drawn at
+// and the size of its box, then whether plain commands ('C') or a picture's data ('P') follow.
+struct Header {
+    double ratio;
+    double width;
+    double height;
+    char kind;
+};
+constexpr qsizetype headerBytes = 3 * sizeof(double) + 1;
+
+void appendHeader(QByteArray &bytes, const Header &header)
+{
+    const double values[3] = {header.ratio, header.width, header.height};
+    bytes.append(reinterpret_cast<const char *>(values), sizeof values);
+    bytes.append(header.kind);
+}
 
 enum class Op : quint8 { State, RectsF, RectsI, LinesF, LinesI, EllipseF, EllipseI, PointsF, PointsI, PolygonF, PolygonI, Path };
 
@@ -115,7 +133,10 @@ void appendArray(QByteArray &bytes, const T *values, int count)
 
 class Reader {
 public:
-    explicit Reader(const QByteArray &bytes) : m_at(bytes.constData()), m_end(bytes.constData() + bytes.size()) {}
+    Reader(const QByteArray &bytes, qsizetype from)
+        : m_at(bytes.constData() + from), m_end(bytes.constData() + bytes.size())
+    {
+    }
     bool atEnd() const { return m_at >= m_end; }
     template<typename T>
     T take()
@@ -187,10 +208,10 @@ void applyPlainState(QPainter &painter, const PlainState &plain, const QTransfor
 }
 
 // Draws plain commands with `painter`, each state given over the painter's transform on entry.
-void playCommands(QPainter &painter, const QByteArray &commands)
+void playCommands(QPainter &painter, const QByteArray &commands, qsizetype from)
 {
     const QTransform base = painter.transform();
-    Reader reader(commands);
+    Reader reader(commands, from);
     while (!reader.atEnd()) {
         switch (reader.take<Op>()) {
         case Op::State:
@@ -281,6 +302,7 @@ public:
     bool begin(QPaintDevice *) override
     {
         commands.clear();
+        appendHeader(commands, header);
         forwarding = false;
         repaint = false;
         stateChanged = true;
@@ -385,7 +407,8 @@ public:
         forward.drawTextItem(at, text);
     }
 
-    QByteArray commands;
+    Header header{};
+    QByteArray commands;   // after the header
     QPicture picture;
     QPainter forward;
     bool forwarding = false;
@@ -419,7 +442,7 @@ private:
         picture = QPicture();
         forward.begin(&picture);
         forward.setRenderHint(QPainter::Antialiasing);
-        playCommands(forward, commands);
+        playCommands(forward, commands, headerBytes);
         forward.setTransform(QTransform());
         applyState(*state, AllDirty & ~clipFlags);
     }
@@ -470,7 +493,7 @@ void MarkerDrawing::play(QPainter &painter) const
     }
     // As a picture plays: the painter's state as it was on entry afterwards.
     painter.save();
-    playCommands(painter, m_commands);
+    playCommands(painter, m_commands, headerBytes);
     painter.restore();
 }
 
@@ -478,14 +501,16 @@ MarkerRecorder::MarkerRecorder() : m_engine(std::make_unique<Engine>()) {}
 
 MarkerRecorder::~MarkerRecorder() = default;
 
-void MarkerRecorder::record(const std::function<void(QPainter &, const QRectF &)> &paint, const QSizeF &size)
+void MarkerRecorder::record(const std::function<void(QPainter &, const QRectF &)> &paint, const QSizeF &size,
+                            double devicePixelRatio)
 {
     const QRectF box(QPointF(0, 0), size);
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paint(painter, box);
-    }
+    m_engine->header = {devicePixelRatio, size.width(), size.height(), 'C'};
+    // One painter for every recording: each begins it afresh.
+    m_painter.begin(this);
+    m_painter.setRenderHint(QPainter::Antialiasing);
+    paint(m_painter, box);
+    m_painter.end();
     if (m_engine->repaint) {
         m_engine->picture = QPicture();
         QPainter painter(&m_engine->picture);
@@ -497,9 +522,15 @@ void MarkerRecorder::record(const std::function<void(QPainter &, const QRectF &)
 QByteArray MarkerRecorder::face() const
 {
     if (!m_engine->forwarding)
-        return QByteArray(1, 'C') + m_engine->commands;
+        return m_engine->commands;
     const QPicture &picture = m_engine->picture;
-    return QByteArray(1, 'P') + QByteArray(picture.data(), picture.size());
+    Header header = m_engine->header;
+    header.kind = 'P';
+    QByteArray face;
+    face.reserve(headerBytes + picture.size());
+    appendHeader(face, header);
+    face.append(picture.data(), picture.size());
+    return face;
 }
 
 MarkerDrawing MarkerRecorder::drawing() const
@@ -519,7 +550,21 @@ QPaintEngine *MarkerRecorder::paintEngine() const
 
 int MarkerRecorder::metric(PaintDeviceMetric metric) const
 {
-    // Whatever a picture answers, so text is laid out as it would be for one.
+    // Whatever a picture answers, so text is laid out as it would be for one; asked once, as a
+    // painter asks on every begin.
+    static const std::array<int, PdmDevicePixelRatioScaled + 1> answers = [] {
+        std::array<int, PdmDevicePixelRatioScaled + 1> all{};
+        for (int m = PdmWidth; m <= PdmDevicePixelRatioScaled; ++m)
+            all[size_t(m)] = pictureMetric(PaintDeviceMetric(m));
+        return all;
+    }();
+    if (metric >= PdmWidth && metric <= PdmDevicePixelRatioScaled)
+        return answers[size_t(metric)];
+    return QPaintDevice::metric(metric);
+}
+
+int MarkerRecorder::pictureMetric(PaintDeviceMetric metric)
+{
     static const QPicture picture;
     switch (metric) {
     case PdmWidth:
@@ -547,5 +592,5 @@ int MarkerRecorder::metric(PaintDeviceMetric metric) const
     case PdmDevicePixelRatioScaled:
         return int(picture.devicePixelRatio() * devicePixelRatioFScale());
     }
-    return QPaintDevice::metric(metric);
+    return 0;
 }

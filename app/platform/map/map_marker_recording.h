@@ -11,12 +11,11 @@
 
 #include <QByteArray>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QPicture>
 #include <QRectF>
 #include <functional>
 #include <memory>
-
-class QPainter;
 
 // A recording kept to be drawn.
 class MarkerDrawing {
@@ -26,7 +25,7 @@ public:
 
 private:
     friend class MarkerRecorder;
-    QByteArray m_commands;   // plain commands; empty when the marker went on into the picture
+    QByteArray m_commands;   // a header, then plain commands; empty when the marker went on into the picture
     mutable QPicture m_picture;   // playing a picture is not const
 };
 
@@ -38,9 +37,11 @@ public:
     MarkerRecorder &operator=(const MarkerRecorder &) = delete;
 
     // Records `paint` drawing a box of `size` at its origin, with antialiasing on, as a sheet's
-    // painter draws each marker.
-    void record(const std::function<void(QPainter &painter, const QRectF &box)> &paint, const QSizeF &size);
-    // What the last recording drew: its plain commands, or its picture's data.
+    // painter draws each marker at `devicePixelRatio`.
+    void record(const std::function<void(QPainter &painter, const QRectF &box)> &paint, const QSizeF &size,
+                double devicePixelRatio = 1);
+    // What the last recording drew, at what ratio and size: its plain commands, or its
+    // picture's data.
     QByteArray face() const;
     MarkerDrawing drawing() const;
 
@@ -50,6 +51,9 @@ protected:
     int metric(PaintDeviceMetric metric) const override;
 
 private:
+    static int pictureMetric(PaintDeviceMetric metric);
+
     class Engine;
     std::unique_ptr<Engine> m_engine;
+    QPainter m_painter;
 };

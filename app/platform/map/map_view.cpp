@@ -458,11 +458,8 @@ void MapView::paintSprites(const QList<qsizetype> &markers)
             faces.append(QByteArray());
             continue;
         }
-        recorder.record(marker.paint, marker.size);
-        QByteArray face(reinterpret_cast<const char *>(&ratio), sizeof ratio);
-        const double size[2] = {marker.size.width(), marker.size.height()};
-        face.append(reinterpret_cast<const char *>(size), sizeof size);
-        face.append(recorder.face());
+        recorder.record(marker.paint, marker.size, ratio);
+        QByteArray face = recorder.face();
         if (const auto kept = m_recordedSprites.constFind(face); kept != m_recordedSprites.constEnd()) {
             m_sprites[index] = *kept;
             continue;
