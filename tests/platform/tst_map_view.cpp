@@ -1074,6 +1074,42 @@ private slots:
     // A route drawn in short runs, as navigation draws it, set again as the driver moves on: the
     // run the driver is in is cut shorter, the driven part grows and a run behind goes. The runs
     // that stay keep their pieces, and what shows is what the same lines set afresh show.
+    void aLinePannedAwayAndBackIsNotStrokedAgain_data()
+    {
+        QTest::addColumn<double>("rotation");
+        QTest::newRow("north up") << 0.0;
+        QTest::newRow("turned") << 21.0;
+    }
+    void aLinePannedAwayAndBackIsNotStrokedAgain()
+    {
+        // A view panned a long way off its line, over many places no line crosses, and back the
+        // same way: the pieces stroked on the way out are still there on the way back, and the
+        // view shows what it showed before.
+        QFETCH(double, rotation);
+        const MapCamera start = linesCamera(15, rotation, QSizeF(800, 300));
+        MapPolyline line;
+        for (int i = 0; i <= 300; ++i)
+            line.points.append(start.toLatLng({-1200 + 10.0 * i, 150 + 60 * std::sin(i / 15.0)}));
+        line.color = QColor(0, 0, 0, 90);
+        line.width = 10;
+        MapLineLayer layer;
+        layer.setLines({line});
+        QImage before;
+        for (int settle = 0; settle < 12; ++settle)   // stroked directly, then in pieces made ahead
+            before = linesFrame(layer, start);
+        QList<MapCamera> way{start};
+        for (int step = 1; step <= 80; ++step)
+            way.append(way.last().pannedBy(QPointF(step % 2 ? 7 : -5, 24)));
+        for (const MapCamera &camera : std::as_const(way))
+            linesFrame(layer, camera);
+        const int strokedOut = layer.piecesStroked();
+        QImage back;
+        for (auto it = way.crbegin(); it != way.crend(); ++it)
+            back = linesFrame(layer, *it);
+        QCOMPARE(layer.piecesStroked(), strokedOut);
+        QCOMPARE(back, before);
+    }
+
     void runsThatStayKeepTheirPieces_data()
     {
         QTest::addColumn<double>("rotation");
