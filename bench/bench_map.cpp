@@ -10,6 +10,8 @@
 // markers, image markers and a three-line route, and apart from them the first frame after the
 // layers were set (it strokes the lines and paints the markers that the following frames
 // copy). Target: every frame, the first ones included, under 8 ms; exits non-zero on a miss.
+// Under each figure, what the worst frame spent: its CPU time (far below its wall time: it
+// waited, for the display server or another process on its core), faults and waits.
 #include "bench_support.h"
 #include "platform/map/map_tile_cache.h"
 #include "platform/map/map_tile_loader.h"
@@ -129,12 +131,16 @@ void pan(MapView &view, int frames, Bench::FrameRecorder *recorder = nullptr)
         // A slow circle, 24 px per frame: tiles come and go at the edges.
         const double angle = frame * 2 * std::numbers::pi / 240;
         const QPointF step(24 * std::cos(angle), 24 * std::sin(angle));
+        // What the frame spent besides its wall time is read around the same work, so the
+        // worst frame's CPU time, faults and waits are its own.
+        const Bench::FrameCost costAtStart = Bench::threadCostNow();
         const auto start = Bench::Clock::now();
         controller.applyGesture(controller.camera().pannedBy(step));
         view.repaint();
         const double ms = Bench::msSince(start);
+        const Bench::FrameCost cost = Bench::costSince(costAtStart);
         if (recorder)
-            recorder->add(ms);
+            recorder->add(ms, cost);
         QCoreApplication::processEvents();   // tiles arriving from the cache workers
     }
 }

@@ -1,11 +1,14 @@
 #include "platform/map/map_clear_image.h"
 #include "platform/map/map_line_layer.h"
+#include "platform/map/map_marker_recording.h"
 #include "platform/map/map_view.h"
 #include "support/fake_platform.h"
 #include "support/fake_server.h"
 
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPicture>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -96,6 +99,191 @@ QImage linesFrame(MapLineLayer &layer, const MapCamera &camera)
     return image;
 }
 
+
+// Paintings of marker boxes, each drawing one kind of command (or a few) as marker painters do.
+enum class MarkerPainting {
+    Ellipse, FillRect, WholeRect, RoundedRect, Polygon, DashedPolyline, CurvedPath, Lines, WholeLines, Points,
+    ArcPieChord, TurnedAndMoved, OpacityAndComposition, PatternBrush, CosmeticPen, Gradient, Text, Pixmap, Clipped,
+    ShapesThenText, UnderlinedText
+};
+
+void paintMarkerBox(MarkerPainting kind, QPainter &painter, const QRectF &box)
+{
+    const QColor fill = QColor::fromHsv(200, 180, 220);
+    switch (kind) {
+    case MarkerPainting::Ellipse:
+        painter.setBrush(fill);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+        break;
+    case MarkerPainting::FillRect:
+        painter.fillRect(box.adjusted(0.3, 0.6, -0.4, -0.2), fill);
+        break;
+    case MarkerPainting::WholeRect:
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(fill);
+        painter.drawRect(QRect(2, 3, 11, 9));
+        painter.drawEllipse(QRect(4, 4, 9, 7));
+        break;
+    case MarkerPainting::RoundedRect:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        break;
+    case MarkerPainting::Polygon: {
+        const QPointF pin[] = {{box.center().x(), box.bottom()}, {box.left() + 2, box.top() + 6}, {box.right() - 2, box.top() + 6}};
+        painter.setBrush(Qt::red);
+        painter.setPen(QPen(Qt::darkRed, 1.5));
+        painter.drawPolygon(pin, 3);
+        painter.drawConvexPolygon(pin, 3);
+        const QPoint whole[] = {{1, 1}, {9, 2}, {4, 8}};
+        painter.drawPolygon(whole, 3, Qt::WindingFill);
+        break;
+    }
+    case MarkerPainting::DashedPolyline: {
+        const QPointF zigzag[] = {{1, 1}, {6, 12}, {11, 2}, {17, 15}};
+        painter.setPen(QPen(Qt::blue, 2.5, Qt::DashDotLine, Qt::RoundCap, Qt::BevelJoin));
+        painter.drawPolyline(zigzag, 4);
+        break;
+    }
+    case MarkerPainting::CurvedPath: {
+        QPainterPath path;
+        path.moveTo(box.center().x(), box.bottom());
+        path.cubicTo(box.left(), box.center().y(), box.left() + 3, box.top(), box.center().x(), box.top() + 1);
+        path.cubicTo(box.right() - 3, box.top(), box.right(), box.center().y(), box.center().x(), box.bottom());
+        path.addEllipse(box.center(), 3, 3);
+        path.setFillRule(Qt::WindingFill);
+        painter.setPen(QPen(Qt::white, 1.2));
+        painter.setBrush(fill);
+        painter.drawPath(path);
+        break;
+    }
+    case MarkerPainting::Lines:
+        painter.setPen(QPen(Qt::green, 1.7, Qt::SolidLine, Qt::SquareCap));
+        painter.drawLine(QLineF(1.2, 1.5, 16.3, 14.1));
+        painter.drawLine(QLineF(16.3, 1.5, 1.2, 14.1));
+        break;
+    case MarkerPainting::WholeLines:
+        painter.setPen(Qt::black);
+        painter.drawLine(2, 2, 15, 9);
+        painter.drawPoint(QPoint(5, 13));
+        break;
+    case MarkerPainting::Points: {
+        const QPointF dots[] = {{2.5, 2.5}, {8.2, 4.1}, {12, 13}};
+        painter.setPen(QPen(Qt::magenta, 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawPoints(dots, 3);
+        break;
+    }
+    case MarkerPainting::ArcPieChord:
+        painter.setPen(QPen(Qt::black, 1.5));
+        painter.setBrush(fill);
+        painter.drawPie(box.adjusted(1, 1, -1, -1), 30 * 16, 120 * 16);
+        painter.drawChord(box.adjusted(2, 2, -2, -2), 200 * 16, 100 * 16);
+        painter.drawArc(box.adjusted(3, 3, -3, -3), 0, 270 * 16);
+        break;
+    case MarkerPainting::TurnedAndMoved:
+        painter.translate(box.center());
+        painter.rotate(33);
+        painter.scale(0.8, 1.1);
+        painter.setBrush(fill);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawRect(QRectF(-6, -4, 12, 8));
+        painter.resetTransform();
+        painter.drawEllipse(QRectF(1, 1, 5, 5));
+        break;
+    case MarkerPainting::OpacityAndComposition:
+        painter.fillRect(box, Qt::yellow);
+        painter.setOpacity(0.45);
+        painter.setBrush(Qt::blue);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(box.adjusted(2, 2, -2, -2));
+        painter.setOpacity(1);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.drawEllipse(box.adjusted(6, 6, -6, -6));
+        break;
+    case MarkerPainting::PatternBrush:
+        painter.setBrushOrigin(1, 2);
+        painter.setBrush(QBrush(Qt::darkGreen, Qt::Dense4Pattern));
+        painter.setPen(Qt::NoPen);
+        painter.drawRect(box);
+        painter.setBackgroundMode(Qt::OpaqueMode);
+        painter.setBackground(Qt::white);
+        painter.setBrush(QBrush(Qt::red, Qt::DiagCrossPattern));
+        painter.drawEllipse(box.adjusted(3, 3, -3, -3));
+        break;
+    case MarkerPainting::CosmeticPen: {
+        QPen pen(Qt::black, 0);
+        painter.setPen(pen);
+        painter.drawEllipse(box.adjusted(2, 2, -2, -2));
+        QPen empty(Qt::red, 3);
+        empty.setBrush(Qt::NoBrush);
+        painter.setPen(empty);
+        painter.drawLine(QPointF(0, 0), box.bottomRight());
+        break;
+    }
+    case MarkerPainting::Gradient: {
+        QLinearGradient gradient(box.topLeft(), box.topRight());
+        gradient.setColorAt(0, fill);
+        gradient.setColorAt(1, Qt::black);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        break;
+    }
+    case MarkerPainting::Text:
+        painter.fillRect(box, fill);
+        painter.setPen(Qt::white);
+        painter.drawText(box, Qt::AlignCenter, u"12 kg"_s);
+        break;
+    case MarkerPainting::Pixmap: {
+        QPixmap dot(6, 6);
+        dot.fill(Qt::red);
+        painter.drawPixmap(QPointF(3.5, 4.5), dot);
+        painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+        break;
+    }
+    case MarkerPainting::Clipped:
+        painter.setClipRect(box.adjusted(4, 4, -4, -4));
+        painter.fillRect(box, fill);
+        painter.setClipping(false);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+        break;
+    case MarkerPainting::ShapesThenText:
+        painter.setBrush(fill);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.translate(1, 0.5);
+        painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(3, 14), u"7"_s);
+        painter.drawRect(QRectF(2, 2, 4, 4));
+        break;
+    case MarkerPainting::UnderlinedText: {
+        QFont font = painter.font();
+        font.setUnderline(true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(box, Qt::AlignCenter, u"ab"_s);
+        break;
+    }
+    }
+}
+
+// What `play` draws into a marker's cell of a sheet (moved in, clipped to it) at `ratio`.
+QImage playedInCell(const std::function<void(QPainter &)> &play, qreal ratio)
+{
+    QImage image((QSizeF(40, 36) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(QPointF(7, 5) / ratio);
+    painter.setClipRect(QRectF(0, 0, 19, 19));
+    play(painter);
+    painter.restore();
+    return image;
+}
 } // namespace
 
 class TestMapView : public QObject {
@@ -593,6 +781,80 @@ private slots:
         }
     }
 
+    void recordedMarkersDrawAsTheirPicture_data()
+    {
+        QTest::addColumn<MarkerPainting>("kind");
+        QTest::addColumn<qreal>("ratio");
+        const std::pair<const char *, MarkerPainting> kinds[] = {
+            {"ellipse", MarkerPainting::Ellipse},
+            {"fill", MarkerPainting::FillRect},
+            {"whole rect", MarkerPainting::WholeRect},
+            {"rounded", MarkerPainting::RoundedRect},
+            {"polygons", MarkerPainting::Polygon},
+            {"dashed polyline", MarkerPainting::DashedPolyline},
+            {"curved path", MarkerPainting::CurvedPath},
+            {"lines", MarkerPainting::Lines},
+            {"whole lines", MarkerPainting::WholeLines},
+            {"points", MarkerPainting::Points},
+            {"arc pie chord", MarkerPainting::ArcPieChord},
+            {"turned and moved", MarkerPainting::TurnedAndMoved},
+            {"opacity and composition", MarkerPainting::OpacityAndComposition},
+            {"pattern brush", MarkerPainting::PatternBrush},
+            {"cosmetic pen", MarkerPainting::CosmeticPen},
+            {"gradient", MarkerPainting::Gradient},
+            {"text", MarkerPainting::Text},
+            {"pixmap", MarkerPainting::Pixmap},
+            {"clipped", MarkerPainting::Clipped},
+            {"shapes then text", MarkerPainting::ShapesThenText},
+            {"underlined text", MarkerPainting::UnderlinedText},
+        };
+        for (const auto &[name, kind] : kinds) {
+            for (const qreal ratio : {1.0, 1.5, 2.0})
+                QTest::addRow("%s %gx", name, ratio) << kind << ratio;
+        }
+    }
+    void recordedMarkersDrawAsTheirPicture()
+    {
+        // A marker recorded by the map's recorder draws, pixel for pixel, what the picture of the
+        // same painting draws, in a cell of a sheet at any pixel ratio; it is painted once for
+        // it (underlined text aside, which is painted again into a picture), and the same
+        // painting gives the same face while another colour gives another.
+        QFETCH(MarkerPainting, kind);
+        QFETCH(qreal, ratio);
+        const QSizeF size(19, 19);
+        QPicture picture;
+        {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintMarkerBox(kind, painter, QRectF(QPointF(0, 0), size));
+        }
+        const QImage expected = playedInCell([&](QPainter &painter) { picture.play(&painter); }, ratio);
+
+        MarkerRecorder recorder;
+        int paints = 0;
+        const auto paint = [&](QPainter &painter, const QRectF &box) {
+            ++paints;
+            paintMarkerBox(kind, painter, box);
+        };
+        recorder.record(paint, size);
+        QCOMPARE(paints, kind == MarkerPainting::UnderlinedText ? 2 : 1);
+        const QByteArray face = recorder.face();
+        const MarkerDrawing drawing = recorder.drawing();
+        const QImage played = playedInCell([&](QPainter &painter) { drawing.play(painter); }, ratio);
+        QCOMPARE(played, expected);
+        QVERIFY(expected != playedInCell([](QPainter &) {}, ratio));   // it draws at all
+
+        recorder.record(paint, size);
+        QCOMPARE(recorder.face(), face);
+        recorder.record([&](QPainter &painter, const QRectF &box) {
+            paintMarkerBox(kind, painter, box);
+            painter.fillRect(QRectF(1, 1, 2, 2), QColor(1, 2, 3));
+        }, size);
+        QVERIFY(recorder.face() != face);
+        // The kept drawing does not change with the recordings after it.
+        QCOMPARE(playedInCell([&](QPainter &painter) { drawing.play(painter); }, ratio), expected);
+    }
+
     void manyMarkersMovedRepaintTheWholeView()
     {
         // Past a few dozen moved markers the view is painted whole rather than box by box.
@@ -812,6 +1074,42 @@ private slots:
     // A route drawn in short runs, as navigation draws it, set again as the driver moves on: the
     // run the driver is in is cut shorter, the driven part grows and a run behind goes. The runs
     // that stay keep their pieces, and what shows is what the same lines set afresh show.
+    void aLinePannedAwayAndBackIsNotStrokedAgain_data()
+    {
+        QTest::addColumn<double>("rotation");
+        QTest::newRow("north up") << 0.0;
+        QTest::newRow("turned") << 21.0;
+    }
+    void aLinePannedAwayAndBackIsNotStrokedAgain()
+    {
+        // A view panned a long way off its line, over many places no line crosses, and back the
+        // same way: the pieces stroked on the way out are still there on the way back, and the
+        // view shows what it showed before.
+        QFETCH(double, rotation);
+        const MapCamera start = linesCamera(15, rotation, QSizeF(800, 300));
+        MapPolyline line;
+        for (int i = 0; i <= 300; ++i)
+            line.points.append(start.toLatLng({-1200 + 10.0 * i, 150 + 60 * std::sin(i / 15.0)}));
+        line.color = QColor(0, 0, 0, 90);
+        line.width = 10;
+        MapLineLayer layer;
+        layer.setLines({line});
+        QImage before;
+        for (int settle = 0; settle < 12; ++settle)   // stroked directly, then in pieces made ahead
+            before = linesFrame(layer, start);
+        QList<MapCamera> way{start};
+        for (int step = 1; step <= 80; ++step)
+            way.append(way.last().pannedBy(QPointF(step % 2 ? 7 : -5, 24)));
+        for (const MapCamera &camera : std::as_const(way))
+            linesFrame(layer, camera);
+        const int strokedOut = layer.piecesStroked();
+        QImage back;
+        for (auto it = way.crbegin(); it != way.crend(); ++it)
+            back = linesFrame(layer, *it);
+        QCOMPARE(layer.piecesStroked(), strokedOut);
+        QCOMPARE(back, before);
+    }
+
     void runsThatStayKeepTheirPieces_data()
     {
         QTest::addColumn<double>("rotation");

@@ -568,12 +568,21 @@ void MapLineLayer::paintPieces(QPainter &painter, const MapCamera &camera, doubl
         }
     }
 
-    // Pieces well out of view go, so a long pan does not pile them up.
+    // Pieces well out of view go, so a long pan does not pile them up: the stroked ones past
+    // twice as many as the view shows, the places no line crosses (an entry each, no picture)
+    // past many more. A map panned away and back within that finds its lines stroked, where
+    // counting the empty places with the pictures let them go on the way.
     const qsizetype shown = qsizetype(right - left + 1) * (bottom - top + 1);
-    if (m_pieces.size() > 2 * shown + 16) {
+    qsizetype stroked = 0;
+    for (const QImage &image : std::as_const(m_pieces))
+        stroked += image.isNull() ? 0 : 1;
+    const bool tooManyStroked = stroked > 2 * shown + 16;
+    const bool tooManyEmpty = m_pieces.size() - stroked > 8 * shown + 64;
+    if (tooManyStroked || tooManyEmpty) {
         for (auto it = m_pieces.begin(); it != m_pieces.end();) {
             const QPoint p = it.key();
-            if (p.x() < left - 2 || p.x() > right + 2 || p.y() < top - 2 || p.y() > bottom + 2)
+            const bool far = p.x() < left - 2 || p.x() > right + 2 || p.y() < top - 2 || p.y() > bottom + 2;
+            if (far && (it->isNull() ? tooManyEmpty : tooManyStroked))
                 it = m_pieces.erase(it);
             else
                 ++it;

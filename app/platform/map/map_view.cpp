@@ -2,6 +2,7 @@
 #include "platform/map/map_view.h"
 
 #include "platform/map/map_clear_image.h"
+#include "platform/map/map_marker_recording.h"
 #include "platform/map/map_tile_loader.h"
 #include "shared/widgets/velkaro_paint.h"
 
@@ -441,31 +442,24 @@ void MapView::paintSprites(const QList<qsizetype> &markers)
     // A marker without a look is recorded first: what it drew finds its picture among those
     // made before, or in a neighbour of this frame, and only the faces not yet seen are drawn.
     // Recording is a few commands; drawing is rasterizing each edge of every shape.
-    QList<qsizetype> drawn;        // markers that get a cell of their own
-    QList<QPicture> recordings;    // for each of them: what it recorded (none when it has a look)
-    QList<QByteArray> faces;       // and its key, empty when it has a look
+    QList<qsizetype> drawn;            // markers that get a cell of their own
+    QList<MarkerDrawing> recordings;   // for each of them: what it recorded (none when it has a look)
+    QList<QByteArray> faces;           // and its key, empty when it has a look
     QHash<QByteArray, qsizetype> facesInFrame;           // key: position in `drawn`
     QList<std::pair<qsizetype, qsizetype>> sharing;      // marker, position in `drawn` of its face
-    // One picture records them all in turn (each painter begins it anew), so its paint engine
+    // One recorder records them all in turn (each painter begins it anew), so its paint engine
     // is made once; a new face keeps a copy of its commands.
-    QPicture recording;
+    MarkerRecorder recorder;
     for (const qsizetype index : markers) {
         const MapMarker &marker = m_markers.at(index);
         if (!marker.look.isEmpty()) {
             drawn.append(index);
-            recordings.append(QPicture());
+            recordings.append(MarkerDrawing());
             faces.append(QByteArray());
             continue;
         }
-        {
-            QPainter recorder(&recording);
-            recorder.setRenderHint(QPainter::Antialiasing);
-            marker.paint(recorder, QRectF(QPointF(0, 0), marker.size));
-        }
-        QByteArray face(reinterpret_cast<const char *>(&ratio), sizeof ratio);
-        const double size[2] = {marker.size.width(), marker.size.height()};
-        face.append(reinterpret_cast<const char *>(size), sizeof size);
-        face.append(recording.data(), recording.size());
+        recorder.record(marker.paint, marker.size, ratio);
+        QByteArray face = recorder.face();
         if (const auto kept = m_recordedSprites.constFind(face); kept != m_recordedSprites.constEnd()) {
             m_sprites[index] = *kept;
             continue;
@@ -476,9 +470,7 @@ void MapView::paintSprites(const QList<qsizetype> &markers)
         }
         facesInFrame.insert(face, drawn.size());
         drawn.append(index);
-        QPicture commands;
-        commands.setData(recording.data(), recording.size());
-        recordings.append(std::move(commands));
+        recordings.append(recorder.drawing());
         faces.append(std::move(face));
     }
     if (drawn.isEmpty())
@@ -523,7 +515,7 @@ void MapView::paintSprites(const QList<qsizetype> &markers)
             if (faces.at(i).isEmpty())
                 marker.paint(painter, QRectF(QPointF(0, 0), marker.size));
             else
-                recordings[i].play(&painter);
+                recordings.at(i).play(painter);
             painter.restore();
         }
     }
