@@ -42,6 +42,8 @@ struct HiddenChats {
     // as nothing hidden.
     static HiddenChats forUser(const QString &storedJson, const QString &user);
     static QString withUser(const QString &storedJson, const QString &user, const HiddenChats &chats);
+
+    bool operator==(const HiddenChats &) const = default;
 };
 
 // How far the merchant has read each conversation on this machine (the backend's `isRead`
@@ -59,6 +61,8 @@ struct ReadMarks {
     // of conversation ids and times. Unreadable text reads as nothing read.
     static ReadMarks forUser(const QString &storedJson, const QString &user);
     static QString withUser(const QString &storedJson, const QString &user, const ReadMarks &marks);
+
+    bool operator==(const ReadMarks &) const = default;
 };
 
 namespace MessageStore {
@@ -92,6 +96,16 @@ bool isUnreadFor(const MessageRecord &message, const QStringList &variations);
 QList<ConversationRecord> groupConversations(const QList<MessageRecord> &messages, const QString &user,
                                              const QStringList &pinned, const HiddenChats &hidden = {},
                                              const ReadMarks &read = {});
+// The same in two steps, so a change of the pins alone orders the conversations again without
+// grouping them again: the conversations in the order their first messages come, each with the
+// moment of its latest message (nothing when it has no readable time), and their order.
+struct Grouped {
+    QList<ConversationRecord> conversations;
+    QList<std::optional<QDateTime>> latest;
+};
+Grouped collectConversations(const QList<MessageRecord> &messages, const QString &user, const HiddenChats &hidden = {},
+                             const ReadMarks &read = {});
+QList<ConversationRecord> orderConversations(const Grouped &grouped, const QStringList &pinned);
 // The header's figure: the sum of the conversations' badges.
 int unreadTotal(const QList<ConversationRecord> &conversations);
 
