@@ -341,11 +341,20 @@ QList<MessageRecord> cacheable(const QList<MessageRecord> &messages, const QStri
     return kept;
 }
 
-QString encodeCache(const QList<MessageRecord> &messages)
+QString encodeCache(const QList<MessageRecord> &messages, QList<MessageRecord> *readBack)
 {
     QJsonArray array;
-    for (const MessageRecord &message : messages)
-        array.append(message.toJson());
+    if (readBack) {
+        readBack->clear();
+        readBack->reserve(messages.size());
+    }
+    for (const MessageRecord &message : messages) {
+        const QJsonObject normalised = message.toJson();
+        // The text holds these objects exactly: read from them, they give what the text gives.
+        if (readBack)
+            readBack->append(MessageRecord::fromJson(normalised));
+        array.append(normalised);
+    }
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 

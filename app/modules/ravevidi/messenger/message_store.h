@@ -119,7 +119,8 @@ QList<MessageRecord> cacheable(const QList<MessageRecord> &messages, const QStri
 
 // The JSON text of the cache and back; a text that is not a JSON array of objects reads as
 // nothing (with `error` set).
-QString encodeCache(const QList<MessageRecord> &messages);
+// `readBack`, when given, receives what decodeCache gives for the text, without reading it.
+QString encodeCache(const QList<MessageRecord> &messages, QList<MessageRecord> *readBack = nullptr);
 QList<MessageRecord> decodeCache(const QString &text, QString *error = nullptr);
 
 // The other person's role for a direct message: the role the messages of the conversation

@@ -267,8 +267,11 @@ void MessengerPageState::_saveMessagesToLocal(const QList<MessageRecord> &messag
     QList<MessageRecord> kept = MessageStore::cacheable(messages, currentUser());
     WrittenCache &written = lastWrittenCache();
     if (written.text.isNull() || kept != written.messages) {
-        QString text = MessageStore::encodeCache(kept);
+        QList<MessageRecord> readBack;
+        QString text = MessageStore::encodeCache(kept, &readBack);
         written = {std::move(kept), std::move(text)};
+        // The next page opened reads this text first: it finds it read already.
+        lastDecodedCache() = {written.text, std::move(readBack)};
     }
     PreferenceStore &preferences = Platform::preferences();
     preferences.setString(MessageStore::cachedMessagesKey, written.text);
