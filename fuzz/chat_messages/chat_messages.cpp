@@ -36,7 +36,10 @@ void checkMessages(const QList<MessageRecord> &messages, const QString &user, co
     QList<MessageRecord> cachedMessages;
     for (const MessageRecord &message : messages)
         cachedMessages.append(MessageRecord::fromJson(message.toJson()));
-    FUZZ_CHECK(MessageStore::decodeCache(MessageStore::encodeCache(messages)) == cachedMessages);
+    QList<MessageRecord> readBack;
+    FUZZ_CHECK(MessageStore::decodeCache(MessageStore::encodeCache(messages, &readBack)) == cachedMessages);
+    // What the encoding says its text reads as is what reading it gives.
+    FUZZ_CHECK(readBack == cachedMessages);
 
     const QList<ConversationRecord> conversations = MessageStore::groupConversations(messages, user, pinned);
     int unread = 0;

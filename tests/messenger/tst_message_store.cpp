@@ -311,6 +311,34 @@ private slots:
         QVERIFY(!HiddenChats::withUser(stored, user, {}).contains("anna"_L1));
     }
 
+    // What encoding the cache gives back as read (so the next page need not read the text) is
+    // what reading the text gives, whatever the messages held.
+    void theCacheReadBackIsWhatItsTextReads_data()
+    {
+        QTest::addColumn<QJsonObject>("extra");
+        QTest::newRow("plain") << QJsonObject{};
+        QTest::newRow("driver fields") << QJsonObject{{"message_id", 77}, {"sender_id", "s-1"}, {"sender_name", "Ben B"}};
+        QTest::newRow("order id as text") << QJsonObject{{"order_id", "42"}};
+        QTest::newRow("order id 0") << QJsonObject{{"order_id", 0}};
+        QTest::newRow("large id") << QJsonObject{{"id", qint64(9007199254740993)}};
+        QTest::newRow("fractional id") << QJsonObject{{"id", 12.5}};
+        QTest::newRow("file") << QJsonObject{{"message_type", "IMAGE"}, {"file_url", "  /uploads/a b.png "},
+                                             {"file_size", "1200"}, {"file_mimetype", "image/png"}};
+        QTest::newRow("epoch timestamp") << QJsonObject{{"timestamp", 1714557600000.0}, {"isRead", true}};
+        QTest::newRow("created_at only") << QJsonObject{{"created_at", "2024-05-01T10:00:00.123+02:00"}, {"isRead", "true"}};
+        QTest::newRow("odd text") << QJsonObject{{"message", "\"quoted\"\nline\t\u00e9\U0001F600 \\"}};
+    }
+    void theCacheReadBackIsWhatItsTextReads()
+    {
+        QFETCH(QJsonObject, extra);
+        const QList<MessageRecord> kept{message(u"Ben"_s, user, {}, u"2024-05-01T10:00:00Z"_s, extra),
+                                        message(user, u"Ben"_s, 5, QString(), extra)};
+        QList<MessageRecord> readBack;
+        const QString text = MessageStore::encodeCache(kept, &readBack);
+        QCOMPARE(readBack, MessageStore::decodeCache(text));
+        QCOMPARE(text, MessageStore::encodeCache(kept));
+    }
+
     void cacheKeepsTheNewestOwnMessages()
     {
         QList<MessageRecord> messages{message(u"Ben"_s, u"Cleo"_s, {}, u"2024-05-01T10:00:00Z"_s),

@@ -9,6 +9,7 @@
 #include "modules/ravevidi/pages/conversation_list_view.h"
 #include "modules/ravevidi/pages/messenger_cards.h"
 #include "modules/ravevidi/pages/messenger_page.h"
+#include "modules/ravevidi/pages/messenger_text.h"
 #include "platform/app_directories.h"
 #include "shared/messages/selectable_message_text.h"
 #include "shared/navigation/navigator.h"
@@ -535,6 +536,75 @@ private slots:
         const QList<VelkaroSwipeAction *> shown = rows(*page);
         for (qsizetype n = 1; n < shown.size(); ++n)
             QVERIFY(shown[n]->geometry().top() >= shown[n - 1]->geometry().bottom());
+    }
+
+    // A card copies its kept picture where it lands on whole device pixels: the same pixels as
+    // its tint blended over the row's surface, at any place, pixel ratio and screen format, in
+    // both looks.
+    void aCardDrawsAsItsTintOverTheSurface_data()
+    {
+        QTest::addColumn<bool>("light");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<QImage::Format>("format");
+        for (const bool light : {true, false}) {
+            const QString look = light ? u"light"_s : u"dark"_s;
+            QTest::addRow("%s at the origin", qPrintable(look)) << light << 1.0 << QPoint() << QImage::Format_RGB32;
+            QTest::addRow("%s shifted", qPrintable(look)) << light << 1.0 << QPoint(7, 3) << QImage::Format_RGB32;
+            QTest::addRow("%s on alpha", qPrintable(look))
+                << light << 1.0 << QPoint(2, 5) << QImage::Format_ARGB32_Premultiplied;
+            QTest::addRow("%s at ratio 2", qPrintable(look)) << light << 2.0 << QPoint(3, 1) << QImage::Format_RGB32;
+        }
+    }
+    void aCardDrawsAsItsTintOverTheSurface()
+    {
+        QFETCH(bool, light);
+        QFETCH(qreal, ratio);
+        QFETCH(QPoint, offset);
+        QFETCH(QImage::Format, format);
+        AppSettings::instance().selectedTheme = light ? u"Light"_s : u"Dark"_s;
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        MessengerPageState state;
+        QVERIFY(waitUntil([&] { return !state._isInitialLoad; }));
+        ConversationRecord conversation;
+        conversation.id = u"personal_ben"_s;
+        conversation.otherPerson = u"Ben"_s;
+        conversation.lastMessage = u"hello"_s;
+        std::unique_ptr<VelkaroSwipeAction> row(buildConversationRow(&state, conversation, false, light, {}));
+        row->resize(640, 96);
+        row->show();
+        QCoreApplication::processEvents();
+        QWidget *card = row->findChild<QWidget *>(u"conversationCard"_s);
+        QVERIFY(card && card->width() > 100 && card->height() > 40);
+        const QColor surface = VelkaroTheme::surfaceColor(card->parentWidget());
+        QCOMPARE(surface.alpha(), 255);
+        const QSize pixels = ((QSizeF(card->size()) + QSizeF(10, 10)) * ratio).toSize();
+        // Each picture starts with what the row's surface paints beneath the card.
+        const auto canvas = [&](const QColor &under) {
+            QImage image(pixels, format);
+            image.setDevicePixelRatio(ratio);
+            QPainter painter(&image);
+            painter.fillRect(QRect(QPoint(), pixels), under);
+            return image;
+        };
+        const auto drawCard = [&](QImage &image) {
+            QPainter painter(&image);
+            card->render(&painter, offset, QRegion(), QWidget::RenderFlags());
+        };
+        QImage drawn = canvas(surface);
+        drawCard(drawn);
+        QImage blended = canvas(surface);
+        {
+            QPainter painter(&blended);
+            painter.translate(offset);
+            paintConversationCard(painter, QRectF(card->rect()), MessengerText::ink(light, 0.035));
+        }
+        QCOMPARE(drawn, blended);
+        // The copy is the one drawn: over anything else its corners show the surface all the same.
+        QImage overRed = canvas(Qt::red);
+        drawCard(overRed);
+        const QPoint corner = (QPointF(offset) * ratio).toPoint();
+        QCOMPARE(overRed.pixelColor(corner), surface);
     }
 
     void theEntranceDrawsTheNestedEffects()

@@ -131,6 +131,80 @@ private slots:
         QVERIFY(conversationIds(MessengerPageState()).isEmpty());
     }
 
+    // A page opened again on the same answer shows the same list, and writes the cache again
+    // when it went missing meanwhile; a changed answer shows what it says.
+    void theSameAnswerAgainKeepsListAndCache()
+    {
+        serveMessages({aMessage(u"Ben"_s, user, u"hello"_s), aMessage(u"Cleo"_s, user, u"hi"_s, {{"order_id", 9}})});
+        QString written;
+        {
+            auto state = loadedState();
+            QCOMPARE(conversationIds(*state), (QStringList{u"personal_ben"_s, u"order_9_cleo"_s}));
+            written = fakes.preferences->string(u"cached_messages"_s).value_or(QString());
+            QVERIFY(!written.isEmpty());
+        }
+        fakes.preferences->remove(u"cached_messages"_s);
+        {
+            auto state = loadedState();
+            QCOMPARE(conversationIds(*state), (QStringList{u"personal_ben"_s, u"order_9_cleo"_s}));
+            QCOMPARE(state->_unreadCount, 2);
+            QCOMPARE(fakes.preferences->string(u"cached_messages"_s), written);
+        }
+        serveMessages({aMessage(u"Dora"_s, user, u"new"_s)});
+        auto state = loadedState();
+        QCOMPARE(conversationIds(*state), QStringList{u"personal_dora"_s});
+        const QJsonArray stored =
+            QJsonDocument::fromJson(fakes.preferences->string(u"cached_messages"_s)->toUtf8()).array();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first()[u"message_text"_s].toString(), u"new"_s);
+    }
+
+    // The same messages grouped again for a page opened later follow what changed in between:
+    // the pins, the read marks, the deleted chats and the user signed in.
+    void theSameMessagesRegroupedFollowWhatChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<int>("unread");
+        QTest::newRow("nothing") << u"nothing"_s << QStringList{u"personal_cleo"_s, u"personal_ben"_s} << 2;
+        QTest::newRow("pin") << u"pin"_s << QStringList{u"personal_ben"_s, u"personal_cleo"_s} << 2;
+        QTest::newRow("read") << u"read"_s << QStringList{u"personal_cleo"_s, u"personal_ben"_s} << 1;
+        QTest::newRow("deleted") << u"deleted"_s << QStringList{u"personal_cleo"_s} << 1;
+        QTest::newRow("user") << u"user"_s << QStringList{u"personal_anna berg"_s} << 0;
+    }
+    void theSameMessagesRegroupedFollowWhatChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, ids);
+        QFETCH(int, unread);
+        fakes.clock->current = QDateTime(QDate(2024, 5, 3), QTime(12, 0), Qt::UTC);
+        serveMessages({aMessage(u"Ben"_s, user, u"old"_s, {{"sentAt", "2024-05-01T08:00:00Z"}}),
+                       aMessage(u"Cleo"_s, user, u"new"_s, {{"sentAt", "2024-05-02T08:00:00Z"}})});
+        QCOMPARE(conversationIds(*loadedState()), (QStringList{u"personal_cleo"_s, u"personal_ben"_s}));
+        // Changed where the next page reads it, with no page open to regroup.
+        const QString readUpTo = u"2024-05-01T08:00:00Z"_s;
+        if (change == u"pin") {
+            fakes.preferences->setStringList(u"pinned_chats"_s, {u"personal_ben"_s});
+        } else if (change == u"read") {
+            ReadMarks marks;
+            marks.readUpTo.insert(u"personal_ben"_s, QDateTime::fromString(readUpTo, Qt::ISODate));
+            fakes.preferences->setString(u"messenger_read_marks"_s, ReadMarks::withUser(QString(), user, marks));
+        } else if (change == u"deleted") {
+            HiddenChats hidden;
+            hidden.deleted.insert(u"Ben"_s, QDateTime::fromString(readUpTo, Qt::ISODate));
+            fakes.preferences->setString(u"messenger_hidden_chats"_s, HiddenChats::withUser(QString(), user, hidden));
+        } else if (change == u"user") {
+            AppSettings::instance().userName = u"Ben"_s;
+        }
+        auto state = std::make_unique<MessengerPageState>();
+        // From the cache at once, and from the backend after it.
+        QCOMPARE(conversationIds(*state), ids);
+        QCOMPARE(state->_unreadCount, unread);
+        QVERIFY(waitUntil([&] { return !state->_isInitialLoad; }));
+        QCOMPARE(conversationIds(*state), ids);
+        QCOMPARE(state->_unreadCount, unread);
+    }
+
     void failedLoadsKeepTheList_data()
     {
         QTest::addColumn<int>("status");
@@ -222,6 +296,32 @@ private slots:
         QVERIFY(again->isPinned(u"personal_ben"_s));
         again->_togglePinChat(u"personal_ben"_s);
         QCOMPARE(fakes.preferences->stringList(u"pinned_chats"_s), QStringList());
+    }
+
+    // Pins toggled on and off order the list as a fresh grouping with those pins would, also
+    // among conversations whose latest messages share a time (they keep the order they came in).
+    void pinsOrderAgainAsAFreshGroupingWould()
+    {
+        serveMessages({aMessage(u"Ben"_s, user, u"a"_s), aMessage(u"Cleo"_s, user, u"b"_s), aMessage(u"Dora"_s, user, u"c"_s),
+                       aMessage(u"Emil"_s, user, u"d"_s, {{"sentAt", "2024-05-02T10:00:00Z"}})});
+        auto state = loadedState();
+        const auto expectOrder = [&](const QStringList &ids) {
+            QCOMPARE(conversationIds(*state), ids);
+            QStringList fresh;
+            for (const ConversationRecord &c : MessageStore::groupConversations(state->_messages, user, state->_pinnedChats))
+                fresh << c.id;
+            QCOMPARE(conversationIds(*state), fresh);
+        };
+        expectOrder({u"personal_emil"_s, u"personal_ben"_s, u"personal_cleo"_s, u"personal_dora"_s});
+        state->_togglePinChat(u"personal_dora"_s);
+        expectOrder({u"personal_dora"_s, u"personal_emil"_s, u"personal_ben"_s, u"personal_cleo"_s});
+        state->_togglePinChat(u"personal_cleo"_s);
+        expectOrder({u"personal_cleo"_s, u"personal_dora"_s, u"personal_emil"_s, u"personal_ben"_s});
+        state->_togglePinChat(u"personal_dora"_s);
+        expectOrder({u"personal_cleo"_s, u"personal_emil"_s, u"personal_ben"_s, u"personal_dora"_s});
+        state->_togglePinChat(u"personal_cleo"_s);
+        expectOrder({u"personal_emil"_s, u"personal_ben"_s, u"personal_cleo"_s, u"personal_dora"_s});
+        QCOMPARE(state->_unreadCount, 4);
     }
 
     void sendingGoesToTheOrderChatOrAsADirectMessage_data()

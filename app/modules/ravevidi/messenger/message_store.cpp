@@ -222,16 +222,15 @@ bool isNewerThan(const QString &a, const QString &b)
     return *at > *bt;
 }
 
-QList<ConversationRecord> groupConversations(const QList<MessageRecord> &messages, const QString &user,
-                                             const QStringList &pinned, const HiddenChats &hidden, const ReadMarks &read)
+Grouped collectConversations(const QList<MessageRecord> &messages, const QString &user, const HiddenChats &hidden,
+                             const ReadMarks &read)
 {
     const QStringList variations = currentUserVariations(user);
-    QList<ConversationRecord> conversations;
+    Grouped grouped;
+    QList<ConversationRecord> &conversations = grouped.conversations;
     QHash<QString, qsizetype> byId;
-    // Per conversation: the time of its latest message, read once (the order compares it), the
-    // times of its unread messages and of the user's latest answer.
+    // Per conversation: the times of its unread messages and of the user's latest answer.
     struct Times {
-        std::optional<QDateTime> latest;
         QList<std::optional<QDateTime>> unread;
         std::optional<QDateTime> answeredAt;
     };
@@ -252,17 +251,19 @@ QList<ConversationRecord> groupConversations(const QList<MessageRecord> &message
             opened.lastMessageTime = sent;
             found = byId.insert(id, conversations.size());
             conversations.append(std::move(opened));
-            times.append(Times{at, {}, {}});
+            grouped.latest.append(at);
+            times.append(Times{});
         }
         ConversationRecord &conversation = conversations[found.value()];
+        std::optional<QDateTime> &latest = grouped.latest[found.value()];
         Times &open = times[found.value()];
         conversation.messages.append(message);
         if (!sent.isEmpty()) {
             // Of two messages with the same time the first one seen stays the latest.
-            if (conversation.lastMessageTime.isEmpty() || !open.latest || !at || *open.latest < *at) {
+            if (conversation.lastMessageTime.isEmpty() || !latest || !at || *latest < *at) {
                 conversation.lastMessage = message.text;
                 conversation.lastMessageTime = sent;
-                open.latest = at;
+                latest = at;
             }
         }
         if (isUnreadFor(message, variations) && !read.covers(id, message)) {
@@ -272,14 +273,22 @@ QList<ConversationRecord> groupConversations(const QList<MessageRecord> &message
                 open.answeredAt = at;
         }
     }
-    QList<qsizetype> order(conversations.size());
-    QList<bool> isPinned(conversations.size());
     for (qsizetype i = 0; i < conversations.size(); ++i) {
         const Times &open = times[i];
         // A message without a time cannot be told to come before the answer: it stays unread.
         conversations[i].unreadCount = int(std::count_if(open.unread.cbegin(), open.unread.cend(), [&open](const auto &at) {
             return !open.answeredAt || !at || *at > *open.answeredAt;
         }));
+    }
+    return grouped;
+}
+
+QList<ConversationRecord> orderConversations(const Grouped &grouped, const QStringList &pinned)
+{
+    const QList<ConversationRecord> &conversations = grouped.conversations;
+    QList<qsizetype> order(conversations.size());
+    QList<bool> isPinned(conversations.size());
+    for (qsizetype i = 0; i < conversations.size(); ++i) {
         order[i] = i;
         isPinned[i] = pinned.contains(conversations[i].id);
     }
@@ -287,15 +296,21 @@ QList<ConversationRecord> groupConversations(const QList<MessageRecord> &message
         if (isPinned[a] != isPinned[b])
             return isPinned[a];
         // The newer first; one without a readable time after every timed one.
-        const std::optional<QDateTime> &at = times[a].latest;
-        const std::optional<QDateTime> &bt = times[b].latest;
+        const std::optional<QDateTime> &at = grouped.latest[a];
+        const std::optional<QDateTime> &bt = grouped.latest[b];
         return at && (!bt || *at > *bt);
     });
     QList<ConversationRecord> sorted;
     sorted.reserve(conversations.size());
     for (qsizetype i : std::as_const(order))
-        sorted.append(std::move(conversations[i]));
+        sorted.append(conversations[i]);
     return sorted;
+}
+
+QList<ConversationRecord> groupConversations(const QList<MessageRecord> &messages, const QString &user,
+                                             const QStringList &pinned, const HiddenChats &hidden, const ReadMarks &read)
+{
+    return orderConversations(collectConversations(messages, user, hidden, read), pinned);
 }
 
 int unreadTotal(const QList<ConversationRecord> &conversations)
@@ -326,11 +341,20 @@ QList<MessageRecord> cacheable(const QList<MessageRecord> &messages, const QStri
     return kept;
 }
 
-QString encodeCache(const QList<MessageRecord> &messages)
+QString encodeCache(const QList<MessageRecord> &messages, QList<MessageRecord> *readBack)
 {
     QJsonArray array;
-    for (const MessageRecord &message : messages)
-        array.append(message.toJson());
+    if (readBack) {
+        readBack->clear();
+        readBack->reserve(messages.size());
+    }
+    for (const MessageRecord &message : messages) {
+        const QJsonObject normalised = message.toJson();
+        // The text holds these objects exactly: read from them, they give what the text gives.
+        if (readBack)
+            readBack->append(MessageRecord::fromJson(normalised));
+        array.append(normalised);
+    }
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 

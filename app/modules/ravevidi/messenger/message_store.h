@@ -42,6 +42,8 @@ struct HiddenChats {
     // as nothing hidden.
     static HiddenChats forUser(const QString &storedJson, const QString &user);
     static QString withUser(const QString &storedJson, const QString &user, const HiddenChats &chats);
+
+    bool operator==(const HiddenChats &) const = default;
 };
 
 // How far the merchant has read each conversation on this machine (the backend's `isRead`
@@ -59,6 +61,8 @@ struct ReadMarks {
     // of conversation ids and times. Unreadable text reads as nothing read.
     static ReadMarks forUser(const QString &storedJson, const QString &user);
     static QString withUser(const QString &storedJson, const QString &user, const ReadMarks &marks);
+
+    bool operator==(const ReadMarks &) const = default;
 };
 
 namespace MessageStore {
@@ -92,6 +96,16 @@ bool isUnreadFor(const MessageRecord &message, const QStringList &variations);
 QList<ConversationRecord> groupConversations(const QList<MessageRecord> &messages, const QString &user,
                                              const QStringList &pinned, const HiddenChats &hidden = {},
                                              const ReadMarks &read = {});
+// The same in two steps, so a change of the pins alone orders the conversations again without
+// grouping them again: the conversations in the order their first messages come, each with the
+// moment of its latest message (nothing when it has no readable time), and their order.
+struct Grouped {
+    QList<ConversationRecord> conversations;
+    QList<std::optional<QDateTime>> latest;
+};
+Grouped collectConversations(const QList<MessageRecord> &messages, const QString &user, const HiddenChats &hidden = {},
+                             const ReadMarks &read = {});
+QList<ConversationRecord> orderConversations(const Grouped &grouped, const QStringList &pinned);
 // The header's figure: the sum of the conversations' badges.
 int unreadTotal(const QList<ConversationRecord> &conversations);
 
@@ -105,7 +119,8 @@ QList<MessageRecord> cacheable(const QList<MessageRecord> &messages, const QStri
 
 // The JSON text of the cache and back; a text that is not a JSON array of objects reads as
 // nothing (with `error` set).
-QString encodeCache(const QList<MessageRecord> &messages);
+// `readBack`, when given, receives what decodeCache gives for the text, without reading it.
+QString encodeCache(const QList<MessageRecord> &messages, QList<MessageRecord> *readBack = nullptr);
 QList<MessageRecord> decodeCache(const QString &text, QString *error = nullptr);
 
 // The other person's role for a direct message: the role the messages of the conversation

@@ -75,6 +75,75 @@ DecodedCache &lastDecodedCache()
     return decoded;
 }
 
+// The backend's list as last read: a reload that gets the same answer (nothing new since the
+// page was last open) takes the messages read from it then.
+struct ReadAnswer {
+    QByteArray body;
+    std::optional<QList<MessageRecord>> messages;   // nothing: not a successful answer
+    bool isObject = false;
+};
+
+ReadAnswer &lastReadAnswer()
+{
+    static ReadAnswer answer;
+    return answer;
+}
+
+// The merchant's messages of an answer of `GET /api/messages/all` (the driver module's chats
+// belong to the driver pages).
+const ReadAnswer &readListAnswer(const HttpResponse &response)
+{
+    ReadAnswer &answer = lastReadAnswer();
+    if (!answer.body.isNull() && response.body == answer.body)
+        return answer;
+    answer = {response.body, std::nullopt, false};
+    const std::optional<QJsonObject> object = response.jsonObject();
+    if (!object)
+        return answer;
+    answer.isObject = true;
+    if (object->value("success"_L1) == QJsonValue(true) && object->contains("messages"_L1)) {
+        QList<MessageRecord> messages;
+        for (MessageRecord &message : MessageRecord::listFromJson(object->value("messages"_L1))) {
+            if (!message.involvesDriverModule())
+                messages.append(std::move(message));
+        }
+        answer.messages = std::move(messages);
+    }
+    return answer;
+}
+
+// The cache text as last written, with the messages it holds: the same messages are not
+// encoded again (the encoding is most of a reload's work when nothing changed).
+struct WrittenCache {
+    QList<MessageRecord> messages;
+    QString text;
+};
+
+WrittenCache &lastWrittenCache()
+{
+    static WrittenCache written;
+    return written;
+}
+
+// The conversations as last grouped and ordered, with what they were grouped from: a page opened
+// again on the same messages, pins and marks takes them as they are, and a pin orders them again
+// without grouping them again.
+struct Grouping {
+    QList<MessageRecord> messages;
+    QString user;
+    HiddenChats hidden;
+    ReadMarks read;
+    MessageStore::Grouped grouped;
+    QStringList pinned;
+    QList<ConversationRecord> ordered;
+};
+
+Grouping &lastGrouping()
+{
+    static Grouping grouping;
+    return grouping;
+}
+
 std::optional<QDateTime> sentMoment(const MessageRecord &message)
 {
     const std::optional<IsoDateTime> parsed = parseIsoDateTime(message.sentAt);
@@ -157,20 +226,14 @@ QCoro::Task<void> MessengerPageState::_loadMessages()
     } else if (response.status != 200) {
         consoleLine(u"[ERROR] Failed to load messages: "_s + QString::number(response.status));
         consoleLine(response.text());
-    } else if (const std::optional<QJsonObject> body = response.jsonObject(); !body) {
+    } else if (const ReadAnswer &answer = readListAnswer(response); !answer.isObject) {
         consoleLine(u"[ERROR] Error loading messages: the reply is not a JSON object"_s);
-    } else if (body->value("success"_L1) == QJsonValue(true) && body->contains("messages"_L1)) {
+    } else if (answer.messages) {
         if (sequence < m_lastApplied) {
             consoleLine(u"📨 Messages reply dropped: a newer list is shown"_s);
         } else {
             m_lastApplied = sequence;
-            QList<MessageRecord> messages;
-            for (MessageRecord &message : MessageRecord::listFromJson(body->value("messages"_L1))) {
-                // The driver module's chats belong to the driver pages.
-                if (!message.involvesDriverModule())
-                    messages.append(std::move(message));
-            }
-            _messages = std::move(messages);
+            _messages = *answer.messages;
             _saveMessagesToLocal(_messages);
         }
     }
@@ -201,15 +264,39 @@ QList<MessageRecord> MessengerPageState::_loadMessagesFromLocal() const
 
 void MessengerPageState::_saveMessagesToLocal(const QList<MessageRecord> &messages)
 {
+    QList<MessageRecord> kept = MessageStore::cacheable(messages, currentUser());
+    WrittenCache &written = lastWrittenCache();
+    if (written.text.isNull() || kept != written.messages) {
+        QList<MessageRecord> readBack;
+        QString text = MessageStore::encodeCache(kept, &readBack);
+        written = {std::move(kept), std::move(text)};
+        // The next page opened reads this text first: it finds it read already.
+        lastDecodedCache() = {written.text, std::move(readBack)};
+    }
     PreferenceStore &preferences = Platform::preferences();
-    preferences.setString(MessageStore::cachedMessagesKey,
-                          MessageStore::encodeCache(MessageStore::cacheable(messages, currentUser())));
+    preferences.setString(MessageStore::cachedMessagesKey, written.text);
     preferences.setString(MessageStore::cacheTimeKey, Platform::clock().now().toString(Qt::ISODateWithMs));
 }
 
 void MessengerPageState::regroup()
 {
-    m_conversations = MessageStore::groupConversations(_messages, currentUser(), _pinnedChats, m_hidden, m_read);
+    const QString user = currentUser();
+    if (_messages.isEmpty()) {
+        m_conversations = MessageStore::groupConversations(_messages, user, _pinnedChats, m_hidden, m_read);
+    } else {
+        Grouping &last = lastGrouping();
+        // The messages are compared first: the same list (the cache or the answer as last read)
+        // is the same at once.
+        if (_messages != last.messages || user != last.user || m_hidden != last.hidden || m_read != last.read) {
+            last = {_messages, user, m_hidden, m_read, MessageStore::collectConversations(_messages, user, m_hidden, m_read),
+                    _pinnedChats, {}};
+            last.ordered = MessageStore::orderConversations(last.grouped, _pinnedChats);
+        } else if (_pinnedChats != last.pinned) {
+            last.pinned = _pinnedChats;
+            last.ordered = MessageStore::orderConversations(last.grouped, _pinnedChats);
+        }
+        m_conversations = last.ordered;
+    }
     _unreadCount = MessageStore::unreadTotal(m_conversations);
 }
 

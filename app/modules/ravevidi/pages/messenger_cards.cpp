@@ -14,15 +14,28 @@
 #include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_text.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 using MessengerText::ink;
 using MessengerText::text;
+
+void paintConversationCard(QPainter &painter, const QRectF &box, const QColor &tint)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    VelkaroPaint::drawRoundedRect(painter, box, 20, 20);
+}
 
 namespace {
 
@@ -59,7 +72,43 @@ private:
     QColor m_foreground;
 };
 
-// The card itself, drawn on a faint tint of the ink.
+// The card's rounded tint over the surface its row paints beneath it, kept by size, pixel ratio
+// and colours: the cards of a list are alike, and one opaque copy of their picture costs a
+// fraction of blending the tint over every pixel of each card.
+const QImage &cardOnSurface(QSize size, qreal ratio, const QColor &surface, const QColor &tint)
+{
+    struct Kept {
+        QSize size;
+        qreal ratio = 1;
+        QRgb surface = 0, tint = 0;
+        QImage picture;
+    };
+    static std::vector<Kept> kept;   // the most recently drawn last
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept &k) {
+        return k.size == size && k.ratio == ratio && k.surface == surface.rgba() && k.tint == tint.rgba();
+    });
+    if (found != kept.end()) {
+        std::rotate(found, found + 1, kept.end());
+        return kept.back().picture;
+    }
+    QImage picture((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&picture);
+        painter.fillRect(QRect(QPoint(), size), surface);
+        paintConversationCard(painter, QRectF(QPoint(), size), tint);
+    }
+    // Opaque throughout: copied, not blended.
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    constexpr size_t keptPictures = 4;
+    if (kept.size() == keptPictures)
+        kept.erase(kept.begin());
+    kept.push_back({size, ratio, surface.rgba(), tint.rgba(), std::move(picture)});
+    return kept.back().picture;
+}
+
+// The card itself, drawn on a faint tint of the ink, inside its row's surface (the row of its
+// swipe actions fills it with the surface colour first).
 class ConversationCard final : public QWidget {
 public:
     ConversationCard(bool light, QWidget *parent) : QWidget(parent), m_light(light) {}
@@ -68,10 +117,22 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ink(m_light, 0.035));
-        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 20, 20);
+        const QColor tint = ink(m_light, 0.035);
+        const QColor surface = VelkaroTheme::surfaceColor(parentWidget());
+        // The picture lands on whole device pixels only, at a whole pixel ratio: elsewhere (a
+        // painter shifted by a fraction or scaled otherwise, a surface that lets something
+        // through) the tint is blended as it stands.
+        const QTransform &device = painter.deviceTransform();
+        const qreal ratio = device.m11();
+        const bool onWholePixels = device.type() <= QTransform::TxScale && device.m22() == ratio && ratio >= 1
+                                   && ratio == std::round(ratio) && device.dx() == std::round(device.dx())
+                                   && device.dy() == std::round(device.dy());
+        if (onWholePixels && parentWidget() != nullptr && surface.alpha() == 255 && painter.compositionMode() == QPainter::CompositionMode_SourceOver
+            && painter.opacity() == 1.0) {
+            painter.drawImage(QPoint(0, 0), cardOnSurface(size(), ratio, surface, tint));
+            return;
+        }
+        paintConversationCard(painter, QRectF(rect()), tint);
     }
 
 private:

@@ -59,6 +59,10 @@ VelkaroSwipeAction *buildConversationRow(MessengerPageState *state, const Conver
                                          bool pinned, bool light, ConversationRowActions actions,
                                          QWidget *parent = nullptr);
 
+// A conversation card's rounded tint over its row, as the card draws it where it cannot copy
+// its kept picture.
+void paintConversationCard(QPainter &painter, const QRectF &box, const QColor &tint);
+
 // The entry to the PembyAI chat.
 class PembyAiCard final : public VelkaroTap {
     Q_OBJECT
