@@ -8,6 +8,7 @@
 #include "modules/rovento/pages/accepted_order_marker.h"
 #include "modules/rovento/pages/auction_sheet.h"
 #include "modules/rovento/pages/driver_map_chip.h"
+#include "modules/rovento/pages/driver_map_icons.h"
 #include "modules/rovento/pages/driver_map_markers.h"
 #include "modules/rovento/pages/map_cluster_sheet.h"
 #include "modules/rovento/pages/map_filter_panel.h"
@@ -143,6 +144,42 @@ void paintAuctionPinInPlace(QPainter &painter, const QRectF &box, const MapPins:
     }
 }
 
+
+// A cluster pin drawn the plain way, its shadow blurred where it is drawn.
+void paintClusterPinInPlace(QPainter &painter, const QRectF &box, const MapPins::ClusterPinLook &look, bool light)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal columnHeight = 48 + 2 + 8;
+    const QRectF circle(box.center().x() - 24, box.center().y() - columnHeight / 2, 48, 48);
+    const QColor red{0xD3, 0x2F, 0x2F};
+    const QColor fill = look.issue ? red : VelkaroTheme::ink(light);
+    const QColor number = look.issue ? QColor(Qt::white) : VelkaroTheme::ink(!light);
+    paintBoxShadow(painter, circle, 24, QColor(0, 0, 0, 50), {0, 3}, 8);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(circle);
+    painter.setPen(number);
+    const QString count = QString::number(look.count);
+    QFont font = VelkaroTheme::font(17, 800);
+    if (const qreal advance = QFontMetricsF(font).horizontalAdvance(count); advance > 40)
+        font = VelkaroTheme::font(std::max(17 * 40 / advance, 17 / 2.0), 800);
+    painter.setFont(font);
+    painter.drawText(circle, Qt::AlignCenter, count);
+    if (look.taken) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(red);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(circle.center().x() - 26, circle.center().y() - 2, 52, 4), 2, 2);
+    }
+    if (look.issue) {
+        const QRectF badge(circle.right() - 14, circle.top() - 6, 20, 20);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AccentColors::systemRed);
+        painter.drawEllipse(badge);
+        paintIcon(painter, badge, DriverMapIcons::priorityHigh, 13, Qt::white);
+    }
+    DriverMapMarkers::paintPinPointer(painter, QRectF(circle.center().x() - 6, circle.bottom() + 2, 12, 8), fill);
+}
+
 } // namespace
 
 class TestDriverMapView : public QObject {
@@ -201,8 +238,8 @@ private slots:
     void clusterAndAuctionPins();
     void auctionPinPictures_data();
     void auctionPinPictures();
-    void auctionPinWordsAsDrawnInPlace_data();
-    void auctionPinWordsAsDrawnInPlace();
+    void pinsAsDrawnInPlace_data();
+    void pinsAsDrawnInPlace();
     void clusterRows_data();
     void clusterRows();
 
@@ -506,7 +543,7 @@ void TestDriverMapView::auctionPinPictures()
     QVERIFY(at(ownAlone, 40, 44.5).alpha() > 0);
 }
 
-void TestDriverMapView::auctionPinWordsAsDrawnInPlace_data()
+void TestDriverMapView::pinsAsDrawnInPlace_data()
 {
     QTest::addColumn<qreal>("ratio");
     QTest::addColumn<QString>("textSize");
@@ -516,7 +553,7 @@ void TestDriverMapView::auctionPinWordsAsDrawnInPlace_data()
     }
 }
 
-void TestDriverMapView::auctionPinWordsAsDrawnInPlace()
+void TestDriverMapView::pinsAsDrawnInPlace()
 {
     // Short words at full size, words shrunk to fit, words that stop shrinking at half their
     // size, the same words again (what a pin kept from another reuses), own bids: each pin,
@@ -574,6 +611,38 @@ void TestDriverMapView::auctionPinWordsAsDrawnInPlace()
             DriverMapMarkers::auctionPin(QString::number(i), {}, looks.at(i)).paint(painter, box);
         }, reversed);
         QVERIFY2(painted == expected, reversed ? "reversed" : "in order");
+    }
+
+    // Cluster pins likewise: small and large counts, a count shrunk to fit, taken and issue
+    // marks, light and dark, with their shadow copied from the first one drawn.
+    const auto cluster = [](int count, bool issue, bool taken) {
+        MapPins::ClusterPinLook pin;
+        pin.count = count;
+        pin.issue = issue;
+        pin.taken = taken;
+        return pin;
+    };
+    const QList<MapPins::ClusterPinLook> clusters{cluster(2, false, false), cluster(27, true, false), cluster(999, false, true),
+                                                  cluster(123456, true, true)};
+    const QSizeF clusterSize = DriverMapMarkers::clusterPinSize;
+    const QSize cell = (clusterSize * ratio).toSize();
+    for (const bool light : {true, false}) {
+        QImage plain(cell.width(), cell.height() * int(clusters.size()), QImage::Format_ARGB32_Premultiplied);
+        plain.fill(Qt::transparent);
+        plain.setDevicePixelRatio(ratio);
+        QImage kept = plain;
+        for (qsizetype i = 0; i < clusters.size(); ++i) {
+            for (QImage *image : {&plain, &kept}) {
+                QPainter painter(image);
+                painter.translate(0, i * cell.height() / ratio);
+                painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(cell) / ratio));
+                if (image == &plain)
+                    paintClusterPinInPlace(painter, QRectF(QPointF(0, 0), clusterSize), clusters.at(i), light);
+                else
+                    DriverMapMarkers::clusterPin(i, {}, clusters.at(i), light).paint(painter, QRectF(QPointF(0, 0), clusterSize));
+            }
+        }
+        QVERIFY2(kept == plain, light ? "light clusters" : "dark clusters");
     }
 }
 
