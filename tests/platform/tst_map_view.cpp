@@ -715,6 +715,57 @@ private slots:
         }
     }
 
+    void markersOnASheetOfManyRowsLookAsPaintedAlone()
+    {
+        // Thirty markers first drawn in one frame fill a sheet of several rows of unequal
+        // heights; each draws words wider than its box, which its box and the words' own clip
+        // cut. The frame is the background with each marker's own picture (painted alone, as
+        // on a fresh image) laid on it at its box, pixel for pixel. The sheet is painted at the
+        // view's own pixel ratio, so the frame is too.
+        const qreal ratio = m_view->devicePixelRatioF();
+        const MapCamera &camera = m_view->controller()->camera();
+        QList<MapMarker> markers;
+        for (int i = 0; i < 30; ++i) {
+            MapMarker marker;
+            marker.key = QString::number(i);
+            marker.look = marker.key;
+            marker.size = i % 4 == 3 ? QSizeF(40, 36) : QSizeF(48, 24);
+            marker.anchor = {0, 0};
+            marker.point = camera.toLatLng({8.0 + 64 * (i % 6), 8.0 + 56 * (i / 6)});
+            const QColor fill = QColor::fromHsv(i * 37 % 360, 180, 230);
+            marker.paint = [fill, i](QPainter &painter, const QRectF &box) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(fill);
+                painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 6, 6);
+                painter.setPen(Qt::black);
+                painter.drawText(box.adjusted(2, 2, -2, -2), Qt::AlignCenter, u"%1,345 kg"_s.arg(i));
+            };
+            markers.append(marker);
+        }
+        const auto frame = [&] {
+            QImage image(m_view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            m_view->render(&image);
+            return image;
+        };
+        QImage expected = frame();
+        {
+            QPainter painter(&expected);
+            for (const MapMarker &marker : std::as_const(markers)) {
+                QImage alone = clearMapImage(int(marker.size.width() * ratio), int(marker.size.height() * ratio));
+                alone.setDevicePixelRatio(ratio);
+                {
+                    QPainter own(&alone);
+                    own.setRenderHint(QPainter::Antialiasing);
+                    marker.paint(own, QRectF(QPointF(0, 0), marker.size));
+                }
+                painter.drawImage(markerBox(marker, camera).topLeft(), alone);
+            }
+        }
+        m_view->setMarkers(markers);
+        QCOMPARE(frame(), expected);
+    }
+
     void markersWithoutALookLookAsPaintedEachOnItsOwn_data()
     {
         QTest::addColumn<qreal>("ratio");

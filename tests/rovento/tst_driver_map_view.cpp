@@ -8,6 +8,7 @@
 #include "modules/rovento/pages/accepted_order_marker.h"
 #include "modules/rovento/pages/auction_sheet.h"
 #include "modules/rovento/pages/driver_map_chip.h"
+#include "modules/rovento/pages/driver_map_icons.h"
 #include "modules/rovento/pages/driver_map_markers.h"
 #include "modules/rovento/pages/map_cluster_sheet.h"
 #include "modules/rovento/pages/map_filter_panel.h"
@@ -22,6 +23,11 @@
 #include "platform/geo.h"
 #include "shared/appearance/appearance_controller.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/accent_colors.h"
+#include "shared/widgets/box_shadow.h"
+#include "shared/widgets/velkaro_icons.h"
+#include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_slider.h"
 #include "shared/widgets/velkaro_tap.h"
@@ -31,9 +37,11 @@
 #include "support/navigation_helpers.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QJsonArray>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
@@ -82,6 +90,94 @@ void mapClick(QWidget *widget)
     QVERIFY(widget);
     QVERIFY(widget->isVisible());
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+
+// An auction pin drawn the plain way, every font made and every text measured and shaped where
+// it is drawn: the pins of the map must come out the same, bit for bit, however they keep their
+// fonts, measures and pictures.
+void paintAuctionPinInPlace(QPainter &painter, const QRectF &box, const MapPins::AuctionPinLook &look)
+{
+    const auto fitting = [](const QString &text, qreal px, int weight, qreal width) {
+        const QFont font = VelkaroTheme::font(px, weight);
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+        if (advance <= width || advance <= 0)
+            return font;
+        return VelkaroTheme::font(std::max(px * width / advance, px / 2), weight);
+    };
+    const QColor ownFill{0xE6, 0xF9, 0xED};
+    const QColor ownInk{0x1A, 0x7A, 0x35};
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF label(box.left() + 4, box.top() + 7, box.width() - 12, box.height() - 14);
+    paintBoxShadow(painter, label, 20, QColor(0, 0, 0, 40), {0, 2}, 6);
+    painter.setBrush(look.ownBid ? ownFill : QColor(Qt::white));
+    painter.setPen(look.ownBid ? QPen(AccentColors::systemGreen, 1.5) : Qt::NoPen);
+    VelkaroPaint::drawRoundedRect(painter, label, 20, 20);
+
+    const QRectF text = label.adjusted(8, 3, -8, -3);
+    const QFont priceFont = fitting(look.price, 13, 800, text.width());
+    const QFont lineFont = fitting(look.secondLine, 10, 600, text.width() - (look.ownBid ? 14 : 0));
+    const qreal priceHeight = QFontMetricsF(priceFont).height();
+    const qreal lineHeight = QFontMetricsF(lineFont).height();
+    const qreal top = text.center().y() - (priceHeight + lineHeight) / 2;
+    painter.setFont(priceFont);
+    painter.setPen(look.ownBid ? ownInk : QColor(Qt::black));
+    painter.drawText(QRectF(text.left(), top, text.width(), priceHeight), Qt::AlignCenter, look.price);
+
+    QRectF second(text.left(), top + priceHeight, text.width(), lineHeight);
+    const QColor lineColour = look.ownBid ? AccentColors::systemGreen : QColor(0x8E, 0x8E, 0x93);
+    if (look.ownBid) {
+        const qreal textWidth = QFontMetricsF(lineFont).horizontalAdvance(look.secondLine);
+        const qreal start = second.center().x() - (textWidth + 13) / 2;
+        paintIcon(painter, QRectF(start, second.top(), 11, lineHeight), VelkaroIcons::checkCircle, 11, lineColour);
+        second = QRectF(start + 13, second.top(), textWidth, lineHeight);
+    }
+    painter.setFont(lineFont);
+    painter.setPen(lineColour);
+    painter.drawText(second, Qt::AlignCenter, look.secondLine);
+    if (look.ownBid) {
+        const QRectF badge(label.right() - 9, label.top() - 5, 14, 14);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AccentColors::systemGreen);
+        painter.drawEllipse(badge);
+        paintIcon(painter, badge, VelkaroIcons::check, 10, Qt::white);
+    }
+}
+
+
+// A cluster pin drawn the plain way, its shadow blurred where it is drawn.
+void paintClusterPinInPlace(QPainter &painter, const QRectF &box, const MapPins::ClusterPinLook &look, bool light)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal columnHeight = 48 + 2 + 8;
+    const QRectF circle(box.center().x() - 24, box.center().y() - columnHeight / 2, 48, 48);
+    const QColor red{0xD3, 0x2F, 0x2F};
+    const QColor fill = look.issue ? red : VelkaroTheme::ink(light);
+    const QColor number = look.issue ? QColor(Qt::white) : VelkaroTheme::ink(!light);
+    paintBoxShadow(painter, circle, 24, QColor(0, 0, 0, 50), {0, 3}, 8);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(circle);
+    painter.setPen(number);
+    const QString count = QString::number(look.count);
+    QFont font = VelkaroTheme::font(17, 800);
+    if (const qreal advance = QFontMetricsF(font).horizontalAdvance(count); advance > 40)
+        font = VelkaroTheme::font(std::max(17 * 40 / advance, 17 / 2.0), 800);
+    painter.setFont(font);
+    painter.drawText(circle, Qt::AlignCenter, count);
+    if (look.taken) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(red);
+        VelkaroPaint::drawRoundedRect(painter, QRectF(circle.center().x() - 26, circle.center().y() - 2, 52, 4), 2, 2);
+    }
+    if (look.issue) {
+        const QRectF badge(circle.right() - 14, circle.top() - 6, 20, 20);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AccentColors::systemRed);
+        painter.drawEllipse(badge);
+        paintIcon(painter, badge, DriverMapIcons::priorityHigh, 13, Qt::white);
+    }
+    DriverMapMarkers::paintPinPointer(painter, QRectF(circle.center().x() - 6, circle.bottom() + 2, 12, 8), fill);
 }
 
 } // namespace
@@ -142,6 +238,8 @@ private slots:
     void clusterAndAuctionPins();
     void auctionPinPictures_data();
     void auctionPinPictures();
+    void pinsAsDrawnInPlace_data();
+    void pinsAsDrawnInPlace();
     void clusterRows_data();
     void clusterRows();
 
@@ -443,6 +541,109 @@ void TestDriverMapView::auctionPinPictures()
     QCOMPARE(at(ownAlone, 9, 25), QColor(0xE6, 0xF9, 0xED));
     QVERIFY(at(alone, 40, 44.5).alpha() > 0);
     QVERIFY(at(ownAlone, 40, 44.5).alpha() > 0);
+}
+
+void TestDriverMapView::pinsAsDrawnInPlace_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QString>("textSize");
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        for (const char *size : {"Medium", "Extra Large"})
+            QTest::addRow("%gx, %s text", ratio, size) << ratio << QString::fromLatin1(size);
+    }
+}
+
+void TestDriverMapView::pinsAsDrawnInPlace()
+{
+    // Short words at full size, words shrunk to fit, words that stop shrinking at half their
+    // size, the same words again (what a pin kept from another reuses), own bids: each pin,
+    // painted as the map paints it into a cell of its sheet, is the pin drawn the plain way.
+    // The pins go in one order and then in reverse, so what one pin leaves kept for the next
+    // (a font, a measure, a picture) is met both fresh and reused.
+    QFETCH(qreal, ratio);
+    QFETCH(QString, textSize);
+    AppSettings::instance().setRoventoTextSize(textSize);
+    AppearanceController::instance().apply();
+    const auto restore = qScopeGuard([] {
+        AppSettings::instance().setRoventoTextSize(u"Medium"_s);
+        AppearanceController::instance().apply();
+    });
+    const auto look = [](const QString &price, const QString &line, bool own) {
+        MapPins::AuctionPinLook pin;
+        pin.price = price;
+        pin.secondLine = line;
+        pin.ownBid = own;
+        return pin;
+    };
+    const QList<MapPins::AuctionPinLook> looks{
+        look(u"$9.00"_s, u"9s · 0x"_s, false),
+        look(u"$1,240.00"_s, u"3h 5m 9s · 3x"_s, false),
+        look(u"$989.00"_s, u"2h 59m 59s · 1x"_s, false),
+        look(u"$978.00"_s, u"2h 59m 59s · 1x"_s, false),
+        look(u"$989.00"_s, u"2h 59m 58s · 1x"_s, false),
+        look(u"$123,456,789.00"_s, u"Expired · 1234567890x"_s, false),
+        look(u"$95.50"_s, u"$95.50"_s, true),
+        look(u"$12,345.00"_s, u"$12,345.67"_s, true),
+        look(u"$9.00"_s, u"9s · 0x"_s, false),
+    };
+    const QSizeF size = DriverMapMarkers::auctionPinSize;
+    const auto sheetOf = [&](const std::function<void(QPainter &, const QRectF &, qsizetype)> &paint, bool reversed) {
+        // Two cells a row, at whole device pixels, each clipped to itself as the map's sheet is.
+        const QSize cell = (size * ratio).toSize();
+        QImage sheet(cell.width() * 2, cell.height() * int((looks.size() + 1) / 2), QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(Qt::transparent);
+        sheet.setDevicePixelRatio(ratio);
+        QPainter painter(&sheet);
+        for (qsizetype n = 0; n < looks.size(); ++n) {
+            const qsizetype i = reversed ? looks.size() - 1 - n : n;
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(QPointF((i % 2) * cell.width(), (i / 2) * cell.height()) / ratio);
+            painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(cell) / ratio));
+            paint(painter, QRectF(QPointF(0, 0), size), i);
+            painter.restore();
+        }
+        return sheet;
+    };
+    const QImage expected = sheetOf([&](QPainter &painter, const QRectF &box, qsizetype i) { paintAuctionPinInPlace(painter, box, looks.at(i)); }, false);
+    for (const bool reversed : {false, true}) {
+        const QImage painted = sheetOf([&](QPainter &painter, const QRectF &box, qsizetype i) {
+            DriverMapMarkers::auctionPin(QString::number(i), {}, looks.at(i)).paint(painter, box);
+        }, reversed);
+        QVERIFY2(painted == expected, reversed ? "reversed" : "in order");
+    }
+
+    // Cluster pins likewise: small and large counts, a count shrunk to fit, taken and issue
+    // marks, light and dark, with their shadow copied from the first one drawn.
+    const auto cluster = [](int count, bool issue, bool taken) {
+        MapPins::ClusterPinLook pin;
+        pin.count = count;
+        pin.issue = issue;
+        pin.taken = taken;
+        return pin;
+    };
+    const QList<MapPins::ClusterPinLook> clusters{cluster(2, false, false), cluster(27, true, false), cluster(999, false, true),
+                                                  cluster(123456, true, true)};
+    const QSizeF clusterSize = DriverMapMarkers::clusterPinSize;
+    const QSize cell = (clusterSize * ratio).toSize();
+    for (const bool light : {true, false}) {
+        QImage plain(cell.width(), cell.height() * int(clusters.size()), QImage::Format_ARGB32_Premultiplied);
+        plain.fill(Qt::transparent);
+        plain.setDevicePixelRatio(ratio);
+        QImage kept = plain;
+        for (qsizetype i = 0; i < clusters.size(); ++i) {
+            for (QImage *image : {&plain, &kept}) {
+                QPainter painter(image);
+                painter.translate(0, i * cell.height() / ratio);
+                painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(cell) / ratio));
+                if (image == &plain)
+                    paintClusterPinInPlace(painter, QRectF(QPointF(0, 0), clusterSize), clusters.at(i), light);
+                else
+                    DriverMapMarkers::clusterPin(i, {}, clusters.at(i), light).paint(painter, QRectF(QPointF(0, 0), clusterSize));
+            }
+        }
+        QVERIFY2(kept == plain, light ? "light clusters" : "dark clusters");
+    }
 }
 
 void TestDriverMapView::clusterRows_data()

@@ -501,16 +501,29 @@ void MapView::paintSprites(const QList<qsizetype> &markers)
     }
     QImage sheet = clearMapImage(width, y + rowHeight);
     sheet.setDevicePixelRatio(ratio);
-    {
-        QPainter painter(&sheet);
-        for (qsizetype i = 0; i < drawn.size(); ++i) {
+    // Each row of cells is painted through a picture of just its own lines of the sheet: a clip
+    // (a cell, or the box of a marker's words) prepares a span list for every line of the
+    // picture it is on the first time something is cut by it. Over a whole sheet of a few
+    // hundred markers, each with words cut to their box, that was a tenth of the work of the
+    // frame that first drew them, in memory fresh each time.
+    for (qsizetype first = 0; first < drawn.size();) {
+        const int top = cells.at(first).top();
+        qsizetype end = first;
+        int bottom = top;
+        for (; end < drawn.size() && cells.at(end).top() == top; ++end)
+            bottom = std::max(bottom, cells.at(end).bottom() + 1);
+        QImage row(sheet.bits() + qsizetype(top) * sheet.bytesPerLine(), sheet.width(), bottom - top, sheet.bytesPerLine(),
+                   sheet.format());
+        row.setDevicePixelRatio(ratio);
+        QPainter painter(&row);
+        for (qsizetype i = first; i < end; ++i) {
             const MapMarker &marker = m_markers.at(drawn.at(i));
             const QRect &cell = cells.at(i);
             // Each marker paints as on a picture of its own: a fresh state, at its own origin,
             // nothing beyond its cell.
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(QPointF(cell.topLeft()) / ratio);
+            painter.translate(QPointF(cell.left(), 0) / ratio);
             painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(cell.size()) / ratio));
             if (faces.at(i).isEmpty())
                 marker.paint(painter, QRectF(QPointF(0, 0), marker.size));
@@ -518,6 +531,7 @@ void MapView::paintSprites(const QList<qsizetype> &markers)
                 recordings.at(i).play(painter);
             painter.restore();
         }
+        first = end;
     }
     // The kept faces hold their sheets: past a bound they all go, and the markers still shown
     // keep theirs through their own pictures.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -106,14 +107,67 @@ void paintKeptBody(QPainter &painter, const QRectF &box, int face, const std::fu
     painter.drawImage(box.topLeft(), found->image);
 }
 
+// A pin's line of words at its font: the font of `px` (at the text scale), shrunk (to half at
+// most) until the words fit `width`, with that font's line height and the words' advance in it.
+struct FittedWords {
+    QFont font;
+    qreal height = 0;
+    qreal advance = -1;   // of the text in `font`; below 0 until measured
+};
+
+// The words `text` at `px`, `weight` and `width`. Answers are kept: a market's pins repeat their
+// words (the same price, the same countdown and bids), measuring them costs shaping them, and a
+// font made anew at a shrunk size looks its face up again at its first measure. Each answer is
+// what measuring them here and now gives; it stays valid until the next call.
+FittedWords &fittedWords(const QString &text, qreal px, int weight, qreal width)
+{
+    struct Key {
+        QString text;
+        qreal px;
+        int weight;
+        qreal width;
+        qreal scale;
+        bool operator==(const Key &other) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key &key, size_t seed = 0) const
+        {
+            return qHashMulti(seed, key.text, key.px, key.weight, key.width, key.scale);
+        }
+    };
+    // Per thread, as fonts are: a font's face is resolved for the thread that measures it.
+    thread_local std::unordered_map<Key, FittedWords, KeyHash> kept;
+    Key key{text, px, weight, width, VelkaroTheme::textScale()};
+    if (const auto found = kept.find(key); found != kept.end())
+        return found->second;
+    // Bounded: a market of a few hundred pins stays, a day of refreshes does not pile up.
+    if (kept.size() >= 2048)
+        kept.clear();
+    const QFont font = VelkaroTheme::font(px, weight);
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+    FittedWords words;
+    if (advance <= width || advance <= 0) {
+        words.font = font;
+        words.advance = advance;
+    } else {
+        words.font = VelkaroTheme::font(std::max(px * width / advance, px / 2), weight);
+    }
+    words.height = QFontMetricsF(words.font).height();
+    return kept.emplace(std::move(key), std::move(words)).first->second;
+}
+
+// The advance of `words`' text in its font, measured once.
+qreal fittedAdvance(FittedWords &words, const QString &text)
+{
+    if (words.advance < 0)
+        words.advance = QFontMetricsF(words.font).horizontalAdvance(text);
+    return words.advance;
+}
+
 // The font of `px` (at the text scale), shrunk (to half at most) until `text` fits `width`.
 QFont fittingFont(const QString &text, qreal px, int weight, qreal width)
 {
-    const QFont font = VelkaroTheme::font(px, weight);
-    const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
-    if (advance <= width || advance <= 0)
-        return font;
-    return VelkaroTheme::font(std::max(px * width / advance, px / 2), weight);
+    return fittedWords(text, px, weight, width).font;
 }
 
 MapMarker plainMarker(const LatLng &point, QSizeF size)
@@ -195,20 +249,23 @@ MapMarker auctionPin(const QString &auctionId, const LatLng &point, const MapPin
         });
 
         const QRectF text = label.adjusted(8, 3, -8, -3);
-        const QFont priceFont = fittingFont(look.price, 13, 800, text.width());
-        const QFont lineFont = fittingFont(look.secondLine, 10, 600, text.width() - (look.ownBid ? 14 : 0));
-        const qreal priceHeight = QFontMetricsF(priceFont).height();
-        const qreal lineHeight = QFontMetricsF(lineFont).height();
+        const FittedWords price = fittedWords(look.price, 13, 800, text.width());
+        FittedWords &line = fittedWords(look.secondLine, 10, 600, text.width() - (look.ownBid ? 14 : 0));
+        const qreal priceHeight = price.height;
+        const qreal lineHeight = line.height;
+        const QFont lineFont = line.font;
+        // The own bid's tick stands before its words, so it needs their width.
+        const qreal lineAdvance = look.ownBid ? fittedAdvance(line, look.secondLine) : 0;
         const qreal top = text.center().y() - (priceHeight + lineHeight) / 2;
 
-        painter.setFont(priceFont);
+        painter.setFont(price.font);
         painter.setPen(look.ownBid ? markerOwnBidInk : QColor(Qt::black));
         painter.drawText(QRectF(text.left(), top, text.width(), priceHeight), Qt::AlignCenter, look.price);
 
         QRectF second(text.left(), top + priceHeight, text.width(), lineHeight);
         const QColor lineColour = look.ownBid ? AccentColors::systemGreen : QColor(0x8E, 0x8E, 0x93);
         if (look.ownBid) {
-            const qreal textWidth = QFontMetricsF(lineFont).horizontalAdvance(look.secondLine);
+            const qreal textWidth = lineAdvance;
             const qreal start = second.center().x() - (textWidth + 13) / 2;
             paintIcon(painter, QRectF(start, second.top(), 11, lineHeight), VelkaroIcons::checkCircle, 11, lineColour);
             second = QRectF(start + 13, second.top(), textWidth, lineHeight);
