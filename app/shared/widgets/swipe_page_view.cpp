@@ -4,8 +4,10 @@
 
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QStyleHints>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <algorithm>
@@ -16,6 +18,10 @@ namespace {
 // One notch of a tilted wheel.
 constexpr int wheelNotch = 120;
 
+// Dragging the window's edge or the sidebar resizes the view many times a second: the pages
+// out of sight are readied once the size has stood this long.
+constexpr int resizeSettlesMs = 250;
+
 qint64 pageViewClockMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -23,9 +29,12 @@ qint64 pageViewClockMs()
 
 } // namespace
 
-SwipePageView::SwipePageView(QWidget *parent) : QWidget(parent), m_slide(new QVariantAnimation(this))
+SwipePageView::SwipePageView(QWidget *parent)
+    : QWidget(parent), m_slide(new QVariantAnimation(this)), m_ready(new QTimer(this))
 {
     setObjectName(QStringLiteral("pageView"));
+    m_ready->setSingleShot(true);
+    connect(m_ready, &QTimer::timeout, this, &SwipePageView::readyNextPage);
     m_slide->setEasingCurve(VelkaroTheme::easeOutCubic());
     connect(m_slide, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setPosition(value.toDouble()); });
@@ -39,6 +48,7 @@ void SwipePageView::addPage(QWidget *page)
 {
     page->setParent(this);
     m_pages.append(page);
+    m_readyAt.append(QSize());
     layoutPages();
 }
 
@@ -110,6 +120,7 @@ void SwipePageView::layoutPages()
         }
         page->setGeometry(qRound(offset * w), 0, w, height());
         page->setVisible(true);
+        m_readyAt[i] = size();
     }
 }
 
@@ -117,6 +128,59 @@ void SwipePageView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutPages();
+    if (pageToReady() != nullptr)
+        m_ready->start(resizeSettlesMs);
+}
+
+void SwipePageView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The window's update request is watched, not this view's paint: the page on top covers
+    // the view, which then gets no paint of its own.
+    if (window() == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window();
+    if (m_window != this)
+        m_window->installEventFilter(this);
+}
+
+bool SwipePageView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window paints on this update request; the idle turn after it readies a page.
+    if (watched == m_window && event->type() == QEvent::UpdateRequest && !m_ready->isActive()
+        && pageToReady() != nullptr)
+        m_ready->start(0);
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget *SwipePageView::pageToReady() const
+{
+    if (size().isEmpty())
+        return nullptr;
+    for (qsizetype i = 0; i < m_pages.size(); ++i) {
+        QWidget *page = m_pages.at(i);
+        if (page && page->isHidden() && m_readyAt.at(i) != size())
+            return page;
+    }
+    return nullptr;
+}
+
+void SwipePageView::readyNextPage()
+{
+    QWidget *page = pageToReady();
+    if (page == nullptr || !isVisible())
+        return;
+    page->setGeometry(QRect(QPoint(), size()));
+    // QWidget::render lays a hidden widget out as a show would (polish, the pending resizes, the
+    // layout of every widget in it) without showing it; asked for a region beside the page it
+    // draws nothing of it, so no paint runs (a list's first paint starts its cards' entrance).
+    static QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    page->render(&pixel, QPoint(), QRegion(-1, -1, 1, 1), {});
+    m_readyAt[m_pages.indexOf(page)] = size();
+    if (pageToReady() != nullptr)
+        m_ready->start(0);
 }
 
 void SwipePageView::beginDrag()

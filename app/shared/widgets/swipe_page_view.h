@@ -3,6 +3,11 @@
 // it by dragging across a page where nothing inside takes the press, or by a horizontal swipe
 // of the trackpad or tilt of the wheel, unless swiping is off. A drag reaches the neighbouring
 // pages only and settles by `settleTarget`. Whenever it comes to rest on a page it says which.
+//
+// Pages out of sight are made ready for their next show on idle turns once the window has
+// painted: polished and laid out at the view's size without being shown or drawn, one page a
+// turn, so the frame that first shows a page does not polish and lay out all of it. A resize
+// makes them ready again once the size has stood a moment.
 #pragma once
 
 #include <QList>
@@ -11,6 +16,7 @@
 #include <QWidget>
 #include <chrono>
 
+class QTimer;
 class QVariantAnimation;
 
 class SwipePageView final : public QWidget {
@@ -49,6 +55,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -62,9 +70,16 @@ private:
     void dragBy(double dx);
     void endDrag(double velocity);
     void slideTo(int index, std::chrono::milliseconds duration);
+    // The first page out of sight that is not ready for a show at the view's size, or null.
+    QWidget *pageToReady() const;
+    // Readies one page; the next on the following idle turn.
+    void readyNextPage();
 
     QList<QPointer<QWidget>> m_pages;
+    QList<QSize> m_readyAt;       // the size each page was last laid out at
     QVariantAnimation *m_slide;
+    QTimer *m_ready;              // the idle turn that readies the next page out of sight
+    QPointer<QWidget> m_window;   // whose update requests say the window has painted
     double m_position = 0;
     int m_target = 0;
     bool m_swipeEnabled = true;

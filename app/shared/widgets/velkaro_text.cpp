@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -166,8 +167,9 @@ VelkaroText::Layout VelkaroText::measure(const QString &content, qreal width, co
     const qreal baseline = (lineHeight - metrics.height()) / 2 + metrics.ascent();
     Layout result;
 
-    auto place = [&](const QString &line, int index) {
-        const qreal advance = metrics.horizontalAdvance(line);
+    // `measured`: the line's width when already measured (shaping a line is most of the cost).
+    auto place = [&](const QString &line, int index, std::optional<qreal> measured = std::nullopt) {
+        const qreal advance = measured ? *measured : metrics.horizontalAdvance(line);
         result.lines.append({line, QPointF(0, index * lineHeight + baseline)});
         result.advances.append(advance);
         result.size.setWidth(qMax(result.size.width(), advance));
@@ -176,12 +178,16 @@ VelkaroText::Layout VelkaroText::measure(const QString &content, qreal width, co
     if (!m_wrap || m_maxLines == 1) {
         QString line = content;
         line.replace(u'\n', u' ');
-        if (metrics.horizontalAdvance(line) > width + 0.01) {
+        const qreal advance = metrics.horizontalAdvance(line);
+        if (advance <= width + 0.01) {
+            place(line, 0, advance);
+        } else {
             result.truncated = true;
             if (m_elide)
-                line = metrics.elidedText(line, Qt::ElideRight, width);
+                place(metrics.elidedText(line, Qt::ElideRight, width), 0);
+            else
+                place(line, 0, advance);
         }
-        place(line, 0);
         result.size.setHeight(lineHeight);
         return result;
     }
