@@ -1122,9 +1122,9 @@ private slots:
         QCOMPARE(growing.piecesStroked(), before);
     }
 
-    // A route drawn in short runs, as navigation draws it, set again as the driver moves on: the
-    // run the driver is in is cut shorter, the driven part grows and a run behind goes. The runs
-    // that stay keep their pieces, and what shows is what the same lines set afresh show.
+    // A view panned a long way off its line, over many places no line crosses, and back the
+    // same way: the pieces stroked on the way out are still there on the way back, and the
+    // view shows what it showed before.
     void aLinePannedAwayAndBackIsNotStrokedAgain_data()
     {
         QTest::addColumn<double>("rotation");
@@ -1133,9 +1133,6 @@ private slots:
     }
     void aLinePannedAwayAndBackIsNotStrokedAgain()
     {
-        // A view panned a long way off its line, over many places no line crosses, and back the
-        // same way: the pieces stroked on the way out are still there on the way back, and the
-        // view shows what it showed before.
         QFETCH(double, rotation);
         const MapCamera start = linesCamera(15, rotation, QSizeF(800, 300));
         MapPolyline line;
@@ -1161,6 +1158,9 @@ private slots:
         QCOMPARE(back, before);
     }
 
+    // A route drawn in short runs, as navigation draws it, set again as the driver moves on: the
+    // run the driver is in is cut shorter, the driven part grows and a run behind goes. The runs
+    // that stay keep their pieces, and what shows is what the same lines set afresh show.
     void runsThatStayKeepTheirPieces_data()
     {
         QTest::addColumn<double>("rotation");
