@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSet>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -923,6 +924,63 @@ private slots:
             QVERIFY(checkShown());
             QVERIFY(pool->spareRowCount() <= 48);
         }
+    }
+
+    void aViewThatLeavesAndComesBackInOneTurnKeepsItsBubblesShown()
+    {
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        auto page = shownPage();
+        QList<MessageRecord> messages;
+        for (int i = 0; i < 600; ++i)
+            messages.append(MessageRecord::fromJson(i % 2 ? aMessage(u"Ben"_s, user, u"message "_s + QString::number(i))
+                                                          : aMessage(user, u"Ben"_s, u"message "_s + QString::number(i))));
+        page->_openChatView(u"Ben"_s, messages);
+        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        QScrollBar *bar = chat->messageList()->verticalScrollBar();
+        QWidget *viewport = chat->messageList()->viewport();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(waitUntil([&] {
+            return !chat->rows().isEmpty() && bar->maximum() > 0 && bar->value() == bar->maximum() && !chat->isScrollingToBottom();
+        }));
+        // The margin beyond the view built, the rows there are those of the end alone.
+        QVERIFY(waitUntil([&] { return chat->messageRows()->liveIndexes().first() > 550; }));
+        QTest::qWait(50);
+        const QList<ChatBubbleRow *> atEnd = chat->rows();
+        // Every bubble that is hidden on the way is noted.
+        struct HideWatch : QObject {
+            QSet<QObject *> hidden;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Hide)
+                    hidden.insert(watched);
+                return false;
+            }
+        } watch;
+        for (ChatBubbleRow *row : atEnd)
+            row->installEventFilter(&watch);
+        // Up into the chat and back to the end before the loop turns, as a run to the end that
+        // passes the reader's place does in one frame: the bubbles of the end that come back
+        // by their key were never hidden, and no other bubble shows in the view.
+        bar->setValue(bar->maximum() / 2);
+        bar->setValue(bar->maximum());
+        int cameBack = 0;
+        for (ChatBubbleRow *row : chat->rows()) {
+            if (!atEnd.contains(row))
+                continue;
+            ++cameBack;
+            QVERIFY(!watch.hidden.contains(row));
+        }
+        QVERIFY(cameBack > 0);
+        const QRect view(chat->messageRows()->mapFrom(viewport, QPoint()), viewport->size());
+        for (ChatBubbleRow *row : chat->messageRows()->findChildren<ChatBubbleRow *>(Qt::FindDirectChildrenOnly)) {
+            if (row->isVisibleTo(chat->messageRows()) && row->geometry().intersects(view))
+                QVERIFY(chat->rows().contains(row));
+        }
+        // The bubbles of the place left are hidden on the loop's next turn.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        for (ChatBubbleRow *row : chat->messageRows()->findChildren<ChatBubbleRow *>(Qt::FindDirectChildrenOnly))
+            QVERIFY(!row->isVisibleTo(chat->messageRows()) || chat->rows().contains(row));
     }
 
     void aBubbleAboveTheNewestFollowsItsDelivery()

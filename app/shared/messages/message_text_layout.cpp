@@ -132,12 +132,12 @@ QSizeF MessageTextLayout::layOutAt(qreal width)
     return m_size;
 }
 
-qreal MessageTextLayout::naturalWidth()
+QSizeF MessageTextLayout::naturalSize()
 {
     const qreal scale = VelkaroTheme::textScale();
-    if (m_natural < 0 || m_naturalScale != scale) {
+    if (m_natural.width() < 0 || m_naturalScale != scale) {
         // The one layout, wrapped nowhere: its widest line, from the text shaped once.
-        m_natural = layOutAt(unwrappedWidth).width();
+        m_natural = layOutAt(unwrappedWidth);
         m_naturalScale = scale;
     }
     return m_natural;

@@ -41,7 +41,9 @@ public:
     // The same, and the text laid out at `width` for `draw` and the positions below.
     QSizeF layOutAt(qreal width);
     // The width of the widest line when nothing wraps.
-    qreal naturalWidth();
+    qreal naturalWidth() { return naturalSize().width(); }
+    // The text when nothing wraps: the width of its widest line and the height of its lines.
+    QSizeF naturalSize();
     // The narrowest width that still keeps every word whole.
     qreal minimumWidth();
 
@@ -84,7 +86,7 @@ private:
     qreal m_laidOutWidth = -1;
     qreal m_laidOutScale = -1;
     QSizeF m_size;
-    qreal m_natural = -1;
+    QSizeF m_natural{-1, -1};
     qreal m_naturalScale = -1;
     int m_anchor = 0;
     int m_position = 0;

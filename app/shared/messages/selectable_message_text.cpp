@@ -137,8 +137,12 @@ QSize SelectableMessageText::sizeHint() const
 
 QSize SelectableMessageText::minimumSizeHint() const
 {
-    const int width = std::min(int(m_layout.naturalWidth()), std::max(1, int(m_layout.minimumWidth())));
-    return QSize(width, heightForWidth(width));
+    // As a wrapping label: as narrow as its longest word, and as high as its lines unwrapped.
+    // A layout that places it asks its height for the width it gives; wrapping the text at its
+    // narrowest only to answer this would lay out a column of single words for nothing.
+    const QSizeF natural = m_layout.naturalSize();
+    const int width = std::min(int(natural.width()), std::max(1, int(m_layout.minimumWidth())));
+    return QSize(width, int(natural.height()));
 }
 
 int SelectableMessageText::shownWidth() const

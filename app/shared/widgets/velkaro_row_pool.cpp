@@ -73,9 +73,12 @@ void VelkaroRowPool::spare(const Live &live, const QString &key)
     widget->removeEventFilter(this);
     // Hidden among the column's children (no row of the list: `liveRows` does not count it),
     // deleted with the list or when newer spares push it out. Taken out of the tree and put
-    // back, every widget in it would be told of a new parent, font and palette.
-    widget->hide();
+    // back, every widget in it would be told of a new parent, font and palette. It leaves the
+    // view here and is hidden on the loop's next turn (or once the view comes over it): taken
+    // back before then, as a view that went somewhere and came back in one frame takes it, it
+    // is not shown again, which costs a round trip to the display server for every row.
     m_spares.push_back({widget, key, live.kind, m_pass});
+    queueSpareHiding();
     if (int(m_spares.size()) > m_spareLimit) {
         release(m_spares.front().widget);
         m_spares.erase(m_spares.begin());
@@ -334,6 +337,36 @@ void VelkaroRowPool::queueDeletion()
     });
 }
 
+void VelkaroRowPool::queueSpareHiding()
+{
+    if (m_spareHidingQueued)
+        return;
+    m_spareHidingQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_spareHidingQueued = false;
+        hideSpares(false);
+    });
+}
+
+void VelkaroRowPool::hideSpares(bool inViewOnly)
+{
+    if (m_spares.empty())
+        return;
+    QRect view;
+    if (inViewOnly) {
+        // Not in the view's tree yet (being built), nothing of the column is seen.
+        const QWidget *viewport = m_host ? m_host->viewport() : nullptr;
+        if (viewport == nullptr || !viewport->isAncestorOf(this))
+            return;
+        view = QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    }
+    for (const Spare &spare : std::as_const(m_spares)) {
+        QWidget *widget = spare.widget;
+        if (widget && !widget->isHidden() && (!inViewOnly || widget->geometry().intersects(view)))
+            widget->hide();
+    }
+}
+
 void VelkaroRowPool::queueSettle()
 {
     if (m_settleQueued)
@@ -525,6 +558,8 @@ void VelkaroRowPool::settle()
         if (!changed)
             break;
     }
+    // A spare still shown where the view now is would be drawn over the rows placed there.
+    hideSpares(true);
     m_settling = false;
 }
 

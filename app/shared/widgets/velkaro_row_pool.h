@@ -20,6 +20,9 @@
 // they are given back when their key comes near again, or, where the owner can show another row
 // in a widget of the same kind (`Rows::kind`, `Rows::rebind`), given another row to show. A view
 // that moves back and forth (a scroll and a run to the end in one frame) keeps its bubbles.
+// A spare is hidden on the event loop's next turn, or at once should the view come over it
+// first: one taken back before then is never hidden and shown again (every child shown under
+// the pointer asks the display server where the pointer is, a round trip each).
 #pragma once
 
 #include <QHash>
@@ -132,6 +135,8 @@ private:
     QWidget *takeSpare(int index, const QString &key, QString *kind, bool *rebound);
     void queueSettle();
     void queueDeletion();
+    void queueSpareHiding();
+    void hideSpares(bool inViewOnly);
     int measure(QWidget *row) const;
 
     QPointer<QScrollArea> m_host;
@@ -159,6 +164,7 @@ private:
     bool m_settling = false;
     bool m_settleQueued = false;
     bool m_deletionQueued = false;
+    bool m_spareHidingQueued = false;
     bool m_atEnd = true;             // bottom anchor: the reader is at the end
     bool m_keepingEnd = false;
     HeldPlace m_held;
