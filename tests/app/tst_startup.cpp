@@ -1,5 +1,6 @@
 #include "app_router.h"
 #include "config/api_config.h"
+#include "core/net/http_client.h"
 #include "main.h"
 #include "modules/rovento/account/account_page_state.h"
 #include "modules/rovento/home/home_page_state.h"
@@ -64,6 +65,10 @@ private slots:
     {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The pages' requests outlive the pages (a merchant's dashboard sends its three at once).
+        // They end here, against this test's backend: once it is gone its port is free, and in a
+        // parallel run another suite's server may take it and hold them past this suite's end.
+        QTRY_COMPARE(Http::exchangesInFlight(), 0);
         backend.reset();
     }
 
