@@ -60,12 +60,48 @@ QList<QByteArray> bothLayouts(const QByteArray &answer)
     return {QByteArray(answer.constData(), answer.size()), roomy};
 }
 
+// Everything a reading tells: its result and the visitor's entries.
+struct Told {
+    std::optional<Json::FastListTop> top;
+    int listsBegun = 0;
+    QList<QByteArray> texts;
+    QList<QJsonArray> fields;
+};
+
+Told readWithWindow(const QByteArray &answer, size_t window)
+{
+    Json::setFastListWindowForTesting(window);
+    Collector collector;
+    Told told;
+    told.top = Json::readFastList(answer, "orders", members, fieldNames, collector);
+    Json::setFastListWindowForTesting(0);
+    told.listsBegun = collector.listsBegun;
+    for (const Json::FastObject &object : std::as_const(collector.objects))
+        told.texts.append(QByteArray(object.text().data(), qsizetype(object.text().size())));
+    told.fields = collector.fields;
+    return told;
+}
+
+// Orders whose texts hold what a window must not be cut inside of.
+QByteArray awkwardOrders(int count)
+{
+    QByteArray answer = "{\"success\":true,\"stats\":{\"total_orders\":" + QByteArray::number(count) + "},\"orders\":[";
+    for (int i = 0; i < count; ++i) {
+        answer += (i ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(i * 1000003) + ",\"amount\":-12345.678e-2"
+                + ",\"status\":\"a,b}c]d\\\",e\\\\\",\"note\":\"Stra\xc3\x9f" "e, \xe6\x9d\xb1\xe4\xba\xac, \xf0\x9f\x98\x80,\""
+                + ",\"items\":[{\"n\":[1,{\"m\":\"]},{\"}],\"ok\":true,\"none\":null}]}";
+    }
+    return answer + "],\"more\":[1,2]}";
+}
+
 } // namespace
 
 class TestFastListReader : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { Json::setFastListWindowForTesting(0); }
+
     // Every object of the list is found where it lies and reads as the general reader reads
     // it, whatever its nesting, its strings and its blanks hold.
     void entriesAreFoundWhereTheyLie_data()
@@ -188,6 +224,7 @@ private slots:
     void aReadingInStepsTellsWhatAReadingAtOnceTells_data()
     {
         QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<size_t>("window");
         QByteArray many = "{\"success\":true,\"orders\":[";
         for (int i = 0; i < 3000; ++i) {
             if (i > 0)
@@ -196,17 +233,26 @@ private slots:
                   + "\",\"note\":\"" + QByteArray(i % 50, 'x') + "\",\"items\":[{\"n\":[1,{\"m\":\"]}\"}]}]}";
         }
         many += "],\"stats\":{\"total_orders\":3000}}";
-        QTest::newRow("thousands of entries, many pieces") << many;
-        QTest::newRow("two lists of the name") << QByteArray("{\"orders\":[{\"id\":1}],\"x\":0,\"orders\":[{\"id\":2},{\"id\":3}]}");
-        QTest::newRow("an empty list, then one") << QByteArray("{\"orders\":[],\"orders\":[{\"id\":4}]}");
-        QTest::newRow("mixed entries") << QByteArray("{\"orders\":[1,{\"id\":2},null,{\"id\":3}]}");
-        QTest::newRow("refused: cut short") << many.left(many.size() - 40);
-        QTest::newRow("refused: a bad number late in the list") << QByteArray(many).replace("\"id\":2999", "\"id\":02999");
+        const std::pair<const char *, QByteArray> answers[] = {
+            {"thousands of entries, many pieces", many},
+            {"two lists of the name", "{\"orders\":[{\"id\":1}],\"x\":0,\"orders\":[{\"id\":2},{\"id\":3}]}"},
+            {"an empty list, then one", "{\"orders\":[],\"orders\":[{\"id\":4}]}"},
+            {"mixed entries", "{\"orders\":[1,{\"id\":2},null,{\"id\":3}]}"},
+            {"refused: cut short", many.left(many.size() - 40)},
+            {"refused: a bad number late in the list", QByteArray(many).replace("\"id\":2999", "\"id\":02999")},
+        };
+        // Indexed in the usual windows, and in windows of a few entries.
+        for (const auto &[name, answer] : answers) {
+            for (const size_t window : {size_t(0), size_t(97)})
+                QTest::addRow("%s, windows of %zu bytes", name, window) << answer << window;
+        }
     }
 
     void aReadingInStepsTellsWhatAReadingAtOnceTells()
     {
         QFETCH(QByteArray, answer);
+        QFETCH(size_t, window);
+        Json::setFastListWindowForTesting(window);
         const QByteArray other = "{\"success\":true,\"orders\":[{\"id\":\"other\",\"status\":\"o\"},{\"id\":\"other 2\"}]}";
         Collector atOnce;
         const std::optional<Json::FastListTop> whole = Json::readFastList(answer, "orders", members, fieldNames, atOnce);
@@ -245,6 +291,66 @@ private slots:
         QCOMPARE(inSteps.objects.size(), atOnce.objects.size());
         for (qsizetype i = 0; i < atOnce.objects.size(); ++i)
             QVERIFY(inSteps.objects[i].sameText(atOnce.objects[i]));
+    }
+
+    // Indexed in windows of a few bytes, an answer tells what it tells indexed whole, wherever
+    // a window ends: inside strings, escapes, UTF-8 sequences and numbers, within an entry
+    // longer than a window and nesting deeper than one. What is refused whole (also where only
+    // a later window shows it) is refused in windows.
+    void windowsTellWhatAWholeReadingTells_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("read");
+        const QByteArray awkward = awkwardOrders(40);
+        QTest::newRow("strings, escapes, UTF-8 and numbers") << awkward << true;
+        QByteArray deep = "{\"orders\":[{\"id\":1,\"n\":" + QByteArray(300, '[') + "\"x,y\"" + QByteArray(300, ']') + "},{\"id\":2}]}";
+        QTest::newRow("nesting deeper than a window") << deep << true;
+        QByteArray longText = "{\"orders\":[{\"id\":1,\"status\":\"" + QByteArray(",]}\\\"").repeated(3000) + "\"},{\"id\":2}],\"success\":true}";
+        QTest::newRow("a string of commas far longer than a window") << longText << true;
+        QTest::newRow("two lists of the name") << QByteArray("{\"orders\":[{\"id\":1},{\"id\":5}],\"x\":[0,{}],\"orders\":[{\"id\":2},{\"id\":3}]}") << true;
+        QTest::newRow("mixed entries") << QByteArray("{\"orders\":[1,\"s,\",[{\"id\":1}],{\"id\":2},null,{\"id\":3}]}") << true;
+        QTest::newRow("trailing blanks") << QByteArray("{\"orders\":[{\"id\":1}]}   \n\t  ") << true;
+        QTest::newRow("refused: cut short in a later window") << awkward.left(awkward.size() - 30) << false;
+        QTest::newRow("refused: a string left open at the end") << QByteArray(awkward).append(" \"") << false;
+        QTest::newRow("refused: no UTF-8 in a later window") << QByteArray(awkward).replace(awkward.size() - 200, 1, "\xff") << false;
+        // The general reader takes this one; the fast one leaves it to it.
+        QTest::newRow("refused: a control character in a later window")
+            << QByteArray(awkward).replace(awkward.lastIndexOf("Stra"), 1, "\x01") << false;
+        QTest::newRow("refused: a bad number in a later window") << QByteArray(awkward).replace("\"id\":39000117", "\"id\":039000117") << false;
+        QTest::newRow("refused: trailing text after the last window") << QByteArray(awkward).append(" ,x") << false;
+        QTest::newRow("refused: a bad member after the list") << QByteArray(awkward).replace("\"more\":[1,2]", "\"more\":[1,2") << false;
+        QTest::newRow("refused: a list that never closes") << QByteArray("{\"orders\":[{\"id\":1},{\"id\":2},{\"id\":3}") << false;
+    }
+
+    void windowsTellWhatAWholeReadingTells()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, read);
+        const Told whole = readWithWindow(answer, size_t(answer.size()) + 1);
+        QCOMPARE(bool(whole.top), read);
+        if (read) {
+            // And the whole reading tells what the general reader reads.
+            const QJsonArray general = QJsonDocument::fromJson(answer).object().value("orders"_L1).toArray();
+            qsizetype objects = 0;
+            for (const QJsonValue &entry : general)
+                objects += entry.isObject();
+            QCOMPARE(whole.texts.size(), objects);
+        }
+        for (const size_t window : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(16), size_t(61), size_t(256), size_t(1000)}) {
+            for (const QByteArray &bytes : bothLayouts(answer)) {
+                const Told windowed = readWithWindow(bytes, window);
+                const QByteArray where = "window " + QByteArray::number(qulonglong(window));
+                QVERIFY2(bool(windowed.top) == read, where.constData());
+                if (!read)
+                    continue;
+                QVERIFY2(windowed.top->list == whole.top->list, where.constData());
+                QVERIFY2(windowed.top->entriesAreObjects == whole.top->entriesAreObjects, where.constData());
+                QVERIFY2(windowed.top->members == whole.top->members, where.constData());
+                QVERIFY2(windowed.listsBegun == whole.listsBegun, where.constData());
+                QCOMPARE(windowed.texts, whole.texts);
+                QCOMPARE(windowed.fields, whole.fields);
+            }
+        }
     }
 
     // What the general reader refuses, the fast one refuses too.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <utility>
 #include <simdjson.h>
 
@@ -90,50 +91,104 @@ private:
     std::vector<Known> m_texts;
 };
 
-// The parser of long lists. Its first stage indexes the whole answer once (that index, four
-// bytes for each structural character, mapped on huge pages); its second stage then reads the
-// answer piece by piece into one small document: the top level with each list left empty, and
-// the list's entries a few dozen at a time. Each piece is handed to the second stage as an
-// index of its own, the positions of its structural characters, which the second stage reads
-// the answer's bytes at; every value is still checked as the general reader would. A parsed
-// form of the whole answer would be twice its size, all of it fresh memory.
+// The second stage reads the answer's bytes at the positions of its index, and the answer's
+// length where a value ends it: both are taken from the last input of the first stage, which
+// for a window is that window. Only the implementation's own class holds them, so the second
+// stage is pointed back at the whole answer through it; an implementation not known here is
+// handed whole answers only.
+using PointStages = void (*)(simdjson::internal::dom_parser_implementation &, const uint8_t *, size_t);
+
+template<typename Stages>
+void pointStagesOf(simdjson::internal::dom_parser_implementation &stages, const uint8_t *bytes, size_t length)
+{
+    auto &own = static_cast<Stages &>(stages);
+    own.buf = bytes;
+    own.len = length;
+}
+
+PointStages pointStagesFor(const std::string &implementation)
+{
+#if SIMDJSON_IMPLEMENTATION_HASWELL
+    if (implementation == "haswell")
+        return &pointStagesOf<simdjson::haswell::dom_parser_implementation>;
+#endif
+#if SIMDJSON_IMPLEMENTATION_ICELAKE
+    if (implementation == "icelake")
+        return &pointStagesOf<simdjson::icelake::dom_parser_implementation>;
+#endif
+#if SIMDJSON_IMPLEMENTATION_WESTMERE
+    if (implementation == "westmere")
+        return &pointStagesOf<simdjson::westmere::dom_parser_implementation>;
+#endif
+#if SIMDJSON_IMPLEMENTATION_FALLBACK
+    if (implementation == "fallback")
+        return &pointStagesOf<simdjson::fallback::dom_parser_implementation>;
+#endif
+    return nullptr;
+}
+
+// The bytes of an answer the first stage indexes at once. Its index is four bytes for each
+// structural character, a few megabytes for a busy merchant's list if it were made whole: all
+// of it fresh memory for the first answer of a session, which the system supplies slowly at
+// times. A window's index is small and serves every window after it.
+constexpr size_t usualWindow = 128 * 1024;
+size_t windowForTesting = 0;
+
+// An index at least this long is mapped on huge pages (a window's never is).
+constexpr size_t hugeIndexInput = 1024 * 1024;
+
+// The parser of long lists. Its first stage indexes the answer a window at a time; its second
+// stage reads the answer piece by piece into one small document: the list's entries a few
+// dozen at a time as the windows bring them, and at the end the top level with each list left
+// empty. Each piece is handed to the second stage as an index of its own, the positions of its
+// structural characters, which the second stage reads the answer's bytes at; every value is
+// still checked as the general reader would. A parsed form of the whole answer would be twice
+// its size, all of it fresh memory.
 struct ListParser {
     simdjson::dom::parser parser;
     MappedStructuralIndex index{parser.implementation};
     simdjson::dom::document document;
-    std::vector<uint32_t> piece;   // the index of the piece being read
-    std::vector<size_t> starts;    // where the piece's entries begin and end in the whole index
-    std::vector<size_t> ends;
+    PointStages pointStages = nullptr;
+    std::vector<uint32_t> structurals;   // the index of the windows still needed, where they lie in the answer
+    std::vector<std::pair<size_t, size_t>> pending;   // entries not read yet: first and after-last structural
+    std::vector<uint32_t> piece;         // the index of the piece being read
 
     // One level less than the general reader's limit: a list's entry is read one level up.
     static constexpr size_t deepest = 1023;
 
+    // Only ever for more than the capacity there is: the library keeps a buffer of the same
+    // capacity, which the mapped one taken back has left empty.
     bool allocate(size_t capacity)
     {
+        const bool made = !parser.implementation;
         index.takeBack();
         if (parser.allocate(capacity, deepest) != simdjson::SUCCESS)
             return false;
-        index.give(capacity);
+        if (made)
+            pointStages = pointStagesFor(simdjson::get_active_implementation()->name());
+        if (capacity >= hugeIndexInput)
+            index.give(capacity);
         return true;
     }
 
     // The second stage over `piece`, read into the document; its root, or nothing when the
-    // piece is no JSON. `bytes` bounds the bytes its values take in the answer, of `length`
-    // bytes that the first stage indexed.
-    std::optional<simdjson::dom::element> readPiece(size_t bytes, size_t length)
+    // piece is no JSON. `bytes` bounds the bytes its values take in `answer`, of `length` bytes.
+    std::optional<simdjson::dom::element> readPiece(size_t bytes, const char *answer, size_t length)
     {
         const size_t room = std::max<size_t>(bytes + 64, 64 * 1024);
         if (document.capacity() < bytes + 64 && document.allocate(room + room / 2) != simdjson::SUCCESS)
             return std::nullopt;
         simdjson::internal::dom_parser_implementation &stages = *parser.implementation;
+        if (pointStages)
+            pointStages(stages, reinterpret_cast<const uint8_t *>(answer), length);
         const size_t count = piece.size();
         // What the first stage leaves past the last position, which the second one reads.
         piece.insert(piece.end(), {uint32_t(length), uint32_t(length), 0});
         std::unique_ptr<uint32_t[]> own(piece.data());
         std::swap(own, stages.structural_indexes);
-        const uint32_t wholeCount = std::exchange(stages.n_structural_indexes, uint32_t(count));
+        const uint32_t indexCount = std::exchange(stages.n_structural_indexes, uint32_t(count));
         const simdjson::error_code error = stages.stage2(document);
-        stages.n_structural_indexes = wholeCount;
+        stages.n_structural_indexes = indexCount;
         std::swap(own, stages.structural_indexes);
         (void)own.release();   // the vector's
         piece.resize(count);
@@ -143,66 +198,29 @@ struct ListParser {
     }
 };
 
-// The structural characters of an answer the first stage indexed, and where each lies.
-class Positions {
-public:
-    Positions(const char *base, const uint32_t *structurals, size_t count)
-        : m_base(base)
-        , m_at(structurals)
-        , m_count(count)
-    {
+// +1 for an opening bracket, -1 for a closing one, 0 for anything else.
+int nesting(char c)
+{
+    static constexpr std::array<signed char, 256> table = [] {
+        std::array<signed char, 256> t{};
+        t['{'] = t['['] = 1;
+        t['}'] = t[']'] = -1;
+        return t;
+    }();
+    return table[uint8_t(c)];
+}
+
+// Just past the first ',', '}' or ']' at or after `from`, or the end: a window ends outside
+// any number or literal, and outside a string unless that character lies in one.
+size_t windowEnd(const char *bytes, size_t from, size_t length)
+{
+    for (size_t at = from; at < length; ++at) {
+        const char c = bytes[at];
+        if (c == ',' || c == '}' || c == ']')
+            return at + 1;
     }
-
-    size_t count() const { return m_count; }
-    char at(size_t index) const { return m_base[m_at[index]]; }
-    uint32_t offset(size_t index) const { return m_at[index]; }
-    // The positions of the structural characters `from` to `to` (not included) put after `into`.
-    void copy(size_t from, size_t to, std::vector<uint32_t> &into) const { into.insert(into.end(), m_at + from, m_at + to); }
-
-    // The structural character after the value beginning at `index`, before `limit`; nothing
-    // when its brackets do not close before `limit`.
-    std::optional<size_t> after(size_t index, size_t limit) const
-    {
-        if (nesting(at(index)) <= 0)
-            return index + 1;
-        // Counted without a branch on the character: which one comes next is not foreseeable.
-        // Four at a time, the one that closes the value looked for only in the four where the
-        // count comes down to nothing: an order of a long list has a hundred or more.
-        int open = 0;
-        for (; index + 4 <= limit; index += 4) {
-            const int first = open + nesting(at(index));
-            const int second = first + nesting(at(index + 1));
-            const int third = second + nesting(at(index + 2));
-            const int fourth = third + nesting(at(index + 3));
-            if (std::min(std::min(first, second), std::min(third, fourth)) <= 0)
-                return index + (first <= 0 ? 1 : second <= 0 ? 2 : third <= 0 ? 3 : 4);
-            open = fourth;
-        }
-        for (; index < limit; ++index) {
-            open += nesting(at(index));
-            if (open <= 0)
-                return index + 1;
-        }
-        return std::nullopt;
-    }
-
-private:
-    // +1 for an opening bracket, -1 for a closing one, 0 for anything else.
-    static int nesting(char c)
-    {
-        static constexpr std::array<signed char, 256> table = [] {
-            std::array<signed char, 256> t{};
-            t['{'] = t['['] = 1;
-            t['}'] = t[']'] = -1;
-            return t;
-        }();
-        return table[uint8_t(c)];
-    }
-
-    const char *m_base;
-    const uint32_t *m_at;
-    size_t m_count;
-};
+    return length;
+}
 
 qsizetype indexOf(std::span<const std::string_view> names, std::string_view name)
 {
@@ -286,15 +304,6 @@ QByteArray FastObject::minified() const
 
 namespace {
 
-// A list of the top level: where its '[' and ']' lie in the index, and which of the entries
-// found while walking it are its own.
-struct ListAt {
-    size_t open;
-    size_t close;
-    size_t firstEntry;
-    size_t entryCount;
-};
-
 // The parser of the reading that finished last, kept for the next: its buffers are faulted in
 // already. A reading that starts while another runs makes its own.
 std::unique_ptr<ListParser> &spareListParser()
@@ -304,6 +313,11 @@ std::unique_ptr<ListParser> &spareListParser()
 }
 
 } // namespace
+
+void setFastListWindowForTesting(size_t bytes)
+{
+    windowForTesting = bytes;
+}
 
 struct FastListReading::Work {
     Work(QByteArray bytes, std::string_view listName, std::span<const std::string_view> members,
@@ -325,7 +339,7 @@ struct FastListReading::Work {
             spareListParser() = std::move(lists);
     }
 
-    enum class Phase { Index, Top, Entries, Done };
+    enum class Phase { Index, Top, Done };
 
     QByteArray bytes;
     std::string_view listName;
@@ -337,28 +351,35 @@ struct FastListReading::Work {
 
     std::unique_ptr<ListParser> lists;
     QByteArray answer;                 // the bytes with the room the parser reads into
-    std::optional<Positions> positions;
     size_t length = 0;
 
-    // The top level, walked member by member; the entries of a list are walked one by one
-    // (where each begins and ends), so the list is gone through once.
+    // The structural characters, indexed a window at a time: `lists->structurals` holds those
+    // from the `dropped`-th on. A window begins where the one before ended, outside any string
+    // (the first at the start; a window the first stage finds ending inside a string is made
+    // longer), so each is indexed as it would be within the whole answer.
+    size_t window = usualWindow;
+    size_t dropped = 0;
+    size_t indexed = 0;                // the bytes indexed so far
+    size_t keep = 0;                   // the first structural character still needed
+    bool unreadable = false;           // the first stage refused the answer
+    std::optional<uint32_t> anyClosingBracket;
+
+    // The top level, walked member by member, each list's entries read as the walk finds them;
+    // the top level itself is read last.
     std::vector<uint32_t> top;         // the index of the top level, each list left empty
-    std::vector<ListAt> listsAt;
-    std::vector<std::pair<size_t, size_t>> entries;   // each entry's first and after-last structural
     size_t listBytes = 0;
     size_t at = 1;                     // the next member of the top level
     bool inList = false;
-    size_t listMember = 0;             // the member whose list is being walked
+    uint32_t listName_ = 0;            // where the name, colon and '[' of the list walked lie
+    uint32_t listColon = 0;
+    uint32_t listOpen = 0;
     size_t entryAt = 0;                // the next entry of that list
 
-    // The entries read, piece by piece.
     FieldNameIndex fieldIndex;
     SharedTexts sharedTexts;
     std::vector<QJsonValue> fields;
     std::vector<QString> texts;
     std::vector<size_t> filled;        // the fields of the entry read last
-    size_t list = 0;                   // the list being read
-    size_t nextEntry = 0;              // its next entry (of `entries`)
     bool entriesAreObjects = true;
     bool lastListIsArray = false;
 
@@ -369,14 +390,37 @@ struct FastListReading::Work {
         return true;
     }
 
+    size_t known() const { return dropped + lists->structurals.size(); }
+    uint32_t offsetOf(size_t index) const { return lists->structurals[index - dropped]; }
+    char charAt(size_t index) const { return answer.constData()[offsetOf(index)]; }
+    // The positions of the structural characters `from` to `to` (not included) put after `into`.
+    void copy(size_t from, size_t to, std::vector<uint32_t> &into) const
+    {
+        const auto first = lists->structurals.begin() + std::ptrdiff_t(from - dropped);
+        into.insert(into.end(), first, first + std::ptrdiff_t(to - from));
+    }
+    // Whether there is a structural character `index`, the windows up to it indexed. Those
+    // before `keep` may be let go of meanwhile.
+    bool has(size_t index)
+    {
+        while (index >= known()) {
+            if (indexed >= length || !indexMore())
+                return false;
+        }
+        return true;
+    }
+
     bool index();
+    bool indexMore();
+    std::optional<size_t> after(size_t index);
     bool walkTop(Clock::time_point until);
+    bool readPending(uint32_t close);
     bool readTop();
-    bool readEntries(Clock::time_point until);
     bool afterValue(size_t valueEnd);
 };
 
-// The answer indexed by the first stage. False when the reading ended.
+// The answer made ready and its first structural characters indexed. False when the reading
+// ended.
 bool FastListReading::Work::index()
 {
     if (!objectReader().parser.implementation)   // the objects could not be read again
@@ -394,104 +438,204 @@ bool FastListReading::Work::index()
     lists = std::move(spareListParser());
     if (!lists)
         lists = std::make_unique<ListParser>();
-    // Buffers sized to the answer exactly would be made anew (and faulted in anew) whenever the
-    // next answer is a little longer, as a busy merchant's list is after every new order: they
+    lists->structurals.clear();
+    lists->pending.clear();
+    if (windowForTesting > 0)
+        window = windowForTesting;
+    // A parser made just now has no buffers at all, not even for an empty answer. Its buffers
     // grow with room to spare, and never shrink.
-    const size_t room = std::max<size_t>(length + length / 4, 64 * 1024);
-    // A parser made just now has no buffers at all, not even for an empty answer.
-    if ((!lists->parser.implementation || lists->parser.capacity() < length) && !lists->allocate(room))
+    if (!lists->parser.implementation && !lists->allocate(std::max<size_t>(window + window / 2, 64 * 1024)))
         return fail(), false;
-    const char *base = answer.constData();
-    simdjson::internal::dom_parser_implementation &stages = *lists->parser.implementation;
-    if (stages.stage1(reinterpret_cast<const uint8_t *>(base), length, simdjson::stage1_mode::regular) != simdjson::SUCCESS)
+    if (!has(1) || charAt(0) != '{')
         return fail(), false;
-    positions.emplace(base, stages.structural_indexes.get(), stages.n_structural_indexes);
-    if (positions->count() < 2 || positions->at(0) != '{')
-        return fail(), false;
-    top.push_back(positions->offset(0));
+    top.push_back(offsetOf(0));
     phase = Phase::Top;
     return true;
+}
+
+// The next window indexed, after those before `keep` were let go of. False when the first
+// stage refuses the answer.
+bool FastListReading::Work::indexMore()
+{
+    std::vector<uint32_t> &structurals = lists->structurals;
+    if (keep > dropped) {
+        const size_t gone = std::min(keep - dropped, structurals.size());
+        structurals.erase(structurals.begin(), structurals.begin() + std::ptrdiff_t(gone));
+        dropped += gone;
+    }
+    const char *base = answer.constData();
+    const size_t start = indexed;
+    simdjson::internal::dom_parser_implementation &stages = *lists->parser.implementation;
+    // A window that ends inside a string is made longer a few times, then runs to the end.
+    constexpr int longer = 3;
+    size_t end = start;
+    for (int attempt = 0;; ++attempt) {
+        end = !lists->pointStages || attempt > longer ? length : windowEnd(base, std::max(end, start + (window << attempt)), length);
+        const size_t bytes = end - start;
+        if (stages.capacity() < bytes && !lists->allocate(bytes + bytes / 4))
+            return unreadable = true, false;
+        const simdjson::error_code error = bytes == 0 ? simdjson::EMPTY
+            : stages.stage1(reinterpret_cast<const uint8_t *>(base + start), bytes, simdjson::stage1_mode::regular);
+        if (error == simdjson::SUCCESS || error == simdjson::EMPTY) {   // blanks only: nothing to add
+            const size_t count = error == simdjson::SUCCESS ? stages.n_structural_indexes : 0;
+            const size_t was = structurals.size();
+            structurals.resize(was + count);
+            const uint32_t *found = stages.structural_indexes.get();
+            uint32_t *into = structurals.data() + was;
+            for (size_t i = 0; i < count; ++i)
+                into[i] = found[i] + uint32_t(start);
+            indexed = end;
+            return true;
+        }
+        // Any other refusal is the whole answer's: what a window holds reads as it does there.
+        if (error != simdjson::UNCLOSED_STRING || end >= length)
+            return unreadable = true, false;
+    }
+}
+
+// The structural character after the value beginning at `index` (there is one); nothing when
+// its brackets do not close before the end.
+std::optional<size_t> FastListReading::Work::after(size_t index)
+{
+    if (nesting(charAt(index)) <= 0)
+        return index + 1;
+    // Counted without a branch on the character: which one comes next is not foreseeable.
+    // Four at a time, the one that closes the value looked for only in the four where the
+    // count comes down to nothing: an order of a long list has a hundred or more.
+    const char *base = answer.constData();
+    int open = 0;
+    while (true) {
+        const size_t limit = known();
+        const uint32_t *at = lists->structurals.data();
+        size_t i = index - dropped;
+        const size_t end = limit - dropped;
+        for (; i + 4 <= end; i += 4) {
+            const int first = open + nesting(base[at[i]]);
+            const int second = first + nesting(base[at[i + 1]]);
+            const int third = second + nesting(base[at[i + 2]]);
+            const int fourth = third + nesting(base[at[i + 3]]);
+            if (std::min(std::min(first, second), std::min(third, fourth)) <= 0)
+                return dropped + i + (first <= 0 ? 1 : second <= 0 ? 2 : third <= 0 ? 3 : 4);
+            open = fourth;
+        }
+        for (; i < end; ++i) {
+            open += nesting(base[at[i]]);
+            if (open <= 0)
+                return dropped + i + 1;
+        }
+        index = limit;
+        if (!has(limit))
+            return std::nullopt;
+    }
 }
 
 // What follows a member's value ending at `valueEnd`: false when the top level ends there.
 bool FastListReading::Work::afterValue(size_t valueEnd)
 {
-    const Positions &p = *positions;
-    const size_t count = p.count();
-    if (valueEnd >= count)
+    keep = valueEnd;
+    if (!has(valueEnd))
         return false;
-    top.push_back(p.offset(valueEnd));
-    if (p.at(valueEnd) != ',') {
-        p.copy(valueEnd + 1, count, top);   // what follows, for the second stage to refuse
+    top.push_back(offsetOf(valueEnd));
+    if (charAt(valueEnd) != ',') {
+        // What follows, for the second stage to refuse.
+        for (size_t from = valueEnd + 1;;) {
+            keep = from;
+            if (!has(from))
+                break;
+            const size_t to = known();
+            copy(from, to, top);
+            from = to;
+        }
         return false;
     }
     at = valueEnd + 1;
     return true;
 }
 
-// The top level walked, each list's entries found. False when the reading ended; true with
-// the phase still Top when `until` passed first.
+// The top level walked, each list's entries read a piece at a time as they are found, then
+// the top level read. False when the reading ended; true with the phase still Top when
+// `until` passed first.
 bool FastListReading::Work::walkTop(Clock::time_point until)
 {
     static std::vector<uint8_t> scratch;
-    const Positions &p = *positions;
     const char *base = answer.constData();
-    const size_t count = p.count();
-    simdjson::internal::dom_parser_implementation &stages = *lists->parser.implementation;
+    std::vector<std::pair<size_t, size_t>> &pending = lists->pending;
+    constexpr uint32_t pieceBytes = 64 * 1024;
     while (true) {
         if (inList) {
             // The entries one after another: each ends where its brackets close, and a comma
             // or the list's ']' follows it.
             for (int steps = 1;; ++steps) {
-                if (entryAt >= count)
+                keep = pending.empty() ? entryAt : pending.front().first;
+                if (!has(entryAt))
                     return fail(), false;
-                const std::optional<size_t> end = p.after(entryAt, count);
-                if (!end || *end >= count)
+                const std::optional<size_t> end = after(entryAt);
+                if (!end || !has(*end))
                     return fail(), false;
-                entries.emplace_back(entryAt, *end);
-                const char next = p.at(*end);
+                pending.emplace_back(entryAt, *end);
+                keep = pending.front().first;
+                const char next = charAt(*end);
                 if (next == ']') {
                     entryAt = *end;
                     break;
                 }
-                if (next != ',' || *end + 1 >= count || p.at(*end + 1) == ']')
+                if (next != ',' || !has(*end + 1) || charAt(*end + 1) == ']')
                     return fail(), false;   // no comma between entries, or one after the last
                 entryAt = *end + 1;
-                if (steps % 64 == 0 && Clock::now() >= until)
+                if (offsetOf(*end) - offsetOf(pending.front().first) >= pieceBytes) {
+                    // The list's ']' is not indexed yet: the piece ends at any ']' of the
+                    // answer, whose character is all the second stage reads there.
+                    if (!anyClosingBracket) {
+                        const size_t found = std::string_view(base, length).rfind(']');
+                        if (found == std::string_view::npos)
+                            return fail(), false;   // the list never closes
+                        anyClosingBracket = uint32_t(found);
+                    }
+                    if (!readPending(*anyClosingBracket))
+                        return fail(), false;
+                    if (Clock::now() >= until)
+                        return true;
+                } else if (steps % 64 == 0 && Clock::now() >= until) {
                     return true;
+                }
             }
-            ListAt &walked = listsAt.back();
-            walked.close = entryAt;
-            walked.entryCount = entries.size() - walked.firstEntry;
-            top.insert(top.end(), {p.offset(listMember), p.offset(listMember + 1), p.offset(walked.open), p.offset(walked.close)});
-            listBytes += p.offset(walked.close) - p.offset(walked.open);
+            const uint32_t close = offsetOf(entryAt);
+            if (!readPending(close))
+                return fail(), false;
+            top.insert(top.end(), {listName_, listColon, listOpen, close});
+            listBytes += close - listOpen;
             inList = false;
-            if (!afterValue(walked.close + 1))
+            if (!afterValue(entryAt + 1))
                 break;
             continue;
         }
-        if (p.at(at) != '"' || at + 2 >= count)
+        keep = at;
+        if (!has(at) || charAt(at) != '"' || !has(at + 2))
             break;   // no member name: the second stage refuses what it was handed
         // The name runs to the last quote before the next structural character.
-        const char *quote = base + p.offset(at + 1);
-        while (quote > base + p.offset(at) && *--quote != '"') {
+        const char *quote = base + offsetOf(at + 1);
+        while (quote > base + offsetOf(at) && *--quote != '"') {
         }
-        const char *from = base + p.offset(at) + 1;
+        const char *from = base + offsetOf(at) + 1;
         std::string_view name(from, size_t(std::max<qsizetype>(0, quote - from)));
         if (name.find('\\') != std::string_view::npos) {
             scratch.resize(name.size() + simdjson::SIMDJSON_PADDING);
-            const uint8_t *end = stages.parse_string(reinterpret_cast<const uint8_t *>(from), scratch.data());
+            const uint8_t *end = lists->parser.implementation->parse_string(reinterpret_cast<const uint8_t *>(from), scratch.data());
             if (!end)
                 return fail(), false;
             name = std::string_view(reinterpret_cast<const char *>(scratch.data()), size_t(end - scratch.data()));
         }
-        if (name == listName && p.at(at + 2) == '[') {
-            listsAt.push_back({at + 2, 0, entries.size(), 0});
-            listMember = at;
-            if (at + 3 < count && p.at(at + 3) == ']') {   // an empty list
-                listsAt.back().close = at + 3;
-                top.insert(top.end(), {p.offset(at), p.offset(at + 1), p.offset(at + 2), p.offset(at + 3)});
-                listBytes += p.offset(at + 3) - p.offset(at + 2);
+        if (name == listName && charAt(at + 2) == '[') {
+            listName_ = offsetOf(at);
+            listColon = offsetOf(at + 1);
+            listOpen = offsetOf(at + 2);
+            // A member named as the list begins: the visitor forgets what an earlier one brought.
+            visitor.listBegins();
+            entriesAreObjects = true;
+            if (has(at + 3) && charAt(at + 3) == ']') {   // an empty list
+                const uint32_t close = offsetOf(at + 3);
+                top.insert(top.end(), {listName_, listColon, listOpen, close});
+                listBytes += close - listOpen;
                 if (!afterValue(at + 4))
                     break;
                 continue;
@@ -500,21 +644,79 @@ bool FastListReading::Work::walkTop(Clock::time_point until)
             entryAt = at + 3;
             continue;
         }
-        const std::optional<size_t> valueEnd = p.after(at + 2, count);
+        const std::optional<size_t> valueEnd = after(at + 2);
         if (!valueEnd)
             return fail(), false;
-        p.copy(at, *valueEnd, top);
+        copy(at, *valueEnd, top);
         if (!afterValue(*valueEnd))
             break;
     }
+    // The rest of the answer indexed too: the first stage refuses what it refuses anywhere.
+    keep = known();
+    while (!unreadable && indexed < length)
+        indexMore();
+    if (unreadable)
+        return fail(), false;
     return readTop();
+}
+
+// The entries walked and not read yet, read as one piece ('[', the entries with their commas,
+// the ']' at `close`) and told to the visitor. False when the second stage refuses them.
+bool FastListReading::Work::readPending(uint32_t close)
+{
+    std::vector<std::pair<size_t, size_t>> &pending = lists->pending;
+    if (pending.empty())
+        return true;
+    std::vector<uint32_t> &piece = lists->piece;
+    piece.clear();
+    piece.push_back(listOpen);
+    const uint32_t firstByte = offsetOf(pending.front().first);
+    for (size_t entry = 0; entry < pending.size(); ++entry) {
+        const auto [start, end] = pending[entry];
+        copy(start, end, piece);
+        if (entry + 1 < pending.size())
+            piece.push_back(offsetOf(end));   // the comma
+    }
+    const uint32_t lastByte = offsetOf(pending.back().second);
+    piece.push_back(close);
+    const std::optional<simdjson::dom::element> read = lists->readPiece(lastByte - firstByte + 2, answer.constData(), length);
+    if (!read || !read->is_array())
+        return false;
+    size_t entry = 0;
+    for (const simdjson::dom::element value : simdjson::dom::array(*read)) {
+        const auto [start, end] = pending[entry];
+        ++entry;
+        if (!value.is_object()) {
+            entriesAreObjects = false;
+            continue;
+        }
+        for (const size_t slot : filled) {
+            fields[slot] = QJsonValue(QJsonValue::Undefined);
+            texts[slot] = QString();
+        }
+        filled.clear();
+        for (const simdjson::dom::key_value_pair field : simdjson::dom::object(value)) {
+            const qsizetype slot = fieldIndex.find(field.key);
+            if (slot < 0)
+                continue;
+            // The last of duplicates stays.
+            fields[size_t(slot)] = sharedTexts.value(field.value, texts[size_t(slot)]);
+            filled.push_back(size_t(slot));
+        }
+        // From its '{' to its '}', the structural character before what follows it.
+        const uint32_t from = offsetOf(start);
+        const uint32_t to = offsetOf(end - 1) + 1;
+        visitor.entry(FastObject(answer, qsizetype(from), qsizetype(to - from)), fields, texts);
+    }
+    pending.clear();
+    return true;
 }
 
 // The top level read by the second stage: its members, and what its lists are.
 bool FastListReading::Work::readTop()
 {
     std::swap(lists->piece, top);
-    const std::optional<simdjson::dom::element> topElement = lists->readPiece(length - listBytes, length);
+    const std::optional<simdjson::dom::element> topElement = lists->readPiece(length - listBytes, answer.constData(), length);
     std::swap(lists->piece, top);
     if (!topElement || !topElement->is_object())
         return fail(), false;
@@ -531,79 +733,6 @@ bool FastListReading::Work::readTop()
         const qsizetype asked = indexOf(members, member.key);
         if (asked >= 0)
             result->members[size_t(asked)] = fromFastElement(member.value);   // the last of duplicates
-    }
-    phase = Phase::Entries;
-    return true;
-}
-
-// The entries, a piece at a time, each list beginning for the visitor as it comes (the lists
-// of the top level named so that are arrays, in order, are those walked). False when the
-// reading ended.
-bool FastListReading::Work::readEntries(Clock::time_point until)
-{
-    const Positions &p = *positions;
-    std::vector<uint32_t> &piece = lists->piece;
-    while (list < listsAt.size()) {
-        const ListAt &current = listsAt[list];
-        if (nextEntry == current.firstEntry) {
-            visitor.listBegins();
-            entriesAreObjects = true;
-        }
-        const size_t listEnd = current.firstEntry + current.entryCount;
-        while (nextEntry < listEnd) {
-            // One piece: '[', some entries with their commas, ']'.
-            piece.clear();
-            piece.push_back(p.offset(current.open));
-            const size_t first = nextEntry;
-            const uint32_t firstByte = p.offset(entries[first].first);
-            constexpr uint32_t pieceBytes = 64 * 1024;
-            size_t last = first;
-            while (true) {
-                const auto [start, end] = entries[last];
-                p.copy(start, end, piece);
-                if (last + 1 >= listEnd || p.offset(end) - firstByte >= pieceBytes)
-                    break;
-                piece.push_back(p.offset(end));   // the comma
-                ++last;
-            }
-            const uint32_t lastByte = p.offset(entries[last].second < current.close ? entries[last].second : current.close);
-            piece.push_back(p.offset(current.close));
-            const std::optional<simdjson::dom::element> read = lists->readPiece(lastByte - firstByte + 2, length);
-            if (!read || !read->is_array())
-                return fail(), false;
-            size_t entry = first;
-            for (const simdjson::dom::element value : simdjson::dom::array(*read)) {
-                const auto [start, end] = entries[entry];
-                ++entry;
-                if (!value.is_object()) {
-                    entriesAreObjects = false;
-                    continue;
-                }
-                for (const size_t slot : filled) {
-                    fields[slot] = QJsonValue(QJsonValue::Undefined);
-                    texts[slot] = QString();
-                }
-                filled.clear();
-                for (const simdjson::dom::key_value_pair field : simdjson::dom::object(value)) {
-                    const qsizetype slot = fieldIndex.find(field.key);
-                    if (slot < 0)
-                        continue;
-                    // The last of duplicates stays.
-                    fields[size_t(slot)] = sharedTexts.value(field.value, texts[size_t(slot)]);
-                    filled.push_back(size_t(slot));
-                }
-                // From its '{' to its '}', the structural character before what follows it.
-                const uint32_t from = p.offset(start);
-                const uint32_t to = p.offset(end - 1) + 1;
-                visitor.entry(FastObject(answer, qsizetype(from), qsizetype(to - from)), fields, texts);
-            }
-            nextEntry = last + 1;
-            if (Clock::now() >= until && nextEntry < listEnd)
-                return true;
-        }
-        ++list;
-        if (list < listsAt.size() && Clock::now() >= until)
-            return true;
     }
     result->entriesAreObjects = lastListIsArray ? entriesAreObjects : true;
     phase = Phase::Done;
@@ -630,9 +759,6 @@ bool FastListReading::advance(Clock::time_point until)
         case Work::Phase::Top:
             going = work.walkTop(until);
             break;
-        case Work::Phase::Entries:
-            going = work.readEntries(until);
-            break;
         case Work::Phase::Done:
             break;
         }
@@ -642,8 +768,7 @@ bool FastListReading::advance(Clock::time_point until)
             return false;
     }
     if (work.phase == Work::Phase::Done && work.lists) {
-        // Its buffers serve the next reading; the positions point into them no more.
-        work.positions.reset();
+        // Its buffers serve the next reading.
         if (!spareListParser())
             spareListParser() = std::move(work.lists);
         work.lists.reset();

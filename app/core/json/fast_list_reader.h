@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringView>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <span>
@@ -76,6 +77,10 @@ public:
 std::optional<FastListTop> readFastList(const QByteArray &bytes, std::string_view listName,
                                         std::span<const std::string_view> members,
                                         std::span<const std::string_view> fieldNames, FastListVisitor &visitor);
+
+// Tests: the bytes the first stage indexes at once (0: the usual), so that short answers
+// cross many windows.
+void setFastListWindowForTesting(size_t bytes);
 
 // The same read in steps, each ending soon after a given moment, so that a long answer can be
 // read between the frames of the window: the visitor hears of the entries in the same order as
