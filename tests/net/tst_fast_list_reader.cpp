@@ -353,6 +353,29 @@ private slots:
         }
     }
 
+    // With any one byte of an answer left out (a quote, a backslash, a bracket, part of a
+    // UTF-8 sequence), windows of a few bytes read or refuse it as a whole reading does.
+    void windowsAgreeWhateverByteIsMissing()
+    {
+        const QByteArray answer = awkwardOrders(2);
+        for (qsizetype missing = 0; missing < answer.size(); ++missing) {
+            const QByteArray cut = QByteArray(answer).remove(missing, 1);
+            const Told whole = readWithWindow(cut, size_t(cut.size()) + 1);
+            for (const size_t window : {size_t(1), size_t(4), size_t(29)}) {
+                const Told windowed = readWithWindow(cut, window);
+                const QByteArray where = "byte " + QByteArray::number(missing) + " left out, window " + QByteArray::number(qulonglong(window));
+                QVERIFY2(bool(windowed.top) == bool(whole.top), where.constData());
+                if (!whole.top)
+                    continue;
+                QVERIFY2(windowed.top->list == whole.top->list && windowed.top->members == whole.top->members
+                             && windowed.top->entriesAreObjects == whole.top->entriesAreObjects,
+                         where.constData());
+                QVERIFY2(windowed.listsBegun == whole.listsBegun && windowed.texts == whole.texts && windowed.fields == whole.fields,
+                         where.constData());
+            }
+        }
+    }
+
     // What the general reader refuses, the fast one refuses too.
     void refusesWhatIsNoJsonObject_data()
     {

@@ -1,7 +1,6 @@
 #include "core/json/fast_list_reader.h"
 
 #include "core/json/fast_json_values.h"
-#include "core/json/huge_page_buffers.h"
 
 #include <QString>
 #include <algorithm>
@@ -134,8 +133,40 @@ PointStages pointStagesFor(const std::string &implementation)
 constexpr size_t usualWindow = 128 * 1024;
 size_t windowForTesting = 0;
 
-// An index at least this long is mapped on huge pages (a window's never is).
-constexpr size_t hugeIndexInput = 1024 * 1024;
+// The positions of structural characters in an answer, the oldest let go of from the front.
+// Its slots are not cleared beforehand: only those the first stage writes are touched.
+class RollingIndex {
+public:
+    size_t size() const { return m_count; }
+    uint32_t *data() { return m_slots.get(); }
+    const uint32_t *data() const { return m_slots.get(); }
+    void clear() { m_count = 0; }
+
+    // Room for `more` positions after the last.
+    void reserveMore(size_t more)
+    {
+        if (m_count + more <= m_capacity)
+            return;
+        // With room for what the next window carries over.
+        const size_t capacity = std::max(m_count + more + more / 2, m_capacity + m_capacity / 2);
+        std::unique_ptr<uint32_t[]> fresh(new uint32_t[capacity]);
+        if (m_count > 0)
+            std::memcpy(fresh.get(), m_slots.get(), m_count * sizeof(uint32_t));
+        m_slots = std::move(fresh);
+        m_capacity = capacity;
+    }
+    void grow(size_t added) { m_count += added; }
+    void dropFront(size_t count)
+    {
+        std::memmove(m_slots.get(), m_slots.get() + count, (m_count - count) * sizeof(uint32_t));
+        m_count -= count;
+    }
+
+private:
+    std::unique_ptr<uint32_t[]> m_slots;
+    size_t m_capacity = 0;
+    size_t m_count = 0;
+};
 
 // The parser of long lists. Its first stage indexes the answer a window at a time; its second
 // stage reads the answer piece by piece into one small document: the list's entries a few
@@ -146,28 +177,24 @@ constexpr size_t hugeIndexInput = 1024 * 1024;
 // its size, all of it fresh memory.
 struct ListParser {
     simdjson::dom::parser parser;
-    MappedStructuralIndex index{parser.implementation};
     simdjson::dom::document document;
     PointStages pointStages = nullptr;
-    std::vector<uint32_t> structurals;   // the index of the windows still needed, where they lie in the answer
+    RollingIndex structurals;            // of the windows still needed
     std::vector<std::pair<size_t, size_t>> pending;   // entries not read yet: first and after-last structural
     std::vector<uint32_t> piece;         // the index of the piece being read
 
     // One level less than the general reader's limit: a list's entry is read one level up.
     static constexpr size_t deepest = 1023;
 
-    // Only ever for more than the capacity there is: the library keeps a buffer of the same
-    // capacity, which the mapped one taken back has left empty.
+    // The first stage writes into `structurals` instead of the library's own index, which is
+    // never touched and so costs no page.
     bool allocate(size_t capacity)
     {
         const bool made = !parser.implementation;
-        index.takeBack();
         if (parser.allocate(capacity, deepest) != simdjson::SUCCESS)
             return false;
         if (made)
             pointStages = pointStagesFor(simdjson::get_active_implementation()->name());
-        if (capacity >= hugeIndexInput)
-            index.give(capacity);
         return true;
     }
 
@@ -210,10 +237,19 @@ int nesting(char c)
     return table[uint8_t(c)];
 }
 
-// Just past the first ',', '}' or ']' at or after `from`, or the end: a window ends outside
+// Where a window that should reach `from` ends: just past a comma that follows a closing
+// bracket (between two entries of a list, "},{"), which is hardly ever inside a string, within
+// `reach` bytes; else just past the first ',', '}' or ']'; else at the end. Either way outside
 // any number or literal, and outside a string unless that character lies in one.
-size_t windowEnd(const char *bytes, size_t from, size_t length)
+size_t windowEnd(const char *bytes, size_t from, size_t length, size_t reach)
 {
+    if (from >= length)
+        return length;
+    const size_t last = std::min(length, from + reach);
+    for (size_t at = std::max<size_t>(from, 1); at < last; ++at) {
+        if (bytes[at] == ',' && (bytes[at - 1] == '}' || bytes[at - 1] == ']'))
+            return at + 1;
+    }
     for (size_t at = from; at < length; ++at) {
         const char c = bytes[at];
         if (c == ',' || c == '}' || c == ']')
@@ -391,13 +427,13 @@ struct FastListReading::Work {
     }
 
     size_t known() const { return dropped + lists->structurals.size(); }
-    uint32_t offsetOf(size_t index) const { return lists->structurals[index - dropped]; }
+    uint32_t offsetOf(size_t index) const { return lists->structurals.data()[index - dropped]; }
     char charAt(size_t index) const { return answer.constData()[offsetOf(index)]; }
     // The positions of the structural characters `from` to `to` (not included) put after `into`.
     void copy(size_t from, size_t to, std::vector<uint32_t> &into) const
     {
-        const auto first = lists->structurals.begin() + std::ptrdiff_t(from - dropped);
-        into.insert(into.end(), first, first + std::ptrdiff_t(to - from));
+        const uint32_t *first = lists->structurals.data() + (from - dropped);
+        into.insert(into.end(), first, first + (to - from));
     }
     // Whether there is a structural character `index`, the windows up to it indexed. Those
     // before `keep` may be let go of meanwhile.
@@ -457,33 +493,43 @@ bool FastListReading::Work::index()
 // stage refuses the answer.
 bool FastListReading::Work::indexMore()
 {
-    std::vector<uint32_t> &structurals = lists->structurals;
+    RollingIndex &structurals = lists->structurals;
     if (keep > dropped) {
         const size_t gone = std::min(keep - dropped, structurals.size());
-        structurals.erase(structurals.begin(), structurals.begin() + std::ptrdiff_t(gone));
+        structurals.dropFront(gone);
         dropped += gone;
     }
     const char *base = answer.constData();
     const size_t start = indexed;
     simdjson::internal::dom_parser_implementation &stages = *lists->parser.implementation;
-    // A window that ends inside a string is made longer a few times, then runs to the end.
-    constexpr int longer = 3;
+    // A window that ends inside a string ends at the next place instead, a few times; then
+    // at places twice, four and eight times as far; then at the end.
+    constexpr int nextPlaces = 3;
+    constexpr int fartherPlaces = 3;
     size_t end = start;
     for (int attempt = 0;; ++attempt) {
-        end = !lists->pointStages || attempt > longer ? length : windowEnd(base, std::max(end, start + (window << attempt)), length);
+        const size_t reach = window << std::max(0, attempt - nextPlaces);
+        end = !lists->pointStages || attempt > nextPlaces + fartherPlaces
+            ? length
+            : windowEnd(base, attempt == 0 ? start + window : std::max(end, start + (attempt > nextPlaces ? reach : 0)), length, reach);
         const size_t bytes = end - start;
         if (stages.capacity() < bytes && !lists->allocate(bytes + bytes / 4))
             return unreadable = true, false;
+        // The first stage writes the window's positions after those kept, and may write a
+        // few past them (the library's set_capacity).
+        structurals.reserveMore(SIMDJSON_ROUNDUP_N(bytes, 64) + 2 + 7 + 64);
+        std::unique_ptr<uint32_t[]> into(structurals.data() + structurals.size());
+        std::swap(into, stages.structural_indexes);
         const simdjson::error_code error = bytes == 0 ? simdjson::EMPTY
             : stages.stage1(reinterpret_cast<const uint8_t *>(base + start), bytes, simdjson::stage1_mode::regular);
+        std::swap(into, stages.structural_indexes);
+        (void)into.release();   // the rolling index's
         if (error == simdjson::SUCCESS || error == simdjson::EMPTY) {   // blanks only: nothing to add
             const size_t count = error == simdjson::SUCCESS ? stages.n_structural_indexes : 0;
-            const size_t was = structurals.size();
-            structurals.resize(was + count);
-            const uint32_t *found = stages.structural_indexes.get();
-            uint32_t *into = structurals.data() + was;
+            uint32_t *found = structurals.data() + structurals.size();
             for (size_t i = 0; i < count; ++i)
-                into[i] = found[i] + uint32_t(start);
+                found[i] += uint32_t(start);
+            structurals.grow(count);
             indexed = end;
             return true;
         }
