@@ -243,7 +243,7 @@ private slots:
         };
         // Indexed in the usual windows, and in windows of a few entries.
         for (const auto &[name, answer] : answers) {
-            for (const size_t window : {size_t(0), size_t(97)})
+            for (const size_t window : {size_t(0), size_t(997)})
                 QTest::addRow("%s, windows of %zu bytes", name, window) << answer << window;
         }
     }

@@ -628,7 +628,11 @@ bool FastListReading::Work::walkTop(Clock::time_point until)
                 if (next != ',' || !has(*end + 1) || charAt(*end + 1) == ']')
                     return fail(), false;   // no comma between entries, or one after the last
                 entryAt = *end + 1;
-                if (offsetOf(*end) - offsetOf(pending.front().first) >= pieceBytes) {
+                // A piece is also read where the window is about to end, so that little is
+                // carried over to the next.
+                constexpr size_t fewLeft = 256;
+                const bool windowEnds = indexed < length && known() - entryAt < fewLeft;
+                if (windowEnds || offsetOf(*end) - offsetOf(pending.front().first) >= pieceBytes) {
                     // The list's ']' is not indexed yet: the piece ends at any ']' of the
                     // answer, whose character is all the second stage reads there.
                     if (!anyClosingBracket) {
