@@ -406,7 +406,7 @@ struct FastListReading::Work {
     size_t listBytes = 0;
     size_t at = 1;                     // the next member of the top level
     bool inList = false;
-    uint32_t listName_ = 0;            // where the name, colon and '[' of the list walked lie
+    uint32_t listMemberAt = 0;         // where the name, colon and '[' of the list walked lie
     uint32_t listColon = 0;
     uint32_t listOpen = 0;
     size_t entryAt = 0;                // the next entry of that list
@@ -652,7 +652,7 @@ bool FastListReading::Work::walkTop(Clock::time_point until)
             const uint32_t close = offsetOf(entryAt);
             if (!readPending(close))
                 return fail(), false;
-            top.insert(top.end(), {listName_, listColon, listOpen, close});
+            top.insert(top.end(), {listMemberAt, listColon, listOpen, close});
             listBytes += close - listOpen;
             inList = false;
             if (!afterValue(entryAt + 1))
@@ -676,7 +676,7 @@ bool FastListReading::Work::walkTop(Clock::time_point until)
             name = std::string_view(reinterpret_cast<const char *>(scratch.data()), size_t(end - scratch.data()));
         }
         if (name == listName && charAt(at + 2) == '[') {
-            listName_ = offsetOf(at);
+            listMemberAt = offsetOf(at);
             listColon = offsetOf(at + 1);
             listOpen = offsetOf(at + 2);
             // A member named as the list begins: the visitor forgets what an earlier one brought.
@@ -684,7 +684,7 @@ bool FastListReading::Work::walkTop(Clock::time_point until)
             entriesAreObjects = true;
             if (has(at + 3) && charAt(at + 3) == ']') {   // an empty list
                 const uint32_t close = offsetOf(at + 3);
-                top.insert(top.end(), {listName_, listColon, listOpen, close});
+                top.insert(top.end(), {listMemberAt, listColon, listOpen, close});
                 listBytes += close - listOpen;
                 if (!afterValue(at + 4))
                     break;
