@@ -1,8 +1,8 @@
 // The driver orders' readers: any JSON reads as an acceptances, order, security-code or
 // active-orders answer or is refused, without a crash; the fast reader agrees with the general
-// one; every accessor and card text of every order answers; the status normaliser gives the
-// same text a second time; ids read back as the same text; and a batch of the orders is a
-// batch again once written out and read back.
+// one (the same refusals, the same rows key for key); every accessor and card text of every
+// order answers; the status normaliser gives the same text a second time; ids read back as the
+// same text; and a batch of the orders is a batch again once written out and read back.
 #include "fuzz_support.h"
 
 #include "modules/rovento/orders/order_card_rules.h"
@@ -39,16 +39,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)DriverOrderReplies::securityCodeFromJson(body);
     (void)DriverOrderReplies::activeOrdersFromJson(body);
 
-    const std::optional<DriverOrderList> general = DriverOrderReplies::acceptancesFromJson(body);
-    const std::optional<DriverOrderList> fast = DriverOrderReplies::acceptancesFromJsonBytes(bytes);
+    QString generalWhy;
+    QString fastWhy;
+    const std::optional<DriverOrderList> general = DriverOrderReplies::acceptancesFromJson(body, &generalWhy);
+    const std::optional<DriverOrderList> fast = DriverOrderReplies::acceptancesFromJsonBytes(bytes, &fastWhy);
     FUZZ_CHECK(fast.has_value() == (general.has_value() && document.isObject()));
+    FUZZ_CHECK(!document.isObject() || fastWhy == generalWhy);
     if (!general)
         return 0;
     if (fast) {
         FUZZ_CHECK(fast->size() == general->size());
         for (qsizetype i = 0; i < fast->size(); ++i) {
-            FUZZ_CHECK((*fast)[i]->idText() == (*general)[i]->idText());
-            FUZZ_CHECK((*fast)[i]->status() == (*general)[i]->status());
+            const DriverOrderRecord &f = *(*fast)[i];
+            const DriverOrderRecord &g = *(*general)[i];
+            FUZZ_CHECK(f.idText() == g.idText());
+            FUZZ_CHECK(f.status() == g.status());
+            // A key read from the row's text, then the whole row as a map.
+            FUZZ_CHECK(f.value(u"username") == g.value(u"username"));
+            FUZZ_CHECK(f.pay() == g.pay());
+            FUZZ_CHECK(f.isBatch() == g.isBatch());
+            FUZZ_CHECK(f.fields() == g.fields());
         }
     }
     for (const DriverOrderRef &order : *general) {

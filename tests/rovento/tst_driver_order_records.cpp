@@ -490,6 +490,166 @@ private slots:
         }
     }
 
+    // The fast reader and the general one give the same answer for anything: the same refusal
+    // with the same text, or the same rows reading alike key by key, whether a key is one read
+    // at once or read from the row's text when asked.
+    void theFastAndTheGeneralReaderAgree_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("rows");   // -1: refused
+        const QByteArray mixed = R"({"success": true, "acceptances": [
+            {"order_id": 1, "status": "ROVENTO_ACCEPTED", "bid_amount": "4.25", "username": null, "section_name": "Back"},
+            {"id": "2", "status": 3, "cart": "[{}, 1]", "section_index": "7", "shipping_cost": 6},
+            {"id": "2b", "cart": "not a list", "username": 12},
+            {},
+            {"order_id": 9007199254740993, "status": null, "has_issue": 1, "incoterm": "DAP", "delivery_fee": 1e3},
+            {"order_id": 5, "order_id": "05", "status": "picked_up", "status": "Delivered", "pickup_city": "Berlin",
+             "pickup_city": 4, "bid_amount": 2, "bid_amount": null},
+            {"batch_orders": [{"order_id": 11}, 2, {"order_id": "12", "status": "ready"}], "status": "accepted", "order_id": "multi_1"},
+            {"batch_orders": null, "order_id": 13},
+            {"order_id": true, "id": [1], "username": {"a": 1}, "delivery_payment_by": "seller", "cart": {"name": "y"}},
+            {"order_id": -0.5, "id": 8, "status": "", "requires_cleaning_certificate": "1", "cleaning_scope": "left"},
+            {"order\u005fid": 14, "st\u0061tus": "Ready", "ravevidiName": "B\u00e4ckerei", "section_index": 2.5},
+            {"order_id": 15, "status": "rovento_rovento_picked_up", "acceptances": 3, "success": false}
+        ]})";
+        QTest::newRow("mixed rows") << mixed << 12;
+        QTest::newRow("a cart as text")
+            << QByteArray("{\"success\": true, \"acceptances\": [{\"order_id\": 3, \"cart\": \"[{\\\"name\\\": \\\"x\\\", "
+                          "\\\"quantity\\\": 2}, 3]\"}]}")
+            << 1;
+        QTest::newRow("spaced") << QByteArray("  {\n\"success\" :true ,\"acceptances\":[ {\"order_id\" : 1 } ] }\n") << 1;
+        QTest::newRow("a big integer in a row")
+            << QByteArray(R"({"success": true, "acceptances": [{"order_id": 123456789012345678901234, "status": "accepted"}, {"id": 2}]})")
+            << 2;
+        QTest::newRow("a big integer beside the list")
+            << QByteArray(R"({"count": -123456789012345678901234, "success": true, "acceptances": [{"order_id": 1}]})") << 1;
+        QTest::newRow("success false") << QByteArray(R"({"success": false, "acceptances": [{"order_id": 1}]})") << -1;
+        QTest::newRow("success 1") << QByteArray(R"({"success": 1, "acceptances": [{"order_id": 1}]})") << -1;
+        QTest::newRow("success true, then false")
+            << QByteArray(R"({"success": true, "acceptances": [], "success": false})") << -1;
+        QTest::newRow("success false, then true")
+            << QByteArray(R"({"success": false, "acceptances": [{"id": 3}], "success": true})") << 1;
+        QTest::newRow("no success") << QByteArray(R"({"acceptances": [{"id": 3}]})") << -1;
+        QTest::newRow("acceptances null") << QByteArray(R"({"success": true, "acceptances": null})") << -1;
+        QTest::newRow("acceptances text") << QByteArray(R"({"success": true, "acceptances": "[]"})") << -1;
+        QTest::newRow("a list, then not one")
+            << QByteArray(R"({"success": true, "acceptances": [{"id": 1}], "acceptances": {"id": 2}})") << -1;
+        QTest::newRow("not a list, then one")
+            << QByteArray(R"({"success": true, "acceptances": 5, "acceptances": [{"id": 1}, {"id": 2}]})") << 2;
+        QTest::newRow("two lists: the last counts")
+            << QByteArray(R"({"success": true, "acceptances": [{"id": 1}, {"id": 2}], "acceptances": [{"id": 3}]})") << 1;
+        QTest::newRow("an entry not an object")
+            << QByteArray(R"({"success": true, "acceptances": [{"id": 1}, "two", {"id": 3}]})") << -1;
+        QTest::newRow("an entry null") << QByteArray(R"({"success": true, "acceptances": [null]})") << -1;
+        QTest::newRow("a bad entry in a list replaced")
+            << QByteArray(R"({"success": true, "acceptances": [1, 2], "acceptances": [{"id": 1}]})") << 1;
+        QTest::newRow("the lists nested in a row are not the answer's")
+            << QByteArray(R"({"success": true, "acceptances": [{"id": 1, "acceptances": [2], "batch": {"acceptances": 1}}]})")
+            << 1;
+        QTest::newRow("a list at the top") << QByteArray(R"([{"success": true, "acceptances": []}])") << -1;
+        QTest::newRow("cut short") << QByteArray(R"({"success": true, "acceptances": [{"id": 1})") << -1;
+    }
+    void theFastAndTheGeneralReaderAgree()
+    {
+        QFETCH(QByteArray, body);
+        QString fastWhy;
+        QString generalWhy;
+        const std::optional<DriverOrderList> fast = DriverOrderReplies::acceptancesFromJsonBytes(body, &fastWhy);
+        const QJsonDocument document = QJsonDocument::fromJson(body);
+        const std::optional<DriverOrderList> general =
+            document.isObject() ? DriverOrderReplies::acceptancesFromJson(document.object(), &generalWhy) : std::nullopt;
+        QTEST(fast ? int(fast->size()) : -1, "rows");
+        if (!document.isObject()) {
+            QCOMPARE(fastWhy, u"the answer is not a JSON object"_s);
+            return;
+        }
+        QCOMPARE(fastWhy, generalWhy);
+        QCOMPARE(fast.has_value(), general.has_value());
+        if (!fast)
+            return;
+        const QList<QStringView> keys{u"order_id", u"id", u"status", u"bid_amount", u"shipping_cost", u"username",
+                                      u"cart", u"section_index", u"section_name", u"pickup_city", u"has_issue",
+                                      u"incoterm", u"batch_orders", u"ravevidiName", u"absent"};
+        for (qsizetype i = 0; i < fast->size(); ++i) {
+            const DriverOrderRecord &f = *fast->at(i);
+            const DriverOrderRecord &g = *general->at(i);
+            // Read before the row is made a map: the keys read at once and those read from the text.
+            for (QStringView key : keys) {
+                QCOMPARE(f.value(key), g.value(key));
+                QCOMPARE(f.has(key), g.has(key));
+                QCOMPARE(f.textOf(key), g.textOf(key));
+            }
+            QCOMPARE(f.idText(), g.idText());
+            QCOMPARE(f.idValue(), g.idValue());
+            QCOMPARE(f.integerId(), g.integerId());
+            QCOMPARE(f.status(), g.status());
+            QCOMPARE(f.hasMultiId(), g.hasMultiId());
+            QCOMPARE(f.pay(), g.pay());
+            QCOMPARE(f.hasIssue(), g.hasIssue());
+            QCOMPARE(f.requiresCleaningCertificate(), g.requiresCleaningCertificate());
+            QCOMPARE(f.cleanedSection(), g.cleanedSection());
+            QCOMPARE(f.username(), g.username());
+            QCOMPARE(f.hasPaymentTerms(), g.hasPaymentTerms());
+            QCOMPARE(f.incotermOrExw(), g.incotermOrExw());
+            QCOMPARE(f.tripLabel(), g.tripLabel());
+            QCOMPARE(f.cart().size(), g.cart().size());
+            QCOMPARE(DriverAcceptanceRecord::sectionIndexOf(f), DriverAcceptanceRecord::sectionIndexOf(g));
+            QCOMPARE(f.isBatch(), g.isBatch());
+            QCOMPARE(f.batchOrders().size(), g.batchOrders().size());
+            for (qsizetype j = 0; j < f.batchOrders().size(); ++j) {
+                QCOMPARE(f.batchOrders().at(j)->idText(), g.batchOrders().at(j)->idText());
+                QCOMPARE(f.batchOrders().at(j)->status(), g.batchOrders().at(j)->status());
+            }
+            QVERIFY(f.unchangedBy(g) == !f.isBatch());
+            QCOMPARE(f.fields(), g.fields());
+            QCOMPARE(f.toJson(), g.toJson());
+        }
+    }
+
+    // A reload mostly brings the rows it brought before: a row written as before (the same JSON
+    // once written compactly) keeps its record; any other difference does not.
+    void rowsReadAgainCompareByTheirCompactText_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<bool>("unchanged");
+        const QByteArray row = R"({"order_id": 7, "status": "accepted", "cart": [{"name": "a"}], "bid_amount": 3.5})";
+        QTest::newRow("the same bytes") << row << row << true;
+        QTest::newRow("spaced otherwise")
+            << row << QByteArray(R"({ "order_id":7,"status" : "accepted","cart":[ {"name":"a"} ],"bid_amount":3.5 })") << true;
+        QTest::newRow("escaped otherwise")
+            << row << QByteArray(R"({"order_id": 7, "status": "\u0061ccepted", "cart": [{"name": "a"}], "bid_amount": 3.5})")
+            << true;
+        QTest::newRow("a value changed")
+            << row << QByteArray(R"({"order_id": 7, "status": "accepted", "cart": [{"name": "b"}], "bid_amount": 3.5})") << false;
+        QTest::newRow("keys in another order")
+            << row << QByteArray(R"({"status": "accepted", "order_id": 7, "cart": [{"name": "a"}], "bid_amount": 3.5})") << false;
+        QTest::newRow("a key more")
+            << row << QByteArray(R"({"order_id": 7, "status": "accepted", "cart": [{"name": "a"}], "bid_amount": 3.5, "x": null})")
+            << false;
+        QTest::newRow("another id")
+            << row << QByteArray(R"({"order_id": 8, "status": "accepted", "cart": [{"name": "a"}], "bid_amount": 3.5})") << false;
+    }
+    void rowsReadAgainCompareByTheirCompactText()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(bool, unchanged);
+        const auto rowOf = [](const QByteArray &row) {
+            return DriverOrderReplies::acceptancesFromJsonBytes(R"({"success": true, "acceptances": [)" + row + "]}")->first();
+        };
+        QCOMPARE(rowOf(before)->unchangedBy(*rowOf(after)), unchanged);
+        QCOMPARE(rowOf(after)->unchangedBy(*rowOf(before)), unchanged);
+        // A row shown in full (a card read its map) compares alike.
+        const DriverOrderRef shown = rowOf(before);
+        shown->fields();
+        QCOMPARE(shown->unchangedBy(*rowOf(after)), unchanged);
+        QCOMPARE(rowOf(after)->unchangedBy(*shown), unchanged);
+        // Written here since it arrived: never unchanged.
+        shown->setField(u"securityCode"_s, u"1234"_s);
+        QVERIFY(!shown->unchangedBy(*rowOf(after)));
+    }
+
     void answersStillReadAreNotOverwrittenByLaterOnes()
     {
         // The fast reader uses a parsed answer's memory again once nothing reads it: lists that

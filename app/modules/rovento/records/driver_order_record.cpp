@@ -13,7 +13,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include <simdjson.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -130,33 +129,6 @@ QString driverTextForm(const QJsonValue &value)
 
 constexpr std::array<std::string_view, 3> driverSlotNames{"order_id", "id", "status"};
 
-// A status as an answer writes it, with the form the record keeps.
-struct SharedStatus {
-    QJsonValue value;
-    QString normalized;
-};
-
-// Statuses repeat across a long list: each text is made once, and the rows that carry it share
-// it (a row of 10,000 no longer makes and frees its own three copies). Short texts only, and
-// a few of them: an odd answer cannot grow this.
-const SharedStatus *sharedStatus(std::string_view text)
-{
-    constexpr size_t shortText = 32;
-    constexpr size_t kept = 32;
-    static std::vector<std::pair<std::string, SharedStatus>> known;
-    if (text.size() > shortText)
-        return nullptr;
-    for (const auto &[written, status] : known) {
-        if (written == text)
-            return &status;
-    }
-    if (known.size() >= kept)
-        return nullptr;
-    const QString status = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    known.emplace_back(std::string(text), SharedStatus{QJsonValue(status), DriverStatus::normalized(status)});
-    return &known.back().second;
-}
-
 DriverOrderList batchFromJson(const QJsonValue &value)
 {
     DriverOrderList orders;
@@ -169,12 +141,6 @@ DriverOrderList batchFromJson(const QJsonValue &value)
 
 } // namespace
 
-// An order inside a parsed answer, which it keeps alive.
-struct DriverOrderSource {
-    std::shared_ptr<const simdjson::dom::document> document;
-    simdjson::dom::element element;
-};
-
 DriverOrderRecord::DriverOrderRecord(QJsonObject fields)
     : m_fields(std::move(fields))
 {
@@ -185,32 +151,25 @@ DriverOrderRecord::DriverOrderRecord(QJsonObject fields)
     refresh();
 }
 
-DriverOrderRecord::DriverOrderRecord(std::shared_ptr<const DriverOrderSource> source)
+DriverOrderRecord::DriverOrderRecord(ReaderKey, Json::FastObject source, std::span<QJsonValue> slotValues,
+                                     const QString *normalizedStatus, bool hasBatch)
     : m_source(std::move(source))
 {
-    bool hasBatch = false;
-    const SharedStatus *status = nullptr;
-    for (const simdjson::dom::key_value_pair field : simdjson::dom::object(m_source->element)) {
-        const auto at = std::find(driverSlotNames.begin(), driverSlotNames.end(), field.key);
-        if (at == driverSlotNames.end()) {
-            hasBatch = hasBatch || field.key == "batch_orders";
-            continue;
-        }
-        const size_t slot = size_t(at - driverSlotNames.begin());
-        if (slot == statusSlot)   // a later duplicate wins
-            status = field.value.is_string() ? sharedStatus(std::string_view(field.value)) : nullptr;
-        m_slots[slot] = slot == statusSlot && status ? status->value : Json::fromFastElement(field.value);
-    }
+    // Swapped, not copied: a copy of a shared text is a reference count, for each slot of
+    // every row of a long answer.
+    const size_t given = std::min(slotValues.size(), m_slots.size());
+    for (size_t slot = 0; slot < given; ++slot)
+        m_slots[slot].swap(slotValues[slot]);
     // A batch is rare in an answer: read it whole at once.
     if (hasBatch) {
         materialize();
         m_isBatch = true;
         m_batchOrders = batchFromJson(m_fields.take("batch_orders"_L1));
-        status = nullptr;
+        normalizedStatus = nullptr;
     }
     refreshId();
-    if (status)
-        m_status = status->normalized;
+    if (normalizedStatus)
+        m_status = *normalizedStatus;
     else
         refreshStatus();
 }
@@ -230,11 +189,11 @@ int DriverOrderRecord::slotOf(QStringView key)
 
 void DriverOrderRecord::materialize() const
 {
-    if (!m_source)
+    if (m_source.isNull())
         return;
-    m_arrival = simdjson::minify(m_source->element);
-    m_fields = Json::fromFastElement(m_source->element).toObject();
-    m_source.reset();
+    m_arrival = m_source.minified();
+    m_fields = m_source.object();
+    m_source = Json::FastObject();
 }
 
 const QJsonObject &DriverOrderRecord::fields() const
@@ -245,11 +204,9 @@ const QJsonObject &DriverOrderRecord::fields() const
 
 QJsonValue DriverOrderRecord::value(QStringView key) const
 {
-    if (m_source) {
+    if (!m_source.isNull()) {
         const int slot = slotOf(key);
-        if (slot >= 0)
-            return m_slots[size_t(slot)];
-        materialize();
+        return slot >= 0 ? m_slots[size_t(slot)] : m_source.field(key);
     }
     return m_fields.value(key);
 }
@@ -297,8 +254,18 @@ void DriverOrderRecord::refresh()
 
 void DriverOrderRecord::refreshId()
 {
-    const std::optional<QJsonValue> id = first({u"order_id", u"id"});
-    m_idText = id ? driverTextForm(*id) : QString();
+    // The slots directly, without looking their names up: this runs for every row of a long
+    // answer. As `first({u"order_id", u"id"})` reads them.
+    const auto slotValue = [this](Slot slot) {
+        if (!m_source.isNull())
+            return m_slots[size_t(slot)];
+        const std::string_view name = driverSlotNames[size_t(slot)];
+        return m_fields.value(QLatin1StringView(name.data(), qsizetype(name.size())));
+    };
+    QJsonValue id = slotValue(orderIdSlot);
+    if (driverAbsent(id))
+        id = slotValue(idSlot);
+    m_idText = driverAbsent(id) ? QString() : driverTextForm(id);
 }
 
 void DriverOrderRecord::refreshStatus()
@@ -307,19 +274,23 @@ void DriverOrderRecord::refreshStatus()
     m_status = driverAbsent(status) ? QString() : DriverStatus::normalized(driverTextForm(status));
 }
 
-std::string DriverOrderRecord::arrivalText() const
+QByteArray DriverOrderRecord::arrivalText() const
 {
-    return m_source ? simdjson::minify(m_source->element) : m_arrival;
+    return m_source.isNull() ? m_arrival : m_source.minified();
 }
 
 bool DriverOrderRecord::unchangedBy(const DriverOrderRecord &fresh) const
 {
     if (m_revision != 0 || fresh.m_revision != 0 || m_isBatch || fresh.m_isBatch || m_idText != fresh.m_idText)
         return false;
-    const std::string mine = arrivalText();
-    const std::string theirs = fresh.arrivalText();
-    // Both read from an answer: their texts tell; otherwise their maps.
-    if (!mine.empty() && !theirs.empty())
+    // Both still in their answers and written byte for byte alike: nothing more to compare (a
+    // reload mostly brings the same rows again).
+    if (!m_source.isNull() && !fresh.m_source.isNull() && m_source.sameText(fresh.m_source))
+        return true;
+    const QByteArray mine = arrivalText();
+    const QByteArray theirs = fresh.arrivalText();
+    // Both read from an answer: their compact texts tell; otherwise their maps.
+    if (!mine.isEmpty() && !theirs.isEmpty())
         return mine == theirs;
     return fields() == fresh.fields();
 }
@@ -448,6 +419,62 @@ std::optional<qint64> DriverAcceptanceRecord::sectionIndexOf(const DriverOrderRe
 
 // --- the answers -------------------------------------------------------------------------------
 
+namespace {
+
+constexpr std::array<std::string_view, 1> acceptancesMembers{"success"};
+// The record's slots, in their order, and then what tells a batch.
+constexpr std::array<std::string_view, 4> acceptanceFieldNames{"order_id", "id", "status", "batch_orders"};
+constexpr size_t batchField = 3;
+
+} // namespace
+
+// Makes the rows' records while an acceptances answer is read.
+class DriverAcceptancesReader : public Json::FastListVisitor {
+public:
+    void listBegins() override { rows.clear(); }
+
+    void entry(Json::FastObject object, std::span<QJsonValue> fields, std::span<const QString> texts) override
+    {
+        const QString &statusText = texts[DriverOrderRecord::statusSlot];
+        const QString *normalized = statusText.isNull() ? nullptr : &m_statuses.of(statusText);
+        const bool hasBatch = !fields[batchField].isUndefined();
+        rows.append(std::make_shared<DriverAcceptanceRecord>(DriverOrderRecord::ReaderKey(), std::move(object),
+                                                             fields.first(DriverOrderRecord::slotCount), normalized,
+                                                             hasBatch));
+    }
+
+    DriverOrderList rows;
+
+private:
+    // The statuses of a long answer are a few texts, most of them one shared string each: each
+    // is normalised once, and the rows that have it share the result (a row of 10,000 no longer
+    // makes its own copies).
+    class NormalizedStatuses {
+    public:
+        const QString &of(const QString &text)
+        {
+            for (const auto &[written, normalized] : m_known) {
+                if (written.isSharedWith(text) || written == text)
+                    return normalized;
+            }
+            constexpr size_t kept = 16;
+            if (m_known.size() >= kept) {
+                m_unknown = DriverStatus::normalized(text);
+                return m_unknown;
+            }
+            m_known.emplace_back(text, DriverStatus::normalized(text));
+            return m_known.back().second;
+        }
+
+    private:
+        std::vector<std::pair<QString, QString>> m_known;
+        QString m_unknown;
+    };
+
+    NormalizedStatuses m_statuses;
+};
+
+
 namespace DriverOrderReplies {
 
 namespace {
@@ -488,9 +515,10 @@ std::optional<DriverOrderList> acceptancesFromJson(const QJsonObject &body, QStr
 
 std::optional<DriverOrderList> acceptancesFromJsonBytes(const QByteArray &bytes, QString *why)
 {
-    const std::optional<Json::FastAnswer> fast = Json::parseFast(bytes);
-    const simdjson::dom::element root = fast ? fast->root : simdjson::dom::element();
-    if (!fast) {
+    DriverAcceptancesReader reader;
+    const std::optional<Json::FastListTop> top =
+        Json::readFastList(bytes, "acceptances", acceptancesMembers, acceptanceFieldNames, reader);
+    if (!top) {
         // What the fast reader refuses (integers beyond 64 bits, text that is not UTF-8) the
         // general one may still read, so both accept alike.
         const QJsonDocument general = QJsonDocument::fromJson(bytes);
@@ -498,37 +526,16 @@ std::optional<DriverOrderList> acceptancesFromJsonBytes(const QByteArray &bytes,
             return refuse<DriverOrderList>(why, u"the answer is not a JSON object"_s);
         return acceptancesFromJson(general.object(), why);
     }
-    if (!root.is_object())
-        return refuse<DriverOrderList>(why, u"the answer is not a JSON object"_s);
     // The last of duplicate keys counts, as in the general reader's map.
-    std::optional<simdjson::dom::element> success, rows;
-    for (const simdjson::dom::key_value_pair field : simdjson::dom::object(root)) {
-        if (field.key == "success")
-            success = field.value;
-        else if (field.key == "acceptances")
-            rows = field.value;
-    }
-    if (!success || !success->is_bool() || !bool(*success))
+    if (top->members[0] != QJsonValue(true))
         return refuse<DriverOrderList>(why, QString::fromUtf16(successFalse));
-    if (!rows || rows->is_null())
+    if (top->list == Json::FastListTop::List::Absent || top->list == Json::FastListTop::List::Null)
         return refuse<DriverOrderList>(why, u"no acceptances in the answer"_s);
-    if (!rows->is_array())
+    if (top->list != Json::FastListTop::List::Array)
         return refuse<DriverOrderList>(why, u"acceptances is not a list"_s);
-    const simdjson::dom::array array(*rows);
-    // The rows' places in the answer are made in one block that each row's record points into
-    // (and keeps alive, with the document), not one small block per row.
-    auto sources = std::make_shared<std::vector<DriverOrderSource>>();
-    sources->reserve(array.size());
-    for (const simdjson::dom::element entry : array) {
-        if (!entry.is_object())
-            return refuse<DriverOrderList>(why, u"an acceptance is not an object"_s);
-        sources->push_back(DriverOrderSource{fast->document, entry});
-    }
-    DriverOrderList list;
-    list.reserve(qsizetype(sources->size()));
-    for (const DriverOrderSource &source : *sources)
-        list.append(std::make_shared<DriverAcceptanceRecord>(std::shared_ptr<const DriverOrderSource>(sources, &source)));
-    return list;
+    if (!top->entriesAreObjects)
+        return refuse<DriverOrderList>(why, u"an acceptance is not an object"_s);
+    return std::move(reader.rows);
 }
 
 DriverOrderList keepUnchanged(const DriverOrderList &previous, DriverOrderList fresh)

@@ -3,6 +3,12 @@
 // or the batch a multi-order trip is made of. Kept as it arrived and read through the
 // accessors below, each with its aliases; absent means missing or null everywhere.
 //
+// A row read from an answer (`acceptancesFromJsonBytes`) keeps its text inside the answer's
+// bytes and reads at once only what the lists filter and compare by (the id, the status); any
+// other key is read from that text when asked (drawing a card), and the whole map is made only
+// when it is needed (writing a key, reading the whole map), so a long list loads quickly and
+// holds little.
+//
 // One record per order is shared (`DriverOrderRef`): the orders page's lists, its cards and
 // sheets and the navigation screen hold the same object, so a key one of them writes (a
 // fresh status, a loaded security code, an uploaded certificate) is seen by all until the
@@ -15,6 +21,7 @@
 // Ids compare as canonical text: 17 and "17" are the same order.
 #pragma once
 
+#include "core/json/fast_list_reader.h"
 #include "shared/records/order_item_record.h"
 
 #include <QByteArray>
@@ -25,10 +32,11 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <string>
+#include <span>
+#include <utility>
 
-struct DriverOrderSource;
 class DriverOrderRecord;
+class DriverAcceptancesReader;
 
 using DriverOrderRef = std::shared_ptr<DriverOrderRecord>;
 using DriverOrderList = QList<DriverOrderRef>;
@@ -61,10 +69,20 @@ Label labelOf(const QString &status);
 } // namespace DriverStatus
 
 class DriverOrderRecord {
+    // Only the reader of the answers names it: the constructor that takes it trusts what it gives.
+    struct ReaderKey {
+        explicit ReaderKey() = default;
+    };
+
 public:
     DriverOrderRecord() = default;
     explicit DriverOrderRecord(QJsonObject fields);
-    explicit DriverOrderRecord(std::shared_ptr<const DriverOrderSource> source);
+    // A row of an answer read fast, with the values of its slots (`order_id`, `id`, `status`,
+    // taken from `slotValues`, which are left undefined), the normalised status the reader made
+    // once for every row with that status text (nothing: made here), and whether the row holds
+    // `batch_orders` (then read whole at once).
+    DriverOrderRecord(ReaderKey, Json::FastObject source, std::span<QJsonValue> slotValues,
+                      const QString *normalizedStatus, bool hasBatch);
 
     // A trip of several orders: `order_id` "multi_" + `epochMs`, `batch_orders` the given
     // records themselves (shared, not copied), in stop order.
@@ -138,20 +156,28 @@ public:
     bool securityCodeRequested() const { return has(u"_loading_security_code"); }
 
 private:
+    friend class DriverAcceptancesReader;
     enum Slot { orderIdSlot, idSlot, statusSlot, slotCount };
     static int slotOf(QStringView key);
     void materialize() const;
     // The arrived order as compact JSON text; empty for a record made from a map.
-    std::string arrivalText() const;
+    QByteArray arrivalText() const;
     std::optional<QJsonValue> first(std::initializer_list<QStringView> names) const;
     void refresh();
     void refreshId();
     void refreshStatus();
 
     mutable QJsonObject m_fields;
-    mutable std::shared_ptr<const DriverOrderSource> m_source;   // until the map is made
-    mutable std::string m_arrival;                                // kept when the map is made
-    std::array<QJsonValue, slotCount> m_slots;
+    mutable Json::FastObject m_source;   // until the map is made
+    mutable QByteArray m_arrival;        // kept when the map is made
+    // Undefined until given: the reader's values are swapped in, and what the reader gets back
+    // in their place is what it expects of a field it has not read yet.
+    template<size_t... Slot>
+    static std::array<QJsonValue, sizeof...(Slot)> undefinedSlots(std::index_sequence<Slot...>)
+    {
+        return {((void)Slot, QJsonValue(QJsonValue::Undefined))...};
+    }
+    std::array<QJsonValue, slotCount> m_slots = undefinedSlots(std::make_index_sequence<slotCount>());
     DriverOrderList m_batchOrders;
     QString m_idText;
     QString m_status;
@@ -178,7 +204,8 @@ public:
 namespace DriverOrderReplies {
 
 // `success` true and `acceptances` a list of objects (rows in the answer's order). Read by the
-// fast reader, each row made a map only when first needed.
+// fast list reader: each row is kept as its text in the answer's bytes, made a map only when
+// first needed.
 std::optional<DriverOrderList> acceptancesFromJsonBytes(const QByteArray &body, QString *why = nullptr);
 std::optional<DriverOrderList> acceptancesFromJson(const QJsonObject &body, QString *why = nullptr);
 // `fresh` with each row that `previous` already held unchanged (same canonical id, listed
