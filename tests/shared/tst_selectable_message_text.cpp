@@ -234,6 +234,53 @@ private slots:
         QCOMPARE(shown.text->selectedText(), u"parcel"_s);
     }
 
+    // A text sized as a label is (its size hints asked first, as a layout asks them) measures
+    // and draws as one whose text was first laid out unwrapped: a text that fits keeps one
+    // layout for both, a wider one is wrapped where it was.
+    void sizedFirstMeasuresAndDrawsAsUnwrappedFirst_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("maximumWidth");
+        QTest::newRow("fits on one line") << u"On my way"_s << 260;
+        QTest::newRow("wraps") << u"Leave the parcel with the neighbour at number twelve, the blue door"_s << 260;
+        QTest::newRow("line breaks, each fits") << u"Ring twice\nback door\nthanks"_s << 260;
+        QTest::newRow("line breaks, one wraps")
+            << u"Ring twice\nLeave the parcel with the neighbour at number twelve\nthanks"_s << 260;
+        QTest::newRow("a word wider than the bubble") << u"https://example.com/track/0123456789abcdefghijklmnop"_s << 160;
+        QTest::newRow("emoji among words") << u"Here now 📦 at the gate, the one by the 🚲 stand on the left"_s << 200;
+        QTest::newRow("empty") << QString() << 260;
+    }
+
+    void sizedFirstMeasuresAndDrawsAsUnwrappedFirst()
+    {
+        QFETCH(QString, content);
+        QFETCH(int, maximumWidth);
+        SelectableMessageText sized(content, 15, 400, Qt::black);
+        sized.setMaximumWidth(maximumWidth);
+        const QSize hint = sized.sizeHint();
+        const QSize smallest = sized.minimumSizeHint();
+
+        SelectableMessageText unwrapped(content, 15, 400, Qt::black);
+        unwrapped.setMaximumWidth(maximumWidth);
+        MessageTextLayout reference(content, 15, 400);
+        const QSizeF natural = reference.naturalSize();
+        QCOMPARE(unwrapped.naturalWidth(), int(natural.width()));
+        const int cap = std::min(int(QFontMetricsF(reference.font()).averageCharWidth() * 80), maximumWidth);
+        const int width = std::min(int(natural.width()), cap);
+        QCOMPARE(hint, QSize(width, int(reference.sizeAt(width).height())));
+        QCOMPARE(smallest, QSize(std::min(int(natural.width()), std::max(1, int(reference.minimumWidth()))),
+                                 int(natural.height())));
+        QCOMPARE(unwrapped.sizeHint(), hint);
+        QCOMPARE(unwrapped.minimumSizeHint(), smallest);
+        for (int other : {1, width / 2, width, width + 40})
+            QCOMPARE(sized.heightForWidth(other), unwrapped.heightForWidth(other));
+
+        const QSize shownSize = hint.expandedTo(QSize(1, 1));
+        sized.resize(shownSize);
+        unwrapped.resize(shownSize);
+        QCOMPARE(sized.grab().toImage(), unwrapped.grab().toImage());
+    }
+
     void aPressOnAnotherControlClearsTheSelection()
     {
         Shown shown = show(u"Ring twice at the back door"_s, 400);

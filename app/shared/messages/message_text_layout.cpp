@@ -86,15 +86,31 @@ QSizeF wrapAt(QTextLayout &layout, qreal width)
 void MessageTextLayout::layOut(qreal width)
 {
     const qreal scale = VelkaroTheme::textScale();
-    if (m_layout && width == m_laidOutWidth && scale == m_laidOutScale)
-        return;
+    if (m_layout && scale == m_laidOutScale) {
+        if (width == m_laidOutWidth)
+            return;
+        // Lines that broke only at the text's own line breaks are the lines at any width as
+        // wide as the widest of them: wrapping again would give the same lines.
+        if (!m_wrapped && width >= m_size.width()) {
+            m_laidOutWidth = width;
+            return;
+        }
+    }
     if (!m_layout || scale != m_laidOutScale) {
-        m_layout.reset(newMessageLayout(messageTextShownForm(m_text), messageTextFont(m_px, m_weight)));
+        const QString shown = messageTextShownForm(m_text);
+        m_textLines = int(shown.count(QChar::LineSeparator)) + 1;
+        m_layout.reset(newMessageLayout(shown, messageTextFont(m_px, m_weight)));
         m_layout->setCacheEnabled(true);
     }
     m_size = wrapAt(*m_layout, width);
     m_laidOutWidth = width;
     m_laidOutScale = scale;
+    m_wrapped = m_layout->lineCount() > m_textLines;
+    // Nothing wrapped: these are the lines of the text unwrapped.
+    if (!m_wrapped) {
+        m_natural = m_size;
+        m_naturalScale = scale;
+    }
     keepMeasured(width, scale, m_size);
 }
 
@@ -120,6 +136,9 @@ QSizeF MessageTextLayout::sizeAt(qreal width)
     const qreal scale = VelkaroTheme::textScale();
     if (const Measured *known = measured(width, scale))
         return known->size;
+    // As wide as the text unwrapped or wider: its lines unwrapped.
+    if (m_naturalScale == scale && m_natural.width() >= 0 && width >= m_natural.width())
+        return m_natural;
     // The one layout is wrapped at this width too: its text is shaped once, and wrapping it
     // again is a matter of line breaks. Whoever draws or hit-tests lays it out at its own
     // width first (`layOutAt`), which re-wraps it when a measure came between.
@@ -141,6 +160,43 @@ QSizeF MessageTextLayout::naturalSize()
         m_naturalScale = scale;
     }
     return m_natural;
+}
+
+qreal MessageTextLayout::widthUpTo(qreal cap)
+{
+    const qreal scale = VelkaroTheme::textScale();
+    if (m_naturalScale != scale || m_natural.width() < 0) {
+        layOutAt(cap);
+        // Wrapped at `cap`: the text unwrapped is wider than that.
+        if (m_wrapped)
+            return cap;
+    }
+    return std::min(m_natural.width(), cap);
+}
+
+QSize MessageTextLayout::narrowestSize()
+{
+    const qreal scale = VelkaroTheme::textScale();
+    if (m_layout && m_laidOutScale == scale && m_wrapped && m_textLines == 1
+        && (m_naturalScale != scale || m_natural.width() < 0)) {
+        // One paragraph wrapped: unwrapped it is one line, wider than any word, as high as the
+        // tallest ascent and deepest descent of the lines it wrapped into.
+        qreal ascent = 0;
+        qreal descent = 0;
+        qreal leading = 0;
+        bool withLeading = false;
+        for (int n = 0; n < m_layout->lineCount(); ++n) {
+            const QTextLine line = m_layout->lineAt(n);
+            ascent = std::max(ascent, line.ascent());
+            descent = std::max(descent, line.descent());
+            leading = std::max(leading, line.leading());
+            withLeading = withLeading || line.leadingIncluded();
+        }
+        const qreal height = std::ceil(ascent + descent + (withLeading ? leading : 0));
+        return QSize(std::max(1, int(std::ceil(m_layout->minimumWidth()))), int(height));
+    }
+    const QSizeF natural = naturalSize();
+    return QSize(std::min(int(natural.width()), std::max(1, int(minimumWidth()))), int(natural.height()));
 }
 
 qreal MessageTextLayout::minimumWidth()

@@ -11,6 +11,7 @@
 
 #include <QFont>
 #include <QPointF>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
@@ -46,6 +47,13 @@ public:
     QSizeF naturalSize();
     // The narrowest width that still keeps every word whole.
     qreal minimumWidth();
+    // The natural width, or `cap` when the text is wider than that: from one layout at `cap`,
+    // which a text that fits there keeps for its lines (a bubble sized to its text is then
+    // measured and drawn from the one layout).
+    qreal widthUpTo(qreal cap);
+    // As narrow as the longest word, and as high as the lines unwrapped (a wrapping label's
+    // smallest size), from the layout as it stands where that tells it.
+    QSize narrowestSize();
 
     // The character position nearest `point` (relative to the text's top left) in the text as
     // last laid out.
@@ -86,6 +94,9 @@ private:
     qreal m_laidOutWidth = -1;
     qreal m_laidOutScale = -1;
     QSizeF m_size;
+    // Whether the lines as laid out broke anywhere but at the text's own line breaks.
+    bool m_wrapped = false;
+    int m_textLines = 1;
     QSizeF m_natural{-1, -1};
     qreal m_naturalScale = -1;
     int m_anchor = 0;

@@ -129,9 +129,8 @@ int SelectableMessageText::heightForWidth(int width) const
 QSize SelectableMessageText::sizeHint() const
 {
     // As a wrapping label: as wide as the text up to about 80 characters, then it wraps.
-    int width = int(m_layout.naturalWidth());
     const QFontMetricsF metrics(m_layout.font());
-    width = std::min({width, int(metrics.averageCharWidth() * 80), maximumWidth()});
+    const int width = int(m_layout.widthUpTo(std::min(int(metrics.averageCharWidth() * 80), maximumWidth())));
     return QSize(width, heightForWidth(width));
 }
 
@@ -140,9 +139,7 @@ QSize SelectableMessageText::minimumSizeHint() const
     // As a wrapping label: as narrow as its longest word, and as high as its lines unwrapped.
     // A layout that places it asks its height for the width it gives; wrapping the text at its
     // narrowest only to answer this would lay out a column of single words for nothing.
-    const QSizeF natural = m_layout.naturalSize();
-    const int width = std::min(int(natural.width()), std::max(1, int(m_layout.minimumWidth())));
-    return QSize(width, int(natural.height()));
+    return m_layout.narrowestSize();
 }
 
 int SelectableMessageText::shownWidth() const
