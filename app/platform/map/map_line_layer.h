@@ -2,7 +2,8 @@
 // map frame draws, so while the zoom holds still the strokes are kept in 128-px pieces of
 // the world's pixel grid, each holding only the stretches that cross it: a pan draws the kept
 // pieces and strokes just the few that come into view. While the zoom moves (a pinch, a zoom
-// animation) or the lines were just set, they are stroked directly, culled to the viewport.
+// animation) or the lines were just set, they are stroked directly, culled to the viewport,
+// a band of device rows at a time: the pixels of one stroke, for less of the rasterizer's work.
 //
 // A line that grows (a route drawing itself: the same line with points added at its end) keeps
 // its pieces: only those its new stretch crosses are stroked again. Each line also keeps its
