@@ -1036,15 +1036,19 @@ private slots:
     {
         QTest::addColumn<qreal>("ratio");
         QTest::addColumn<int>("shape");   // 0: loops crossing themselves; 1: sharp mitred zigzags
+        QTest::addColumn<double>("rotation");
         for (const qreal ratio : {1.0, 1.5, 2.0}) {
-            QTest::addRow("loops at %gx", ratio) << ratio << 0;
-            QTest::addRow("zigzags at %gx", ratio) << ratio << 1;
+            QTest::addRow("loops at %gx", ratio) << ratio << 0 << 0.0;
+            QTest::addRow("zigzags at %gx", ratio) << ratio << 1 << 0.0;
+            QTest::addRow("loops on a turned map at %gx", ratio) << ratio << 0 << 33.0;
         }
     }
     void linesStrokedDirectlyLookAsEachStrokedWhole()
     {
         QFETCH(qreal, ratio);
         QFETCH(int, shape);
+        QFETCH(double, rotation);
+        m_view->controller()->rotate(rotation);
         const MapCamera &camera = m_view->controller()->camera();
         // Points off the quarter-pixel grid, so that their round trip through latitude and
         // longitude cannot move an edge by a step of the rasterizer.
