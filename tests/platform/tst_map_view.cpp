@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <cstring>
+#include <numbers>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -1025,6 +1026,79 @@ private slots:
         // edges may shift by a fraction of a pixel, nothing more.
         QVERIFY2(differing < direct.width() * direct.height() / (rotation == 0 ? 2000 : 100), qPrintable(QString::number(differing)));
         QVERIFY2(white > 1000, qPrintable(QString::number(white)));   // the line is there at all
+    }
+
+    // Lines stroked straight onto the view (set afresh, or while the zoom moves) are stroked a
+    // few rows at a time; what shows is every line stroked whole, each in one stroke, to the
+    // pixel: where a line crosses itself, a see-through casing is not darker, and no edge
+    // is antialiased twice.
+    void linesStrokedDirectlyLookAsEachStrokedWhole_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("shape");   // 0: loops crossing themselves; 1: sharp mitred zigzags
+        QTest::addColumn<double>("rotation");
+        for (const qreal ratio : {1.0, 1.5, 2.0}) {
+            QTest::addRow("loops at %gx", ratio) << ratio << 0 << 0.0;
+            QTest::addRow("zigzags at %gx", ratio) << ratio << 1 << 0.0;
+            QTest::addRow("loops on a turned map at %gx", ratio) << ratio << 0 << 33.0;
+        }
+    }
+    void linesStrokedDirectlyLookAsEachStrokedWhole()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(int, shape);
+        QFETCH(double, rotation);
+        m_view->controller()->rotate(rotation);
+        const MapCamera &camera = m_view->controller()->camera();
+        // Points off the quarter-pixel grid, so that their round trip through latitude and
+        // longitude cannot move an edge by a step of the rasterizer.
+        QPolygonF screen;
+        if (shape == 0) {
+            for (int i = 0; i <= 300; ++i) {
+                const double t = i / 300.0 * 2 * std::numbers::pi;
+                screen.append(QPointF(200.3 + 170 * std::sin(t) + 12 * std::sin(7 * t), 150.3 + 125 * std::sin(2 * t) + 9 * std::cos(5 * t)));
+            }
+        } else {
+            for (int i = 0; i <= 24; ++i)
+                screen.append(QPointF(15.3 + i * 15.7, i % 2 ? 20.3 + (i % 5) * 7 : 280.3 - (i % 3) * 11));
+        }
+        QList<LatLng> points;
+        for (const QPointF &at : std::as_const(screen))
+            points.append(camera.toLatLng(at));
+        QList<MapPolyline> lines{{points, QColor(0, 0, 0, 51), 14}, {points, Qt::white, 9}, {points, QColor(0, 0x7a, 0xff, 200), 5}};
+        for (MapPolyline &line : lines) {
+            line.simplificationTolerance = 0;   // every point drawn, as the reference draws them
+            if (shape == 1) {
+                line.join = Qt::MiterJoin;
+                line.cap = Qt::SquareCap;
+            }
+        }
+        m_view->setPolylines(lines);
+        QImage frame((QSizeF(m_view->size()) * ratio).toSize(), QImage::Format_RGB32);
+        frame.setDevicePixelRatio(ratio);
+        m_view->render(&frame);
+
+        QImage whole(frame.size(), QImage::Format_RGB32);
+        whole.setDevicePixelRatio(ratio);
+        whole.fill(QColor(0xe0, 0xe0, 0xe0));
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (const MapPolyline &line : std::as_const(lines)) {
+                painter.setPen(QPen(line.color, line.width, Qt::SolidLine, line.cap, line.join));
+                painter.drawPolyline(screen);
+            }
+        }
+        int differing = 0, drawn = 0;
+        const QRgb background = QColor(0xe0, 0xe0, 0xe0).rgb();
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                differing += frame.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+                drawn += whole.pixel(x, y) != background ? 1 : 0;
+            }
+        }
+        QCOMPARE(differing, 0);
+        QVERIFY2(drawn > frame.width() * frame.height() / 20, qPrintable(QString::number(drawn)));
     }
 
     // A line over the whole view makes many pieces in one frame, the kept ones growing while

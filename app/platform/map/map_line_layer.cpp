@@ -3,6 +3,7 @@
 #include "platform/map/map_clear_image.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QTransform>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -338,8 +339,26 @@ void MapLineLayer::ensureProjected(Line &line)
         project(line, line.world.size());
 }
 
-const MapLineLayer::Line &MapLineLayer::atScale(Line &line, double scale)
+const MapLineLayer::Line &MapLineLayer::atScale(qsizetype index, double scale)
 {
+    Line &line = m_lines[index];
+    if (line.pixelScale == scale && line.world.size() == line.style.points.size())
+        return line;
+    // A route's casing and its line run through the same points: the points projected and
+    // thinned for one serve the others.
+    for (qsizetype i = 0; i < index; ++i) {
+        const Line &earlier = m_lines.at(i);
+        if (earlier.pixelScale == scale && earlier.world.size() == earlier.style.points.size()
+            && earlier.style.simplificationTolerance == line.style.simplificationTolerance
+            && earlier.style.points == line.style.points) {
+            line.world = earlier.world;
+            line.worldBounds = earlier.worldBounds;
+            line.pixelScale = scale;
+            line.pixels = earlier.pixels;
+            line.chunks = earlier.chunks;
+            return line;
+        }
+    }
     ensureProjected(line);
     if (line.pixelScale != scale)
         thin(line, scale, 0);
@@ -362,24 +381,40 @@ void MapLineLayer::paint(QPainter &painter, const MapCamera &camera, double devi
     }
 }
 
-void MapLineLayer::strokeWithin(QPainter &painter, double scale, const QTransform &toArea, const QRectF &area)
+namespace {
+
+// Device rows stroked at a time when the lines are stroked straight onto the view. The raster
+// engine covers a filled outline in bands of rows, walking all of the outline's edges for each
+// band: a line across the whole view, cut to a band's rows, has a few of its edges walked a few
+// times instead of all of them many times.
+constexpr double strokeBandRows = 96;   // at a device pixel ratio of 1
+
+} // namespace
+
+void MapLineLayer::strokeWithin(QPainter &painter, double scale, const QTransform &toArea, const QRectF &area, bool inBands)
 {
-    QPolygonF run;
-    for (Line &kept : m_lines) {
+    // Bands are cut in the device's rows, so the painter must not turn or shear them.
+    const QTransform device = painter.deviceTransform();
+    inBands = inBands && device.type() <= QTransform::TxScale && device.isInvertible();
+    const QTransform fromDevice = inBands ? device.inverted() : QTransform();
+    for (qsizetype index = 0; index < m_lines.size(); ++index) {
+        Line &kept = m_lines[index];
         const double margin = kept.style.width;
         const QRectF within = area.adjusted(-margin, -margin, margin, margin);
         if (!overlaps(toArea.mapRect(scaledRect(kept.worldBounds, scale)), within))
             continue;
-        const Line &line = atScale(kept, scale);
+        const Line &line = atScale(index, scale);
 
-        painter.setPen(QPen(line.style.color, line.style.width, Qt::SolidLine, line.style.cap, line.style.join));
-        painter.setBrush(Qt::NoBrush);
-        // Only the stretches that cross the area are stroked.
-        run.clear();
+        // The stretches that cross the area, each a run of points stroked as one polyline.
+        m_runPoints.clear();
+        m_runStarts.clear();
+        qsizetype runStart = 0;
         const auto flush = [&] {
-            if (run.size() >= 2)
-                painter.drawPolyline(run);
-            run.clear();
+            if (m_runPoints.size() - runStart >= 2)
+                m_runStarts.append(runStart);
+            else
+                m_runPoints.resize(runStart);
+            runStart = m_runPoints.size();
         };
         for (const Chunk &chunk : line.chunks) {
             if (!overlaps(toArea.mapRect(chunk.bounds), within)) {
@@ -390,9 +425,9 @@ void MapLineLayer::strokeWithin(QPainter &painter, double scale, const QTransfor
             for (qsizetype i = chunk.first + 1; i <= chunk.last; ++i) {
                 const QPointF b = toArea.map(line.pixels.at(i));
                 if (overlaps(QRectF(a, b).normalized(), within)) {
-                    if (run.isEmpty())
-                        run.append(a);
-                    run.append(b);
+                    if (m_runPoints.size() == runStart)
+                        m_runPoints.append(a);
+                    m_runPoints.append(b);
                 } else {
                     flush();
                 }
@@ -400,17 +435,93 @@ void MapLineLayer::strokeWithin(QPainter &painter, double scale, const QTransfor
             }
         }
         flush();
+        if (m_runStarts.isEmpty())
+            continue;
+        m_runStarts.append(m_runPoints.size());
+
+        painter.setPen(QPen(line.style.color, line.style.width, Qt::SolidLine, line.style.cap, line.style.join));
+        painter.setBrush(Qt::NoBrush);
+        if (!inBands) {
+            for (qsizetype run = 0; run + 1 < m_runStarts.size(); ++run)
+                painter.drawPolyline(m_runPoints.constData() + m_runStarts.at(run), int(m_runStarts.at(run + 1) - m_runStarts.at(run)));
+            continue;
+        }
+        // Each band is clipped to its rows and strokes, of every run, the stretches that come
+        // near them, all of a run's in one outline: within the band every edge of the whole run
+        // that reaches it is there, and the rest, far from it, adds nothing to its coverage, so
+        // its pixels are those of the whole run stroked at once.
+        const QRectF deviceWithin = device.mapRect(within);
+        const double bandRows = std::max(1.0, std::round(strokeBandRows * std::abs(device.m22())));
+        const double left = std::floor(deviceWithin.left()) - 1;
+        const double width = std::ceil(deviceWithin.right()) + 1 - left;
+        // The stretches kept for a band reach this far past its rows: as far as a stroke
+        // reaches from its points, and a pixel of antialiasing. That is half its width round
+        // a point, a square end's corners a little more; a sharp mitred corner is cut off only
+        // at the pen's miter limit (twice the width) past the edges that meet there.
+        const bool mitred = line.style.join == Qt::MiterJoin || line.style.join == Qt::SvgMiterJoin;
+        const double reach = line.style.width * (mitred ? 0.5 + QPen().miterLimit() : line.style.cap == Qt::SquareCap ? 1 : 0.5) + 1;
+        for (double row = std::floor(deviceWithin.top()); row < deviceWithin.bottom(); row += bandRows) {
+            const QRectF band = fromDevice.mapRect(QRectF(left, row, width, bandRows));
+            const QRectF near(within.left(), band.top() - reach, within.width(), band.height() + 2 * reach);
+            bool clipped = false;
+            for (qsizetype run = 0; run + 1 < m_runStarts.size(); ++run) {
+                const qsizetype first = m_runStarts.at(run);
+                const qsizetype end = m_runStarts.at(run + 1);
+                m_bandPath.clear();
+                qsizetype stretches = 0, stretchFirst = -1, stretchEnd = -1;
+                bool open = false;
+                for (qsizetype i = first + 1; i < end; ++i) {
+                    const QPointF &a = m_runPoints.at(i - 1);
+                    const QPointF &b = m_runPoints.at(i);
+                    if (!overlaps(QRectF(a, b).normalized(), near)) {
+                        open = false;
+                        continue;
+                    }
+                    if (!open) {
+                        // The first stretch is only put in the path once a second one comes.
+                        if (++stretches == 2) {
+                            m_bandPath.moveTo(m_runPoints.at(stretchFirst));
+                            for (qsizetype k = stretchFirst + 1; k < stretchEnd; ++k)
+                                m_bandPath.lineTo(m_runPoints.at(k));
+                        }
+                        if (stretches == 1)
+                            stretchFirst = i - 1;
+                        else
+                            m_bandPath.moveTo(a);
+                        open = true;
+                    }
+                    if (stretches == 1)
+                        stretchEnd = i + 1;
+                    else
+                        m_bandPath.lineTo(b);
+                }
+                if (stretches == 0)
+                    continue;
+                if (!clipped) {
+                    painter.save();
+                    painter.setClipRect(band, Qt::IntersectClip);
+                    clipped = true;
+                }
+                if (stretches == 1)
+                    painter.drawPolyline(m_runPoints.constData() + stretchFirst, int(stretchEnd - stretchFirst));
+                else
+                    painter.drawPath(m_bandPath);
+            }
+            if (clipped)
+                painter.restore();
+        }
     }
 }
 
 bool MapLineLayer::crosses(double scale, const QTransform &toArea, const QRectF &area)
 {
-    for (Line &kept : m_lines) {
+    for (qsizetype index = 0; index < m_lines.size(); ++index) {
+        const Line &kept = m_lines.at(index);
         const double margin = kept.style.width;
         const QRectF within = area.adjusted(-margin, -margin, margin, margin);
         if (!overlaps(toArea.mapRect(scaledRect(kept.worldBounds, scale)), within))
             continue;
-        const Line &line = atScale(kept, scale);
+        const Line &line = atScale(index, scale);
         for (const Chunk &chunk : line.chunks) {
             if (!overlaps(toArea.mapRect(chunk.bounds), within))
                 continue;
@@ -434,7 +545,7 @@ void MapLineLayer::paintDirect(QPainter &painter, const MapCamera &camera)
     toScreen.rotate(camera.rotation);
     const QPointF center = camera.centerWorld() * camera.scale();
     toScreen.translate(-center.x(), -center.y());
-    strokeWithin(painter, camera.scale(), toScreen, QRectF(QPointF(0, 0), camera.viewport));
+    strokeWithin(painter, camera.scale(), toScreen, QRectF(QPointF(0, 0), camera.viewport), true);
 }
 
 QImage MapLineLayer::renderPiece(const QPoint &piece, double scale, double devicePixelRatio)
@@ -453,7 +564,7 @@ QImage MapLineLayer::renderPiece(const QPoint &piece, double scale, double devic
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(area);
-    strokeWithin(painter, scale, toPiece, area);
+    strokeWithin(painter, scale, toPiece, area, false);
     ++m_piecesStroked;
     return image;
 }

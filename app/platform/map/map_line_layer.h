@@ -2,7 +2,8 @@
 // map frame draws, so while the zoom holds still the strokes are kept in 128-px pieces of
 // the world's pixel grid, each holding only the stretches that cross it: a pan draws the kept
 // pieces and strokes just the few that come into view. While the zoom moves (a pinch, a zoom
-// animation) or the lines were just set, they are stroked directly, culled to the viewport.
+// animation) or the lines were just set, they are stroked directly, culled to the viewport,
+// a band of device rows at a time: the pixels of one stroke, for less of the rasterizer's work.
 //
 // A line that grows (a route drawing itself: the same line with points added at its end) keeps
 // its pieces: only those its new stretch crosses are stroked again. Each line also keeps its
@@ -17,6 +18,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPainterPath>
 #include <QPoint>
 #include <QPolygonF>
 #include <QRectF>
@@ -59,7 +61,8 @@ private:
     static void ensureProjected(Line &line);
     // Makes the chunks of `line` at `scale` from chunk `fromChunk` on.
     static void thin(Line &line, double scale, qsizetype fromChunk);
-    static const Line &atScale(Line &line, double scale);
+    // The line at `index` with its points at `scale`.
+    const Line &atScale(qsizetype index, double scale);
 
     void paintDirect(QPainter &painter, const MapCamera &camera);
     void paintPieces(QPainter &painter, const MapCamera &camera, double devicePixelRatio);
@@ -67,10 +70,15 @@ private:
     // Whether any stretch of any line crosses `area` (given in the units of `toArea`, which
     // takes the world's pixels at `scale`).
     bool crosses(double scale, const QTransform &toArea, const QRectF &area);
-    // Strokes the stretches of every line that cross `area`.
-    void strokeWithin(QPainter &painter, double scale, const QTransform &toArea, const QRectF &area);
+    // Strokes the stretches of every line that cross `area`; `inBands` a few device rows at a
+    // time (the same pixels, for less work when the area is large).
+    void strokeWithin(QPainter &painter, double scale, const QTransform &toArea, const QRectF &area, bool inBands);
 
     QList<Line> m_lines;
+    // What strokeWithin fills anew for each line, kept for their memory.
+    QPolygonF m_runPoints;        // the runs of points that cross the area, one after another
+    QList<qsizetype> m_runStarts;   // where each begins, then where the last ends
+    QPainterPath m_bandPath;
     QHash<QPoint, QImage> m_pieces;   // a null image: nothing of any line crosses that piece
     double m_piecesZoom = -1;
     double m_piecesRatio = 0;

@@ -301,7 +301,7 @@ public:
 
     bool begin(QPaintDevice *) override
     {
-        commands.clear();
+        commands.resize(0);   // the memory stays for the next recording, unless a face holds it
         appendHeader(commands, header);
         forwarding = false;
         repaint = false;
