@@ -245,6 +245,55 @@ private slots:
         QCOMPARE(recycled.grab().toImage(), fresh.grab().toImage());
     }
 
+    // Cards share the lines they lay out: a card drawn from lines another card laid out (at
+    // another width, in the bolder face of a new order, at another text size) draws exactly what
+    // it draws alone.
+    void aCardDrawsFromSharedLinesWhatItDrawsAlone_data()
+    {
+        QTest::addColumn<QJsonObject>("order");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<int>("otherWidth");
+        QTest::addColumn<bool>("otherIsNew");
+        QTest::addColumn<QString>("otherTextSize");
+        const QJsonObject anna = someOrders.at(0).toObject();
+        QJsonObject longName = anna;
+        longName.insert("username", u"a.customer.whose.name.is.far.too.long.for.the.card.of.this.order"_s);
+        const QString usual = u"Medium"_s;
+        QTest::newRow("a name cut short, after it whole") << longName << 320 << true << 900 << true << usual;
+        QTest::newRow("a whole name, after it cut short") << longName << 900 << true << 320 << true << usual;
+        QTest::newRow("read, after new") << anna << 600 << false << 600 << true << usual;
+        QTest::newRow("new, after read") << anna << 600 << true << 600 << false << usual;
+        QTest::newRow("the strip, after a narrower one") << someOrders.at(1).toObject() << 600 << false << 360 << false << usual;
+        QTest::newRow("after the largest text size") << anna << 600 << true << 600 << true << u"Extra Large"_s;
+    }
+    void aCardDrawsFromSharedLinesWhatItDrawsAlone()
+    {
+        QFETCH(QJsonObject, order);
+        QFETCH(int, width);
+        QFETCH(bool, isNew);
+        QFETCH(int, otherWidth);
+        QFETCH(bool, otherIsNew);
+        QFETCH(QString, otherTextSize);
+        const auto record = std::make_shared<MerchantOrderRecord>(order);
+        const auto drawn = [&record](int cardWidth, bool cardIsNew) {
+            OrderCard card;
+            card.resize(cardWidth, OrderCard::heightFor(*record));
+            card.setOrder(record, OrderCard::lookOf(*record, false, cardIsNew));
+            return card.grab().toImage();
+        };
+        OrderCard::forgetShapedLines();
+        const QImage alone = drawn(width, isNew);
+        OrderCard::forgetShapedLines();
+        AppSettings::instance().setRoventoTextSize(otherTextSize);
+        AppearanceController::instance().apply();
+        const QImage other = drawn(otherWidth, otherIsNew);
+        AppSettings::instance().setRoventoTextSize(u"Medium"_s);
+        AppearanceController::instance().apply();
+        QVERIFY(other != alone);
+        QCOMPARE(drawn(width, isNew), alone);
+    }
+
     // At the largest text size every chip keeps its whole label: the row scrolls sideways
     // instead of squeezing them ("eeds Info").
     void filterChipsKeepTheirLabelsAtTheLargestTextSize()
