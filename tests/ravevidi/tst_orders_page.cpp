@@ -37,6 +37,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -66,6 +68,20 @@ QStringList numbersOf(const QList<OrderCard *> &cards)
         numbers << card->look().number;
     return numbers;
 }
+
+// Which of the widgets it watches were painted.
+class PaintWatch final : public QObject {
+public:
+    QSet<QObject *> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.insert(watched);
+        return false;
+    }
+};
 
 void click(QWidget *widget, QPoint at = {})
 {
@@ -346,6 +362,37 @@ private slots:
         QVERIFY(waitUntil([&] { return !backend->requests(QByteArrayView("PATCH"), u"/api/ravevidi/orders/2900/read"_s).isEmpty(); }));
         auto *sheet = sheetOf<OrderDetailsSheet>();
         QCOMPARE(sheet->findChild<VelkaroText *>(u"orderNumber"_s)->text(), u"#2900"_s);
+    }
+
+    // A wheel step moves what the list shows and paints only the strip it uncovers: the cards
+    // that stay in view are not painted again.
+    void aScrollStepPaintsOnlyTheStripItUncovers()
+    {
+        QJsonArray many;
+        for (int i = 1; i <= 200; ++i)
+            many.append(QJsonObject{{"id", i}, {"status", "pending"}, {"is_read", 1}, {"seller_info_completed", 1},
+                                    {"username", u"buyer%1"_s.arg(i)}});
+        openPage(many);
+        page->state()->selectFilter(u"all"_s);
+        VelkaroCardList *list = page->scrollArea();
+        list->scrollToRow(100);
+        QTest::qWait(50);
+        PaintWatch watch;
+        const QList<OrderCard *> cards = page->cards();
+        for (OrderCard *card : cards)
+            card->installEventFilter(&watch);
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(bar->value() + 24);
+        QVERIFY(waitUntil([&] { return !watch.painted.isEmpty(); }));
+        QTest::qWait(50);
+        const QRect strip(0, list->viewport()->height() - 24, list->viewport()->width(), 24);
+        int inView = 0;
+        for (OrderCard *card : cards) {
+            const QRect shown(card->mapTo(list->viewport(), QPoint()), card->size());
+            inView += shown.intersects(list->viewport()->rect()) ? 1 : 0;
+            QCOMPARE(watch.painted.contains(card), shown.intersects(strip));
+        }
+        QVERIFY2(inView > 4, qPrintable(QString::number(inView)));
     }
 
     // A reload that changed nothing keeps the records, measures nothing again, and the cards in
