@@ -37,6 +37,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -66,6 +68,20 @@ QStringList numbersOf(const QList<OrderCard *> &cards)
         numbers << card->look().number;
     return numbers;
 }
+
+// Which of the widgets it watches were painted.
+class PaintWatch final : public QObject {
+public:
+    QSet<QObject *> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.insert(watched);
+        return false;
+    }
+};
 
 void click(QWidget *widget, QPoint at = {})
 {
@@ -245,6 +261,55 @@ private slots:
         QCOMPARE(recycled.grab().toImage(), fresh.grab().toImage());
     }
 
+    // Cards share the lines they lay out: a card drawn from lines another card laid out (at
+    // another width, in the bolder face of a new order, at another text size) draws exactly what
+    // it draws alone.
+    void aCardDrawsFromSharedLinesWhatItDrawsAlone_data()
+    {
+        QTest::addColumn<QJsonObject>("order");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<int>("otherWidth");
+        QTest::addColumn<bool>("otherIsNew");
+        QTest::addColumn<QString>("otherTextSize");
+        const QJsonObject anna = someOrders.at(0).toObject();
+        QJsonObject longName = anna;
+        longName.insert("username", u"a.customer.whose.name.is.far.too.long.for.the.card.of.this.order"_s);
+        const QString usual = u"Medium"_s;
+        QTest::newRow("a name cut short, after it whole") << longName << 320 << true << 900 << true << usual;
+        QTest::newRow("a whole name, after it cut short") << longName << 900 << true << 320 << true << usual;
+        QTest::newRow("read, after new") << anna << 600 << false << 600 << true << usual;
+        QTest::newRow("new, after read") << anna << 600 << true << 600 << false << usual;
+        QTest::newRow("the strip, after a narrower one") << someOrders.at(1).toObject() << 600 << false << 360 << false << usual;
+        QTest::newRow("after the largest text size") << anna << 600 << true << 600 << true << u"Extra Large"_s;
+    }
+    void aCardDrawsFromSharedLinesWhatItDrawsAlone()
+    {
+        QFETCH(QJsonObject, order);
+        QFETCH(int, width);
+        QFETCH(bool, isNew);
+        QFETCH(int, otherWidth);
+        QFETCH(bool, otherIsNew);
+        QFETCH(QString, otherTextSize);
+        const auto record = std::make_shared<MerchantOrderRecord>(order);
+        const auto drawn = [&record](int cardWidth, bool cardIsNew) {
+            OrderCard card;
+            card.resize(cardWidth, OrderCard::heightFor(*record));
+            card.setOrder(record, OrderCard::lookOf(*record, false, cardIsNew));
+            return card.grab().toImage();
+        };
+        OrderCard::forgetShapedLines();
+        const QImage alone = drawn(width, isNew);
+        OrderCard::forgetShapedLines();
+        AppSettings::instance().setRoventoTextSize(otherTextSize);
+        AppearanceController::instance().apply();
+        const QImage other = drawn(otherWidth, otherIsNew);
+        AppSettings::instance().setRoventoTextSize(u"Medium"_s);
+        AppearanceController::instance().apply();
+        QVERIFY(other != alone);
+        QCOMPARE(drawn(width, isNew), alone);
+    }
+
     // At the largest text size every chip keeps its whole label: the row scrolls sideways
     // instead of squeezing them ("eeds Info").
     void filterChipsKeepTheirLabelsAtTheLargestTextSize()
@@ -297,6 +362,37 @@ private slots:
         QVERIFY(waitUntil([&] { return !backend->requests(QByteArrayView("PATCH"), u"/api/ravevidi/orders/2900/read"_s).isEmpty(); }));
         auto *sheet = sheetOf<OrderDetailsSheet>();
         QCOMPARE(sheet->findChild<VelkaroText *>(u"orderNumber"_s)->text(), u"#2900"_s);
+    }
+
+    // A wheel step moves what the list shows and paints only the strip it uncovers: the cards
+    // that stay in view are not painted again.
+    void aScrollStepPaintsOnlyTheStripItUncovers()
+    {
+        QJsonArray many;
+        for (int i = 1; i <= 200; ++i)
+            many.append(QJsonObject{{"id", i}, {"status", "pending"}, {"is_read", 1}, {"seller_info_completed", 1},
+                                    {"username", u"buyer%1"_s.arg(i)}});
+        openPage(many);
+        page->state()->selectFilter(u"all"_s);
+        VelkaroCardList *list = page->scrollArea();
+        list->scrollToRow(100);
+        QTest::qWait(50);
+        PaintWatch watch;
+        const QList<OrderCard *> cards = page->cards();
+        for (OrderCard *card : cards)
+            card->installEventFilter(&watch);
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(bar->value() + 24);
+        QVERIFY(waitUntil([&] { return !watch.painted.isEmpty(); }));
+        QTest::qWait(50);
+        const QRect strip(0, list->viewport()->height() - 24, list->viewport()->width(), 24);
+        int inView = 0;
+        for (OrderCard *card : cards) {
+            const QRect shown(card->mapTo(list->viewport(), QPoint()), card->size());
+            inView += shown.intersects(list->viewport()->rect()) ? 1 : 0;
+            QCOMPARE(watch.painted.contains(card), shown.intersects(strip));
+        }
+        QVERIFY2(inView > 4, qPrintable(QString::number(inView)));
     }
 
     // A reload that changed nothing keeps the records, measures nothing again, and the cards in

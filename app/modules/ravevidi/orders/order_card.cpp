@@ -7,6 +7,9 @@
 #include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_theme.h"
 
+#include <QCache>
+#include <QCoreApplication>
+#include <QHashFunctions>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,17 +35,60 @@ int orderCardHeight(bool withStrip)
     return rowHeight + (withStrip ? stripGap + stripHeight + padding : 0);
 }
 
-QString elided(const QFont &font, const QString &text, int width)
+// One line of a card as drawn: the text (elided to a width, or whole), its advance and its
+// glyphs laid out once.
+struct ShapedLine {
+    QString shown;
+    int advance = 0;
+    QStaticText prepared;
+};
+
+struct LineKey {
+    QString text;
+    QFont font;
+    int width = -1;   // elided to this width; -1: whole
+
+    bool operator==(const LineKey &) const = default;
+};
+
+size_t qHash(const LineKey &key, size_t seed = 0)
 {
-    return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
+    return qHashMulti(seed, key.text, key.font, key.width);
 }
 
-QStaticText preparedText(const QString &text, const QFont &font)
+// The lines every card has shaped, the most recently used kept: a merchant's orders share
+// most of their texts (customers, statuses, amounts, days, the badge), and shaping them is most
+// of what a card newly shown in a page jump costs. A line is the same whoever asks for it, so a
+// card drawn from a kept one is the card drawn from its own.
+constexpr int keptLines = 4096;
+
+QCache<LineKey, ShapedLine> &keptShapedLines()
 {
-    QStaticText prepared(text);
-    prepared.setTextFormat(Qt::PlainText);
-    prepared.prepare(QTransform(), font);
-    return prepared;
+    static QCache<LineKey, ShapedLine> cache(keptLines);
+    // Their glyphs hold the application's font engines: they go before the application does.
+    [[maybe_unused]] static const bool clearedAtExit = [] {
+        qAddPostRoutine([] { keptShapedLines().clear(); });
+        return true;
+    }();
+    return cache;
+}
+
+ShapedLine shapedLine(const QFont &font, const QString &text, int elideWidth = -1)
+{
+    LineKey key{text, font, elideWidth < 0 ? -1 : elideWidth};
+    auto &cache = keptShapedLines();
+    if (const ShapedLine *kept = cache.object(key))
+        return *kept;
+    const QFontMetrics metrics(font);
+    auto *line = new ShapedLine;
+    line->shown = elideWidth < 0 ? text : metrics.elidedText(text, Qt::ElideRight, elideWidth);
+    line->advance = metrics.horizontalAdvance(line->shown);
+    line->prepared.setText(line->shown);
+    line->prepared.setTextFormat(Qt::PlainText);
+    line->prepared.prepare(QTransform(), font);
+    const ShapedLine shaped = *line;
+    cache.insert(std::move(key), line);   // never refused: each line costs one of thousands
+    return shaped;
 }
 
 // One line of `text` (laid out in the painter's font) in `box` as drawText would put it there:
@@ -118,6 +164,11 @@ void OrderCard::setOrder(OrderRef order, Look look)
     update();
 }
 
+void OrderCard::forgetShapedLines()
+{
+    keptShapedLines().clear();
+}
+
 int OrderCard::heightFor(const MerchantOrderRecord &order)
 {
     return orderCardHeight(showsPayDriverStrip(order));
@@ -148,29 +199,29 @@ const OrderCard::Texts &OrderCard::texts()
     t.nameFont = VelkaroTheme::font(16, m_look.isNew ? 700 : 600);
     t.badgeFont = VelkaroTheme::font(9, 700);
     t.stripFont = VelkaroTheme::font(14, 600);
-    const QFontMetrics small(t.smallFont);
-    const QFontMetrics name(t.nameFont);
+    const ShapedLine amount = shapedLine(t.amountFont, m_look.amount);
+    const ShapedLine date = shapedLine(t.smallFont, m_look.date);
+    const ShapedLine badge = shapedLine(t.badgeFont, u"NEW"_s);
 
     const int chevronX = width() - padding - 18;
-    t.amountWidth = std::max(QFontMetrics(t.amountFont).horizontalAdvance(m_look.amount),
-                             small.horizontalAdvance(m_look.date));
+    t.amountWidth = std::max(amount.advance, date.advance);
     t.columnRight = chevronX - 8 - t.amountWidth - 12;
     const int x = padding + 10 + 14 + (m_look.pinned ? 18 : 0);
-    t.badgeWidth = m_look.isNew ? QFontMetrics(t.badgeFont).horizontalAdvance(u"NEW"_s) + 12 : 0;
+    t.badgeWidth = m_look.isNew ? badge.advance + 12 : 0;
     const int marks = (m_look.isNew ? t.badgeWidth + 6 : 0) + (m_look.needsInfo ? 14 : 0);
-    const QString shownName = elided(t.nameFont, m_look.customer, t.columnRight - x - marks);
-    t.nameWidth = name.horizontalAdvance(shownName);
-    const QString number = m_look.number + u"  •  "_s;
-    t.numberWidth = small.horizontalAdvance(number);
+    const ShapedLine name = shapedLine(t.nameFont, m_look.customer, std::max(0, t.columnRight - x - marks));
+    t.nameWidth = name.advance;
+    const ShapedLine number = shapedLine(t.smallFont, m_look.number + u"  •  "_s);
+    t.numberWidth = number.advance;
     const int statusWidth = t.columnRight - padding - 24 - t.numberWidth;
 
-    t.amount = preparedText(m_look.amount, t.amountFont);
-    t.date = preparedText(m_look.date, t.smallFont);
-    t.name = preparedText(shownName, t.nameFont);
-    t.badge = preparedText(u"NEW"_s, t.badgeFont);
-    t.number = preparedText(number, t.smallFont);
-    t.status = preparedText(elided(t.smallFont, m_look.statusLabel, statusWidth), t.smallFont);
-    t.payDriver = preparedText(m_look.payDriver.value_or(QString()), t.stripFont);
+    t.amount = amount.prepared;
+    t.date = date.prepared;
+    t.name = name.prepared;
+    t.badge = badge.prepared;
+    t.number = number.prepared;
+    t.status = shapedLine(t.smallFont, m_look.statusLabel, std::max(0, statusWidth)).prepared;
+    t.payDriver = shapedLine(t.stripFont, m_look.payDriver.value_or(QString())).prepared;
     return t;
 }
 

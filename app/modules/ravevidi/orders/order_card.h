@@ -41,6 +41,10 @@ public:
     // Its height for `order`, without making the look: a list asks it of every order.
     static int heightFor(const MerchantOrderRecord &order);
 
+    // Cards share the lines they lay out (customers, statuses, amounts, days); this drops them,
+    // so the next cards lay theirs out anew.
+    static void forgetShapedLines();
+
     const OrderRef &order() const { return m_order; }
     // The order's revision when its look was made.
     int drawnRevision() const { return m_revision; }
