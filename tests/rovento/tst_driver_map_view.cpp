@@ -93,18 +93,27 @@ void mapClick(QWidget *widget)
 }
 
 
+// The font a pin's words are drawn in, made and measured where it is asked for: the font of `px`
+// where the words fit `width`, else the size of the exact fit rounded down to half a pixel, and
+// half a pixel lower while the words still overflow, never below half of `px`.
+QFont fittingInPlace(const QString &text, qreal px, int weight, qreal width)
+{
+    const QFont font = VelkaroTheme::font(px, weight);
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+    if (advance <= width || advance <= 0)
+        return font;
+    qreal size = std::max(std::floor(2 * px * width / advance) / 2, px / 2);
+    while (QFontMetricsF(VelkaroTheme::font(size, weight)).horizontalAdvance(text) > width && size > px / 2)
+        size = std::max(size - 0.5, px / 2);
+    return VelkaroTheme::font(size, weight);
+}
+
 // An auction pin drawn the plain way, every font made and every text measured and shaped where
 // it is drawn: the pins of the map must come out the same, bit for bit, however they keep their
 // fonts, measures and pictures.
 void paintAuctionPinInPlace(QPainter &painter, const QRectF &box, const MapPins::AuctionPinLook &look)
 {
-    const auto fitting = [](const QString &text, qreal px, int weight, qreal width) {
-        const QFont font = VelkaroTheme::font(px, weight);
-        const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
-        if (advance <= width || advance <= 0)
-            return font;
-        return VelkaroTheme::font(std::max(px * width / advance, px / 2), weight);
-    };
+    const auto fitting = fittingInPlace;
     const QColor ownFill{0xE6, 0xF9, 0xED};
     const QColor ownInk{0x1A, 0x7A, 0x35};
     painter.setRenderHint(QPainter::Antialiasing);
@@ -160,10 +169,7 @@ void paintClusterPinInPlace(QPainter &painter, const QRectF &box, const MapPins:
     painter.drawEllipse(circle);
     painter.setPen(number);
     const QString count = QString::number(look.count);
-    QFont font = VelkaroTheme::font(17, 800);
-    if (const qreal advance = QFontMetricsF(font).horizontalAdvance(count); advance > 40)
-        font = VelkaroTheme::font(std::max(17 * 40 / advance, 17 / 2.0), 800);
-    painter.setFont(font);
+    painter.setFont(fittingInPlace(count, 17, 800, 40));
     painter.drawText(circle, Qt::AlignCenter, count);
     if (look.taken) {
         painter.setPen(Qt::NoPen);
@@ -238,6 +244,8 @@ private slots:
     void clusterAndAuctionPins();
     void auctionPinPictures_data();
     void auctionPinPictures();
+    void fittedWordsKeepWithinTheirWidth_data();
+    void fittedWordsKeepWithinTheirWidth();
     void pinsAsDrawnInPlace_data();
     void pinsAsDrawnInPlace();
     void clusterRows_data();
@@ -541,6 +549,72 @@ void TestDriverMapView::auctionPinPictures()
     QCOMPARE(at(ownAlone, 9, 25), QColor(0xE6, 0xF9, 0xED));
     QVERIFY(at(alone, 40, 44.5).alpha() > 0);
     QVERIFY(at(ownAlone, 40, 44.5).alpha() > 0);
+}
+
+void TestDriverMapView::fittedWordsKeepWithinTheirWidth_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("px");
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<QString>("textSize");
+    for (const char *size : {"Medium", "Extra Large"}) {
+        const QString textSize = QString::fromLatin1(size);
+        // An auction pin's price and second line (and that line beside an own bid's tick), and
+        // a cluster's count: short words at full size, words shrunk, words stopped at half size.
+        for (const char *price : {"$9.00", "$120.00", "$989.00", "$1,240.00", "$2,309.00", "$12,345.00", "$123,456,789.00"})
+            QTest::addRow("price %s, %s text", price, size) << QString::fromUtf8(price) << 13.0 << 800 << 52.0 << textSize;
+        for (const char *line : {"9s · 0x", "2h 59m 59s · 1x", "3h 5m 9s · 3x", "Expired · 1234567890x"}) {
+            QTest::addRow("line %s, %s text", line, size) << QString::fromUtf8(line) << 10.0 << 600 << 52.0 << textSize;
+            QTest::addRow("line %s beside a tick, %s text", line, size) << QString::fromUtf8(line) << 10.0 << 600 << 38.0 << textSize;
+        }
+        for (const char *count : {"7", "999", "12345", "123456789"})
+            QTest::addRow("count %s, %s text", count, size) << QString::fromUtf8(count) << 17.0 << 800 << 40.0 << textSize;
+    }
+}
+
+void TestDriverMapView::fittedWordsKeepWithinTheirWidth()
+{
+    // Words that fit keep their font; words that do not are drawn in half-pixel steps (the same
+    // for words of nearly the same width, so pins share a few sizes) at the largest step that is
+    // not above the size that fits them exactly and in which they fit, unless they stopped
+    // shrinking at half their size. Glyphs' advances keep to the pixel grid, so that step is
+    // the one below the exact fit or, where the rounding widened the words, the one below that.
+    QFETCH(QString, text);
+    QFETCH(qreal, px);
+    QFETCH(int, weight);
+    QFETCH(qreal, width);
+    QFETCH(QString, textSize);
+    AppSettings::instance().setRoventoTextSize(textSize);
+    AppearanceController::instance().apply();
+    const auto restore = qScopeGuard([] {
+        AppSettings::instance().setRoventoTextSize(u"Medium"_s);
+        AppearanceController::instance().apply();
+    });
+    const QFont full = VelkaroTheme::font(px, weight);
+    const qreal advance = QFontMetricsF(full).horizontalAdvance(text);
+    QVERIFY(advance > 0);
+    // Twice over: the second answer is the one kept from the first.
+    for (int pass = 0; pass < 2; ++pass) {
+        const QFont font = DriverMapMarkers::fittedFont(text, px, weight, width);
+        QCOMPARE(font.weight(), full.weight());
+        // The size in the pin's own pixels, before the text scale.
+        const qreal size = px * font.pointSizeF() / full.pointSizeF();
+        if (advance <= width) {
+            QCOMPARE(size, px);
+            continue;
+        }
+        const qreal exact = std::max(px * width / advance, px / 2);
+        QVERIFY2(size <= exact + 1e-9, qPrintable(u"%1 above the fit %2"_s.arg(size).arg(exact)));
+        QVERIFY2(size > exact - 1 - 1e-9, qPrintable(u"%1 two steps or more below the fit %2"_s.arg(size).arg(exact)));
+        QVERIFY2(std::abs(size * 2 - std::round(size * 2)) < 1e-9, qPrintable(u"%1 off the half-pixel steps"_s.arg(size)));
+        const qreal drawn = QFontMetricsF(font).horizontalAdvance(text);
+        if (size > px / 2)
+            QVERIFY2(drawn <= width, qPrintable(u"%1 wide in %2"_s.arg(drawn).arg(width)));
+        // The step above: beyond the exact fit, or too wide.
+        if (const qreal above = size + 0.5; above <= exact && above < px)
+            QVERIFY(QFontMetricsF(VelkaroTheme::font(above, weight)).horizontalAdvance(text) > width);
+    }
 }
 
 void TestDriverMapView::pinsAsDrawnInPlace_data()

@@ -10,9 +10,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 using namespace Qt::Literals::StringLiterals;
@@ -107,19 +109,88 @@ void paintKeptBody(QPainter &painter, const QRectF &box, int face, const std::fu
     painter.drawImage(box.topLeft(), found->image);
 }
 
-// A pin's line of words at its font: the font of `px` (at the text scale), shrunk (to half at
-// most) until the words fit `width`, with that font's line height and the words' advance in it.
+// The size of the font of `px` that makes words `advance` wide at `px` fit `width`, to half of
+// `px` at most, rounded down to a step of half a pixel: in the exact fit a market's prices took
+// two dozen sizes, in steps they take a few. Rounded down, never above the exact fit, and less
+// than a step below it.
+constexpr qreal fittedSizeStep = 0.5;
+
+qreal fittedSize(qreal px, qreal width, qreal advance)
+{
+    const qreal exact = px * width / advance;
+    return std::max(std::floor(exact / fittedSizeStep) * fittedSizeStep, px / 2);
+}
+
+// A line of words laid out as drawText lays out one line (the same engine options, a line as
+// long as the words run) in `font` for `device` (none: the screen). Kept per words, font and
+// resolution: shaping the words is most of measuring and drawing them, a pin's words are
+// measured in the font they are then drawn in, and a market's pins repeat theirs (the same
+// countdown and bids on many of them). The line stays valid until the next call.
+QTextLine keptLine(const QString &text, const QFont &font, const QPaintDevice *device)
+{
+    // The font as asked for (its resolution apart): its key as a string costs more to build
+    // than finding the line.
+    struct Key {
+        QString text;
+        QFont font;
+        int dpi;
+        bool operator==(const Key &other) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key &key, size_t seed = 0) const { return qHashMulti(seed, key.text, key.font, key.dpi); }
+    };
+    // Per thread, as fonts are: a font's face is resolved for the thread that measures it.
+    thread_local std::unordered_map<Key, std::unique_ptr<QTextLayout>, KeyHash> kept;
+    Key key{text, font, device ? device->logicalDpiY() : -1};
+    auto found = kept.find(key);
+    if (found == kept.end()) {
+        // Bounded: a market of a few hundred pins stays, a day of refreshes does not pile up.
+        if (kept.size() >= 4096)
+            kept.clear();
+        auto layout = std::make_unique<QTextLayout>(text, font, device);
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        layout->endLayout();
+        found = kept.emplace(std::move(key), std::move(layout)).first;
+    }
+    return found->second->lineAt(0);
+}
+
+// Words a pin lays out itself: one line, read left to right (anything else goes to drawText).
+bool plainLine(const QString &text)
+{
+    return !text.isEmpty() && !text.contains(u'\n') && !text.contains(u'\t') && !text.contains(QChar::LineSeparator)
+           && !text.contains(u'\r') && !text.isRightToLeft();
+}
+
+// The advance of `text` in `font` for `device`, as QFontMetricsF measures it there.
+qreal keptAdvance(const QString &text, const QFont &font, const QPaintDevice *device)
+{
+    if (!plainLine(text))
+        return (device ? QFontMetricsF(font, device) : QFontMetricsF(font)).horizontalAdvance(text);
+    return keptLine(text, font, device).horizontalAdvance();
+}
+
+// A pin's line of words at its font (see `fittedFont`), with that font's line height and the
+// words' advance in it.
 struct FittedWords {
     QFont font;
     qreal height = 0;
-    qreal advance = -1;   // of the text in `font`; below 0 until measured
+    qreal advance = 0;   // of the text in `font`
 };
 
-// The words `text` at `px`, `weight` and `width`. Answers are kept: a market's pins repeat their
-// words (the same price, the same countdown and bids), measuring them costs shaping them, and a
+// The words `text` at `px`, `weight` and `width`, measured for `device` (none: the screen).
+// Answers are kept: a market's pins repeat their words (the same countdown and bids), and a
 // font made anew at a shrunk size looks its face up again at its first measure. Each answer is
 // what measuring them here and now gives; it stays valid until the next call.
-FittedWords &fittedWords(const QString &text, qreal px, int weight, qreal width)
+const FittedWords &fittedWords(const QString &text, qreal px, int weight, qreal width, const QPaintDevice *device)
 {
     struct Key {
         QString text;
@@ -127,47 +198,69 @@ FittedWords &fittedWords(const QString &text, qreal px, int weight, qreal width)
         int weight;
         qreal width;
         qreal scale;
+        int dpi;
         bool operator==(const Key &other) const = default;
     };
     struct KeyHash {
         size_t operator()(const Key &key, size_t seed = 0) const
         {
-            return qHashMulti(seed, key.text, key.px, key.weight, key.width, key.scale);
+            return qHashMulti(seed, key.text, key.px, key.weight, key.width, key.scale, key.dpi);
         }
     };
-    // Per thread, as fonts are: a font's face is resolved for the thread that measures it.
     thread_local std::unordered_map<Key, FittedWords, KeyHash> kept;
-    Key key{text, px, weight, width, VelkaroTheme::textScale()};
+    Key key{text, px, weight, width, VelkaroTheme::textScale(), device ? device->logicalDpiY() : -1};
     if (const auto found = kept.find(key); found != kept.end())
         return found->second;
-    // Bounded: a market of a few hundred pins stays, a day of refreshes does not pile up.
     if (kept.size() >= 2048)
         kept.clear();
-    const QFont font = VelkaroTheme::font(px, weight);
-    const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
     FittedWords words;
-    if (advance <= width || advance <= 0) {
-        words.font = font;
-        words.advance = advance;
-    } else {
-        words.font = VelkaroTheme::font(std::max(px * width / advance, px / 2), weight);
+    words.font = VelkaroTheme::font(px, weight);
+    // Most pins' words do not fit at their full size: measured there, not laid out to be kept.
+    words.advance = (device ? QFontMetricsF(words.font, device) : QFontMetricsF(words.font)).horizontalAdvance(text);
+    if (words.advance > width && words.advance > 0) {
+        // Glyphs' advances are rounded to the pixel grid at each size, so words are not quite
+        // as wide as their size: a step lower while they still overflow.
+        qreal size = fittedSize(px, width, words.advance);
+        words.font = VelkaroTheme::font(size, weight);
+        words.advance = keptAdvance(text, words.font, device);
+        while (words.advance > width && size > px / 2) {
+            size = std::max(size - fittedSizeStep, px / 2);
+            words.font = VelkaroTheme::font(size, weight);
+            words.advance = keptAdvance(text, words.font, device);
+        }
     }
-    words.height = QFontMetricsF(words.font).height();
+    words.height = (device ? QFontMetricsF(words.font, device) : QFontMetricsF(words.font)).height();
     return kept.emplace(std::move(key), std::move(words)).first->second;
 }
 
-// The advance of `words`' text in its font, measured once.
-qreal fittedAdvance(FittedWords &words, const QString &text)
+// Draws `text` in `font` centred in `box`, as setFont(font) and drawText(box, Qt::AlignCenter,
+// text) draw a line of words: laid out the same way, at the same place, cut to `box` where it
+// overflows it; the laid-out line is the one its measure kept.
+void drawCentredLine(QPainter &painter, const QRectF &box, const QString &text, const QFont &font)
 {
-    if (words.advance < 0)
-        words.advance = QFontMetricsF(words.font).horizontalAdvance(text);
-    return words.advance;
-}
-
-// The font of `px` (at the text scale), shrunk (to half at most) until `text` fits `width`.
-QFont fittingFont(const QString &text, qreal px, int weight, qreal width)
-{
-    return fittedWords(text, px, weight, width).font;
+    painter.setFont(font);
+    // As drawText reads it: a painter's direction left to the words is theirs.
+    const Qt::LayoutDirection direction = painter.layoutDirection() == Qt::LayoutDirectionAuto
+                                              ? (text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight)
+                                              : painter.layoutDirection();
+    if (!plainLine(text) || direction != Qt::LeftToRight) {
+        painter.drawText(box, Qt::AlignCenter, text);
+        return;
+    }
+    if (painter.pen().style() == Qt::NoPen)
+        return;
+    const QTextLine line = keptLine(text, font, painter.device());
+    const qreal height = line.ascent() + line.descent();
+    const qreal width = line.naturalTextWidth();
+    const qreal top = box.y() + (box.height() - height) / 2;
+    const bool cut = !box.contains(QRectF(box.x() + (box.width() - width) / 2, top, width, height));
+    if (cut) {
+        painter.save();
+        painter.setClipRect(box, Qt::IntersectClip);
+    }
+    line.draw(&painter, QPointF(box.x() + (box.width() - line.horizontalAdvance()) / 2, top));
+    if (cut)
+        painter.restore();
 }
 
 MapMarker plainMarker(const LatLng &point, QSizeF size)
@@ -180,6 +273,11 @@ MapMarker plainMarker(const LatLng &point, QSizeF size)
 }
 
 } // namespace
+
+QFont fittedFont(const QString &text, qreal px, int weight, qreal width)
+{
+    return fittedWords(text, px, weight, width, nullptr).font;
+}
 
 void paintPinPointer(QPainter &painter, const QRectF &box, const QColor &colour)
 {
@@ -249,30 +347,27 @@ MapMarker auctionPin(const QString &auctionId, const LatLng &point, const MapPin
         });
 
         const QRectF text = label.adjusted(8, 3, -8, -3);
-        const FittedWords price = fittedWords(look.price, 13, 800, text.width());
-        FittedWords &line = fittedWords(look.secondLine, 10, 600, text.width() - (look.ownBid ? 14 : 0));
+        const QPaintDevice *device = painter.device();
+        const FittedWords price = fittedWords(look.price, 13, 800, text.width(), device);
+        const FittedWords line = fittedWords(look.secondLine, 10, 600, text.width() - (look.ownBid ? 14 : 0), device);
         const qreal priceHeight = price.height;
         const qreal lineHeight = line.height;
-        const QFont lineFont = line.font;
-        // The own bid's tick stands before its words, so it needs their width.
-        const qreal lineAdvance = look.ownBid ? fittedAdvance(line, look.secondLine) : 0;
         const qreal top = text.center().y() - (priceHeight + lineHeight) / 2;
 
-        painter.setFont(price.font);
         painter.setPen(look.ownBid ? markerOwnBidInk : QColor(Qt::black));
-        painter.drawText(QRectF(text.left(), top, text.width(), priceHeight), Qt::AlignCenter, look.price);
+        drawCentredLine(painter, QRectF(text.left(), top, text.width(), priceHeight), look.price, price.font);
 
         QRectF second(text.left(), top + priceHeight, text.width(), lineHeight);
         const QColor lineColour = look.ownBid ? AccentColors::systemGreen : QColor(0x8E, 0x8E, 0x93);
         if (look.ownBid) {
-            const qreal textWidth = lineAdvance;
+            // The own bid's tick stands before its words, so it needs their width.
+            const qreal textWidth = line.advance;
             const qreal start = second.center().x() - (textWidth + 13) / 2;
             paintIcon(painter, QRectF(start, second.top(), 11, lineHeight), VelkaroIcons::checkCircle, 11, lineColour);
             second = QRectF(start + 13, second.top(), textWidth, lineHeight);
         }
-        painter.setFont(lineFont);
         painter.setPen(lineColour);
-        painter.drawText(second, Qt::AlignCenter, look.secondLine);
+        drawCentredLine(painter, second, look.secondLine, line.font);
 
         if (look.ownBid) {
             const QRectF badge(label.right() - 9, label.top() - 5, 14, 14);
@@ -306,8 +401,8 @@ MapMarker clusterPin(qsizetype index, const LatLng &point, const MapPins::Cluste
         painter.setBrush(fill);
         painter.drawEllipse(circle);
         painter.setPen(number);
-        painter.setFont(fittingFont(QString::number(look.count), 17, 800, 40));
-        painter.drawText(circle, Qt::AlignCenter, QString::number(look.count));
+        const QString count = QString::number(look.count);
+        drawCentredLine(painter, circle, count, fittedWords(count, 17, 800, 40, painter.device()).font);
         if (look.taken) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(markerClusterIssueRed);

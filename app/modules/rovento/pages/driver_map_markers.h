@@ -9,6 +9,7 @@
 #include "platform/map/map_layers.h"
 
 #include <QColor>
+#include <QFont>
 #include <QRectF>
 
 class QPainter;
@@ -18,6 +19,12 @@ namespace DriverMapMarkers {
 inline constexpr QSizeF auctionPinSize{80, 50};
 inline constexpr QSizeF clusterPinSize{70, 90};
 inline constexpr QSizeF orderPinSize{60, 75};
+
+// The font of `px` and `weight` (at the text scale) in which a pin draws `text` within `width`:
+// that font where the words fit, else the largest size in half-pixel steps, at most the size
+// that would fit them exactly, in which they fit (to half of `px` at most, where they may still
+// overflow). Pins' words come in a few sizes, so their faces and glyphs are shared.
+QFont fittedFont(const QString &text, qreal px, int weight, qreal width);
 
 // The small pointer under a pin: a triangle from the top middle to 4 px either side at 60 %
 // of the height, with a faint shadow, in `colour`.
