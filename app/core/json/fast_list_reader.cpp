@@ -308,6 +308,25 @@ private:
 
 } // namespace
 
+const QString &RepeatedTextForms::of(const QString &text)
+{
+    for (const auto &[known, form] : m_known) {
+        if (known.constData() == text.constData() && known.size() == text.size())
+            return form;
+    }
+    for (const auto &[known, form] : m_known) {
+        if (known == text)
+            return form;
+    }
+    constexpr size_t kept = 16;
+    if (m_known.size() >= kept) {
+        m_unknown = m_make(text);
+        return m_unknown;
+    }
+    m_known.emplace_back(text, m_make(text));
+    return m_known.back().second;
+}
+
 FastObject::FastObject(QByteArray answer, qsizetype offset, qsizetype length)
     : m_answer(std::move(answer))
     , m_offset(offset)

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Json {
@@ -68,6 +69,25 @@ public:
     // value by swapping it for an undefined one (a copy costs a reference count, for each field
     // of every entry of a long list); the next entry's fields are read into them anew.
     virtual void entry(FastObject object, std::span<QJsonValue> fields, std::span<const QString> texts) = 0;
+};
+
+// The form a record keeps of a text that repeats across a long list (a status in lower case,
+// say), made once for each text and not once for each entry. The reader hands a repeated short
+// text as one shared string, so the same string is looked for first (a pointer compare each),
+// then an equal one. A few texts are kept; an odd answer cannot grow this.
+class RepeatedTextForms {
+public:
+    using Make = QString (*)(const QString &);
+    explicit RepeatedTextForms(Make make) : m_make(make) {}
+
+    // Valid until the next call.
+    const QString &of(const QString &text);
+
+private:
+    Make m_make;
+    // Each text held, so that no other string takes its place in memory meanwhile.
+    std::vector<std::pair<QString, QString>> m_known;
+    QString m_unknown;
 };
 
 // Reads `bytes`, a JSON object, checking every value as the general reader would. Nothing when

@@ -572,31 +572,6 @@ private:
         return !m_taken[size_t(index)] && !old.m_source.isNull() && old.m_source.sameText(object);
     }
 
-    // The statuses of a long answer are a few texts, each shared by the orders that have it:
-    // each is put in lower case once, not once per order.
-    class LowerStatuses {
-    public:
-        const QString &of(const QString &text)
-        {
-            for (const auto &[shared, lower] : m_known) {
-                if (shared.constData() == text.constData() && shared.size() == text.size() && shared.isSharedWith(text))
-                    return lower;
-            }
-            constexpr size_t kept = 16;
-            if (m_known.size() >= kept) {
-                m_unknown = text.toLower();
-                return m_unknown;
-            }
-            m_known.emplace_back(text, text.toLower());
-            return m_known.back().second;
-        }
-
-    private:
-        // Each text held, so that no other string takes its place in memory meanwhile.
-        std::vector<std::pair<QString, QString>> m_known;
-        QString m_unknown;
-    };
-
     const OrderList m_before;   // shared, not copied: the list it replaces may change meanwhile
     const bool m_tell;
     std::vector<bool> m_taken;
@@ -604,7 +579,8 @@ private:
     QHash<QString, qsizetype> m_beforeById;
     bool m_indexed = false;
     qsizetype m_next = 0;
-    LowerStatuses m_lowerStatuses;
+    // A status is put in lower case once, not once per order.
+    Json::RepeatedTextForms m_lowerStatuses{[](const QString &text) { return text.toLower(); }};
 };
 
 namespace {

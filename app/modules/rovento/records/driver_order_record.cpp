@@ -446,32 +446,9 @@ public:
     DriverOrderList rows;
 
 private:
-    // The statuses of a long answer are a few texts, most of them one shared string each: each
-    // is normalised once, and the rows that have it share the result (a row of 10,000 no longer
-    // makes its own copies).
-    class NormalizedStatuses {
-    public:
-        const QString &of(const QString &text)
-        {
-            for (const auto &[written, normalized] : m_known) {
-                if (written.isSharedWith(text) || written == text)
-                    return normalized;
-            }
-            constexpr size_t kept = 16;
-            if (m_known.size() >= kept) {
-                m_unknown = DriverStatus::normalized(text);
-                return m_unknown;
-            }
-            m_known.emplace_back(text, DriverStatus::normalized(text));
-            return m_known.back().second;
-        }
-
-    private:
-        std::vector<std::pair<QString, QString>> m_known;
-        QString m_unknown;
-    };
-
-    NormalizedStatuses m_statuses;
+    // A status is normalised once, and the rows that have it share the result (a row of 10,000
+    // no longer makes its own copies).
+    Json::RepeatedTextForms m_statuses{[](const QString &text) { return DriverStatus::normalized(text); }};
 };
 
 
