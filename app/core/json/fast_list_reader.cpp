@@ -5,12 +5,16 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <numeric>
 #include <string>
 #include <utility>
 #include <simdjson.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Json {
 
@@ -180,7 +184,19 @@ struct ListParser {
     simdjson::dom::document document;
     PointStages pointStages = nullptr;
     RollingIndex structurals;            // of the windows still needed
-    std::vector<std::pair<size_t, size_t>> pending;   // entries not read yet: first and after-last structural
+    // An entry walked and not read yet: its first and after-last structural, and, when the walk
+    // found it well formed, the fields asked for (`chosen` from `firstChosen`): then only those
+    // are handed to the second stage.
+    struct Pending {
+        size_t first;
+        size_t second;
+        bool checked = false;
+        uint32_t firstChosen = 0;
+        uint32_t chosenCount = 0;
+    };
+    std::vector<Pending> pending;
+    // Of each checked entry, the structural characters (first and after-last) of each asked field.
+    std::vector<std::pair<size_t, size_t>> chosen;
     std::vector<uint32_t> piece;         // the index of the piece being read
 
     // One level less than the general reader's limit: a list's entry is read one level up.
@@ -235,6 +251,113 @@ int nesting(char c)
         return t;
     }();
     return table[uint8_t(c)];
+}
+
+// Whether `c` may follow a number or a literal inside an object or a list, as the second stage
+// reads its end (a few of the characters it takes are not here: those cases are left to it).
+bool endsScalar(char c)
+{
+    switch (c) {
+    case ',':
+    case '}':
+    case ']':
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A number written plainly, which the second stage takes whatever it holds: at most 18 digits
+// before an optional fraction (a whole number within 64 bits, a finite double), no exponent.
+// False for any other, also for many that it takes (those are left to it to judge).
+bool plainNumber(const char *at)
+{
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (*at == '-')
+        ++at;
+    if (*at == '0') {
+        ++at;
+    } else if (*at >= '1' && *at <= '9') {
+        const char *digits = at;
+        while (isDigit(*at))
+            ++at;
+        if (at - digits > 18)
+            return false;
+    } else {
+        return false;
+    }
+    if (*at == '.') {
+        const char *digits = ++at;
+        while (isDigit(*at))
+            ++at;
+        if (at == digits)
+            return false;
+    }
+    return endsScalar(*at);
+}
+
+// What a string holds, as far as the second stage is concerned.
+enum class Escapes { None, Taken, InDoubt };
+
+// The escapes of a string that opens at `quote`, the next structural character at `next`:
+// none, only those the second stage takes (\", \\, \/, \b, \f, \n, \r and \t), or others. A
+// \u is left to it (its surrogates have rules of their own). The first stage has checked the
+// string's UTF-8 and its control characters already.
+inline Escapes escapesOf(const char *quote, const char *next)
+{
+    const auto taken = [](char c) {
+        switch (c) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+            return true;
+        default:
+            return false;
+        }
+    };
+    Escapes found = Escapes::None;
+    const char *at = quote + 1;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: most strings are shorter, and have no backslash. The answer has
+    // room past its end (the parser's), so a look a few bytes past `next` stays inside it.
+    const __m128i slash = _mm_set1_epi8('\\');
+    while (at < next) {
+        auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), slash)));
+        const ptrdiff_t left = next - at;
+        if (left < 16)
+            mask &= (1u << left) - 1;
+        if (mask == 0) {
+            at += 16;
+            continue;
+        }
+        at += std::countr_zero(mask) + 1;
+        if (!taken(*at))
+            return Escapes::InDoubt;
+        found = Escapes::Taken;
+        ++at;
+    }
+#else
+    while (at < next) {
+        const void *slash = std::memchr(at, '\\', size_t(next - at));
+        if (!slash)
+            break;
+        at = static_cast<const char *>(slash) + 1;
+        if (!taken(*at))
+            return Escapes::InDoubt;
+        found = Escapes::Taken;
+        ++at;
+    }
+#endif
+    return found;
 }
 
 // Where a window that should reach `from` ends: just past a comma that follows a closing
@@ -468,6 +591,7 @@ struct FastListReading::Work {
     bool index();
     bool indexMore();
     std::optional<size_t> after(size_t index);
+    std::optional<size_t> checkedEntry(size_t index);
     bool walkTop(Clock::time_point until);
     bool readPending(uint32_t close);
     bool readTop();
@@ -495,6 +619,7 @@ bool FastListReading::Work::index()
         lists = std::make_unique<ListParser>();
     lists->structurals.clear();
     lists->pending.clear();
+    lists->chosen.clear();
     if (windowForTesting > 0)
         window = windowForTesting;
     // A parser made just now has no buffers at all, not even for an empty answer. Its buffers
@@ -594,6 +719,141 @@ std::optional<size_t> FastListReading::Work::after(size_t index)
     }
 }
 
+// The entry whose '{' is the structural character `index`, walked as the second stage reads
+// it: the structural character after it when every part of it is one the second stage takes
+// for certain, the fields asked for put in `chosen` (only those need reading then); nothing
+// when any part is in doubt (an odd number, a \u escape, an escaped name, deep nesting, any
+// slip of the grammar), and the second stage is left to read and judge the whole entry.
+std::optional<size_t> FastListReading::Work::checkedEntry(size_t index)
+{
+    std::vector<std::pair<size_t, size_t>> &chosen = lists->chosen;
+    const size_t chosenBefore = chosen.size();
+    const auto doubt = [&chosen, chosenBefore]() -> std::optional<size_t> {
+        chosen.resize(chosenBefore);
+        return std::nullopt;
+    };
+    const char *base = answer.constData();
+    // The index read directly, looked up again only when a window is added.
+    const uint32_t *positions = nullptr;
+    size_t first = 0;
+    size_t limit = 0;
+    const auto reach = [&](size_t wanted) {
+        if (wanted < limit)
+            return true;
+        if (!has(wanted))
+            return false;
+        positions = lists->structurals.data();
+        first = dropped;
+        limit = known();
+        return true;
+    };
+    const auto offset = [&](size_t i) { return positions[i - first]; };
+    // What closes each bracket open; an entry nested deeper is left to the second stage.
+    constexpr int deepest = 64;
+    std::array<char, deepest> closers;
+    closers[0] = '}';
+    int depth = 1;
+    enum class Next { KeyOrClose, Key, ValueOrClose, Value, AfterValue } next = Next::KeyOrClose;
+    size_t fieldStart = 0;   // the name of the entry's own field being walked
+    bool asked = false;      // and whether it is one asked for
+    for (size_t i = index + 1;;) {
+        if (!reach(i))
+            return doubt();
+        const uint32_t at = offset(i);
+        const char c = base[at];
+        bool closes = false;
+        switch (next) {
+        case Next::KeyOrClose:
+        case Next::Key: {
+            if (next == Next::KeyOrClose && c == '}') {
+                closes = true;
+                break;
+            }
+            if (c != '"' || !reach(i + 1) || base[offset(i + 1)] != ':')
+                return doubt();
+            const uint32_t colon = offset(i + 1);
+            const Escapes escapes = escapesOf(base + at, base + colon);
+            if (escapes == Escapes::InDoubt)
+                return doubt();
+            if (depth == 1) {
+                // An escaped name is read by the second stage, which unescapes it.
+                if (escapes != Escapes::None)
+                    return doubt();
+                // The name runs to the last quote before the colon.
+                const char *quote = base + colon;
+                while (*--quote != '"') {
+                }
+                asked = fieldIndex.find(std::string_view(base + at + 1, size_t(quote - (base + at + 1)))) >= 0;
+                fieldStart = i;
+            }
+            i += 2;
+            next = Next::Value;
+            continue;
+        }
+        case Next::ValueOrClose:
+        case Next::Value:
+            if (next == Next::ValueOrClose && c == ']') {
+                closes = true;
+                break;
+            }
+            switch (c) {
+            case '{':
+            case '[':
+                if (depth == deepest)
+                    return doubt();
+                closers[size_t(depth++)] = c == '{' ? '}' : ']';
+                next = c == '{' ? Next::KeyOrClose : Next::ValueOrClose;
+                ++i;
+                continue;
+            case '"':
+                if (!reach(i + 1) || escapesOf(base + at, base + offset(i + 1)) == Escapes::InDoubt)
+                    return doubt();
+                break;
+            case 't':
+                if (std::memcmp(base + at, "true", 4) != 0 || !endsScalar(base[at + 4]))
+                    return doubt();
+                break;
+            case 'f':
+                if (std::memcmp(base + at, "false", 5) != 0 || !endsScalar(base[at + 5]))
+                    return doubt();
+                break;
+            case 'n':
+                if (std::memcmp(base + at, "null", 4) != 0 || !endsScalar(base[at + 4]))
+                    return doubt();
+                break;
+            default:
+                if (!plainNumber(base + at))
+                    return doubt();
+                break;
+            }
+            ++i;
+            next = Next::AfterValue;
+            if (depth == 1 && asked)
+                chosen.emplace_back(fieldStart, i);
+            continue;
+        case Next::AfterValue:
+            if (c == ',') {
+                next = closers[size_t(depth - 1)] == '}' ? Next::Key : Next::Value;
+                ++i;
+                continue;
+            }
+            if (c != closers[size_t(depth - 1)])
+                return doubt();
+            closes = true;
+            break;
+        }
+        if (!closes)
+            return doubt();
+        --depth;
+        ++i;
+        if (depth == 0)
+            return i;
+        next = Next::AfterValue;
+        if (depth == 1 && asked)
+            chosen.emplace_back(fieldStart, i);
+    }
+}
+
 // What follows a member's value ending at `valueEnd`: false when the top level ends there.
 bool FastListReading::Work::afterValue(size_t valueEnd)
 {
@@ -624,7 +884,7 @@ bool FastListReading::Work::walkTop(Clock::time_point until)
 {
     static std::vector<uint8_t> scratch;
     const char *base = answer.constData();
-    std::vector<std::pair<size_t, size_t>> &pending = lists->pending;
+    std::vector<ListParser::Pending> &pending = lists->pending;
     constexpr uint32_t pieceBytes = 64 * 1024;
     while (true) {
         if (inList) {
@@ -634,10 +894,16 @@ bool FastListReading::Work::walkTop(Clock::time_point until)
                 keep = pending.empty() ? entryAt : pending.front().first;
                 if (!has(entryAt))
                     return fail(), false;
-                const std::optional<size_t> end = after(entryAt);
+                // An entry the walk finds well formed hands only its asked fields to the
+                // second stage; any other is read whole.
+                const size_t firstChosen = lists->chosen.size();
+                std::optional<size_t> end = charAt(entryAt) == '{' ? checkedEntry(entryAt) : std::nullopt;
+                const bool checked = end.has_value();
+                if (!end)
+                    end = after(entryAt);
                 if (!end || !has(*end))
                     return fail(), false;
-                pending.emplace_back(entryAt, *end);
+                pending.push_back({entryAt, *end, checked, uint32_t(firstChosen), uint32_t(lists->chosen.size() - firstChosen)});
                 keep = pending.front().first;
                 const char next = charAt(*end);
                 if (next == ']') {
@@ -733,18 +999,34 @@ bool FastListReading::Work::walkTop(Clock::time_point until)
 // the ']' at `close`) and told to the visitor. False when the second stage refuses them.
 bool FastListReading::Work::readPending(uint32_t close)
 {
-    std::vector<std::pair<size_t, size_t>> &pending = lists->pending;
+    std::vector<ListParser::Pending> &pending = lists->pending;
     if (pending.empty())
         return true;
+    std::vector<std::pair<size_t, size_t>> &chosen = lists->chosen;
     std::vector<uint32_t> &piece = lists->piece;
     piece.clear();
     piece.push_back(listOpen);
     const uint32_t firstByte = offsetOf(pending.front().first);
     for (size_t entry = 0; entry < pending.size(); ++entry) {
-        const auto [start, end] = pending[entry];
-        copy(start, end, piece);
+        const ListParser::Pending &walked = pending[entry];
+        if (walked.checked) {
+            // Its '{', the asked fields with a comma between each two (the one that follows
+            // the first of them: another field follows it), its '}'. The second stage reads
+            // the characters at those places only, so this reads as that object of the
+            // asked fields alone, in their order.
+            piece.push_back(offsetOf(walked.first));
+            for (uint32_t field = 0; field < walked.chosenCount; ++field) {
+                const auto [from, to] = chosen[walked.firstChosen + field];
+                copy(from, to, piece);
+                if (field + 1 < walked.chosenCount)
+                    piece.push_back(offsetOf(to));
+            }
+            piece.push_back(offsetOf(walked.second - 1));
+        } else {
+            copy(walked.first, walked.second, piece);
+        }
         if (entry + 1 < pending.size())
-            piece.push_back(offsetOf(end));   // the comma
+            piece.push_back(offsetOf(walked.second));   // the comma
     }
     const uint32_t lastByte = offsetOf(pending.back().second);
     piece.push_back(close);
@@ -753,7 +1035,8 @@ bool FastListReading::Work::readPending(uint32_t close)
         return false;
     size_t entry = 0;
     for (const simdjson::dom::element value : simdjson::dom::array(*read)) {
-        const auto [start, end] = pending[entry];
+        const size_t start = pending[entry].first;
+        const size_t end = pending[entry].second;
         ++entry;
         if (!value.is_object()) {
             entriesAreObjects = false;
@@ -778,6 +1061,7 @@ bool FastListReading::Work::readPending(uint32_t close)
         visitor.entry(FastObject(answer, qsizetype(from), qsizetype(to - from)), fields, texts);
     }
     pending.clear();
+    chosen.clear();
     return true;
 }
 
