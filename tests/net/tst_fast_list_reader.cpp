@@ -376,6 +376,84 @@ private slots:
         }
     }
 
+    // A field that is not asked for is still checked as the asked ones are: an entry whose
+    // unread parts hold anything the first reading refused is refused, and one that holds only
+    // what it takes tells its asked fields as the general reader reads them, wherever the
+    // windows end. Each value stands once beside the asked fields and once deep in a list.
+    void unreadFieldsAreCheckedAsReadOnes_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("read");
+        const QByteArray deep = QByteArray("[").repeated(80) + QByteArray("]").repeated(80);
+        const std::pair<QByteArray, bool> values[] = {
+            {"\"plain\"", true},
+            {"\"an escaped \\\" quote\"", true},
+            {"\"{\\\"street\\\": \\\"Ring\\\", \\\"zip\\\": \\\"10999\\\", \\\"city\\\": \\\"Berlin\\\"}\"", true},
+            {"\"runs \\\\\\\" \\\\\\\\\"", true},
+            {"\"fifteen bytes \\\" then a quote across sixteen: 0123456789abcd\\\"ef\\\"\"", true},
+            {"\"\\/\\b\\f\\n\\r\\t\"", true},
+            {"\"\\u00e9 \\ud83d\\ude00\"", true},
+            {"-0", true},
+            {"0.5", true},
+            {"-12.250", true},
+            {"123456789012345678", true},
+            {"9223372036854775807", true},
+            {"1e5", true},
+            {"-2.5E-3", true},
+            {"true", true},
+            {"[false,null,{},[],{\"a\":[{\"b\":\"c\"}]}]", true},
+            {deep, true},
+            {"tru", false},
+            {"nul", false},
+            {"falsey", false},
+            {"01", false},
+            {"1.", false},
+            {".5", false},
+            {"-", false},
+            {"1e", false},
+            {"123456789012345678901234", false},
+            {"\"\\x\"", false},
+            {"\"\\u12\"", false},
+            {"\"\\ud800\"", false},
+            {"[1,]", false},
+            {"[1 2]", false},
+            {"{\"a\":1,}", false},
+            {"{\"a\" 1}", false},
+            {"{1:2}", false},
+            {"{\"a\":}", false},
+            {"[}", false},
+        };
+        for (const auto &[value, read] : values)
+            QTest::addRow("%s", value == deep ? "lists 80 deep" : value.constData()) << value << read;
+    }
+
+    void unreadFieldsAreCheckedAsReadOnes()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, read);
+        const QByteArray answer = "{\"success\":true,\"orders\":[{\"id\":1,\"x\":" + value + ",\"status\":\"s\"},{\"id\":\"2\",\"status\":"
+                                + "\"t\",\"y\":[1,{\"z\":" + value + "}]},{\"id\":3,\"status\":null,\"note\":\"n\"}],\"more\":0}";
+        const QJsonDocument general = QJsonDocument::fromJson(answer);
+        if (read)
+            QVERIFY(general.isObject());
+        for (const size_t window : {size_t(answer.size()) + 1, size_t(1), size_t(7), size_t(40)}) {
+            for (const QByteArray &bytes : bothLayouts(answer)) {
+                const Told told = readWithWindow(bytes, window);
+                const QByteArray where = "window " + QByteArray::number(qulonglong(window));
+                QVERIFY2(bool(told.top) == read, where.constData());
+                if (!read)
+                    continue;
+                const QJsonArray orders = general.object().value("orders"_L1).toArray();
+                QCOMPARE(told.fields.size(), orders.size());
+                for (qsizetype i = 0; i < orders.size(); ++i) {
+                    const QJsonObject entry = orders[i].toObject();
+                    QCOMPARE(told.fields[i], (QJsonArray{entry.value("id"_L1), entry.value("status"_L1)}));
+                    QCOMPARE(QJsonDocument::fromJson(told.texts[i]).object(), entry);
+                }
+            }
+        }
+    }
+
     // What the general reader refuses, the fast one refuses too.
     void refusesWhatIsNoJsonObject_data()
     {

@@ -306,11 +306,16 @@ enum class Escapes { None, Taken, InDoubt };
 // The escapes of a string that opens at `quote`, the next structural character at `next`:
 // none, only those the second stage takes (\", \\, \/, \b, \f, \n, \r and \t), or others. A
 // \u is left to it (its surrogates have rules of their own). The first stage has checked the
-// string's UTF-8 and its control characters already.
-inline Escapes escapesOf(const char *quote, const char *next)
+// string's UTF-8 and its control characters already. One escape after another.
+Escapes escapesOneByOne(const char *quote, const char *next)
 {
-    const auto taken = [](char c) {
-        switch (c) {
+    Escapes found = Escapes::None;
+    for (const char *at = quote + 1; at < next;) {
+        const void *slash = std::memchr(at, '\\', size_t(next - at));
+        if (!slash)
+            break;
+        at = static_cast<const char *>(slash) + 1;
+        switch (*at) {
         case '"':
         case '\\':
         case '/':
@@ -319,45 +324,50 @@ inline Escapes escapesOf(const char *quote, const char *next)
         case 'n':
         case 'r':
         case 't':
-            return true;
+            found = Escapes::Taken;
+            ++at;
+            break;
         default:
-            return false;
+            return Escapes::InDoubt;
         }
-    };
-    Escapes found = Escapes::None;
-    const char *at = quote + 1;
+    }
+    return found;
+}
+
+// The same, sixteen bytes at a time: most strings are shorter and have no backslash, and those
+// that have (a JSON text in a string, an address) escape quotes. Anything else is looked at
+// one escape after another. The answer has room past its end (the parser's), so a look a few
+// bytes past `next` stays inside it.
+inline Escapes escapesOf(const char *quote, const char *next)
+{
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: most strings are shorter, and have no backslash. The answer has
-    // room past its end (the parser's), so a look a few bytes past `next` stays inside it.
     const __m128i slash = _mm_set1_epi8('\\');
-    while (at < next) {
-        auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), slash)));
+    const __m128i mark = _mm_set1_epi8('"');
+    Escapes found = Escapes::None;
+    unsigned escapedFirst = 0;   // a backslash ended the sixteen before
+    for (const char *at = quote + 1; at < next; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        auto slashes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, slash)));
         const ptrdiff_t left = next - at;
         if (left < 16)
-            mask &= (1u << left) - 1;
-        if (mask == 0) {
-            at += 16;
+            slashes &= (1u << left) - 1;
+        if ((slashes | escapedFirst) == 0)
             continue;
-        }
-        at += std::countr_zero(mask) + 1;
-        if (!taken(*at))
-            return Escapes::InDoubt;
+        const auto marks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, mark)));
+        // Each backslash escapes the byte after it unless two stand together (then which
+        // escapes which depends on the run): every escaped byte must be a quote.
+        const unsigned escaped = (slashes << 1) | escapedFirst;
+        if ((slashes & escaped) != 0 || (escaped & 0xffff & ~marks) != 0)
+            return escapesOneByOne(quote, next);
+        escapedFirst = escaped >> 16;
         found = Escapes::Taken;
-        ++at;
     }
-#else
-    while (at < next) {
-        const void *slash = std::memchr(at, '\\', size_t(next - at));
-        if (!slash)
-            break;
-        at = static_cast<const char *>(slash) + 1;
-        if (!taken(*at))
-            return Escapes::InDoubt;
-        found = Escapes::Taken;
-        ++at;
-    }
-#endif
+    if (escapedFirst != 0)
+        return escapesOneByOne(quote, next);
     return found;
+#else
+    return escapesOneByOne(quote, next);
+#endif
 }
 
 // Where a window that should reach `from` ends: just past a comma that follows a closing
@@ -747,111 +757,124 @@ std::optional<size_t> FastListReading::Work::checkedEntry(size_t index)
         limit = known();
         return true;
     };
-    const auto offset = [&](size_t i) { return positions[i - first]; };
-    // What closes each bracket open; an entry nested deeper is left to the second stage.
+    const auto at = [&](size_t i) { return base + positions[i - first]; };
+    constexpr size_t none = ~size_t(0);
+    // What closes each bracket open inside the entry; an entry nested deeper is left to the
+    // second stage.
     constexpr int deepest = 64;
     std::array<char, deepest> closers;
-    closers[0] = '}';
-    int depth = 1;
-    enum class Next { KeyOrClose, Key, ValueOrClose, Value, AfterValue } next = Next::KeyOrClose;
-    size_t fieldStart = 0;   // the name of the entry's own field being walked
-    bool asked = false;      // and whether it is one asked for
-    for (size_t i = index + 1;;) {
-        if (!reach(i))
-            return doubt();
-        const uint32_t at = offset(i);
-        const char c = base[at];
-        bool closes = false;
-        switch (next) {
-        case Next::KeyOrClose:
-        case Next::Key: {
-            if (next == Next::KeyOrClose && c == '}') {
-                closes = true;
-                break;
-            }
-            if (c != '"' || !reach(i + 1) || base[offset(i + 1)] != ':')
-                return doubt();
-            const uint32_t colon = offset(i + 1);
-            const Escapes escapes = escapesOf(base + at, base + colon);
-            if (escapes == Escapes::InDoubt)
-                return doubt();
-            if (depth == 1) {
-                // An escaped name is read by the second stage, which unescapes it.
-                if (escapes != Escapes::None)
-                    return doubt();
-                // The name runs to the last quote before the colon.
-                const char *quote = base + colon;
-                while (*--quote != '"') {
-                }
-                asked = fieldIndex.find(std::string_view(base + at + 1, size_t(quote - (base + at + 1)))) >= 0;
-                fieldStart = i;
-            }
-            i += 2;
-            next = Next::Value;
-            continue;
-        }
-        case Next::ValueOrClose:
-        case Next::Value:
-            if (next == Next::ValueOrClose && c == ']') {
-                closes = true;
-                break;
-            }
-            switch (c) {
-            case '{':
-            case '[':
-                if (depth == deepest)
-                    return doubt();
-                closers[size_t(depth++)] = c == '{' ? '}' : ']';
-                next = c == '{' ? Next::KeyOrClose : Next::ValueOrClose;
-                ++i;
-                continue;
-            case '"':
-                if (!reach(i + 1) || escapesOf(base + at, base + offset(i + 1)) == Escapes::InDoubt)
-                    return doubt();
-                break;
-            case 't':
-                if (std::memcmp(base + at, "true", 4) != 0 || !endsScalar(base[at + 4]))
-                    return doubt();
-                break;
-            case 'f':
-                if (std::memcmp(base + at, "false", 5) != 0 || !endsScalar(base[at + 5]))
-                    return doubt();
-                break;
-            case 'n':
-                if (std::memcmp(base + at, "null", 4) != 0 || !endsScalar(base[at + 4]))
-                    return doubt();
-                break;
-            default:
-                if (!plainNumber(base + at))
-                    return doubt();
-                break;
-            }
-            ++i;
-            next = Next::AfterValue;
-            if (depth == 1 && asked)
-                chosen.emplace_back(fieldStart, i);
-            continue;
-        case Next::AfterValue:
-            if (c == ',') {
-                next = closers[size_t(depth - 1)] == '}' ? Next::Key : Next::Value;
-                ++i;
-                continue;
-            }
-            if (c != closers[size_t(depth - 1)])
-                return doubt();
-            closes = true;
-            break;
-        }
-        if (!closes)
-            return doubt();
-        --depth;
+    int depth = 0;
+    size_t fieldStart = 0;    // the name of the entry's own field being walked
+    bool asked = false;       // whether that field is one asked for
+    size_t openField = none;  // an asked field whose list or object is being walked
+    size_t i = index + 1;
+
+    // One label for each place of the grammar; `i` is the structural character to read.
+objectStart:
+    if (!reach(i))
+        return doubt();
+    if (*at(i) == '}') {
         ++i;
-        if (depth == 0)
-            return i;
-        next = Next::AfterValue;
-        if (depth == 1 && asked)
-            chosen.emplace_back(fieldStart, i);
+        goto closed;
     }
+objectField: {
+    if (!reach(i + 1))
+        return doubt();
+    const char *key = at(i);
+    const char *colon = at(i + 1);
+    if (*key != '"' || *colon != ':')
+        return doubt();
+    const Escapes escapes = escapesOf(key, colon);
+    if (escapes == Escapes::InDoubt)
+        return doubt();
+    if (depth == 0) {
+        // An escaped name is read by the second stage, which unescapes it.
+        if (escapes != Escapes::None)
+            return doubt();
+        // The name runs to the last quote before the colon.
+        const char *quote = colon;
+        while (*--quote != '"') {
+        }
+        asked = fieldIndex.find(std::string_view(key + 1, size_t(quote - (key + 1)))) >= 0;
+        fieldStart = i;
+    }
+    i += 2;
+    goto value;
+}
+arrayStart:
+    if (!reach(i))
+        return doubt();
+    if (*at(i) == ']') {
+        ++i;
+        goto closed;
+    }
+value: {
+    if (!reach(i + 1))
+        return doubt();
+    const char *text = at(i);
+    switch (*text) {
+    case '{':
+    case '[':
+        if (depth == deepest)
+            return doubt();
+        if (depth == 0 && asked)
+            openField = fieldStart;
+        closers[size_t(depth++)] = *text == '{' ? '}' : ']';
+        ++i;
+        if (*text == '{')
+            goto objectStart;
+        goto arrayStart;
+    case '"':
+        if (escapesOf(text, at(i + 1)) == Escapes::InDoubt)
+            return doubt();
+        break;
+    case 't':
+        if (std::memcmp(text, "true", 4) != 0 || !endsScalar(text[4]))
+            return doubt();
+        break;
+    case 'f':
+        if (std::memcmp(text, "false", 5) != 0 || !endsScalar(text[5]))
+            return doubt();
+        break;
+    case 'n':
+        if (std::memcmp(text, "null", 4) != 0 || !endsScalar(text[4]))
+            return doubt();
+        break;
+    default:
+        if (!plainNumber(text))
+            return doubt();
+        break;
+    }
+    ++i;
+    if (depth == 0 && asked)
+        chosen.emplace_back(fieldStart, i);
+}
+afterValue: {
+    // Reached already.
+    const char c = *at(i);
+    const char closer = depth == 0 ? '}' : closers[size_t(depth - 1)];
+    if (c == ',') {
+        ++i;
+        if (closer == '}')
+            goto objectField;
+        goto value;
+    }
+    if (c != closer)
+        return doubt();
+    ++i;
+}
+closed:
+    // `i` follows the bracket that closed what was open innermost: the entry itself at depth 0.
+    if (depth == 0)
+        return i;
+    --depth;
+    if (depth == 0 && openField != none) {
+        chosen.emplace_back(openField, i);
+        openField = none;
+    }
+    if (!reach(i))
+        return doubt();
+    goto afterValue;
 }
 
 // What follows a member's value ending at `valueEnd`: false when the top level ends there.
