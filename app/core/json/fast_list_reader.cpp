@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <utility>
 #include <simdjson.h>
@@ -397,46 +396,51 @@ qsizetype indexOf(std::span<const std::string_view> names, std::string_view name
     return at == names.end() ? -1 : qsizetype(at - names.begin());
 }
 
-// The asked field names by length: each member of every entry is looked up, and its name is
-// compared only with the asked names of its length (the first of equal names wins, as a
-// search from the front would find it).
+// The asked field names by their length and first letter: each member of every entry is looked
+// up, most are not asked for, and a table tells so without a compare; an asked one is compared
+// with the one asked name of its length and letter. Names that share both are searched from
+// the front, so the first of equal names wins, as a search from the front would find it.
 class FieldNameIndex {
 public:
-    explicit FieldNameIndex(std::span<const std::string_view> names) : m_names(names), m_order(names.size())
+    explicit FieldNameIndex(std::span<const std::string_view> names) : m_names(names)
     {
-        std::iota(m_order.begin(), m_order.end(), 0);
-        std::stable_sort(m_order.begin(), m_order.end(),
-                         [names](size_t a, size_t b) { return bucket(names[a]) < bucket(names[b]); });
-        size_t at = 0;
-        for (size_t length = 0; length <= longest; ++length) {
-            m_starts[length] = at;
-            while (at < m_order.size() && bucket(names[m_order[at]]) == length)
-                ++at;
+        for (auto &row : m_cells)
+            row.fill(none);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string_view name = names[i];
+            if (!tabled(name))
+                continue;   // a name looked up in the table is never equal to it
+            int16_t &cell = m_cells[name.size()][uint8_t(name.front())];
+            if (cell == none)
+                cell = int16_t(i);
+            else if (cell >= 0 && names[size_t(cell)] != name)
+                cell = several;
         }
-        m_starts[longest + 1] = at;
     }
 
     qsizetype find(std::string_view name) const
     {
-        const size_t length = bucket(name);
-        for (size_t at = m_starts[length]; at < m_starts[length + 1]; ++at) {
-            // Most members of an entry are not asked for: their first letter tells, without a call.
-            const std::string_view asked = m_names[m_order[at]];
-            if (!name.empty() && !asked.empty() && asked.front() != name.front())
-                continue;
-            if (asked == name)
-                return qsizetype(m_order[at]);
+        if (tabled(name)) {
+            const int16_t cell = m_cells[name.size()][uint8_t(name.front())];
+            if (cell == none)
+                return -1;
+            if (cell >= 0)
+                return m_names[size_t(cell)] == name ? qsizetype(cell) : -1;
         }
-        return -1;
+        return indexOf(m_names, name);
     }
 
 private:
-    static constexpr size_t longest = 40;   // longer names share the last bucket
-    static size_t bucket(std::string_view name) { return std::min(name.size(), longest); }
+    static constexpr size_t longest = 40;   // longer names, and those of other first bytes, are searched
+    static constexpr int16_t none = -1;
+    static constexpr int16_t several = -2;
+    static bool tabled(std::string_view name)
+    {
+        return !name.empty() && name.size() <= longest && uint8_t(name.front()) < 128 && name.size() < 32768;
+    }
 
     std::span<const std::string_view> m_names;
-    std::vector<size_t> m_order;
-    std::array<size_t, longest + 2> m_starts{};
+    std::array<std::array<int16_t, 128>, longest + 1> m_cells;
 };
 
 } // namespace
