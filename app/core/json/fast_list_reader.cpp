@@ -19,6 +19,17 @@ namespace Json {
 
 namespace {
 
+// Two short texts of the same length compared here: a call of the library's compare costs
+// more than the few bytes of a name or a status.
+bool sameBytes(std::string_view a, std::string_view b)
+{
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // The parser that reads one object again when a field of it is asked for, kept with the object
 // it read last: a card asks a dozen fields of one order in a row.
 struct ObjectReader {
@@ -72,7 +83,7 @@ public:
             return QJsonValue(text);
         }
         for (const Known &known : m_texts) {
-            if (known.bytes == view) {
+            if (known.bytes.size() == view.size() && sameBytes(known.bytes, view)) {
                 text = known.text;
                 return known.value;
             }
@@ -425,7 +436,7 @@ public:
             if (cell == none)
                 return -1;
             if (cell >= 0)
-                return m_names[size_t(cell)] == name ? qsizetype(cell) : -1;
+                return sameBytes(m_names[size_t(cell)], name) ? qsizetype(cell) : -1;
         }
         return indexOf(m_names, name);
     }
@@ -788,12 +799,9 @@ objectField: {
     const char *colon = at(i + 1);
     if (*key != '"' || *colon != ':')
         return doubt();
-    const Escapes escapes = escapesOf(key, colon);
-    if (escapes == Escapes::InDoubt)
-        return doubt();
     if (depth == 0) {
         // An escaped name is read by the second stage, which unescapes it.
-        if (escapes != Escapes::None)
+        if (escapesOf(key, colon) != Escapes::None)
             return doubt();
         // The name runs to the last quote before the colon.
         const char *quote = colon;
@@ -829,9 +837,7 @@ value: {
             goto objectStart;
         goto arrayStart;
     case '"':
-        if (escapesOf(text, at(i + 1)) == Escapes::InDoubt)
-            return doubt();
-        break;
+        break;   // its escapes are looked at with the others at the end
     case 't':
         if (std::memcmp(text, "true", 4) != 0 || !endsScalar(text[4]))
             return doubt();
@@ -869,8 +875,13 @@ afterValue: {
 }
 closed:
     // `i` follows the bracket that closed what was open innermost: the entry itself at depth 0.
-    if (depth == 0)
+    // Then the escapes of all its strings at once: a backslash outside a string would have
+    // made a number or a literal that the walk did not take.
+    if (depth == 0) {
+        if (escapesOf(at(index), at(i - 1)) == Escapes::InDoubt)
+            return doubt();
         return i;
+    }
     --depth;
     if (depth == 0 && openField != none) {
         chosen.emplace_back(openField, i);
