@@ -157,29 +157,35 @@ std::optional<QJsonValue> MerchantOrderRecord::first(std::initializer_list<QStri
 
 void MerchantOrderRecord::refresh(std::span<const QString> slotTexts, const QString *statusLower)
 {
-    // The slots directly, without looking their names up: this runs for every order of a long
-    // answer.
-    const auto slotValue = [this](Slot slot) {
+    // The slots directly, without looking their names up or copying their values (a copy of a
+    // text is a reference count): this runs for every order of a long answer. Values of the
+    // map are looked up once and held here.
+    std::array<std::optional<QJsonValue>, slotCount> fromMap;
+    const auto slotValue = [this, &fromMap](Slot slot) -> const QJsonValue & {
         if (!m_source.isNull())
             return m_slots[size_t(slot)];
-        const std::string_view name = slotNames[size_t(slot)];
-        return m_fields.value(QLatin1StringView(name.data(), qsizetype(name.size())));
+        std::optional<QJsonValue> &held = fromMap[size_t(slot)];
+        if (!held) {
+            const std::string_view name = slotNames[size_t(slot)];
+            held = m_fields.value(QLatin1StringView(name.data(), qsizetype(name.size())));
+        }
+        return *held;
     };
-    QJsonValue id = slotValue(idSlot);
-    if (isAbsent(id))
-        id = slotValue(orderIdSlot);
-    m_idText = isAbsent(id) ? QString() : textForm(id);
-    const QJsonValue status = slotValue(statusSlot);
+    const QJsonValue *id = &slotValue(idSlot);
+    if (isAbsent(*id))
+        id = &slotValue(orderIdSlot);
+    m_idText = isAbsent(*id) ? QString() : textForm(*id);
+    const QJsonValue &status = slotValue(statusSlot);
     // A status the reader gave as text is shared by the orders that have it; in lower case
     // already, it stays that one string.
     if (!slotTexts.empty() && status.isString())
         m_statusLower = statusLower ? *statusLower : slotTexts[statusSlot].toLower();
     else
         m_statusLower = isAbsent(status) ? QString() : textForm(status).toLower();
-    const QJsonValue sellerInfo = slotValue(sellerInfoSlot);
+    const QJsonValue &sellerInfo = slotValue(sellerInfoSlot);
     m_sellerInfoCompletedOrTrue = isNumber(sellerInfo, 1) || (sellerInfo.isBool() && sellerInfo.toBool());
     m_roventoIsOne = isNumber(slotValue(roventoSlot), 1);
-    const QJsonValue shippingPayment = slotValue(shippingPaymentSlot);
+    const QJsonValue &shippingPayment = slotValue(shippingPaymentSlot);
     m_sellerPaysShipping = shippingPayment.isString()
                            && (slotTexts.empty() ? shippingPayment.toString() : slotTexts[shippingPaymentSlot]) == "seller_pays"_L1;
 }
