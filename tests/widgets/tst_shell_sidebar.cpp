@@ -5,6 +5,7 @@
 #include "shared/widgets/velkaro_tap.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QtTest>
 
@@ -48,6 +49,51 @@ class TestShellSidebar : public QObject {
     Q_OBJECT
 
 private slots:
+    // A new width is reached from the width the sidebar has: setting it up, the sidebar is not
+    // resized to the new end and back first (each resize lays out and repaints all of it), not
+    // at rest nor in the middle of a move; the move then runs to the new width.
+    void aNewWidthMovesOnFromTheWidthItHas()
+    {
+        QWidget window;
+        window.resize(400, 700);
+        auto *sidebar = new ShellSidebar(&window);
+        sidebar->setLook(look());
+        sidebar->animateToWidth(260);
+        sidebar->resize(260, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QList<int> resizes;
+        struct Widths final : QObject {
+            QList<int> *widths;
+            explicit Widths(QList<int> *to) : widths(to) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize)
+                    widths->append(static_cast<QResizeEvent *>(event)->size().width());
+                return false;
+            }
+        } widths(&resizes);
+        sidebar->installEventFilter(&widths);
+
+        sidebar->animateToWidth(320);
+        QCOMPARE(resizes, QList<int>());
+        QCOMPARE(sidebar->width(), 260);
+        QCOMPARE(sidebar->targetWidth(), 320);
+        QTRY_VERIFY(sidebar->width() > 260);
+        QVERIFY(sidebar->width() < 320);
+
+        const int between = sidebar->width();
+        resizes.clear();
+        sidebar->animateToWidth(200);
+        QCOMPARE(resizes, QList<int>());
+        QCOMPARE(sidebar->width(), between);
+        QTRY_COMPARE(sidebar->width(), 200);
+        // On its way down only, from where it was.
+        for (int width : std::as_const(resizes))
+            QVERIFY2(width <= between && width >= 200, qPrintable(QString::number(width)));
+    }
+
     void repaintsWhatTheLookChanged_data()
     {
         QTest::addColumn<QString>("change");

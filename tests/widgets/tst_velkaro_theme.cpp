@@ -366,6 +366,54 @@ private slots:
         QCOMPARE(text.heightForWidth(40), text.heightForWidth(300));
     }
 
+    // A label laid out and painted at its natural size, then at another width, lays out and
+    // paints there as a label made at that width: wider, it keeps its natural lines (shaped
+    // once); narrower, or where a wrapped line would just fit, it breaks them anew.
+    void aWidthAfterTheNaturalOneMatchesAFreshLabel_data()
+    {
+        QTest::addColumn<LabelSetup>("setup");
+        QTest::addColumn<int>("extra");   // pixels beyond the natural width (negative: short of it)
+        const QString words = QStringLiteral("Fresh bread, olives and two litres of milk");
+        const QString arabic = QStringLiteral("طلبك في الطريق إلى المتجر الآن");
+        const QList<QPair<const char *, LabelSetup>> setups{
+            {"one line", {words, &VelkaroTheme::bodyMedium}},
+            {"bold spaced", {words, VelkaroText::inkStyle(17.5, 700, 0.8, 0.3)}},
+            {"clipped", {words, &VelkaroTheme::bodyMedium, 0, false, 0, false}},
+            {"wrapped", {words, &VelkaroTheme::bodyMedium, 0, true}},
+            {"wrapped one line", {words, &VelkaroTheme::bodyMedium, 0, true, 1}},
+            {"new lines", {QStringLiteral("first line\nsecond, longer line\n\nfourth"), &VelkaroTheme::bodyMedium, 0, true}},
+            {"new lines at two", {QStringLiteral("first line\nsecond line\nthird"), &VelkaroTheme::bodySmall, 0, true, 2}},
+            {"arabic wrapped", {arabic, &VelkaroTheme::bodyMedium, 0, true}},
+        };
+        for (const auto &[name, setup] : setups) {
+            for (int extra : {0, 1, 2, 60, -1, -40})
+                QTest::addRow("%s %+d", name, extra) << setup << extra;
+        }
+    }
+
+    void aWidthAfterTheNaturalOneMatchesAFreshLabel()
+    {
+        QFETCH(LabelSetup, setup);
+        QFETCH(int, extra);
+        auto context = themed(true);
+        auto *label = new VelkaroText(setup.text, setup.style, context.get());
+        LabelSetup natural = setup;
+        natural.width = label->sizeHint().width();
+        setUp(*label, natural);
+        (void)pictureOf(*label, 1.0);
+
+        setup.width = natural.width + extra;
+        auto *fresh = new VelkaroText(setup.text, setup.style, context.get());
+        setUp(*fresh, setup);
+        setUp(*label, setup);
+        QCOMPARE(label->size(), fresh->size());
+        QCOMPARE(label->isTruncated(), fresh->isTruncated());
+        QCOMPARE(label->heightForWidth(setup.width), fresh->heightForWidth(setup.width));
+        QCOMPARE(pictureOf(*label, 1.0), pictureOf(*fresh, 1.0));
+        // Back at the natural width, as it was.
+        QCOMPARE(label->sizeHint(), fresh->sizeHint());
+    }
+
     // The label keeps its lines shaped between paints; what it paints must stay what drawing
     // each line as text paints, pixel for pixel.
     void paintsAsDrawingItsLinesAsText_data()

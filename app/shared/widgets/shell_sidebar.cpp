@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QSignalBlocker>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
@@ -229,9 +230,15 @@ void ShellSidebar::animateToWidth(int width)
     if (width == targetWidth())
         return;
     m_width->stop();
-    m_width->setDuration(VelkaroTheme::animationMs(std::chrono::milliseconds(200)));
-    m_width->setStartValue(double(minimumWidth()));
-    m_width->setEndValue(double(width));
+    {
+        // A stopped animation recomputes its value from the new ends at its old time, which
+        // would resize the sidebar to the new end (and back at the start) before it runs: the
+        // new ends take effect from the start only, which is the width it has.
+        const QSignalBlocker quiet(m_width);
+        m_width->setDuration(VelkaroTheme::animationMs(std::chrono::milliseconds(200)));
+        m_width->setStartValue(double(minimumWidth()));
+        m_width->setEndValue(double(width));
+    }
     m_width->start();
 }
 

@@ -146,18 +146,38 @@ VelkaroText::CachedLayout &VelkaroText::cachedOf(const QString &content, qreal w
     const VelkaroTextStyle style = textStyle();
     const QFont font = style.font();
     const qreal lineHeight = lineHeightOf(style, QFontMetricsF(font));
+    const CachedLayout *natural = nullptr;
     for (CachedLayout &cached : m_cached) {
-        if (cached.width == width && cached.lineHeight == lineHeight && cached.text == content && cached.font == font)
+        if (cached.lineHeight != lineHeight || cached.text != content || cached.font != font)
+            continue;
+        if (cached.width == width)
             return cached;
+        if (cached.width == unbounded)
+            natural = &cached;
     }
-    CachedLayout &slot = m_cached[m_nextCached];
-    m_nextCached = (m_nextCached + 1) % 2;
-    slot.layout = measure(content, width, font, lineHeight);
+    // The natural layout (the size hints') stays while the same text is laid out at another
+    // width: a new width evicts the other slot.
+    int index = m_nextCached;
+    if (natural == &m_cached[index])
+        index = (index + 1) % 2;
+    m_nextCached = (index + 1) % 2;
+    CachedLayout &slot = m_cached[index];
+    // A text whose natural lines all fit the width is laid out there as it is unbounded: the
+    // natural layout and its shaped lines serve without measuring and shaping it again (a
+    // page laid out at a new width asks every label for its height there). Wrapped text keeps
+    // a pixel of room, so a line that just fits is never broken where the natural one is not.
+    const qreal room = m_wrap && m_maxLines != 1 ? 1.0 : -0.01;
+    if (natural != nullptr && !natural->layout.truncated && natural->layout.size.width() <= width - room) {
+        slot.layout = natural->layout;
+        slot.shaped = natural->shaped;
+    } else {
+        slot.layout = measure(content, width, font, lineHeight);
+        slot.shaped = {};
+    }
     slot.text = content;
     slot.width = width;
     slot.font = font;
     slot.lineHeight = lineHeight;
-    slot.shaped = {};
     return slot;
 }
 
