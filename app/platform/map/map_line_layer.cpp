@@ -22,6 +22,33 @@ bool overlaps(const QRectF &a, const QRectF &b)
     return a.right() >= b.left() && a.left() <= b.right() && a.bottom() >= b.top() && a.top() <= b.bottom();
 }
 
+// Whether boxes mapped by `toArea` overlap an area. When `toArea` only shifts (a kept block's
+// corner to its origin), most boxes are ruled out before they are mapped: of a long route's
+// many runs, few come near one block, and mapping each box was most of the work of finding
+// that a block holds nothing. What is left is the same test as without it.
+class MappedOverlap {
+public:
+    explicit MappedOverlap(const QTransform &toArea)
+        : m_toArea(toArea), m_shiftOnly(toArea.type() <= QTransform::TxTranslate)
+    {
+    }
+    bool operator()(const QRectF &box, const QRectF &within) const
+    {
+        if (m_shiftOnly) {
+            // In the box's own units, wider by far more than the shift's rounding moves an edge.
+            constexpr double slack = 1e-3;
+            const QRectF shifted = within.translated(-m_toArea.dx(), -m_toArea.dy()).adjusted(-slack, -slack, slack, slack);
+            if (!overlaps(box, shifted))
+                return false;
+        }
+        return overlaps(m_toArea.mapRect(box), within);
+    }
+
+private:
+    const QTransform &m_toArea;
+    bool m_shiftOnly;
+};
+
 // Douglas–Peucker: drops the points that lie within `tolerance` of the chord between the points
 // kept around them, so straight and gently bending stretches cost a few segments.
 void simplify(QPolygonF &points, double tolerance)
@@ -398,11 +425,12 @@ void MapLineLayer::strokeWithin(QPainter &painter, double scale, const QTransfor
     const QTransform device = painter.deviceTransform();
     inBands = inBands && device.type() <= QTransform::TxScale && device.isInvertible();
     const QTransform fromDevice = inBands ? device.inverted() : QTransform();
+    const MappedOverlap reaches(toArea);
     for (qsizetype index = 0; index < m_lines.size(); ++index) {
         Line &kept = m_lines[index];
         const double margin = kept.style.width;
         const QRectF within = area.adjusted(-margin, -margin, margin, margin);
-        if (!overlaps(toArea.mapRect(scaledRect(kept.worldBounds, scale)), within))
+        if (!reaches(scaledRect(kept.worldBounds, scale), within))
             continue;
         const Line &line = atScale(index, scale);
 
@@ -418,7 +446,7 @@ void MapLineLayer::strokeWithin(QPainter &painter, double scale, const QTransfor
             runStart = m_runPoints.size();
         };
         for (const Chunk &chunk : line.chunks) {
-            if (!overlaps(toArea.mapRect(chunk.bounds), within)) {
+            if (!reaches(chunk.bounds, within)) {
                 flush();
                 continue;
             }
@@ -516,15 +544,16 @@ void MapLineLayer::strokeWithin(QPainter &painter, double scale, const QTransfor
 
 bool MapLineLayer::crosses(double scale, const QTransform &toArea, const QRectF &area)
 {
+    const MappedOverlap reaches(toArea);
     for (qsizetype index = 0; index < m_lines.size(); ++index) {
         const Line &kept = m_lines.at(index);
         const double margin = kept.style.width;
         const QRectF within = area.adjusted(-margin, -margin, margin, margin);
-        if (!overlaps(toArea.mapRect(scaledRect(kept.worldBounds, scale)), within))
+        if (!reaches(scaledRect(kept.worldBounds, scale), within))
             continue;
         const Line &line = atScale(index, scale);
         for (const Chunk &chunk : line.chunks) {
-            if (!overlaps(toArea.mapRect(chunk.bounds), within))
+            if (!reaches(chunk.bounds, within))
                 continue;
             QPointF previous = toArea.map(line.pixels.at(chunk.first));
             for (qsizetype i = chunk.first + 1; i <= chunk.last; ++i) {
