@@ -1,5 +1,6 @@
 #include "platform/map/map_clear_image.h"
 #include "platform/map/map_line_layer.h"
+#include "platform/map/map_line_blocks.h"
 #include "platform/map/map_marker_recording.h"
 #include "platform/map/map_view.h"
 #include "support/fake_platform.h"
@@ -1136,6 +1137,103 @@ private slots:
         }
         QVERIFY2(white > 2000, qPrintable(QString::number(white)));
         QVERIFY2(differing < white / 20, qPrintable(QString::number(differing)));
+    }
+
+    // A turned map copies its kept blocks of the lines, band by band, only in the bands near
+    // what they hold: what shows is, to the pixel, every block copied in every band it crosses,
+    // where blocks meet as well; and that is each block drawn whole, but for a level or two
+    // where a band's edge cuts a slanted edge of a block.
+    void turnedBlocksAreCopiedOnlyWhereTheyHoldSomething_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<double>("rotation");
+        for (const qreal ratio : {1.0, 1.5, 2.0}) {
+            for (const double rotation : {33.0, -71.5, 147.0, 90.0})
+                QTest::addRow("%g degrees at %gx", rotation, ratio) << ratio << rotation;
+        }
+    }
+    void turnedBlocksAreCopiedOnlyWhereTheyHoldSomething()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(double, rotation);
+        // Blocks of a winding line with a casing, stroked across a grid of them as the line
+        // layer makes them: each holds the stretches that cross it, cut at its edges. One
+        // holds a single dot in a corner, one a thin line along its edge, one nothing.
+        constexpr double side = 128;
+        QPolygonF route;
+        for (int i = 0; i <= 200; ++i) {
+            const double t = i / 200.0;
+            route.append(QPointF(10.3 + 480 * t, 200.7 + 150 * std::sin(t * 11) + 40 * std::cos(t * 29)));
+        }
+        QList<MapLineBlockPlaced> placed, wholeInked;
+        const QPointF origin(-250.5, -190.25);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                const int pixels = int(std::ceil(side * ratio));
+                QImage image = clearMapImage(pixels, pixels);
+                image.setDevicePixelRatio(ratio);
+                {
+                    QPainter painter(&image);
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    painter.setClipRect(QRectF(0, 0, side, side));
+                    painter.translate(-x * side, -y * side);
+                    if (x == 3 && y == 0) {
+                        painter.setPen(Qt::NoPen);
+                        painter.setBrush(Qt::red);
+                        painter.drawEllipse(QPointF(3 * side + 2, 1), 1.5, 1.5);
+                    } else if (x == 0 && y == 3) {
+                        painter.setPen(QPen(Qt::darkGreen, 1));
+                        painter.drawLine(QPointF(0.5, 3 * side + 4), QPointF(0.5, 4 * side - 4));
+                    } else if (!(x == 3 && y == 3)) {
+                        painter.setPen(QPen(QColor(0, 0, 0, 51), 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                        painter.drawPolyline(route);
+                        painter.setPen(QPen(QColor(0x00, 0x7a, 0xff), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                        painter.drawPolyline(route);
+                    }
+                }
+                const QPointF at = origin + QPointF(x * side, y * side);
+                MapLineBlock block{image, {}};
+                findMapLineBlockInk(block);
+                placed.append({at, block});
+                wholeInked.append({at, MapLineBlock{image, {}}});   // ink not found: inked all over
+            }
+        }
+        QVERIFY(placed.at(15).block.inked.isEmpty());
+        QVERIFY(!placed.at(3).block.inked.isEmpty());
+        QVERIFY(placed.at(5).block.inked.size() < 256 / 2);   // a line marks a part of a block
+
+        enum class Copy { Inked, EveryBand, Whole };
+        const auto paint = [&](Copy copy) {
+            QImage frame((QSizeF(460, 380) * ratio).toSize(), QImage::Format_RGB32);
+            frame.setDevicePixelRatio(ratio);
+            frame.fill(QColor(0xe0, 0xe0, 0xe0));
+            QPainter painter(&frame);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QTransform upright = painter.worldTransform();
+            painter.translate(230, 190);
+            painter.rotate(rotation);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            if (copy == Copy::Whole) {
+                for (const MapLineBlockPlaced &block : std::as_const(placed))
+                    painter.drawImage(block.at, block.block.image);
+            } else {
+                paintMapLineBlocks(painter, upright, copy == Copy::Inked ? placed : wholeInked);
+            }
+            return frame;
+        };
+        const QImage inked = paint(Copy::Inked);
+        QCOMPARE(inked, paint(Copy::EveryBand));
+        const QImage whole = paint(Copy::Whole);
+        int drawn = 0, apart = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb a = whole.pixel(x, y), b = inked.pixel(x, y);
+                drawn += a != QColor(0xe0, 0xe0, 0xe0).rgb() ? 1 : 0;
+                apart = std::max({apart, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(drawn > whole.width() * whole.height() / 20, qPrintable(QString::number(drawn)));
+        QVERIFY2(apart <= 4, qPrintable(QString::number(apart)));
     }
 
     // A route that draws itself is set again every frame with points added at its end: the

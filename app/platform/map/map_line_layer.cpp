@@ -1,6 +1,7 @@
 #include "platform/map/map_line_layer.h"
 
 #include "platform/map/map_clear_image.h"
+#include "platform/map/map_line_blocks.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +21,33 @@ bool overlaps(const QRectF &a, const QRectF &b)
 {
     return a.right() >= b.left() && a.left() <= b.right() && a.bottom() >= b.top() && a.top() <= b.bottom();
 }
+
+// Whether boxes mapped by `toArea` overlap an area. When `toArea` only shifts (a kept block's
+// corner to its origin), most boxes are ruled out before they are mapped: of a long route's
+// many runs, few come near one block, and mapping each box was most of the work of finding
+// that a block holds nothing. What is left is the same test as without it.
+class MappedOverlap {
+public:
+    explicit MappedOverlap(const QTransform &toArea)
+        : m_toArea(toArea), m_shiftOnly(toArea.type() <= QTransform::TxTranslate)
+    {
+    }
+    bool operator()(const QRectF &box, const QRectF &within) const
+    {
+        if (m_shiftOnly) {
+            // In the box's own units, wider by far more than the shift's rounding moves an edge.
+            constexpr double slack = 1e-3;
+            const QRectF shifted = within.translated(-m_toArea.dx(), -m_toArea.dy()).adjusted(-slack, -slack, slack, slack);
+            if (!overlaps(box, shifted))
+                return false;
+        }
+        return overlaps(m_toArea.mapRect(box), within);
+    }
+
+private:
+    const QTransform &m_toArea;
+    bool m_shiftOnly;
+};
 
 // Douglas–Peucker: drops the points that lie within `tolerance` of the chord between the points
 // kept around them, so straight and gently bending stretches cost a few segments.
@@ -397,11 +425,12 @@ void MapLineLayer::strokeWithin(QPainter &painter, double scale, const QTransfor
     const QTransform device = painter.deviceTransform();
     inBands = inBands && device.type() <= QTransform::TxScale && device.isInvertible();
     const QTransform fromDevice = inBands ? device.inverted() : QTransform();
+    const MappedOverlap reaches(toArea);
     for (qsizetype index = 0; index < m_lines.size(); ++index) {
         Line &kept = m_lines[index];
         const double margin = kept.style.width;
         const QRectF within = area.adjusted(-margin, -margin, margin, margin);
-        if (!overlaps(toArea.mapRect(scaledRect(kept.worldBounds, scale)), within))
+        if (!reaches(scaledRect(kept.worldBounds, scale), within))
             continue;
         const Line &line = atScale(index, scale);
 
@@ -417,7 +446,7 @@ void MapLineLayer::strokeWithin(QPainter &painter, double scale, const QTransfor
             runStart = m_runPoints.size();
         };
         for (const Chunk &chunk : line.chunks) {
-            if (!overlaps(toArea.mapRect(chunk.bounds), within)) {
+            if (!reaches(chunk.bounds, within)) {
                 flush();
                 continue;
             }
@@ -515,15 +544,16 @@ void MapLineLayer::strokeWithin(QPainter &painter, double scale, const QTransfor
 
 bool MapLineLayer::crosses(double scale, const QTransform &toArea, const QRectF &area)
 {
+    const MappedOverlap reaches(toArea);
     for (qsizetype index = 0; index < m_lines.size(); ++index) {
         const Line &kept = m_lines.at(index);
         const double margin = kept.style.width;
         const QRectF within = area.adjusted(-margin, -margin, margin, margin);
-        if (!overlaps(toArea.mapRect(scaledRect(kept.worldBounds, scale)), within))
+        if (!reaches(scaledRect(kept.worldBounds, scale), within))
             continue;
         const Line &line = atScale(index, scale);
         for (const Chunk &chunk : line.chunks) {
-            if (!overlaps(toArea.mapRect(chunk.bounds), within))
+            if (!reaches(chunk.bounds, within))
                 continue;
             QPointF previous = toArea.map(line.pixels.at(chunk.first));
             for (qsizetype i = chunk.first + 1; i <= chunk.last; ++i) {
@@ -548,7 +578,7 @@ void MapLineLayer::paintDirect(QPainter &painter, const MapCamera &camera)
     strokeWithin(painter, camera.scale(), toScreen, QRectF(QPointF(0, 0), camera.viewport), true);
 }
 
-QImage MapLineLayer::renderPiece(const QPoint &piece, double scale, double devicePixelRatio)
+MapLineBlock MapLineLayer::renderPiece(const QPoint &piece, double scale, double devicePixelRatio)
 {
     QTransform toPiece;
     toPiece.translate(-piece.x() * pieceSide, -piece.y() * pieceSide);
@@ -565,62 +595,10 @@ QImage MapLineLayer::renderPiece(const QPoint &piece, double scale, double devic
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(area);
     strokeWithin(painter, scale, toPiece, area, false);
+    painter.end();
     ++m_piecesStroked;
-    return image;
+    return {std::move(image), {}};
 }
-
-namespace {
-
-// Device rows a turned piece is drawn in at a time. A turned copy's slanted, antialiased edges
-// make many spans a row; more than about a hundred in one fill are handed to the raster
-// engine's thread pool in parts and waited for, which costs many times the copy.
-constexpr int turnedBandRows = 8;
-
-// A piece of the lines and where it goes, in the painter's coordinates.
-struct LinePiecePlaced {
-    QPointF at;
-    QImage image;   // shared with the kept piece: the hash may grow while the frame is laid out
-};
-
-// Draws the pieces; `upright` is the painter's world transform before the map was turned.
-void paintLinePieces(QPainter &painter, const QTransform &upright, const QVarLengthArray<LinePiecePlaced, 64> &placed)
-{
-    const QTransform &device = painter.deviceTransform();
-    // The device's own part (its pixel ratio) after the upright transform.
-    const QTransform toDevice = upright * painter.worldTransform().inverted() * device;
-    // Unturned, or turned under a painter that is turned already: every piece in one copy.
-    if (device.type() <= QTransform::TxScale || toDevice.type() > QTransform::TxScale || !toDevice.isInvertible()) {
-        for (const auto &piece : placed)
-            painter.drawImage(piece.at, piece.image);
-        return;
-    }
-    // Turned: in bands of device rows, each clipped to its band while upright, so the clip
-    // stays a rectangle; a piece is drawn in each band it crosses.
-    QVarLengthArray<QRectF, 64> bounds;
-    QRectF all;
-    for (const auto &piece : placed) {
-        bounds.append(device.mapRect(QRectF(piece.at, piece.image.deviceIndependentSize())));
-        all |= bounds.back();
-    }
-    const QTransform turnedWorld = painter.worldTransform();
-    const QTransform fromDevice = toDevice.inverted();
-    const qreal left = std::floor(all.left()) - 1;
-    const qreal width = std::ceil(all.right()) + 1 - left;
-    for (qreal row = std::floor(all.top()); row < all.bottom(); row += turnedBandRows) {
-        const QRectF band(left, row, width, turnedBandRows);
-        painter.save();
-        painter.setWorldTransform(upright);
-        painter.setClipRect(fromDevice.mapRect(band), Qt::IntersectClip);
-        painter.setWorldTransform(turnedWorld);
-        for (qsizetype i = 0; i < placed.size(); ++i) {
-            if (bounds.at(i).top() < band.bottom() && bounds.at(i).bottom() > band.top())
-                painter.drawImage(placed[i].at, placed[i].image);
-        }
-        painter.restore();
-    }
-}
-
-} // namespace
 
 void MapLineLayer::paintPieces(QPainter &painter, const MapCamera &camera, double devicePixelRatio)
 {
@@ -648,7 +626,7 @@ void MapLineLayer::paintPieces(QPainter &painter, const MapCamera &camera, doubl
     // Every piece is drawn with the same offset, so their edges meet exactly.
     const QPointF origin(-center.x(), -center.y());
     const QPointF half(camera.viewport.width() / 2, camera.viewport.height() / 2);
-    QVarLengthArray<LinePiecePlaced, 64> placed;
+    QList<MapLineBlockPlaced> placed;
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
             const QPoint piece(x, y);
@@ -657,13 +635,15 @@ void MapLineLayer::paintPieces(QPainter &painter, const MapCamera &camera, doubl
                 found = m_pieces.insert(piece, renderPiece(piece, scale, devicePixelRatio));
             if (found->isNull())
                 continue;
+            if (turned)
+                findMapLineBlockInk(*found);
             QPointF at = origin + QPointF(x * pieceSide, y * pieceSide);
             if (!turned)
                 at = QPointF(snapped(at.x() + half.x(), devicePixelRatio), snapped(at.y() + half.y(), devicePixelRatio)) - half;
             placed.append({at, *found});
         }
     }
-    paintLinePieces(painter, upright, placed);
+    paintMapLineBlocks(painter, upright, placed);
     painter.restore();
 
     // A few of the pieces around the view, made now while this frame is cheap.
@@ -673,9 +653,9 @@ void MapLineLayer::paintPieces(QPainter &painter, const MapCamera &camera, doubl
             const QPoint piece(x, y);
             if ((x >= left && x <= right && y >= top && y <= bottom) || m_pieces.contains(piece))
                 continue;
-            const QImage image = renderPiece(piece, scale, devicePixelRatio);
-            made += image.isNull() ? 0 : 1;
-            m_pieces.insert(piece, image);
+            MapLineBlock ahead = renderPiece(piece, scale, devicePixelRatio);
+            made += ahead.isNull() ? 0 : 1;
+            m_pieces.insert(piece, std::move(ahead));
         }
     }
 
@@ -685,8 +665,8 @@ void MapLineLayer::paintPieces(QPainter &painter, const MapCamera &camera, doubl
     // counting the empty places with the pictures let them go on the way.
     const qsizetype shown = qsizetype(right - left + 1) * (bottom - top + 1);
     qsizetype stroked = 0;
-    for (const QImage &image : std::as_const(m_pieces))
-        stroked += image.isNull() ? 0 : 1;
+    for (const MapLineBlock &kept : std::as_const(m_pieces))
+        stroked += kept.isNull() ? 0 : 1;
     const bool tooManyStroked = stroked > 2 * shown + 16;
     const bool tooManyEmpty = m_pieces.size() - stroked > 8 * shown + 64;
     if (tooManyStroked || tooManyEmpty) {

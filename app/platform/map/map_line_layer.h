@@ -14,6 +14,7 @@
 
 #include "platform/map/map_camera.h"
 #include "platform/map/map_layers.h"
+#include "platform/map/map_line_blocks.h"
 
 #include <QHash>
 #include <QImage>
@@ -66,7 +67,7 @@ private:
 
     void paintDirect(QPainter &painter, const MapCamera &camera);
     void paintPieces(QPainter &painter, const MapCamera &camera, double devicePixelRatio);
-    QImage renderPiece(const QPoint &piece, double scale, double devicePixelRatio);
+    MapLineBlock renderPiece(const QPoint &piece, double scale, double devicePixelRatio);
     // Whether any stretch of any line crosses `area` (given in the units of `toArea`, which
     // takes the world's pixels at `scale`).
     bool crosses(double scale, const QTransform &toArea, const QRectF &area);
@@ -79,7 +80,7 @@ private:
     QPolygonF m_runPoints;        // the runs of points that cross the area, one after another
     QList<qsizetype> m_runStarts;   // where each begins, then where the last ends
     QPainterPath m_bandPath;
-    QHash<QPoint, QImage> m_pieces;   // a null image: nothing of any line crosses that piece
+    QHash<QPoint, MapLineBlock> m_pieces;   // a null picture: nothing of any line crosses that place
     double m_piecesZoom = -1;
     double m_piecesRatio = 0;
     double m_lastZoom = -1;
