@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -65,11 +66,15 @@ void paintBlueDot(QPainter &painter, const QRectF &circle)
     painter.drawEllipse(circle);
 }
 
-// What every pin of one face paints first (its shadow and its label), drawn once per face, box
-// and pixel ratio and then copied: blurring the shadow from its pieces again for each of a few
-// hundred pins made the first frame of a market cost tens of milliseconds. The copy is exact
-// where the box lies on whole device pixels of a clear picture, which is how the map paints
-// its markers; anywhere else the body is painted in place.
+// The bodies pins keep (see `paintKeptBody`): an auction's label with its shadow, the same with
+// an own bid, and a cluster's shadow.
+enum KeptFace { auctionLabelFace, ownBidLabelFace, clusterShadowFace };
+
+// What every pin of one face paints first (its shadow, and an auction's label), drawn once per
+// face, box and pixel ratio and then copied: blurring the shadow from its pieces again for each
+// of a few hundred pins made the first frame of a market cost tens of milliseconds. The copy is
+// exact where the box lies on whole device pixels of a clear picture, which is how the map
+// paints its markers; anywhere else the body is painted in place.
 void paintKeptBody(QPainter &painter, const QRectF &box, int face, const std::function<void(QPainter &)> &paint)
 {
     const QTransform &device = painter.deviceTransform();
@@ -108,6 +113,16 @@ void paintKeptBody(QPainter &painter, const QRectF &box, int face, const std::fu
     }
     painter.drawImage(box.topLeft(), found->image);
 }
+
+// The words of pins, as size in pixels and weight: an auction's price and its second line, and
+// a cluster's count.
+struct WordsStyle {
+    qreal px;
+    int weight;
+};
+constexpr WordsStyle priceWords{13, 800};
+constexpr WordsStyle secondLineWords{10, 600};
+constexpr WordsStyle countWords{17, 800};
 
 // The size of the font of `px` that makes words `advance` wide at `px` fit `width`, to half of
 // `px` at most, rounded down to a step of half a pixel: in the exact fit a market's prices took
@@ -163,6 +178,12 @@ QTextLine keptLine(const QString &text, const QFont &font, const QPaintDevice *d
     return found->second->lineAt(0);
 }
 
+// The metrics of `font` as text is measured on `device` (none: the screen).
+QFontMetricsF metricsOn(const QFont &font, const QPaintDevice *device)
+{
+    return device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+}
+
 // Words a pin lays out itself: one line, read left to right (anything else goes to drawText).
 bool plainLine(const QString &text)
 {
@@ -174,7 +195,7 @@ bool plainLine(const QString &text)
 qreal keptAdvance(const QString &text, const QFont &font, const QPaintDevice *device)
 {
     if (!plainLine(text))
-        return (device ? QFontMetricsF(font, device) : QFontMetricsF(font)).horizontalAdvance(text);
+        return metricsOn(font, device).horizontalAdvance(text);
     return keptLine(text, font, device).horizontalAdvance();
 }
 
@@ -216,7 +237,7 @@ const FittedWords &fittedWords(const QString &text, qreal px, int weight, qreal 
     FittedWords words;
     words.font = VelkaroTheme::font(px, weight);
     // Most pins' words do not fit at their full size: measured there, not laid out to be kept.
-    words.advance = (device ? QFontMetricsF(words.font, device) : QFontMetricsF(words.font)).horizontalAdvance(text);
+    words.advance = metricsOn(words.font, device).horizontalAdvance(text);
     if (words.advance > width && words.advance > 0) {
         // Glyphs' advances are rounded to the pixel grid at each size, so words are not quite
         // as wide as their size: a step lower while they still overflow.
@@ -229,7 +250,7 @@ const FittedWords &fittedWords(const QString &text, qreal px, int weight, qreal 
             words.advance = keptAdvance(text, words.font, device);
         }
     }
-    words.height = (device ? QFontMetricsF(words.font, device) : QFontMetricsF(words.font)).height();
+    words.height = metricsOn(words.font, device).height();
     return kept.emplace(std::move(key), std::move(words)).first->second;
 }
 
@@ -277,6 +298,81 @@ MapMarker plainMarker(const LatLng &point, QSizeF size)
 QFont fittedFont(const QString &text, qreal px, int weight, qreal width)
 {
     return fittedWords(text, px, weight, width, nullptr).font;
+}
+
+void preparePinFaces(qreal devicePixelRatio)
+{
+    // The characters each kind of words is written with: a price in the money of the moment,
+    // and a countdown with its bids (or, beside an own bid's tick, a price again).
+    const MapPins::AuctionPinLook sample =
+        MapPins::auctionPinLook(QJsonObject{{"order_total", 1234567.89}, {"total_bids", 90}}, u"0h 0m 0s"_s);
+    const QString digits = u"0123456789"_s;
+    const QString priceCharacters = sample.price + digits;
+    const QString lineCharacters = sample.secondLine + sample.price + digits;
+    const qreal scale = VelkaroTheme::textScale();
+    struct Words {
+        QFont font;
+        const QString *characters;
+    };
+    QList<Words> words;
+    // One face per size in whole pixels: a font asked for in a fraction of a pixel is drawn by
+    // the face of the nearest whole one, so the sizes between share it.
+    QSet<std::pair<int, int>> faces;
+    for (const auto &[style, characters] : {std::pair{priceWords, &priceCharacters}, std::pair{secondLineWords, &lineCharacters}}) {
+        for (qreal size = style.px; size >= style.px / 2; size -= fittedSizeStep) {
+            const std::pair face{style.weight, qRound(size * scale)};
+            if (!faces.contains(face)) {
+                faces.insert(face);
+                words.append({VelkaroTheme::font(size, style.weight), characters});
+            }
+        }
+    }
+    // A cluster holds at most so many orders, so its count is always drawn at the size that
+    // count fits in.
+    const QString largestCount = QString::number(MapPins::maxClusteredOrders);
+    words.append({fittedFont(largestCount, countWords.px, countWords.weight, 40), &digits});
+
+    // Drawn as a sheet of the map draws pins: the same kind of picture, ratio and antialiasing,
+    // at each quarter of a device pixel the words may begin on (glyphs are made per position),
+    // on a picture that holds the widest of them whole.
+    qreal widest = 0;
+    for (const Words &each : std::as_const(words))
+        widest = std::max(widest, metricsOn(each.font, nullptr).horizontalAdvance(*each.characters));
+    const qreal baseline = countWords.px * scale;
+    QImage scratch((QSizeF(widest + 2, baseline * 2) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    scratch.setDevicePixelRatio(devicePixelRatio);
+    QPainter painter(&scratch);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::black);
+    for (const Words &each : std::as_const(words)) {
+        painter.setFont(each.font);
+        for (int quarter = 0; quarter < 4; ++quarter)
+            painter.drawText(QPointF(quarter / (4 * devicePixelRatio), baseline), *each.characters);
+    }
+    painter.end();
+
+    // The bodies pins copy (an auction's label with and without an own bid, a cluster's
+    // shadow), made here once for each face, as a sheet's cell draws them.
+    MapPins::AuctionPinLook ownBid = sample;
+    ownBid.ownBid = true;
+    MapPins::ClusterPinLook cluster;
+    cluster.count = 2;
+    const QList<MapMarker> pins{auctionPin(QString(), {}, sample), auctionPin(QString(), {}, ownBid),
+                                clusterPin(0, {}, cluster, true)};
+    QImage cell((clusterPinSize.expandedTo(auctionPinSize) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    cell.setDevicePixelRatio(devicePixelRatio);
+    for (const MapMarker &pin : pins) {
+        cell.fill(Qt::transparent);
+        QPainter cellPainter(&cell);
+        cellPainter.setRenderHint(QPainter::Antialiasing);
+        pin.paint(cellPainter, QRectF(QPointF(0, 0), pin.size));
+    }
+    // Held, so their faces and the glyphs made for them stay loaded.
+    thread_local QList<QFont> prepared;
+    prepared.clear();
+    for (const Words &each : std::as_const(words))
+        prepared.append(each.font);
 }
 
 void paintPinPointer(QPainter &painter, const QRectF &box, const QColor &colour)
@@ -339,7 +435,7 @@ MapMarker auctionPin(const QString &auctionId, const LatLng &point, const MapPin
         painter.setRenderHint(QPainter::Antialiasing);
         // Room for the own-bid badge, which overlaps the label's corner by 5 px.
         const QRectF label(box.left() + 4, box.top() + 7, box.width() - 12, box.height() - 14);
-        paintKeptBody(painter, box, look.ownBid ? 1 : 0, [&](QPainter &body) {
+        paintKeptBody(painter, box, look.ownBid ? ownBidLabelFace : auctionLabelFace, [&](QPainter &body) {
             paintBoxShadow(body, label, 20, QColor(0, 0, 0, 40), {0, 2}, 6);
             body.setBrush(look.ownBid ? markerOwnBidFill : QColor(Qt::white));
             body.setPen(look.ownBid ? QPen(AccentColors::systemGreen, 1.5) : Qt::NoPen);
@@ -348,8 +444,9 @@ MapMarker auctionPin(const QString &auctionId, const LatLng &point, const MapPin
 
         const QRectF text = label.adjusted(8, 3, -8, -3);
         const QPaintDevice *device = painter.device();
-        const FittedWords price = fittedWords(look.price, 13, 800, text.width(), device);
-        const FittedWords line = fittedWords(look.secondLine, 10, 600, text.width() - (look.ownBid ? 14 : 0), device);
+        const FittedWords price = fittedWords(look.price, priceWords.px, priceWords.weight, text.width(), device);
+        const FittedWords line = fittedWords(look.secondLine, secondLineWords.px, secondLineWords.weight,
+                                             text.width() - (look.ownBid ? 14 : 0), device);
         const qreal priceHeight = price.height;
         const qreal lineHeight = line.height;
         const qreal top = text.center().y() - (priceHeight + lineHeight) / 2;
@@ -396,13 +493,14 @@ MapMarker clusterPin(qsizetype index, const LatLng &point, const MapPins::Cluste
         const QRectF circle(box.center().x() - 24, box.center().y() - columnHeight / 2, 48, 48);
         const QColor fill = look.issue ? markerClusterIssueRed : VelkaroTheme::ink(light);
         const QColor number = look.issue ? QColor(Qt::white) : VelkaroTheme::ink(!light);
-        paintBoxShadow(painter, circle, 24, QColor(0, 0, 0, 50), {0, 3}, 8);
+        paintKeptBody(painter, box, clusterShadowFace,
+                      [&](QPainter &body) { paintBoxShadow(body, circle, 24, QColor(0, 0, 0, 50), {0, 3}, 8); });
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawEllipse(circle);
         painter.setPen(number);
         const QString count = QString::number(look.count);
-        drawCentredLine(painter, circle, count, fittedWords(count, 17, 800, 40, painter.device()).font);
+        drawCentredLine(painter, circle, count, fittedWords(count, countWords.px, countWords.weight, 40, painter.device()).font);
         if (look.taken) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(markerClusterIssueRed);

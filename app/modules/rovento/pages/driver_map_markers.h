@@ -26,6 +26,13 @@ inline constexpr QSizeF orderPinSize{60, 75};
 // overflow). Pins' words come in a few sizes, so their faces and glyphs are shared.
 QFont fittedFont(const QString &text, qreal px, int weight, qreal width);
 
+// Loads ahead what the first frame that draws a market's pins would load: the faces of every
+// size a pin's words can be fitted to (at the text scale of the moment), the glyphs their
+// characters are drawn with at `devicePixelRatio`, and the labels and shadows pins copy.
+// Loading faces and glyphs was most of what drawing a few hundred pins the first time cost;
+// a page calls it on an idle turn once it is built, before its pins come.
+void preparePinFaces(qreal devicePixelRatio);
+
 // The small pointer under a pin: a triangle from the top middle to 4 px either side at 60 %
 // of the height, with a faint shadow, in `colour`.
 void paintPinPointer(QPainter &painter, const QRectF &box, const QColor &colour);

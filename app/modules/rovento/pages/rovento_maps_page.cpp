@@ -136,6 +136,9 @@ RoventoMapsPage::RoventoMapsPage(QWidget *parent, RoventoMapsPageState *state) :
 
     m_shownSheetHeight = m_state->_sheetHeight;
     rebuild();
+    // The pins' faces, glyphs and bodies are loaded on the turn after the page is built, before
+    // the market's lists come back, so the frame that first draws its pins only draws them.
+    QTimer::singleShot(0, this, [this] { DriverMapMarkers::preparePinFaces(devicePixelRatioF()); });
 }
 
 void RoventoMapsPage::buildPanel()
