@@ -9,9 +9,9 @@
 //     QT_QPA_PLATFORM=offscreen build/r/bench/bench_driver_shell
 //
 // The driver's profile, vehicles and statistics come from the answerer of bench_support.h on
-// 127.0.0.1; every other request is answered 404. Preferences and secrets stay in memory.
+// 127.0.0.1; every other request (the maps' tiles among them) is answered 404. Preferences and
+// secrets stay in memory.
 #include "bench_support.h"
-#include "config/api_config.h"
 #include "modules/rovento/home/home_page_state.h"
 #include "modules/rovento/pages/rovento_home_page.h"
 #include "modules/rovento/pages/rovento_main_page.h"
@@ -126,7 +126,7 @@ int main(int argc, char **argv)
                              {"GET /api/delivery-stats/monthly?driverId=demo-driver", monthlyAnswer()},
                              {"GET /api/rovento/vehicles/demo-driver", vehiclesAnswer()},
                              {"GET /api/rovento/vehicles/31/occupied-sections", occupiedAnswer()}});
-    ApiConfig::setBaseUrlForTesting(backend.origin());
+    Bench::useLocalBackend(backend.origin());
 
     QWidget window;
     window.resize(1400, 900);

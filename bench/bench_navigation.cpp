@@ -4,11 +4,10 @@
 // driver's heading stays under 8 ms. Both are judged by the worst; the median and the 95th
 // percentile are printed beside it, and a miss makes the exit status non-zero.
 //
-// The screen's own start-up talks to nobody: the backend and the routing service point at a
-// closed local port and the position source has no fix.
+// The screen talks to nobody: the backend (the map's tiles with it) and the routing service
+// point at a closed local port, and the position source has no fix.
 #include "bench_support.h"
 
-#include "config/api_config.h"
 #include "config/routing_service.h"
 #include "modules/rovento/navigation/navigation_modal_state.h"
 #include "modules/rovento/pages/navigation_modal.h"
@@ -80,7 +79,7 @@ struct NavigationBenchScreen {
     {
         Bench::useMemoryStores();
         Platform::setLocation(std::make_unique<NavigationBenchLocation>());
-        ApiConfig::setBaseUrlForTesting(QStringLiteral("http://127.0.0.1:9"));
+        Bench::useLocalBackend(QStringLiteral("http://127.0.0.1:9"));
         RoutingService::setOriginForTesting(QStringLiteral("http://127.0.0.1:9"));
         route = navigationBenchRoute(2000);
         const QJsonArray batch = navigationBenchBatch(route);

@@ -22,6 +22,7 @@
 //     Bench::exitCode(), non-zero when any target was missed.
 #pragma once
 
+#include "config/api_config.h"
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
@@ -586,6 +587,16 @@ inline void useMemoryStores()
     Platform::setPreferences(std::make_unique<MemoryPreferences>());
     Platform::setSecureStore(std::make_unique<MemorySecrets>());
     AppSettings::instance().selectedTheme = QStringLiteral("Light");
+}
+
+// Makes `origin`, a server on this machine, the development backend the program talks to. Its
+// maps then ask that server for their tiles as well (a screen sets its map's standard tiles
+// itself), so no frame waits on a name look-up or a fetch from the outside tile service.
+inline void useLocalBackend(const QString &origin)
+{
+    ApiConfig::setDevelopmentBuildForTesting(true);
+    ApiConfig::setCandidatesForTesting({}, {origin});
+    ApiConfig::setBaseUrlForTesting(origin);
 }
 
 } // namespace Bench
