@@ -43,6 +43,17 @@ SelectableMessageText *bodyText(const QString &content, QColor colour, int weigh
     return text;
 }
 
+// The inside of a bubble of `frame` on the chat page: the one colour its text is drawn over.
+QColor bubbleInside(QColor frame, bool light)
+{
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(light ? Qt::white : Qt::black);
+    QPainter painter(&pixel);
+    painter.fillRect(QRect(0, 0, 1, 1), frame);
+    painter.end();
+    return pixel.pixelColor(0, 0);
+}
+
 class BubbleFrame final : public QWidget {
 public:
     BubbleFrame(QColor colour, QWidget *parent) : QWidget(parent), m_colour(colour) { setMaximumWidth(bubbleWidth); }
@@ -215,7 +226,9 @@ ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::
         column->addWidget(tap);
         if (ChatViewPageState::showsCaption(message)) {
             column->addSpacing(8);
-            column->addWidget(bodyText(message.text, textColour, 400, bubble));
+            SelectableMessageText *caption = bodyText(message.text, textColour, 400, bubble);
+            caption->setOpaqueBackdrop(bubbleInside(frameColour, light));
+            column->addWidget(caption);
         }
     } else if (message.messageType == "pdf"_L1 && !candidates.isEmpty()) {
         m_kind = u"pdf"_s;
@@ -247,6 +260,7 @@ ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::
         column->addWidget(card);
     } else {
         m_body = bodyText(message.text, textColour, 400, bubble);
+        m_body->setOpaqueBackdrop(bubbleInside(frameColour, light));
         column->addWidget(m_body);
     }
 
