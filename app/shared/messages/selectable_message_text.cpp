@@ -1,22 +1,20 @@
 #include "shared/messages/selectable_message_text.h"
 
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -193,25 +191,14 @@ void SelectableMessageText::forgetPicture()
 
 bool SelectableMessageText::paintFromPicture(QPainter &painter)
 {
-    if (!m_backdrop || m_layout.hasSelection() || painter.opacity() != 1.0
-        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    if (!m_backdrop || m_layout.hasSelection())
         return false;
     // Only into the window, where the bubble beneath has been drawn on the page: a grab of
     // the bubble alone, or an effect's picture of it, has nothing (or something else) there.
-    QBackingStore *store = window()->backingStore();
-    QPaintEngine *engine = painter.paintEngine();
-    if (store == nullptr || engine == nullptr || engine->paintDevice() != store->paintDevice()
-        || engine->paintDevice()->devType() != QInternal::Image)
+    const QImage::Format format = VelkaroPaint::windowPictureFormat(painter, this);
+    if (format == QImage::Format_Invalid)
         return false;
-    // On whole device pixels at a whole pixel ratio, the copy lands where each glyph would.
-    const QTransform &device = painter.deviceTransform();
-    const qreal ratio = device.m11();
-    if (device.type() > QTransform::TxScale || device.m22() != ratio || ratio < 1 || ratio != std::round(ratio)
-        || device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy()))
-        return false;
-    const QImage::Format format = static_cast<const QImage *>(engine->paintDevice())->format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
-        return false;
+    const qreal ratio = painter.deviceTransform().m11();
     const PictureKey key{size() * int(ratio), ratio, format, shownWidth(), VelkaroTheme::textScale()};
     if (m_picture.isNull() || m_pictureKey != key) {
         m_picture = QImage();

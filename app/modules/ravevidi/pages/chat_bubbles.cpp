@@ -56,7 +56,13 @@ QColor bubbleInside(QColor frame, bool light)
 
 class BubbleFrame final : public QWidget {
 public:
-    BubbleFrame(QColor colour, QWidget *parent) : QWidget(parent), m_colour(colour) { setMaximumWidth(bubbleWidth); }
+    BubbleFrame(QColor colour, bool light, QWidget *parent)
+        : QWidget(parent), m_colour(colour), m_inside(bubbleInside(colour, light))
+    {
+        setMaximumWidth(bubbleWidth);
+    }
+    // The colour its inside shows on the page.
+    QColor inside() const { return m_inside; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -65,11 +71,28 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_colour);
-        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 16, 16);
+        const QRectF box(rect());
+        // Drawn into the window over the page, the rows between the rounded ends are the
+        // bubble's colour over the page from edge to edge (its sides lie on whole pixels):
+        // they are filled with that colour rather than blended pixel by pixel.
+        if (width() > 2 * radius && height() > 2 * radius
+            && VelkaroPaint::windowPictureFormat(painter, this) != QImage::Format_Invalid) {
+            for (const QRect &end : {QRect(0, 0, width(), radius), QRect(0, height() - radius, width(), radius)}) {
+                painter.save();
+                painter.setClipRect(end);
+                VelkaroPaint::drawRoundedRect(painter, box, radius, radius);
+                painter.restore();
+            }
+            VelkaroPaint::fillRect(painter, QRectF(0, radius, width(), height() - 2 * radius), m_inside);
+            return;
+        }
+        VelkaroPaint::drawRoundedRect(painter, box, radius, radius);
     }
 
 private:
+    static constexpr int radius = 16;
     QColor m_colour;
+    QColor m_inside;
 };
 
 void openImage(const QString &address)
@@ -208,7 +231,7 @@ ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(8);
-    auto *bubble = new BubbleFrame(frameColour, this);
+    auto *bubble = new BubbleFrame(frameColour, light, this);
     m_bubble = bubble;
     bubble->setObjectName(m_own ? u"ownBubble"_s : u"partnerBubble"_s);
     auto *column = new QVBoxLayout(bubble);
@@ -227,7 +250,7 @@ ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::
         if (ChatViewPageState::showsCaption(message)) {
             column->addSpacing(8);
             SelectableMessageText *caption = bodyText(message.text, textColour, 400, bubble);
-            caption->setOpaqueBackdrop(bubbleInside(frameColour, light));
+            caption->setOpaqueBackdrop(bubble->inside());
             column->addWidget(caption);
         }
     } else if (message.messageType == "pdf"_L1 && !candidates.isEmpty()) {
@@ -260,7 +283,7 @@ ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::
         column->addWidget(card);
     } else {
         m_body = bodyText(message.text, textColour, 400, bubble);
-        m_body->setOpaqueBackdrop(bubbleInside(frameColour, light));
+        m_body->setOpaqueBackdrop(bubble->inside());
         column->addWidget(m_body);
     }
 
