@@ -36,6 +36,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSet>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -981,6 +982,45 @@ private slots:
         QCoreApplication::processEvents();
         for (ChatBubbleRow *row : chat->messageRows()->findChildren<ChatBubbleRow *>(Qt::FindDirectChildrenOnly))
             QVERIFY(!row->isVisibleTo(chat->messageRows()) || chat->rows().contains(row));
+    }
+
+    void theChatShowsItsBubblesAsDrawnDirectly_data()
+    {
+        QTest::addColumn<bool>("light");
+        QTest::newRow("light") << true;
+        QTest::newRow("dark") << false;
+    }
+
+    void theChatShowsItsBubblesAsDrawnDirectly()
+    {
+        // The window's repaints of a chat (a bubble's inside filled with the colour it shows on
+        // the page, a text repainted copied from its picture) against the whole window drawn
+        // into an image, where every bubble and glyph is blended as it stands.
+        QFETCH(bool, light);
+        AppSettings::instance().selectedTheme = light ? u"Light"_s : u"Dark"_s;
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        auto page = shownPage();
+        QList<MessageRecord> messages;
+        for (int i = 0; i < 12; ++i) {
+            const QString text = u"message "_s + QString::number(i) + QString(u" and a few more words"_s).repeated(i % 5);
+            messages.append(MessageRecord::fromJson(i % 2 ? aMessage(u"Ben"_s, user, text) : aMessage(user, u"Ben"_s, text)));
+        }
+        page->_openChatView(u"Ben"_s, messages);
+        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        QVERIFY(waitUntil([&] { return !chat->rows().isEmpty() && !chat->isScrollingToBottom() && !page->navigator()->isAnimating(); }));
+        QTest::qWait(50);
+        const auto onScreen = [&] {
+            page->repaint();
+            page->repaint();
+            return page->screen()->grabWindow(page->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const auto drawnDirectly = [&] { return page->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        QCOMPARE(onScreen(), drawnDirectly());
+        // Scrolled, the bubbles that come into view and those that move show as drawn too.
+        QScrollBar *bar = chat->messageList()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(onScreen(), drawnDirectly());
     }
 
     void aBubbleAboveTheNewestFollowsItsDelivery()

@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QScreen>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -49,6 +51,29 @@ void dragAcross(SelectableMessageText &text, QPoint from, QPoint to)
     QMouseEvent move(QEvent::MouseMove, to, text.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&text, &move);
     QTest::mouseRelease(&text, Qt::LeftButton, {}, to);
+}
+
+// A translucent fill over its whole rectangle, as a bubble lies on its page.
+class Fill final : public QWidget {
+public:
+    Fill(QColor colour, QWidget *parent) : QWidget(parent), m_colour(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
+
+// `over` laid on `page` as the window blends it.
+QColor blended(QColor page, QColor over)
+{
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(page);
+    QPainter painter(&pixel);
+    painter.fillRect(QRect(0, 0, 1, 1), over);
+    painter.end();
+    return pixel.pixelColor(0, 0);
 }
 
 } // namespace
@@ -279,6 +304,62 @@ private slots:
         sized.resize(shownSize);
         unwrapped.resize(shownSize);
         QCOMPARE(sized.grab().toImage(), unwrapped.grab().toImage());
+    }
+
+    void theWindowShowsTheTextOverItsBackdropAsDrawnDirectly_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QColor>("page");
+        QTest::addColumn<QColor>("frame");
+        QTest::addColumn<QColor>("ink");
+        QTest::newRow("a partner's line, light") << u"On my way"_s << QColor(Qt::white) << QColor(0, 0, 0, 13) << QColor(Qt::black);
+        QTest::newRow("an own message, wrapped")
+            << u"Leave the parcel with the neighbour at number twelve, the blue door by the gate"_s
+            << QColor(Qt::white) << QColor(0, 122, 255, 204) << QColor(Qt::white);
+        QTest::newRow("dark, line breaks and emoji") << u"Ring twice\nback door 📦\nthanks"_s << QColor(Qt::black)
+                                                     << QColor(255, 255, 255, 20) << QColor(Qt::white);
+    }
+
+    void theWindowShowsTheTextOverItsBackdropAsDrawnDirectly()
+    {
+        QFETCH(QString, content);
+        QFETCH(QColor, page);
+        QFETCH(QColor, frame);
+        QFETCH(QColor, ink);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, page);
+        window.setPalette(palette);
+        auto *bubble = new Fill(frame, &window);
+        bubble->setGeometry(20, 20, 300, 200);
+        auto *text = new SelectableMessageText(content, 15, 400, ink, bubble);
+        text->setGeometry(12, 10, 276, 180);
+        text->setOpaqueBackdrop(blended(page, frame));
+        window.resize(340, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The window's own repaints (the second through the picture of the first) against the
+        // window drawn into an image (every glyph drawn as it stands).
+        const auto onScreen = [&] {
+            window.repaint();
+            window.repaint();
+            return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const auto drawnDirectly = [&] { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        QCOMPARE(onScreen(), drawnDirectly());
+        // The window does copy the picture: over a backdrop it was told wrongly, it shows that one.
+        text->setOpaqueBackdrop(QColor(Qt::red));
+        QVERIFY(onScreen() != drawnDirectly());
+        text->setOpaqueBackdrop(blended(page, frame));
+        QCOMPARE(onScreen(), drawnDirectly());
+        // Another text (a recycled bubble), another width, a selection: each shows as drawn.
+        text->setText(u"Parking in front now."_s);
+        QCOMPARE(onScreen(), drawnDirectly());
+        text->setGeometry(12, 10, 140, 180);
+        QCOMPARE(onScreen(), drawnDirectly());
+        text->selectAll();
+        QCOMPARE(onScreen(), drawnDirectly());
     }
 
     void aPressOnAnotherControlClearsTheSelection()

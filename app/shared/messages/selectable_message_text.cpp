@@ -1,6 +1,8 @@
 #include "shared/messages/selectable_message_text.h"
 
 #include "shared/services/app_localizations.h"
+#include "shared/widgets/velkaro_paint.h"
+#include "shared/widgets/velkaro_theme.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -59,6 +61,7 @@ void SelectableMessageText::setText(const QString &text)
     if (text == m_layout.text())
         return;
     m_layout = MessageTextLayout(text, m_layout.pixelSize(), m_layout.weight());
+    forgetPicture();
     m_dragging = false;
     setAccessibleName(text);
     updateGeometry();
@@ -168,10 +171,61 @@ void SelectableMessageText::setWrapWidth(int width)
     update();
 }
 
+void SelectableMessageText::setOpaqueBackdrop(std::optional<QColor> colour)
+{
+    if (colour && colour->alpha() != 255)
+        colour.reset();
+    if (colour == m_backdrop)
+        return;
+    m_backdrop = colour;
+    forgetPicture();
+    update();
+}
+
+void SelectableMessageText::forgetPicture()
+{
+    m_picture = QImage();
+    m_pictureKey = {};
+    m_paintedDirectly = {};
+}
+
+bool SelectableMessageText::paintFromPicture(QPainter &painter)
+{
+    if (!m_backdrop || m_layout.hasSelection())
+        return false;
+    // Only into the window, where the bubble beneath has been drawn on the page: a grab of
+    // the bubble alone, or an effect's picture of it, has nothing (or something else) there.
+    const QImage::Format format = VelkaroPaint::windowPictureFormat(painter, this);
+    if (format == QImage::Format_Invalid)
+        return false;
+    const qreal ratio = painter.deviceTransform().m11();
+    const PictureKey key{size() * int(ratio), ratio, format, shownWidth(), VelkaroTheme::textScale()};
+    if (m_picture.isNull() || m_pictureKey != key) {
+        m_picture = QImage();
+        // A text painted once (a bubble scrolled into view and gone again) is drawn as it
+        // stands; one painted again as it was is kept.
+        if (m_paintedDirectly != key) {
+            m_paintedDirectly = key;
+            return false;
+        }
+        // Drawn as the window would draw it: the same glyphs blended over the same colour.
+        m_picture = QImage(key.pixels, format);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(*m_backdrop);
+        QPainter picture(&m_picture);
+        m_layout.draw(picture, QPointF(0, 0), m_ink, palette());
+        m_pictureKey = key;
+    }
+    painter.drawImage(QPoint(0, 0), m_picture);
+    return true;
+}
+
 void SelectableMessageText::paintEvent(QPaintEvent *)
 {
     m_layout.layOutAt(shownWidth());
     QPainter painter(this);
+    if (paintFromPicture(painter))
+        return;
     m_layout.draw(painter, QPointF(0, 0), m_ink, palette());
 }
 
@@ -256,4 +310,7 @@ void SelectableMessageText::changeEvent(QEvent *event)
     // The application font follows the text scale: the layout is made again at the next measure.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         updateGeometry();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::PaletteChange)
+        forgetPicture();
 }

@@ -8,9 +8,11 @@
 #include "shared/messages/message_text_layout.h"
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 
@@ -53,6 +55,12 @@ public:
     // A painted row that sizes the text to its widest line wraps it at the width it measured
     // (0: the widget's own width).
     void setWrapWidth(int width);
+    // What the window has drawn under the text before it (the inside of a bubble on the page):
+    // one opaque colour. Over it, the text is drawn once into a picture on that colour and
+    // copied on the window's later repaints (a chat scrolled through repaints every bubble in
+    // view, and blending each glyph is most of that). A selection, or a paint anywhere else
+    // than into the window (a grab, an effect's picture), draws the text as it stands.
+    void setOpaqueBackdrop(std::optional<QColor> colour);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -72,6 +80,8 @@ protected:
 
 private:
     int shownWidth() const;
+    bool paintFromPicture(QPainter &painter);
+    void forgetPicture();
     int hitPosition(QPointF point);
     int hitCharacter(QPointF point);
 
@@ -81,4 +91,17 @@ private:
     bool m_selectable = true;
     bool m_dragging = false;
     int m_wrapWidth = 0;
+    // What a picture of the text is drawn for: its pixels, format, wrap width and text scale.
+    struct PictureKey {
+        QSize pixels;
+        qreal ratio = 0;
+        QImage::Format format = QImage::Format_Invalid;
+        int width = 0;
+        qreal scale = 0;
+        bool operator==(const PictureKey &) const = default;
+    };
+    std::optional<QColor> m_backdrop;
+    QImage m_picture;   // the text on the backdrop (null: none yet)
+    PictureKey m_pictureKey;
+    PictureKey m_paintedDirectly;   // the last paint that drew the text as it stands
 };

@@ -1,16 +1,19 @@
 #include "shared/widgets/velkaro_paint.h"
 
+#include <QBackingStore>
 #include <QCache>
 #include <QColor>
 #include <QCoreApplication>
 #include <QHashFunctions>
 #include <QImage>
 #include <QList>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRectF>
 #include <QThread>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -318,6 +321,26 @@ void fillRect(QPainter &painter, const QRectF &rect, const QColor &colour)
         from = to;
         to += bandRows;
     }
+}
+
+QImage::Format windowPictureFormat(QPainter &painter, QWidget *widget)
+{
+    if (widget == nullptr || !painter.isActive() || painter.opacity() != 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return QImage::Format_Invalid;
+    QBackingStore *store = widget->window()->backingStore();
+    QPaintEngine *engine = painter.paintEngine();
+    if (store == nullptr || engine == nullptr || engine->paintDevice() != store->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return QImage::Format_Invalid;
+    const QTransform &device = painter.deviceTransform();
+    const qreal ratio = device.m11();
+    if (device.type() > QTransform::TxScale || device.m22() != ratio || ratio < 1 || ratio != std::round(ratio)
+        || device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy()))
+        return QImage::Format_Invalid;
+    const QImage::Format format = static_cast<const QImage *>(engine->paintDevice())->format();
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied ? format
+                                                                                            : QImage::Format_Invalid;
 }
 
 void fillPath(QPainter &painter, const QPainterPath &path, const QBrush &brush)

@@ -14,15 +14,16 @@
 //     on this thread.
 #pragma once
 
+#include <QImage>
 #include <Qt>
 
 class QBrush;
 class QColor;
-class QImage;
 class QPainter;
 class QPainterPath;
 class QPixmap;
 class QRectF;
+class QWidget;
 
 namespace VelkaroPaint {
 
@@ -42,6 +43,13 @@ void fillPath(QPainter &painter, const QPainterPath &path, const QBrush &brush);
 void drawPixmap(QPainter &painter, const QRectF &target, const QPixmap &pixmap, const QRectF &source);
 // The same for an image (a stretched piece of a shadow, say).
 void drawImage(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source);
+
+// Whether `painter` draws `widget` straight into its window's picture (not a grab of it, nor an
+// effect's picture), unfaded, on whole device pixels at a whole pixel ratio: there what lies
+// beneath the widget is what its ancestors drew in the window, and a prepared copy of its
+// pixels lands where drawing them would. The window picture's format (RGB32 or premultiplied
+// ARGB32) when it does, Format_Invalid when not.
+QImage::Format windowPictureFormat(QPainter &painter, QWidget *widget);
 
 // How many boxes are kept now (for tests).
 int keptBoxes();

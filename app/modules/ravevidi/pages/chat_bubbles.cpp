@@ -43,9 +43,26 @@ SelectableMessageText *bodyText(const QString &content, QColor colour, int weigh
     return text;
 }
 
+// The inside of a bubble of `frame` on the chat page: the one colour its text is drawn over.
+QColor bubbleInside(QColor frame, bool light)
+{
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(light ? Qt::white : Qt::black);
+    QPainter painter(&pixel);
+    painter.fillRect(QRect(0, 0, 1, 1), frame);
+    painter.end();
+    return pixel.pixelColor(0, 0);
+}
+
 class BubbleFrame final : public QWidget {
 public:
-    BubbleFrame(QColor colour, QWidget *parent) : QWidget(parent), m_colour(colour) { setMaximumWidth(bubbleWidth); }
+    BubbleFrame(QColor colour, bool light, QWidget *parent)
+        : QWidget(parent), m_colour(colour), m_inside(bubbleInside(colour, light))
+    {
+        setMaximumWidth(bubbleWidth);
+    }
+    // The colour its inside shows on the page.
+    QColor inside() const { return m_inside; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -54,11 +71,28 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_colour);
-        VelkaroPaint::drawRoundedRect(painter, QRectF(rect()), 16, 16);
+        const QRectF box(rect());
+        // Drawn into the window over the page, the rows between the rounded ends are the
+        // bubble's colour over the page from edge to edge (its sides lie on whole pixels):
+        // they are filled with that colour rather than blended pixel by pixel.
+        if (width() > 2 * radius && height() > 2 * radius
+            && VelkaroPaint::windowPictureFormat(painter, this) != QImage::Format_Invalid) {
+            for (const QRect &end : {QRect(0, 0, width(), radius), QRect(0, height() - radius, width(), radius)}) {
+                painter.save();
+                painter.setClipRect(end);
+                VelkaroPaint::drawRoundedRect(painter, box, radius, radius);
+                painter.restore();
+            }
+            VelkaroPaint::fillRect(painter, QRectF(0, radius, width(), height() - 2 * radius), m_inside);
+            return;
+        }
+        VelkaroPaint::drawRoundedRect(painter, box, radius, radius);
     }
 
 private:
+    static constexpr int radius = 16;
     QColor m_colour;
+    QColor m_inside;
 };
 
 void openImage(const QString &address)
@@ -197,7 +231,7 @@ ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(8);
-    auto *bubble = new BubbleFrame(frameColour, this);
+    auto *bubble = new BubbleFrame(frameColour, light, this);
     m_bubble = bubble;
     bubble->setObjectName(m_own ? u"ownBubble"_s : u"partnerBubble"_s);
     auto *column = new QVBoxLayout(bubble);
@@ -215,7 +249,9 @@ ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::
         column->addWidget(tap);
         if (ChatViewPageState::showsCaption(message)) {
             column->addSpacing(8);
-            column->addWidget(bodyText(message.text, textColour, 400, bubble));
+            SelectableMessageText *caption = bodyText(message.text, textColour, 400, bubble);
+            caption->setOpaqueBackdrop(bubble->inside());
+            column->addWidget(caption);
         }
     } else if (message.messageType == "pdf"_L1 && !candidates.isEmpty()) {
         m_kind = u"pdf"_s;
@@ -247,6 +283,7 @@ ChatBubbleRow::ChatBubbleRow(ChatViewPageState *state, const ChatViewPageState::
         column->addWidget(card);
     } else {
         m_body = bodyText(message.text, textColour, 400, bubble);
+        m_body->setOpaqueBackdrop(bubble->inside());
         column->addWidget(m_body);
     }
 
