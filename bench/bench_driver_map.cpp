@@ -83,7 +83,9 @@ struct BenchPage {
         window.show();
         Bench::waitFor([this] { return page->state()->_isMapReady; }, 2000);
         page->mapView()->controller()->move(benchCentre, 11);
-        QCoreApplication::processEvents();
+        // The market's lists come from the network a while after the page is built: the page's
+        // idle turns (it prepares its pins' faces in them) run before they land.
+        Bench::idleFor(250);
     }
     QWidget window;
     RoventoMapsPage *page = nullptr;

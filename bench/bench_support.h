@@ -406,6 +406,13 @@ inline void waitFor(const std::function<bool()> &done, int limitMs = 20000)
     }
 }
 
+// Lets the event loop run for `ms` with nothing to wait for: the idle turns a program has while
+// an answer is on its way.
+inline void idleFor(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
 // Answers each request whose method and target (as in "GET /api/users/profile") it knows with
 // that JSON, any other with 404, and closes the connection. It stands in for a backend in another
 // process, so it serves on a thread of its own: building and writing a long answer (8.7 MB for

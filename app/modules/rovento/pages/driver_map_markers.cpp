@@ -300,79 +300,78 @@ QFont fittedFont(const QString &text, qreal px, int weight, qreal width)
     return fittedWords(text, px, weight, width, nullptr).font;
 }
 
-void preparePinFaces(qreal devicePixelRatio)
+PinFacePreparation::PinFacePreparation(qreal devicePixelRatio) : m_ratio(devicePixelRatio)
 {
     // The characters each kind of words is written with: a price in the money of the moment,
     // and a countdown with its bids (or, beside an own bid's tick, a price again).
-    const MapPins::AuctionPinLook sample =
-        MapPins::auctionPinLook(QJsonObject{{"order_total", 1234567.89}, {"total_bids", 90}}, u"0h 0m 0s"_s);
+    m_sample = MapPins::auctionPinLook(QJsonObject{{"order_total", 1234567.89}, {"total_bids", 90}}, u"0h 0m 0s"_s);
     const QString digits = u"0123456789"_s;
-    const QString priceCharacters = sample.price + digits;
-    const QString lineCharacters = sample.secondLine + sample.price + digits;
+    const QString priceCharacters = m_sample.price + digits;
+    const QString lineCharacters = m_sample.secondLine + m_sample.price + digits;
     const qreal scale = VelkaroTheme::textScale();
-    struct Words {
-        QFont font;
-        const QString *characters;
-    };
-    QList<Words> words;
     // One face per size in whole pixels: a font asked for in a fraction of a pixel is drawn by
     // the face of the nearest whole one, so the sizes between share it.
     QSet<std::pair<int, int>> faces;
-    for (const auto &[style, characters] : {std::pair{priceWords, &priceCharacters}, std::pair{secondLineWords, &lineCharacters}}) {
+    for (const auto &[style, characters] : {std::pair{priceWords, priceCharacters}, std::pair{secondLineWords, lineCharacters}}) {
         for (qreal size = style.px; size >= style.px / 2; size -= fittedSizeStep) {
             const std::pair face{style.weight, qRound(size * scale)};
             if (!faces.contains(face)) {
                 faces.insert(face);
-                words.append({VelkaroTheme::font(size, style.weight), characters});
+                m_words.append({VelkaroTheme::font(size, style.weight), characters});
             }
         }
     }
     // A cluster holds at most so many orders, so its count is always drawn at the size that
     // count fits in.
     const QString largestCount = QString::number(MapPins::maxClusteredOrders);
-    words.append({fittedFont(largestCount, countWords.px, countWords.weight, 40), &digits});
+    m_words.append({fittedFont(largestCount, countWords.px, countWords.weight, 40), digits});
+    m_baseline = countWords.px * scale;
+}
 
-    // Drawn as a sheet of the map draws pins: the same kind of picture, ratio and antialiasing,
-    // at each quarter of a device pixel the words may begin on (glyphs are made per position),
-    // on a picture that holds the widest of them whole.
-    qreal widest = 0;
-    for (const Words &each : std::as_const(words))
-        widest = std::max(widest, metricsOn(each.font, nullptr).horizontalAdvance(*each.characters));
-    const qreal baseline = countWords.px * scale;
-    QImage scratch((QSizeF(widest + 2, baseline * 2) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    scratch.fill(Qt::transparent);
-    scratch.setDevicePixelRatio(devicePixelRatio);
-    QPainter painter(&scratch);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::black);
-    for (const Words &each : std::as_const(words)) {
-        painter.setFont(each.font);
+bool PinFacePreparation::prepareNext()
+{
+    // Held, so their faces and the glyphs made for them stay loaded.
+    thread_local QList<QFont> prepared;
+    if (m_next == 0)
+        prepared.clear();
+    if (m_next < m_words.size()) {
+        // Drawn as a sheet of the map draws pins: the same kind of picture, ratio and
+        // antialiasing, at each quarter of a device pixel the words may begin on (glyphs are
+        // made per position).
+        const Words &words = m_words[m_next++];
+        const qreal width = metricsOn(words.font, nullptr).horizontalAdvance(words.characters);
+        QImage scratch((QSizeF(width + 2, m_baseline * 2) * m_ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        scratch.fill(Qt::transparent);
+        scratch.setDevicePixelRatio(m_ratio);
+        QPainter painter(&scratch);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::black);
+        painter.setFont(words.font);
         for (int quarter = 0; quarter < 4; ++quarter)
-            painter.drawText(QPointF(quarter / (4 * devicePixelRatio), baseline), *each.characters);
+            painter.drawText(QPointF(quarter / (4 * m_ratio), m_baseline), words.characters);
+        prepared.append(words.font);
+        return true;
     }
-    painter.end();
-
+    if (m_next > m_words.size())
+        return false;
+    ++m_next;
     // The bodies pins copy (an auction's label with and without an own bid, a cluster's
     // shadow), made here once for each face, as a sheet's cell draws them.
-    MapPins::AuctionPinLook ownBid = sample;
+    MapPins::AuctionPinLook ownBid = m_sample;
     ownBid.ownBid = true;
     MapPins::ClusterPinLook cluster;
     cluster.count = 2;
-    const QList<MapMarker> pins{auctionPin(QString(), {}, sample), auctionPin(QString(), {}, ownBid),
+    const QList<MapMarker> pins{auctionPin(QString(), {}, m_sample), auctionPin(QString(), {}, ownBid),
                                 clusterPin(0, {}, cluster, true)};
-    QImage cell((clusterPinSize.expandedTo(auctionPinSize) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    cell.setDevicePixelRatio(devicePixelRatio);
+    QImage cell((clusterPinSize.expandedTo(auctionPinSize) * m_ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    cell.setDevicePixelRatio(m_ratio);
     for (const MapMarker &pin : pins) {
         cell.fill(Qt::transparent);
         QPainter cellPainter(&cell);
         cellPainter.setRenderHint(QPainter::Antialiasing);
         pin.paint(cellPainter, QRectF(QPointF(0, 0), pin.size));
     }
-    // Held, so their faces and the glyphs made for them stay loaded.
-    thread_local QList<QFont> prepared;
-    prepared.clear();
-    for (const Words &each : std::as_const(words))
-        prepared.append(each.font);
+    return false;
 }
 
 void paintPinPointer(QPainter &painter, const QRectF &box, const QColor &colour)

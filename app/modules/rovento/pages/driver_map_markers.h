@@ -29,9 +29,27 @@ QFont fittedFont(const QString &text, qreal px, int weight, qreal width);
 // Loads ahead what the first frame that draws a market's pins would load: the faces of every
 // size a pin's words can be fitted to (at the text scale of the moment), the glyphs their
 // characters are drawn with at `devicePixelRatio`, and the labels and shadows pins copy.
-// Loading faces and glyphs was most of what drawing a few hundred pins the first time cost;
-// a page calls it on an idle turn once it is built, before its pins come.
-void preparePinFaces(qreal devicePixelRatio);
+// Loading faces and glyphs was most of what drawing a few hundred pins the first time cost.
+// A page runs it on idle turns once it is built, before its pins come, one face a turn, so no
+// frame of its own waits for the whole of it.
+class PinFacePreparation {
+public:
+    explicit PinFacePreparation(qreal devicePixelRatio);
+
+    // Prepares the next face (the bodies last): true while some are left.
+    bool prepareNext();
+
+private:
+    struct Words {
+        QFont font;
+        QString characters;
+    };
+    qreal m_ratio;
+    MapPins::AuctionPinLook m_sample;
+    QList<Words> m_words;
+    qreal m_baseline = 0;
+    qsizetype m_next = 0;
+};
 
 // The small pointer under a pin: a triangle from the top middle to 4 px either side at 60 %
 // of the height, with a faint shadow, in `colour`.

@@ -136,9 +136,17 @@ RoventoMapsPage::RoventoMapsPage(QWidget *parent, RoventoMapsPageState *state) :
 
     m_shownSheetHeight = m_state->_sheetHeight;
     rebuild();
-    // The pins' faces, glyphs and bodies are loaded on the turn after the page is built, before
+    // The pins' faces, glyphs and bodies are loaded on the turns after the page is built, before
     // the market's lists come back, so the frame that first draws its pins only draws them.
-    QTimer::singleShot(0, this, [this] { DriverMapMarkers::preparePinFaces(devicePixelRatioF()); });
+    preparePinFacesSoon(std::make_shared<DriverMapMarkers::PinFacePreparation>(devicePixelRatioF()));
+}
+
+void RoventoMapsPage::preparePinFacesSoon(std::shared_ptr<DriverMapMarkers::PinFacePreparation> preparation)
+{
+    QTimer::singleShot(0, this, [this, preparation = std::move(preparation)]() mutable {
+        if (preparation->prepareNext())
+            preparePinFacesSoon(std::move(preparation));
+    });
 }
 
 void RoventoMapsPage::buildPanel()

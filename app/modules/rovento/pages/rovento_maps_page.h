@@ -15,6 +15,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QPointer>
+#include <memory>
 
 class MapFilterPanel;
 class MapView;
@@ -22,6 +23,9 @@ class QVariantAnimation;
 class VelkaroButton;
 class VelkaroTap;
 class VelkaroText;
+namespace DriverMapMarkers {
+class PinFacePreparation;
+}
 
 class RoventoMapsPage final : public AppView {
     Q_OBJECT
@@ -77,6 +81,8 @@ private:
     void layoutLayers();
     void followSheetHeight();
     void scheduleSettle();
+    // Prepares the pins' next face on the coming idle turn, and so on until all are ready.
+    void preparePinFacesSoon(std::shared_ptr<DriverMapMarkers::PinFacePreparation> preparation);
     void buildPanel();
     QWidget *buildButtons();
     QCoro::Task<void> openAuctionSheet(AuctionRecord auction, LatLng point);
