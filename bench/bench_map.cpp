@@ -31,7 +31,7 @@
 namespace {
 
 const LatLng berlin{52.520008, 13.404954};
-const QString tileTemplate = QStringLiteral("https://{s}.tiles.bench.example/{z}/{x}/{y}{r}.png");
+const QString tileTemplate = QStringLiteral("http://127.0.0.1:9/{s}/{z}/{x}/{y}{r}.png");
 
 QByteArray tilePng(const TileId &tile, int side)
 {
@@ -175,12 +175,14 @@ int main(int argc, char **argv)
     source.subdomains = {"a", "b", "c", "d"};
     source.highDensity = HighDensityTiles::ResolutionSuffix;
 
+    // The source is set once the cache is primed: a tile asked for before would go to the
+    // network (a closed port here: nothing leaves the machine) and not be read from the cache.
     MapView view;
     view.setTileLoader(&loader);
-    view.setTileSource(source);
     view.resize(1280, 800);
     view.show();
     primeDiskCache(cache.path(), source, view.devicePixelRatioF());
+    view.setTileSource(source);
 
     const MapPolyline line{route(), QColor(0x00, 0x7a, 0xff), 6};
     QList<MapPolyline> casing{{line.points, QColor(0, 0, 0, 51), 10}, {line.points, Qt::white, 7}, {line.points, Qt::black, 5}};
