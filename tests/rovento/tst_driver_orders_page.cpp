@@ -8,6 +8,7 @@
 #include "modules/rovento/orders/order_card_rules.h"
 #include "modules/rovento/pages/driver_order_card.h"
 #include "modules/rovento/pages/driver_orders_list.h"
+#include "modules/rovento/pages/kept_card_picture.h"
 #include "modules/rovento/pages/rovento_orders_page.h"
 #include "shared/services/app_localizations.h"
 #include "shared/services/app_settings.h"
@@ -356,6 +357,55 @@ private slots:
         AppearanceController::instance().scheduleApply();
         QTRY_COMPARE(AppearanceController::instance().textScale(), 1.0);
         QCOMPARE(picture(), before);
+    }
+
+    // A card scrolled into view is painted into the memory of a card that left: it must come
+    // out as the card painted into a new picture, nothing of the card before showing through.
+    void aCardPaintedIntoKeptMemoryIsTheCardPaintedAnew_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("2x") << 2.0;
+    }
+
+    void aCardPaintedIntoKeptMemoryIsTheCardPaintedAnew()
+    {
+        QFETCH(qreal, ratio);
+        const QSize size(173, 61);
+        const auto card = [](QPainter &painter, QRect rect) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(20, 40, 200, 90));
+            painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        };
+        QPixmap fresh(size * ratio);
+        fresh.setDevicePixelRatio(ratio);
+        fresh.fill(Qt::transparent);
+        {
+            QPainter painter(&fresh);
+            card(painter, QRect(QPoint(), size));
+        }
+
+        KeptCardPicture left;
+        const qint64 leftMemory =
+            left.at(size, ratio, true, [](QPainter &painter, QRect rect) { painter.fillRect(rect, Qt::red); }).cacheKey() >> 32;
+        left.drop();
+        KeptCardPicture entering;
+        const QPixmap &shown = entering.at(size, ratio, true, card);
+        QCOMPARE(shown.cacheKey() >> 32, leftMemory);   // the memory was the left card's
+        QCOMPARE(shown.devicePixelRatio(), ratio);
+        QCOMPARE(shown.toImage(), fresh.toImage());
+    }
+
+    void keptMemoryIsBounded()
+    {
+        QList<KeptCardPicture> cards(30);
+        for (int i = 0; i < cards.size(); ++i)
+            cards[i].at(QSize(1000, 300 + i), 1.0, true, [](QPainter &, QRect) {});
+        cards.clear();
+        QVERIFY(KeptCardPicture::spareCount() <= 8);
+        QVERIFY(KeptCardPicture::spareBytes() <= 16 * 1024 * 1024);
+        QVERIFY(KeptCardPicture::spareCount() > 0);
     }
 
     void aPageClosedWhileItLoads()

@@ -27,6 +27,52 @@ QWidget *filled(QColor colour, int height)
     return widget;
 }
 
+// The effect's look drawn from Qt's own picture of the source, taken anew every frame.
+class SourcePictureEffect final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    qreal opacity = 0.6;
+    QPointF offset{0, 12};
+
+    QRectF boundingRectFor(const QRectF &rect) const override { return rect.adjusted(-40, -40, 40, 40); }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        QPoint origin;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
+        const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+        const QPointF anchor(bounds.left() + bounds.width() * 0.5, bounds.top() + bounds.height() * 0.5);
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setOpacity(painter->opacity() * opacity);
+        painter->translate(offset + anchor);
+        painter->scale(0.9, 0.9);
+        painter->translate(-anchor);
+        painter->drawPixmap(origin, pixmap);
+        painter->restore();
+    }
+};
+
+// A section of two colours in a frame of another, drawn through `effect`, at `ratio`.
+QImage drawnThrough(QGraphicsEffect *effect, QColor inner, qreal ratio)
+{
+    QWidget frame;
+    frame.resize(260, 180);
+    QWidget *section = filled(Qt::yellow, 120);
+    section->setParent(&frame);
+    section->move(30, 20);
+    QWidget *part = filled(inner, 40);
+    part->setParent(section);
+    part->move(20, 30);
+    section->setGraphicsEffect(effect);
+    QPixmap picture(frame.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::white);
+    frame.render(&picture);
+    return picture.toImage();
+}
+
 QColor middleOf(QWidget *widget)
 {
     return widget->grab(QRect(0, 0, widget->width(), qMin(widget->height(), 400))).toImage().pixelColor(100, 50);
@@ -83,6 +129,43 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QVERIFY(tall->graphicsEffect());
         QCOMPARE(middleOf(tall), QColor(Qt::green));
+    }
+
+    // The picture is drawn into the memory of the last frame's: each frame shows the section as
+    // Qt's own picture of it shows it, at either pixel ratio, and nothing of the frame before.
+    void aSectionEnteringIsDrawnAsFromItsOwnPicture_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("2x") << 2.0;
+    }
+    void aSectionEnteringIsDrawnAsFromItsOwnPicture()
+    {
+        QFETCH(qreal, ratio);
+        auto *reference = new SourcePictureEffect;
+        const QImage expected = drawnThrough(reference, Qt::blue, ratio);
+        auto *effect = new TransformEffect;
+        effect->setLook(0.6, 0.9, QPointF(0.5, 0.5), QPointF(0, 12));
+        QWidget frame;
+        frame.resize(260, 180);
+        QWidget *section = filled(Qt::yellow, 120);
+        section->setParent(&frame);
+        section->move(30, 20);
+        QWidget *part = filled(Qt::red, 40);
+        part->setParent(section);
+        part->move(20, 30);
+        section->setGraphicsEffect(effect);
+        QPixmap picture(frame.size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        for (const QColor colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+            QPalette palette = part->palette();
+            palette.setColor(QPalette::Window, colour);
+            part->setPalette(palette);
+            picture.fill(Qt::white);
+            frame.render(&picture);
+        }
+        QCOMPARE(picture.toImage(), expected);
+        QVERIFY(expected != drawnThrough(new SourcePictureEffect, Qt::red, ratio));
     }
 
     void aNestedEffectIsDrawnInsideOneAtRest_data()

@@ -35,6 +35,7 @@ QRectF TransformEffect::boundingRectFor(const QRectF &rect) const
 
 void TransformEffect::drawAsItStands(QPainter *painter)
 {
+    m_picture = QPixmap();
     // drawSource() hands the widget the device this painter is open on, with no painter to share:
     // an effect nested inside it then opens a second painter on that device, which fails, and
     // its widget is not drawn. Rendering through this painter lets it share the painter.
@@ -62,7 +63,7 @@ void TransformEffect::draw(QPainter *painter)
     if (m_opacity <= 0 || sourceBoundingRect(Qt::LogicalCoordinates).isEmpty())
         return;
     QPoint origin;
-    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
+    const QPixmap &pixmap = pictureOfSource(painter, &origin);
     const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
     const QPointF anchor(bounds.left() + bounds.width() * m_anchor.x(), bounds.top() + bounds.height() * m_anchor.y());
     painter->save();
@@ -73,4 +74,25 @@ void TransformEffect::draw(QPainter *painter)
     painter->translate(-anchor);
     painter->drawPixmap(origin, pixmap);
     painter->restore();
+}
+
+const QPixmap &TransformEffect::pictureOfSource(QPainter *painter, QPoint *origin)
+{
+    auto *widget = qobject_cast<QWidget *>(parent());
+    if (!widget || widget->graphicsEffect() != this || !painter->device()) {
+        m_picture = sourcePixmap(Qt::LogicalCoordinates, origin, QGraphicsEffect::NoPad);
+        return m_picture;
+    }
+    // What sourcePixmap gives for a widget unpadded: its rectangle at the pixel ratio of the
+    // device painted on, cleared, the widget and its children rendered into it.
+    const qreal ratio = painter->device()->devicePixelRatio();
+    const QSize pixels = widget->size() * ratio;
+    // A picture someone else still holds would be copied, not drawn over.
+    if (m_picture.size() != pixels || !m_picture.isDetached())
+        m_picture = QPixmap(pixels);
+    m_picture.setDevicePixelRatio(ratio);
+    m_picture.fill(Qt::transparent);
+    widget->render(&m_picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    *origin = QPoint();
+    return m_picture;
 }

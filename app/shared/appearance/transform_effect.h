@@ -9,6 +9,7 @@
 #include "shared/appearance/staggered_entrance.h"
 
 #include <QGraphicsEffect>
+#include <QPixmap>
 #include <QPointF>
 
 class TransformEffect final : public QGraphicsEffect {
@@ -35,10 +36,16 @@ protected:
 
 private:
     void drawAsItStands(QPainter *painter);
+    // The widget's picture for this frame, as sourcePixmap takes it, drawn into the memory of
+    // the last frame's picture when it has the same size.
+    const QPixmap &pictureOfSource(QPainter *painter, QPoint *origin);
 
     qreal m_overflow;
     qreal m_opacity = 1;
     qreal m_scale = 1;
     QPointF m_anchor{0.5, 0.5};
     QPointF m_offset;
+    // Kept while the look changes: the system hands fresh memory out page by page on first
+    // write, and a picture taken anew every frame of an entrance paid that on every frame.
+    QPixmap m_picture;
 };
