@@ -1,5 +1,6 @@
 #include "shared/widgets/velkaro_paint.h"
 
+#include <QAbstractScrollArea>
 #include <QBackingStore>
 #include <QCache>
 #include <QColor>
@@ -153,6 +154,12 @@ Runs runsOf(qreal start, qreal end, int length, qreal radius, qreal penWidth, Qt
 } // namespace
 
 namespace VelkaroPaint {
+
+void fillViewportWithPage(QAbstractScrollArea *list)
+{
+    list->viewport()->setBackgroundRole(QPalette::Window);
+    list->viewport()->setAutoFillBackground(true);
+}
 
 void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal yRadius, Qt::SizeMode mode)
 {

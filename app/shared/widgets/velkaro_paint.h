@@ -17,6 +17,7 @@
 #include <QImage>
 #include <Qt>
 
+class QAbstractScrollArea;
 class QBrush;
 class QColor;
 class QPainter;
@@ -26,6 +27,12 @@ class QRectF;
 class QWidget;
 
 namespace VelkaroPaint {
+
+// Fills `list`'s viewport with the page's colour, the pixels the page beneath showed through it.
+// Being opaque, a scroll step moves what the viewport already shows and paints only the strip it
+// uncovers; through a see-through viewport every step painted the page and every row in view
+// again.
+void fillViewportWithPage(QAbstractScrollArea *list);
 
 // As QPainter::drawRoundedRect, with the painter's pen, brush and hints.
 void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal yRadius,

@@ -19,6 +19,7 @@
 #include "shared/widgets/velkaro_card_list.h"
 #include "shared/widgets/velkaro_card.h"
 #include "shared/widgets/velkaro_icon_view.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_swipe_action.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
@@ -89,11 +90,7 @@ OrdersPage::OrdersPage(QWidget *parent)
     };
     m_list = new VelkaroCardList(std::move(cards), this);
     m_list->setObjectName(u"ordersList"_s);
-    // The viewport is filled in the page's own colour (the pixels the page beneath showed
-    // through it), so a scroll step moves what is drawn and paints only the strip it uncovers;
-    // through a see-through viewport every step painted the page and every card in view again.
-    m_list->viewport()->setBackgroundRole(QPalette::Window);
-    m_list->viewport()->setAutoFillBackground(true);
+    VelkaroPaint::fillViewportWithPage(m_list);
     m_list->setContentMargins(QMargins(32, 32, 32, 80));
     m_list->setMaximumContentWidth(1080);
     m_list->setSpacing(cardSpacing);

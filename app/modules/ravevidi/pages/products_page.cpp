@@ -146,19 +146,6 @@ private:
     bool m_last = false;
 };
 
-// The list paints its viewport in the page's own colour (the same pixels the page beneath
-// showed through it), which lets the card list's scroll step move what is already drawn and
-// paint only the strip it uncovers; through a see-through viewport every step painted the page
-// and every row in view again.
-class ProductsList final : public VelkaroCardList {
-public:
-    explicit ProductsList(Cards cards) : VelkaroCardList(std::move(cards))
-    {
-        viewport()->setBackgroundRole(QPalette::Window);
-        viewport()->setAutoFillBackground(true);
-    }
-};
-
 } // namespace
 
 ProductsPage::ProductsPage(QWidget *parent)
@@ -182,7 +169,8 @@ ProductsPage::ProductsPage(QWidget *parent)
         return ProductsPageState::_productSelectionKey(*m_shown.at(row)) + u'#' + QString::number(row);
     };
     cards.tappable = false;   // the rows take their own taps and long presses
-    m_list = new ProductsList(std::move(cards));
+    m_list = new VelkaroCardList(std::move(cards));
+    VelkaroPaint::fillViewportWithPage(m_list);
     m_list->setObjectName(u"productsList"_s);
     m_list->setContentMargins(QMargins(32, 32, 32, 100));
     m_list->setMaximumContentWidth(1080);

@@ -11,6 +11,7 @@
 #include "shared/widgets/penvira_spinner.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_icon_view.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_text.h"
 #include "shared/widgets/velkaro_theme.h"
 
@@ -169,10 +170,7 @@ DriverOrdersListView::DriverOrdersListView(RoventoOrdersPageState *state, QStrin
     setViewportMargins(0, listTopSpace, 0, listBottomSpace);
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
-    // The viewport fills itself with the page's colour: being opaque, a scroll moves what it
-    // already shows and paints only the strip that comes into view.
-    viewport()->setBackgroundRole(QPalette::Window);
-    viewport()->setAutoFillBackground(true);
+    VelkaroPaint::fillViewportWithPage(this);
     QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
     m_clock.start();
     m_entranceTick->setInterval(16);

@@ -2,6 +2,7 @@
 
 #include "modules/rovento/orders/orders_page_state.h"
 #include "shared/services/app_settings.h"
+#include "shared/widgets/velkaro_paint.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,10 +53,7 @@ DriverRequestsListView::DriverRequestsListView(RoventoOrdersPageState *state, QW
     setLayoutMode(QListView::Batched);
     setBatchSize(40);
     setAttribute(Qt::WA_TranslucentBackground);
-    // The viewport fills itself with the page's colour: being opaque, a scroll moves what it
-    // already shows and paints only the strip that comes into view.
-    viewport()->setBackgroundRole(QPalette::Window);
-    viewport()->setAutoFillBackground(true);
+    VelkaroPaint::fillViewportWithPage(this);
     QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
 }
 

@@ -18,6 +18,7 @@
 #include "shared/widgets/top_notification.h"
 #include "shared/widgets/velkaro_button.h"
 #include "shared/widgets/velkaro_card_list.h"
+#include "shared/widgets/velkaro_paint.h"
 #include "shared/widgets/velkaro_text.h"
 
 #include <QGraphicsOpacityEffect>
@@ -132,10 +133,7 @@ RoventoMessagesPage::RoventoMessagesPage(QWidget *parent)
     m_list->setMaximumContentWidth(messagesMaxWidth);
     m_list->setContentMargins(QMargins(20, 0, 20, 20));
     m_list->setSpacing(0);
-    // The viewport fills itself with the page's colour: being opaque, a scroll moves what it
-    // already shows and paints only the strip that comes into view.
-    m_list->viewport()->setBackgroundRole(QPalette::Window);
-    m_list->viewport()->setAutoFillBackground(true);
+    VelkaroPaint::fillViewportWithPage(m_list);
     // 400 ms each, 80 ms apart, at most 400 ms late (the assistant card above enters with them).
     m_list->setEntrance(400ms, 80ms);
     auto *listHeader = new QWidget;
