@@ -70,6 +70,7 @@ OrdersPage::OrdersPage(QWidget *parent)
       m_entrance(new PageEntrance(entranceDelay, entranceDuration, entranceStagger, this))
 {
     setObjectName(u"OrdersPage"_s);
+    m_looks.setMaxCost(maxKeptLooks);
     setAutoFillBackground(true);
     VelkaroCardList::Cards cards;
     cards.create = [this] { return makeCard(); };
@@ -260,9 +261,12 @@ const OrderCard::Look &OrdersPage::lookFor(const OrderRef &order)
     const bool pinned = m_state->isPinned(*order);
     const bool isNew = m_state->isNew(*order);
     // Bounded: a scroll through a list of tens of thousands would keep a look for each.
-    if (m_looks.size() >= maxKeptLooks && !m_looks.contains(order.get()))
-        m_looks.clear();
-    CachedLook &cached = m_looks[order.get()];
+    CachedLook *kept = m_looks.object(order.get());
+    if (kept == nullptr) {
+        kept = new CachedLook;
+        m_looks.insert(order.get(), kept);
+    }
+    CachedLook &cached = *kept;
     const bool sameRecord = !cached.record.owner_before(order) && !order.owner_before(cached.record)
                             && !cached.record.expired();
     if (!sameRecord || cached.revision != order->revision() || cached.generation != m_lookGeneration
@@ -309,8 +313,12 @@ void OrdersPage::refreshList()
         return;
     }
     // Looks of records the state no longer holds go (a reload brings new records).
-    if (m_looks.size() > std::min(m_state->_orders.size() + 256, maxKeptLooks / 2))
-        m_looks.removeIf([](const auto &entry) { return entry.value().record.expired(); });
+    if (m_looks.size() > std::min(m_state->_orders.size() + 256, maxKeptLooks / 2)) {
+        for (const MerchantOrderRecord *record : m_looks.keys()) {
+            if (m_looks.object(record)->record.expired())
+                m_looks.remove(record);
+        }
+    }
     m_shownRevisions.resize(m_shown.size());
     for (qsizetype i = 0; i < m_shown.size(); ++i)
         m_shownRevisions[i] = m_shown[i]->revision();

@@ -8,6 +8,8 @@
 #include "modules/ravevidi/orders/orders_page_state.h"
 #include "shared/appearance/app_view.h"
 
+#include <QCache>
+
 class FilterChips;
 class RevenueSummary;
 class PageEntrance;
@@ -72,7 +74,9 @@ private:
         bool isNew = false;
         OrderCard::Look look;
     };
-    QHash<const MerchantOrderRecord *, CachedLook> m_looks;
+    // The least recently bound go first, one for each new one: a scroll through a long list
+    // never drops the whole cache in one frame.
+    QCache<const MerchantOrderRecord *, CachedLook> m_looks;
     // Amounts as the settings write money: a merchant's orders share a few dozen amounts.
     QHash<double, QString> m_moneyTexts;
     int m_lookGeneration = 0;
