@@ -6,6 +6,15 @@
 #include <QCoroTask>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
@@ -23,6 +32,83 @@ HttpRequest requestTo(const FakeServer &server, const QString &path, QByteArray 
     request.url = QUrl(server.origin() + path);
     return request;
 }
+
+// Answers one request with a long body from a thread of its own, so the answer arrives while
+// the UI thread is held.
+class LongAnswerServer {
+public:
+    explicit LongAnswerServer(qsizetype bodyBytes) : m_listener(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length);
+        ::listen(m_listener, 1);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, bodyBytes] { answer(bodyBytes); });
+    }
+    ~LongAnswerServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api/long").arg(m_port)); }
+    bool asked() const { return m_asked; }
+    bool written() const { return m_written; }
+
+private:
+    void answer(qsizetype bodyBytes)
+    {
+        const int connection = ::accept(m_listener, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        QByteArray request;
+        char buffer[4096];
+        while (!request.contains("\r\n\r\n")) {
+            const ssize_t read = ::read(connection, buffer, sizeof buffer);
+            if (read <= 0)
+                break;
+            request.append(buffer, read);
+        }
+        m_asked = true;
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                                  + QByteArray::number(bodyBytes) + "\r\n\r\n" + QByteArray(bodyBytes, 'x');
+        for (qsizetype sent = 0; sent < answer.size();) {
+            const ssize_t wrote = ::write(connection, answer.constData() + sent, size_t(answer.size() - sent));
+            if (wrote <= 0)
+                break;
+            sent += wrote;
+        }
+        m_written = true;
+        // Held open until the client lets go, as a server keeping the connection alive does.
+        while (::read(connection, buffer, sizeof buffer) > 0) {
+        }
+        ::close(connection);
+    }
+
+    int m_listener;
+    quint16 m_port = 0;
+    std::atomic<bool> m_asked = false;
+    std::atomic<bool> m_written = false;
+    std::thread m_thread;
+};
+
+// Sees the application's own posted calls: a turn an exchange waits for.
+class TurnWatcher : public QObject {
+public:
+    bool seen = false;
+    bool eventFilter(QObject *target, QEvent *event) override
+    {
+        if (target == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
+            seen = true;
+        return false;
+    }
+};
+
+constexpr char endingChildVariable[] = "PENVIRA_TEST_APPLICATION_ENDS_MID_ANSWER";
 
 } // namespace
 
@@ -483,6 +569,52 @@ private slots:
         QVERIFY(!response.isOk());
         QCOMPARE(response.header("retry-after"), QByteArray("30"));
         QCOMPARE(response.jsonObject()->value("message").toString(), QString("maintenance"));
+    }
+
+    // The application ends (a user quits) while a long answer is still read a piece per turn:
+    // the network goes with it, and the exchange, woken once more, lets go of its answer.
+    void applicationEndingMidAnswerLetsTheExchangeGo()
+    {
+        if (!qEnvironmentVariableIsSet(endingChildVariable)) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(endingChildVariable), QStringLiteral("1"));
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("applicationEndingMidAnswerLetsTheExchangeGo")});
+            QVERIFY(child.waitForFinished(120000));
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+            return;
+        }
+
+        // Thirty-two pieces of a megabyte: far more turns than the end of the suite takes.
+        constexpr qsizetype bodyBytes = 32 * 1024 * 1024;
+        static LongAnswerServer server(bodyBytes);
+        HttpRequest request;
+        request.url = server.url();
+        request.maxBodyBytes = 2 * bodyBytes;
+        // Kept past the application, as a page's request would be at its end.
+        static std::optional<QCoro::Task<HttpResponse>> exchange;
+        exchange.emplace(Http::send(request));
+        // The whole answer comes in while the UI thread is held, so most of it waits to be read
+        // after the reply has finished.
+        QTRY_VERIFY_WITH_TIMEOUT(server.asked(), 30000);
+        QDeadlineTimer deadline(30s);
+        while (!server.written() && !deadline.hasExpired())
+            QThread::msleep(5);
+        QVERIFY(server.written());
+        QThread::msleep(200);
+        TurnWatcher watcher;
+        QCoreApplication::instance()->installEventFilter(&watcher);
+        // One turn at a time, so it stops at the first of the exchange's turns.
+        deadline.setRemainingTime(30s);
+        while (!watcher.seen && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+        QVERIFY(watcher.seen);
+        QCoreApplication::instance()->removeEventFilter(&watcher);
+        QVERIFY(!exchange->isReady());
+        // Ends here, and the application after the suite, with the exchange between two turns.
     }
 
     void refusedConnectionGivesErrorText()

@@ -20,7 +20,6 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -151,16 +150,28 @@ QString tooLargeText(qint64 limit)
     return QStringLiteral("Answer refused: its body is larger than %1 bytes").arg(limit);
 }
 
-// The reply's lambdas point into the coroutine's frame: cut them before the frame goes, even
-// when the awaiting task is dropped half-way.
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const
+// The exchange's hold on its reply. The reply's lambdas point into the coroutine's frame: they
+// are cut before the frame goes, even when the awaiting task is dropped half-way. The manager
+// deletes its replies when it goes, at the end of the application, and an exchange reading a
+// long body a piece per turn can be woken after that: it then finds the reply gone.
+class HeldReply {
+public:
+    explicit HeldReply(QNetworkReply *reply) : m_reply(reply) {}
+    HeldReply(const HeldReply &) = delete;
+    HeldReply &operator=(const HeldReply &) = delete;
+    ~HeldReply()
     {
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
+        if (!m_reply)
+            return;
+        QObject::disconnect(m_reply, nullptr, nullptr, nullptr);
+        if (!m_reply->isFinished())
+            m_reply->abort();
+        m_reply->deleteLater();
     }
+    bool gone() const { return m_reply.isNull(); }
+
+private:
+    QPointer<QNetworkReply> m_reply;
 };
 
 } // namespace
@@ -356,7 +367,7 @@ QCoro::Task<HttpResponse> exchange(const HttpRequest &request, bool carriesToken
     } else {
         rawReply = manager().sendCustomRequest(networkRequest, request.method, body);
     }
-    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(rawReply);
+    const HeldReply held(rawReply);
 
     QByteArray received;
     // The body is taken as it arrives, so a bound on it also bounds what the process holds.
@@ -431,6 +442,11 @@ QCoro::Task<HttpResponse> exchange(const HttpRequest &request, bool carriesToken
         if (rawReply->bytesAvailable() <= 0)
             break;
         co_await Async::nextTurn();
+        if (held.gone()) {
+            HttpResponse cut;
+            cut.errorText = QStringLiteral("No HTTP answer");
+            co_return cut;
+        }
     }
     response.body = std::move(received);
     co_return response;
