@@ -155,6 +155,32 @@ bool hasToken(const AppSettings &settings)
     return settings.authToken.has_value() && !settings.authToken->isEmpty();
 }
 
+// The kit's fonts, whose first use reads the system's font configuration and lists every font
+// on the machine: on a worker, so the UI thread does not wait for it.
+bool fontsRegistering = false;
+
+void registerFontsAside()
+{
+    if (!std::exchange(fontsRegistering, true))
+        Async::runAside([] { VelkaroTheme::registerFonts(); });
+}
+
+// Once the first screen is drawn, the kit's other faces (weights, icons) open, so that a later
+// banner or icon does not wait for them. A first screen that draws no text (the splash screen)
+// left the fonts unregistered: they register now, on a worker, and the faces open once they
+// are in; a screen that needs them sooner waits for the worker.
+void prepareFontsAfterFirstFrame()
+{
+    if (std::exchange(fontsRegistering, true)) {
+        VelkaroTheme::prepareFaces();
+        return;
+    }
+    Async::runAside([] {
+        VelkaroTheme::registerFonts();
+        QMetaObject::invokeMethod(qApp, &VelkaroTheme::prepareFaces, Qt::QueuedConnection);
+    });
+}
+
 // Runs `work` once, on the event loop's turn after `widget` has first been painted.
 class AfterFirstPaint final : public QObject {
 public:
@@ -250,18 +276,30 @@ QCoro::Task<void> MyAppState::_loadUserData()
     });
 }
 
+InitialScreen MyAppState::initialScreenFor(const AppSettings &settings)
+{
+    if (hasToken(settings))
+        return InitialScreen::AutoLogin;
+    if (settings.onboardingCompleted || !settings.storedAccounts().isEmpty())
+        return InitialScreen::Login;
+    return InitialScreen::Splash;
+}
+
 InitialScreen MyAppState::_getInitialRoute(const AppSettings &settings)
 {
-    if (hasToken(settings)) {
+    const InitialScreen screen = initialScreenFor(settings);
+    switch (screen) {
+    case InitialScreen::AutoLogin:
         consoleLine(QStringLiteral("[DEBUG] App Start: Token found, showing AutoLoginPage"));
-        return InitialScreen::AutoLogin;
-    }
-    if (settings.onboardingCompleted || !settings.storedAccounts().isEmpty()) {
+        break;
+    case InitialScreen::Login:
         consoleLine(QStringLiteral("[DEBUG] App Start: No token, showing LoginPage"));
-        return InitialScreen::Login;
+        break;
+    case InitialScreen::Splash:
+        consoleLine(QStringLiteral("🔍 App Start: Showing Onboarding"));
+        break;
     }
-    consoleLine(QStringLiteral("🔍 App Start: Showing Onboarding"));
-    return InitialScreen::Splash;
+    return screen;
 }
 
 void MyAppState::_onSettingsChanged()
@@ -335,9 +373,13 @@ void MyApp::rebuild()
         return;
     // The first build with the settings: theme, language and text size before any page exists.
     AppearanceController::instance().apply();
+    const InitialScreen initial = *m_state->_initialPage;
+    // Every first screen but the splash screen draws text, its plain Qt widgets in the
+    // application font: the fonts are in before it is built (the worker has mostly done it).
+    if (initial != InitialScreen::Splash)
+        VelkaroTheme::registerFonts();
     m_navigator = new Navigator(this);
     m_navigator->setObjectName(QStringLiteral("rootNavigator"));
-    const InitialScreen initial = *m_state->_initialPage;
     m_navigator->setRouteFactory([initial](const RouteSettings &settings) { return generateRoute(settings, initial); });
     m_navigator->pushNamed(QStringLiteral("/"));
     m_stack->addWidget(m_navigator);
@@ -345,9 +387,10 @@ void MyApp::rebuild()
     m_stack->removeWidget(m_loadingView);
     m_loadingView->deleteLater();
     m_loadingView = nullptr;
-    // The kit's other font faces (weights, icons) open once the first screen is drawn, so that
-    // its first frame does not wait for them and a later banner or icon does not either.
-    new AfterFirstPaint(m_navigator, &VelkaroTheme::prepareFaces);
+    // The page itself: an opaque page (the splash screen) covers the navigator, which then
+    // gets no paint of its own.
+    QWidget *firstPage = m_navigator->currentPage();
+    new AfterFirstPaint(firstPage ? firstPage : m_navigator, &prepareFontsAfterFirstFrame);
     retranslate();
     emit firstScreenShown();
 }
@@ -361,16 +404,6 @@ void MyApp::retranslate()
 // --- start-up -----------------------------------------------------------------------------
 
 namespace {
-
-// The kit's fonts, whose first use reads the system's font configuration and lists every font
-// on the machine: on a worker, from the start, so neither the loading view nor the first
-// screen waits for it on the UI thread.
-void warmFontDatabase()
-{
-    static bool started = false;
-    if (!std::exchange(started, true))
-        Async::runAside([] { VelkaroTheme::baseFont(); });
-}
 
 // The logos the first screen draws, decoded while the keyring and the backend are awaited
 // (the window waits idle then); pixmaps belong to the UI thread.
@@ -388,7 +421,11 @@ QCoro::Task<void> runApplication(QWidget *window)
     auto *userData = new UserDataLoad;
     userData->start();
     const auto dropLoad = qScopeGuard([&userData] { delete userData; });
-    warmFontDatabase();
+    // The fonts register from the start while the window opens and the keyring is awaited,
+    // unless the settings are in already and the first screen is the splash screen, which
+    // draws no text: its start leaves the font configuration unread until after its frame.
+    if (!userData->isFinished() || MyAppState::initialScreenFor(AppSettings::instance()) != InitialScreen::Splash)
+        registerFontsAside();
 
     QPointer<QWidget> guard(window);
     prepareWindow(*window);

@@ -33,6 +33,8 @@ public:
     void start();
     // The load's result, starting it when nobody has.
     QCoro::Task<SessionResult> result();
+    // The settings are loaded (a start that needs no keyring has them at once).
+    bool isFinished() const { return m_done; }
 
 signals:
     void finished();
@@ -58,7 +60,9 @@ public:
     std::optional<InitialScreen> _initialPage;
 
     // A stored token gives the automatic login; a finished onboarding or a remembered account
-    // the sign-in screen; anything else the splash screen. Prints which one it chose.
+    // the sign-in screen; anything else the splash screen.
+    static InitialScreen initialScreenFor(const AppSettings &settings);
+    // initialScreenFor, printing which one it chose.
     static InitialScreen _getInitialRoute(const AppSettings &settings);
 
 signals:

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include "platform/absence_aware_secure_store.h"
 #include "platform/clock.h"
 #include "platform/device_locale.h"
 #include "platform/device_owner_auth.h"
@@ -95,7 +96,13 @@ bool DeviceLocale::prefersDark() const
 namespace Platform {
 
 PreferenceStore &preferences() { return lazy<PreferenceStore, SettingsPreferenceStore>(services().preferences); }
-SecureStore &secureStore() { return lazy<SecureStore, KeychainSecureStore>(services().secureStore); }
+SecureStore &secureStore()
+{
+    if (!services().secureStore)
+        services().secureStore = std::make_unique<AbsenceAwareSecureStore>(std::make_unique<KeychainSecureStore>(),
+                                                                           [] () -> PreferenceStore & { return preferences(); });
+    return *services().secureStore;
+}
 Clock &clock() { return lazy<Clock, SystemClock>(services().clock); }
 Haptics &haptics() { return lazy<Haptics, Haptics>(services().haptics); }
 DeviceLocale &deviceLocale() { return lazy<DeviceLocale, DeviceLocale>(services().deviceLocale); }

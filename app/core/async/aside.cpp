@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QPointer>
 #include <QThread>
 
 namespace {
@@ -30,6 +31,13 @@ void Async::runAside(std::function<void()> work)
     }
     if (running().isEmpty())
         qAddPostRoutine(joinAll);
+    // The clean-up runs after the GUI has taken down its own parts (the font database, the
+    // display's plugin): a thread still using them is waited for once the event loop has ended.
+    static QPointer<QCoreApplication> joinsAtQuit;
+    if (joinsAtQuit != QCoreApplication::instance()) {
+        joinsAtQuit = QCoreApplication::instance();
+        QObject::connect(joinsAtQuit, &QCoreApplication::aboutToQuit, joinsAtQuit, joinAll);
+    }
     QThread *thread = QThread::create(std::move(work));
     running() << thread;
     thread->start();

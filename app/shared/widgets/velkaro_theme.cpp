@@ -30,7 +30,7 @@ const QStringList &textFamilies()
 // system (fonts-material-design-icons-iconfont), by path where fontconfig does not list it.
 // Once per process, from whichever thread asks first (the start-up warms it on a worker): the
 // font database is thread-safe, and a second caller waits until the first has finished.
-void registerFonts()
+void registerKitFonts()
 {
     static std::once_flag registered;
     std::call_once(registered, [] {
@@ -53,9 +53,9 @@ void registerFonts()
 // Qt measures fonts in points; the kit in logical pixels at the standard 96 dpi.
 constexpr qreal pointsPerPixel = 72.0 / 96.0;
 
-QFont textFont(qreal px, int weight, qreal letterSpacing, qreal scale)
+// The font as a description: making one registers no font file.
+QFont describedFont(qreal px, int weight, qreal letterSpacing, qreal scale)
 {
-    registerFonts();
     // A font made anew looks its face up in the font database again at its first measurement
     // (most of a text's sizing on a page that builds a hundred of them); a copy of a font already
     // made shares the face it found. The kit draws with a few dozen sizes and weights. Per
@@ -83,6 +83,12 @@ QFont textFont(qreal px, int weight, qreal letterSpacing, qreal scale)
         kept.removeFirst();
     kept.append({px, weight, letterSpacing, scale, font});
     return font;
+}
+
+QFont textFont(qreal px, int weight, qreal letterSpacing, qreal scale)
+{
+    registerKitFonts();
+    return describedFont(px, weight, letterSpacing, scale);
 }
 
 } // namespace
@@ -209,12 +215,17 @@ QFont VelkaroTheme::font(qreal px, int weight, qreal letterSpacing)
 
 QFont VelkaroTheme::baseFont()
 {
-    return textFont(baseFontSize, 400, 0, 1.0);
+    return describedFont(baseFontSize, 400, 0, 1.0);
+}
+
+void VelkaroTheme::registerFonts()
+{
+    registerKitFonts();
 }
 
 QFont VelkaroTheme::iconFont(qreal px)
 {
-    registerFonts();
+    registerKitFonts();
     QFont font(iconFamily);
     font.setPointSizeF(qMax(0.5, px * pointsPerPixel));
     return font;

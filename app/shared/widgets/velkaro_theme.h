@@ -92,9 +92,16 @@ public:
     static VelkaroTextStyle inputStyle(const QWidget *context);    // 16, 500, -0.2, ink
     static VelkaroTextStyle inputHintStyle(const QWidget *context); // as input, hint at 0.3
     // The application font at a text scale of 1: plain Qt widgets and text without a style of
-    // its own (the appearance controller scales it).
+    // its own (the appearance controller scales it). A description only: unlike the kit's other
+    // fonts, making it registers no font file (see registerFonts).
     static constexpr qreal baseFontSize = 14;
     static QFont baseFont();
+    // Registers the kit's font files, once per process; a second caller waits until the first
+    // has finished. Its first call reads the system's font configuration, the largest part of
+    // the work. Every kit font but baseFont() registers them before it is made; a screen whose
+    // plain Qt widgets measure text in the application font has them registered before it is
+    // built, so that none of them settles on a fallback face.
+    static void registerFonts();
     // The text scale in force (the "text size" setting; 1 before any setting is applied).
     static qreal textScale();
     // A font of the kit's families at `px` logical pixels × the text scale.
