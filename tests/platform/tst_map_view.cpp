@@ -616,6 +616,51 @@ private slots:
         m_view->removeEventFilter(&watch);
     }
 
+    // A shown view paints the pictures of a new list's markers in view as the list comes, so the
+    // frame that first shows them only copies them; a marker out of view waits until it is in
+    // view, and a hidden view paints nothing until it is drawn.
+    void aShownViewPaintsANewListAsItComes()
+    {
+        int paints = 0;
+        const MapCamera &camera = m_view->controller()->camera();
+        const auto placed = [&](const QString &key, QPointF screen, QColor color) {
+            MapMarker made;
+            made.key = key;
+            made.point = camera.toLatLng(screen);
+            made.size = {20, 20};
+            made.look = color.name();
+            made.paint = [&paints, color](QPainter &painter, const QRectF &box) {
+                ++paints;
+                painter.fillRect(box, color);
+            };
+            return made;
+        };
+        const QList<MapMarker> markers{placed(u"a"_s, {100, 100}, Qt::red), placed(u"b"_s, {300, 200}, Qt::blue),
+                                       placed(u"far"_s, {850, 200}, Qt::green)};
+        m_view->setMarkers(markers);
+        QCOMPARE(paints, 2);
+        QImage frame = m_view->grab().toImage();
+        QCOMPARE(paints, 2);
+        QCOMPARE(frame.pixelColor(100, 100), QColor(Qt::red));
+        QCOMPARE(frame.pixelColor(300, 200), QColor(Qt::blue));
+        m_view->controller()->move(camera.toLatLng({700, 150}), camera.zoom);
+        frame = m_view->grab().toImage();
+        QCOMPARE(paints, 3);
+        QCOMPARE(frame.pixelColor(350, 200), QColor(Qt::green));
+
+        MapView hidden;
+        hidden.controller()->move(munich, 13);
+        hidden.resize(400, 300);
+        paints = 0;
+        MapMarker centred = placed(u"a"_s, {}, Qt::red);
+        centred.point = munich;
+        hidden.setMarkers({centred});
+        QCOMPARE(paints, 0);
+        frame = hidden.grab().toImage();
+        QCOMPARE(paints, 1);
+        QCOMPARE(frame.pixelColor(200, 150), QColor(Qt::red));
+    }
+
     void markersPaintedTogetherStayInTheirOwnBoxes_data()
     {
         QTest::addColumn<qreal>("ratio");
