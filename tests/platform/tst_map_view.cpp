@@ -616,6 +616,51 @@ private slots:
         m_view->removeEventFilter(&watch);
     }
 
+    // A shown view paints the pictures of a new list's markers in view as the list comes, so the
+    // frame that first shows them only copies them; a marker out of view waits until it is in
+    // view, and a hidden view paints nothing until it is drawn.
+    void aShownViewPaintsANewListAsItComes()
+    {
+        int paints = 0;
+        const MapCamera &camera = m_view->controller()->camera();
+        const auto placed = [&](const QString &key, QPointF screen, QColor color) {
+            MapMarker made;
+            made.key = key;
+            made.point = camera.toLatLng(screen);
+            made.size = {20, 20};
+            made.look = color.name();
+            made.paint = [&paints, color](QPainter &painter, const QRectF &box) {
+                ++paints;
+                painter.fillRect(box, color);
+            };
+            return made;
+        };
+        const QList<MapMarker> markers{placed(u"a"_s, {100, 100}, Qt::red), placed(u"b"_s, {300, 200}, Qt::blue),
+                                       placed(u"far"_s, {850, 200}, Qt::green)};
+        m_view->setMarkers(markers);
+        QCOMPARE(paints, 2);
+        QImage frame = m_view->grab().toImage();
+        QCOMPARE(paints, 2);
+        QCOMPARE(frame.pixelColor(100, 100), QColor(Qt::red));
+        QCOMPARE(frame.pixelColor(300, 200), QColor(Qt::blue));
+        m_view->controller()->move(camera.toLatLng({700, 150}), camera.zoom);
+        frame = m_view->grab().toImage();
+        QCOMPARE(paints, 3);
+        QCOMPARE(frame.pixelColor(350, 200), QColor(Qt::green));
+
+        MapView hidden;
+        hidden.controller()->move(munich, 13);
+        hidden.resize(400, 300);
+        paints = 0;
+        MapMarker centred = placed(u"a"_s, {}, Qt::red);
+        centred.point = munich;
+        hidden.setMarkers({centred});
+        QCOMPARE(paints, 0);
+        frame = hidden.grab().toImage();
+        QCOMPARE(paints, 1);
+        QCOMPARE(frame.pixelColor(200, 150), QColor(Qt::red));
+    }
+
     void markersPaintedTogetherStayInTheirOwnBoxes_data()
     {
         QTest::addColumn<qreal>("ratio");
@@ -661,7 +706,7 @@ private slots:
     void clearPicturesStartClearAndGoWhole_data()
     {
         QTest::addColumn<QSize>("size");
-        QTest::newRow("a line piece") << QSize(128, 128);
+        QTest::newRow("a line block") << QSize(128, 128);
         QTest::newRow("a sheet of a few hundred markers") << QSize(1024, 1100);
     }
     void clearPicturesStartClearAndGoWhole()
@@ -988,13 +1033,13 @@ private slots:
         QCOMPARE(frame.pixelColor(0, 0), background);
     }
 
-    void linesKeptInPiecesLookAsStrokedDirectly_data()
+    void linesKeptInBlocksLookAsStrokedDirectly_data()
     {
         QTest::addColumn<double>("rotation");
         QTest::newRow("north up") << 0.0;
         QTest::newRow("turned") << 33.0;
     }
-    void linesKeptInPiecesLookAsStrokedDirectly()
+    void linesKeptInBlocksLookAsStrokedDirectly()
     {
         QFETCH(double, rotation);
         m_view->controller()->rotate(rotation);
@@ -1012,18 +1057,18 @@ private slots:
         m_view->setPolylines({casing, line});
         m_view->controller()->setZoom(13.5);   // a zoom that just moved: stroked directly
         const QImage direct = m_view->grab().toImage();
-        const QImage pieces = m_view->grab().toImage();   // the same zoom again: from pieces
+        const QImage blocks = m_view->grab().toImage();   // the same zoom again: from blocks
         int differing = 0, white = 0;
         for (int y = 0; y < direct.height(); ++y) {
             for (int x = 0; x < direct.width(); ++x) {
-                const QColor a = direct.pixelColor(x, y), b = pieces.pixelColor(x, y);
+                const QColor a = direct.pixelColor(x, y), b = blocks.pixelColor(x, y);
                 const int difference = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
                                                  std::abs(a.blue() - b.blue())});
                 differing += difference > 48 ? 1 : 0;
                 white += b == QColor(Qt::white) ? 1 : 0;
             }
         }
-        // Pieces sit on whole device pixels (as tiles do) and turned ones are resampled: their
+        // Blocks sit on whole device pixels (as tiles do) and turned ones are resampled: their
         // edges may shift by a fraction of a pixel, nothing more.
         QVERIFY2(differing < direct.width() * direct.height() / (rotation == 0 ? 2000 : 100), qPrintable(QString::number(differing)));
         QVERIFY2(white > 1000, qPrintable(QString::number(white)));   // the line is there at all
@@ -1102,15 +1147,15 @@ private slots:
         QVERIFY2(drawn > frame.width() * frame.height() / 20, qPrintable(QString::number(drawn)));
     }
 
-    // A line over the whole view makes many pieces in one frame, the kept ones growing while
+    // A line over the whole view makes many blocks in one frame, the kept ones growing while
     // the frame lays them out: each is copied where it belongs, turned or not.
-    void aLineOverTheWholeViewIsCopiedPieceByPiece_data()
+    void aLineOverTheWholeViewIsCopiedBlockByBlock_data()
     {
         QTest::addColumn<double>("rotation");
         QTest::newRow("north up") << 0.0;
         QTest::newRow("turned") << 21.0;
     }
-    void aLineOverTheWholeViewIsCopiedPieceByPiece()
+    void aLineOverTheWholeViewIsCopiedBlockByBlock()
     {
         QFETCH(double, rotation);
         m_view->resize(1200, 900);
@@ -1126,11 +1171,11 @@ private slots:
         m_view->setPolylines({line});
         m_view->controller()->setZoom(13.5);
         const QImage direct = m_view->grab().toImage();
-        const QImage pieces = m_view->grab().toImage();
+        const QImage blocks = m_view->grab().toImage();
         int white = 0, differing = 0;
-        for (int y = 0; y < pieces.height(); y += 3) {
-            for (int x = 0; x < pieces.width(); x += 3) {
-                const QColor a = direct.pixelColor(x, y), b = pieces.pixelColor(x, y);
+        for (int y = 0; y < blocks.height(); y += 3) {
+            for (int x = 0; x < blocks.width(); x += 3) {
+                const QColor a = direct.pixelColor(x, y), b = blocks.pixelColor(x, y);
                 white += b == QColor(Qt::white) ? 1 : 0;
                 differing += std::abs(a.red() - b.red()) > 48 ? 1 : 0;
             }
@@ -1237,14 +1282,14 @@ private slots:
     }
 
     // A route that draws itself is set again every frame with points added at its end: the
-    // pieces it has not reached are kept, and what shows is what the whole line set afresh shows.
-    void aGrowingLineStrokesOnlyThePiecesItReaches_data()
+    // blocks it has not reached are kept, and what shows is what the whole line set afresh shows.
+    void aGrowingLineStrokesOnlyTheBlocksItReaches_data()
     {
         QTest::addColumn<double>("rotation");
         QTest::newRow("north up") << 0.0;
         QTest::newRow("turned") << 33.0;
     }
-    void aGrowingLineStrokesOnlyThePiecesItReaches()
+    void aGrowingLineStrokesOnlyTheBlocksItReaches()
     {
         QFETCH(double, rotation);
         const MapCamera camera = linesCamera(13, rotation, QSizeF(400, 300));
@@ -1271,31 +1316,31 @@ private slots:
         frame(growing);
         // Within one thinned run of points, across runs, and on to the end.
         for (const qsizetype count : {50, 129, 300, 301, 470, 560, 601}) {
-            const int before = growing.piecesStroked();
+            const int before = growing.blocksStroked();
             growing.setLines(linesUpTo(count));
             const QImage grown = frame(growing);
             MapLineLayer fresh;
             fresh.setLines(linesUpTo(count));
             frame(fresh);   // the first frame after a fresh set is stroked directly
             QVERIFY2(grown == frame(fresh), qPrintable(QString::number(count)));
-            const int restroked = growing.piecesStroked() - before;
-            // The tail reaches a few pieces; the line set afresh strokes every one it crosses.
+            const int restroked = growing.blocksStroked() - before;
+            // The tail reaches a few blocks; the line set afresh strokes every one it crosses.
             if (count >= 560)
-                QVERIFY2(restroked < fresh.piecesStroked(),
-                         qPrintable(QString::number(restroked) + u'/' + QString::number(fresh.piecesStroked())));
+                QVERIFY2(restroked < fresh.blocksStroked(),
+                         qPrintable(QString::number(restroked) + u'/' + QString::number(fresh.blocksStroked())));
         }
         // The same lines again: nothing to stroke.
         QImage kept;
-        for (int settle = 0; settle < 12; ++settle)   // the pieces around the view are made ahead, a few a frame
+        for (int settle = 0; settle < 12; ++settle)   // the blocks around the view are made ahead, a few a frame
             kept = frame(growing);
-        const int before = growing.piecesStroked();
+        const int before = growing.blocksStroked();
         growing.setLines(linesUpTo(601));
         QCOMPARE(frame(growing), kept);
-        QCOMPARE(growing.piecesStroked(), before);
+        QCOMPARE(growing.blocksStroked(), before);
     }
 
     // A view panned a long way off its line, over many places no line crosses, and back the
-    // same way: the pieces stroked on the way out are still there on the way back, and the
+    // same way: the blocks stroked on the way out are still there on the way back, and the
     // view shows what it showed before.
     void aLinePannedAwayAndBackIsNotStrokedAgain_data()
     {
@@ -1315,31 +1360,31 @@ private slots:
         MapLineLayer layer;
         layer.setLines({line});
         QImage before;
-        for (int settle = 0; settle < 12; ++settle)   // stroked directly, then in pieces made ahead
+        for (int settle = 0; settle < 12; ++settle)   // stroked directly, then in blocks made ahead
             before = linesFrame(layer, start);
         QList<MapCamera> way{start};
         for (int step = 1; step <= 80; ++step)
             way.append(way.last().pannedBy(QPointF(step % 2 ? 7 : -5, 24)));
         for (const MapCamera &camera : std::as_const(way))
             linesFrame(layer, camera);
-        const int strokedOut = layer.piecesStroked();
+        const int strokedOut = layer.blocksStroked();
         QImage back;
         for (auto it = way.crbegin(); it != way.crend(); ++it)
             back = linesFrame(layer, *it);
-        QCOMPARE(layer.piecesStroked(), strokedOut);
+        QCOMPARE(layer.blocksStroked(), strokedOut);
         QCOMPARE(back, before);
     }
 
     // A route drawn in short runs, as navigation draws it, set again as the driver moves on: the
     // run the driver is in is cut shorter, the driven part grows and a run behind goes. The runs
-    // that stay keep their pieces, and what shows is what the same lines set afresh show.
-    void runsThatStayKeepTheirPieces_data()
+    // that stay keep their blocks, and what shows is what the same lines set afresh show.
+    void runsThatStayKeepTheirBlocks_data()
     {
         QTest::addColumn<double>("rotation");
         QTest::newRow("north up") << 0.0;
         QTest::newRow("turned") << 33.0;
     }
-    void runsThatStayKeepTheirPieces()
+    void runsThatStayKeepTheirBlocks()
     {
         QFETCH(double, rotation);
         const MapCamera camera = linesCamera(15, rotation, QSizeF(800, 300));
@@ -1367,7 +1412,7 @@ private slots:
         const auto frame = [&camera](MapLineLayer &layer) { return linesFrame(layer, camera); };
         const auto settled = [&](MapLineLayer &layer) {
             QImage image;
-            for (int settle = 0; settle < 12; ++settle)   // pieces around the view are made ahead, a few a frame
+            for (int settle = 0; settle < 12; ++settle)   // blocks around the view are made ahead, a few a frame
                 image = frame(layer);
             return image;
         };
@@ -1377,18 +1422,18 @@ private slots:
         settled(driving);
         // Within a run, onto a run's end, past it, and a few runs on.
         for (const qsizetype driver : {252, 253, 255, 256, 273, 300}) {
-            const int before = driving.piecesStroked();
+            const int before = driving.blocksStroked();
             QVERIFY(driving.setLines(linesAt(driver)));
             const QImage moved = frame(driving);
             MapLineLayer fresh;
             fresh.setLines(linesAt(driver));
             const QImage whole = settled(fresh);
             QVERIFY2(moved == whole, qPrintable(QString::number(driver)));
-            // The lines set afresh stroke every piece in view; moving on strokes the few the
+            // The lines set afresh stroke every block in view; moving on strokes the few the
             // changed runs and the driven part's new stretch cross.
-            const int restroked = driving.piecesStroked() - before;
-            QVERIFY2(restroked * 2 < fresh.piecesStroked(),
-                     qPrintable(QString::number(restroked) + u'/' + QString::number(fresh.piecesStroked())));
+            const int restroked = driving.blocksStroked() - before;
+            QVERIFY2(restroked * 2 < fresh.blocksStroked(),
+                     qPrintable(QString::number(restroked) + u'/' + QString::number(fresh.blocksStroked())));
             settled(driving);
         }
     }

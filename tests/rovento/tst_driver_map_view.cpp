@@ -246,6 +246,8 @@ private slots:
     void auctionPinPictures();
     void fittedWordsKeepWithinTheirWidth_data();
     void fittedWordsKeepWithinTheirWidth();
+    void wordsAddUpAsTheyAreMeasured_data();
+    void wordsAddUpAsTheyAreMeasured();
     void pinsAsDrawnInPlace_data();
     void pinsAsDrawnInPlace();
     void clusterRows_data();
@@ -617,14 +619,66 @@ void TestDriverMapView::fittedWordsKeepWithinTheirWidth()
     }
 }
 
+void TestDriverMapView::wordsAddUpAsTheyAreMeasured_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("px");
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<QString>("textSize");
+    for (const char *size : {"Medium", "Extra Large"}) {
+        const QString textSize = QString::fromLatin1(size);
+        // Prices in the moneys a driver may choose, countdowns with their bids, counts; and
+        // words that need shaping (joined letters, a combining mark, ligatures, an emoji).
+        for (const char *price : {"$9.00", "$120.00", "$1,240.00", "$123,456,789.00", "1.240,00 €", "£95.50", "12 345,00 ₽",
+                                  "¥1,240", "CHF 95.50", "R$ 1.240,00", "₹1,24,000.00"})
+            QTest::addRow("price %s, %s text", price, size) << QString::fromUtf8(price) << 13.0 << 800 << textSize;
+        for (const char *line : {"9s · 0x", "2h 59m 59s · 1x", "3h 5m 9s · 3x", "Expired · 1234567890x", "$12,345.67", "1d 2h · 11x"})
+            QTest::addRow("line %s, %s text", line, size) << QString::fromUtf8(line) << 10.0 << 600 << textSize;
+        for (const char *count : {"7", "27", "999", "123456789"})
+            QTest::addRow("count %s, %s text", count, size) << QString::fromUtf8(count) << 17.0 << 800 << textSize;
+        for (const char *shaped : {"مزاد ١٢٣", "e\u0301 12", "office ffl 7x", "🚚 3x", "Истекло · 2x"})
+            QTest::addRow("shaped %s, %s text", shaped, size) << QString::fromUtf8(shaped) << 10.0 << 600 << textSize;
+    }
+}
+
+void TestDriverMapView::wordsAddUpAsTheyAreMeasured()
+{
+    // Pins add their words' advance up from each face's advances and kerning instead of laying
+    // the words out: at every size the words can be fitted to, the sum is what the font's
+    // metrics measure, to the last 64th of a pixel (measured twice: the second from the kept
+    // face).
+    QFETCH(QString, text);
+    QFETCH(qreal, px);
+    QFETCH(int, weight);
+    QFETCH(QString, textSize);
+    AppSettings::instance().setRoventoTextSize(textSize);
+    AppearanceController::instance().apply();
+    const auto restore = qScopeGuard([] {
+        AppSettings::instance().setRoventoTextSize(u"Medium"_s);
+        AppearanceController::instance().apply();
+    });
+    for (qreal size = px; size >= px / 2; size -= 0.5) {
+        const QFont font = VelkaroTheme::font(size, weight);
+        const qreal measured = QFontMetricsF(font).horizontalAdvance(text);
+        for (int pass = 0; pass < 2; ++pass) {
+            const qreal added = DriverMapMarkers::wordsAdvance(text, font);
+            QVERIFY2(added == measured, qPrintable(u"%1 px: %2 added up, %3 measured"_s.arg(size).arg(added).arg(measured)));
+        }
+    }
+}
+
 void TestDriverMapView::pinsAsDrawnInPlace_data()
 {
     QTest::addColumn<qreal>("ratio");
     QTest::addColumn<QString>("textSize");
+    QTest::addColumn<qreal>("offset");
     for (const qreal ratio : {1.0, 1.5, 2.0}) {
         for (const char *size : {"Medium", "Extra Large"})
-            QTest::addRow("%gx, %s text", ratio, size) << ratio << QString::fromLatin1(size);
+            QTest::addRow("%gx, %s text", ratio, size) << ratio << QString::fromLatin1(size) << 0.0;
     }
+    // Pins placed between device pixels, where words are drawn from a laid-out line.
+    for (const qreal ratio : {1.0, 2.0})
+        QTest::addRow("%gx, between pixels", ratio) << ratio << u"Medium"_s << 0.3;
 }
 
 void TestDriverMapView::pinsAsDrawnInPlace()
@@ -636,6 +690,7 @@ void TestDriverMapView::pinsAsDrawnInPlace()
     // (a font, a measure, a picture) is met both fresh and reused.
     QFETCH(qreal, ratio);
     QFETCH(QString, textSize);
+    QFETCH(qreal, offset);
     AppSettings::instance().setRoventoTextSize(textSize);
     AppearanceController::instance().apply();
     const auto restore = qScopeGuard([] {
@@ -672,7 +727,7 @@ void TestDriverMapView::pinsAsDrawnInPlace()
             const qsizetype i = reversed ? looks.size() - 1 - n : n;
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(QPointF((i % 2) * cell.width(), (i / 2) * cell.height()) / ratio);
+            painter.translate(QPointF((i % 2) * cell.width(), (i / 2) * cell.height()) / ratio + QPointF(offset, offset));
             painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(cell) / ratio));
             paint(painter, QRectF(QPointF(0, 0), size), i);
             painter.restore();

@@ -1,4 +1,4 @@
-// The pictures a map draws once and then copies (line pieces, marker sheets) start clear.
+// The pictures a map draws once and then copies (line blocks, marker sheets) start clear.
 #pragma once
 
 #include <QImage>

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr double pieceSide = 128;   // logical pixels: small, so little empty space is blended
-// Pieces just outside the view made ahead per frame, so a pan rarely has to stroke any.
-constexpr int piecesAheadPerFrame = 2;
+constexpr double blockSide = 128;   // logical pixels: small, so little empty space is blended
+// Blocks just outside the view made ahead per frame, so a pan rarely has to stroke any.
+constexpr int blocksAheadPerFrame = 2;
 
 // Like QRectF::intersects, but a line's bounds of no height or width count too.
 bool overlaps(const QRectF &a, const QRectF &b)
@@ -152,9 +152,9 @@ bool MapLineLayer::setLines(const QList<MapPolyline> &lines)
             return line.points.size() >= 2 && line.width > 0;
         }))
         return false;
-    // Lines that come again, in the same order, keep their points and their pieces: a route
+    // Lines that come again, in the same order, keep their points and their blocks: a route
     // drawn in runs changes only the run the driver is in from one fix to the next. Only the
-    // pieces that a line gone or new crosses are stroked again.
+    // blocks that a line gone or new crosses are stroked again.
     QList<Line> before = std::exchange(m_lines, {});
     QVarLengthArray<const MapPolyline *, 64> drawn;
     for (const MapPolyline &polyline : lines) {
@@ -209,9 +209,9 @@ bool MapLineLayer::setLines(const QList<MapPolyline> &lines)
         changed.append({line.worldBounds, line.style.width});
         m_lines.append(std::move(line));
     }
-    if (std::none_of(keptBefore.cbegin(), keptBefore.cend(), [](bool kept) { return kept; }) || m_pieces.isEmpty()) {
-        m_pieces.clear();
-        m_piecesStroked = 0;
+    if (std::none_of(keptBefore.cbegin(), keptBefore.cend(), [](bool kept) { return kept; }) || m_blocks.isEmpty()) {
+        m_blocks.clear();
+        m_blocksStroked = 0;
         m_fresh = true;
         return true;
     }
@@ -219,24 +219,24 @@ bool MapLineLayer::setLines(const QList<MapPolyline> &lines)
         if (!keptBefore.at(i))
             changed.append({before.at(i).worldBounds, before.at(i).style.width});
     }
-    const double piecesScale = WebMercator::scaleAt(m_piecesZoom);
+    const double blocksScale = WebMercator::scaleAt(m_blocksZoom);
     for (const auto &[box, width] : std::as_const(changed))
-        dropPieces(scaledRect(box, piecesScale), width + 1);
+        dropBlocks(scaledRect(box, blocksScale), width + 1);
     return true;
 }
 
-void MapLineLayer::dropPieces(const QRectF &area, double margin)
+void MapLineLayer::dropBlocks(const QRectF &area, double margin)
 {
-    const int left = int(std::floor((area.left() - margin) / pieceSide));
-    const int right = int(std::floor((area.right() + margin) / pieceSide));
-    const int top = int(std::floor((area.top() - margin) / pieceSide));
-    const int bottom = int(std::floor((area.bottom() + margin) / pieceSide));
-    // A long line's box holds many more places than there are pieces kept.
-    if (double(right - left + 1) * double(bottom - top + 1) > double(m_pieces.size())) {
-        for (auto it = m_pieces.begin(); it != m_pieces.end();) {
+    const int left = int(std::floor((area.left() - margin) / blockSide));
+    const int right = int(std::floor((area.right() + margin) / blockSide));
+    const int top = int(std::floor((area.top() - margin) / blockSide));
+    const int bottom = int(std::floor((area.bottom() + margin) / blockSide));
+    // A long line's box holds many more places than there are blocks kept.
+    if (double(right - left + 1) * double(bottom - top + 1) > double(m_blocks.size())) {
+        for (auto it = m_blocks.begin(); it != m_blocks.end();) {
             const QPoint p = it.key();
             if (p.x() >= left && p.x() <= right && p.y() >= top && p.y() <= bottom)
-                it = m_pieces.erase(it);
+                it = m_blocks.erase(it);
             else
                 ++it;
         }
@@ -244,7 +244,7 @@ void MapLineLayer::dropPieces(const QRectF &area, double margin)
     }
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x)
-            m_pieces.remove(QPoint(x, y));
+            m_blocks.remove(QPoint(x, y));
     }
 }
 
@@ -281,19 +281,19 @@ bool MapLineLayer::growLine(Line &line, const MapPolyline &next)
     ensureProjected(line);
     if (line.pixelScale > 0)
         thin(line, line.pixelScale, keptChunks);
-    if (m_pieces.isEmpty())
+    if (m_blocks.isEmpty())
         return true;
-    const double piecesScale = WebMercator::scaleAt(m_piecesZoom);
+    const double blocksScale = WebMercator::scaleAt(m_blocksZoom);
     double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
     for (qsizetype p = keptChunks * chunkPoints; p < line.world.size(); ++p) {
-        const QPointF at = line.world.at(p) * piecesScale;
+        const QPointF at = line.world.at(p) * blocksScale;
         left = std::min(left, at.x());
         right = std::max(right, at.x());
         top = std::min(top, at.y());
         bottom = std::max(bottom, at.y());
     }
-    // Pieces are stroked with a margin of the line's width around them.
-    dropPieces(QRectF(QPointF(left, top), QPointF(right, bottom)), line.style.width + 1);
+    // Blocks are stroked with a margin of the line's width around them.
+    dropBlocks(QRectF(QPointF(left, top), QPointF(right, bottom)), line.style.width + 1);
     return true;
 }
 
@@ -402,10 +402,10 @@ void MapLineLayer::paint(QPainter &painter, const MapCamera &camera, double devi
     m_lastZoom = camera.zoom;
     m_fresh = false;
     if (moving) {
-        m_pieces.clear();
+        m_blocks.clear();
         paintDirect(painter, camera);
     } else {
-        paintPieces(painter, camera, devicePixelRatio);
+        paintBlocks(painter, camera, devicePixelRatio);
     }
 }
 
@@ -578,41 +578,41 @@ void MapLineLayer::paintDirect(QPainter &painter, const MapCamera &camera)
     strokeWithin(painter, camera.scale(), toScreen, QRectF(QPointF(0, 0), camera.viewport), true);
 }
 
-MapLineBlock MapLineLayer::renderPiece(const QPoint &piece, double scale, double devicePixelRatio)
+MapLineBlock MapLineLayer::renderBlock(const QPoint &block, double scale, double devicePixelRatio)
 {
-    QTransform toPiece;
-    toPiece.translate(-piece.x() * pieceSide, -piece.y() * pieceSide);
-    const QRectF area(0, 0, pieceSide, pieceSide);
+    QTransform toBlock;
+    toBlock.translate(-block.x() * blockSide, -block.y() * blockSide);
+    const QRectF area(0, 0, blockSide, blockSide);
 
-    // Most pieces of the world hold no line at all: they get no image.
-    if (!crosses(scale, toPiece, area))
+    // Most blocks of the world hold no line at all: they get no image.
+    if (!crosses(scale, toBlock, area))
         return {};
 
-    const int side = int(std::ceil(pieceSide * devicePixelRatio));
+    const int side = int(std::ceil(blockSide * devicePixelRatio));
     QImage image = clearMapImage(side, side);
     image.setDevicePixelRatio(devicePixelRatio);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(area);
-    strokeWithin(painter, scale, toPiece, area, false);
+    strokeWithin(painter, scale, toBlock, area, false);
     painter.end();
-    ++m_piecesStroked;
+    ++m_blocksStroked;
     return {std::move(image), {}};
 }
 
-void MapLineLayer::paintPieces(QPainter &painter, const MapCamera &camera, double devicePixelRatio)
+void MapLineLayer::paintBlocks(QPainter &painter, const MapCamera &camera, double devicePixelRatio)
 {
-    if (camera.zoom != m_piecesZoom || devicePixelRatio != m_piecesRatio) {
-        m_pieces.clear();
-        m_piecesZoom = camera.zoom;
-        m_piecesRatio = devicePixelRatio;
+    if (camera.zoom != m_blocksZoom || devicePixelRatio != m_blocksRatio) {
+        m_blocks.clear();
+        m_blocksZoom = camera.zoom;
+        m_blocksRatio = devicePixelRatio;
     }
     const double scale = camera.scale();
     const QRectF visible = camera.visibleWorldRect();
-    const int left = int(std::floor(visible.left() * scale / pieceSide));
-    const int right = int(std::floor(visible.right() * scale / pieceSide));
-    const int top = int(std::floor(visible.top() * scale / pieceSide));
-    const int bottom = int(std::floor(visible.bottom() * scale / pieceSide));
+    const int left = int(std::floor(visible.left() * scale / blockSide));
+    const int right = int(std::floor(visible.right() * scale / blockSide));
+    const int top = int(std::floor(visible.top() * scale / blockSide));
+    const int bottom = int(std::floor(visible.bottom() * scale / blockSide));
     const QPointF center = camera.centerWorld() * scale;
     const bool turned = camera.rotation != 0;
 
@@ -623,21 +623,21 @@ void MapLineLayer::paintPieces(QPainter &painter, const MapCamera &camera, doubl
         painter.rotate(camera.rotation);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     }
-    // Every piece is drawn with the same offset, so their edges meet exactly.
+    // Every block is drawn with the same offset, so their edges meet exactly.
     const QPointF origin(-center.x(), -center.y());
     const QPointF half(camera.viewport.width() / 2, camera.viewport.height() / 2);
     QList<MapLineBlockPlaced> placed;
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
-            const QPoint piece(x, y);
-            auto found = m_pieces.find(piece);
-            if (found == m_pieces.end())
-                found = m_pieces.insert(piece, renderPiece(piece, scale, devicePixelRatio));
+            const QPoint block(x, y);
+            auto found = m_blocks.find(block);
+            if (found == m_blocks.end())
+                found = m_blocks.insert(block, renderBlock(block, scale, devicePixelRatio));
             if (found->isNull())
                 continue;
             if (turned)
                 findMapLineBlockInk(*found);
-            QPointF at = origin + QPointF(x * pieceSide, y * pieceSide);
+            QPointF at = origin + QPointF(x * blockSide, y * blockSide);
             if (!turned)
                 at = QPointF(snapped(at.x() + half.x(), devicePixelRatio), snapped(at.y() + half.y(), devicePixelRatio)) - half;
             placed.append({at, *found});
@@ -646,35 +646,35 @@ void MapLineLayer::paintPieces(QPainter &painter, const MapCamera &camera, doubl
     paintMapLineBlocks(painter, upright, placed);
     painter.restore();
 
-    // A few of the pieces around the view, made now while this frame is cheap.
+    // A few of the blocks around the view, made now while this frame is cheap.
     int made = 0;
-    for (int y = top - 1; y <= bottom + 1 && made < piecesAheadPerFrame; ++y) {
-        for (int x = left - 1; x <= right + 1 && made < piecesAheadPerFrame; ++x) {
-            const QPoint piece(x, y);
-            if ((x >= left && x <= right && y >= top && y <= bottom) || m_pieces.contains(piece))
+    for (int y = top - 1; y <= bottom + 1 && made < blocksAheadPerFrame; ++y) {
+        for (int x = left - 1; x <= right + 1 && made < blocksAheadPerFrame; ++x) {
+            const QPoint block(x, y);
+            if ((x >= left && x <= right && y >= top && y <= bottom) || m_blocks.contains(block))
                 continue;
-            MapLineBlock ahead = renderPiece(piece, scale, devicePixelRatio);
+            MapLineBlock ahead = renderBlock(block, scale, devicePixelRatio);
             made += ahead.isNull() ? 0 : 1;
-            m_pieces.insert(piece, std::move(ahead));
+            m_blocks.insert(block, std::move(ahead));
         }
     }
 
-    // Pieces well out of view go, so a long pan does not pile them up: the stroked ones past
+    // Blocks well out of view go, so a long pan does not pile them up: the stroked ones past
     // twice as many as the view shows, the places no line crosses (an entry each, no picture)
     // past many more. A map panned away and back within that finds its lines stroked, where
     // counting the empty places with the pictures let them go on the way.
     const qsizetype shown = qsizetype(right - left + 1) * (bottom - top + 1);
     qsizetype stroked = 0;
-    for (const MapLineBlock &kept : std::as_const(m_pieces))
+    for (const MapLineBlock &kept : std::as_const(m_blocks))
         stroked += kept.isNull() ? 0 : 1;
     const bool tooManyStroked = stroked > 2 * shown + 16;
-    const bool tooManyEmpty = m_pieces.size() - stroked > 8 * shown + 64;
+    const bool tooManyEmpty = m_blocks.size() - stroked > 8 * shown + 64;
     if (tooManyStroked || tooManyEmpty) {
-        for (auto it = m_pieces.begin(); it != m_pieces.end();) {
+        for (auto it = m_blocks.begin(); it != m_blocks.end();) {
             const QPoint p = it.key();
             const bool far = p.x() < left - 2 || p.x() > right + 2 || p.y() < top - 2 || p.y() > bottom + 2;
             if (far && (it->isNull() ? tooManyEmpty : tooManyStroked))
-                it = m_pieces.erase(it);
+                it = m_blocks.erase(it);
             else
                 ++it;
         }

@@ -195,7 +195,18 @@ void MapView::setMarkers(const QList<MapMarker> &markers)
     for (auto it = m_widgetSlots.crbegin(); it != m_widgetSlots.crend(); ++it)
         it->widget->lower();
     layoutMarkerWidgets();
+    paintNewSpritesIfShown(camera);
     update();
+}
+
+void MapView::paintNewSpritesIfShown(const MapCamera &camera)
+{
+    // A shown view paints the pictures of another list's markers in view with the list, so the
+    // frame that first shows them only copies them, as every frame after it does: a list of a
+    // few hundred painted markers is then drawn once, when it comes, and not inside a frame. (The
+    // same list with a few markers changed, as a moving driver's, repaints those with the frame.)
+    if (isVisible() && !size().isEmpty())
+        paintNewSprites(camera);
 }
 
 QString MapView::markerAt(const QPointF &position) const
@@ -553,7 +564,7 @@ void MapView::paintSprites(const QList<qsizetype> &markers)
         m_sprites[index] = m_sprites.at(drawn.at(face));
 }
 
-void MapView::paintMarkers(QPainter &painter, const MapCamera &camera)
+void MapView::paintNewSprites(const MapCamera &camera)
 {
     const QRectF view = rect();
     const double ratio = devicePixelRatioF();
@@ -563,24 +574,27 @@ void MapView::paintMarkers(QPainter &painter, const MapCamera &camera)
         m_recordedBytes = 0;
         m_spriteRatio = ratio;
     }
-    QList<QRectF> boxes(m_markers.size());
     QList<qsizetype> unpainted;
     for (qsizetype i = 0; i < m_markers.size(); ++i) {
         const MapMarker &marker = m_markers.at(i);
-        if (marker.isWidget())
-            continue;
-        boxes[i] = markerBox(marker, camera);
-        if (marker.image.isNull() && marker.paint && m_sprites.at(i).isNull() && boxes.at(i).intersects(view))
+        if (!marker.isWidget() && marker.image.isNull() && marker.paint && m_sprites.at(i).isNull()
+            && markerBox(marker, camera).intersects(view))
             unpainted.append(i);
     }
     // Painted once into a picture, then only copied while the map moves.
     if (!unpainted.isEmpty())
         paintSprites(unpainted);
+}
+
+void MapView::paintMarkers(QPainter &painter, const MapCamera &camera)
+{
+    const QRectF view = rect();
+    paintNewSprites(camera);
     for (qsizetype i = 0; i < m_markers.size(); ++i) {
         const MapMarker &marker = m_markers.at(i);
         if (marker.isWidget())
             continue;
-        const QRectF &box = boxes.at(i);
+        const QRectF box = markerBox(marker, camera);
         if (!box.intersects(view))
             continue;
         if (!marker.image.isNull()) {

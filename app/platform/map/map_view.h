@@ -113,6 +113,9 @@ private:
     void paintContent(QPainter &painter);
     void paintTiles(QPainter &painter, const MapCamera &camera);
     void paintMarkers(QPainter &painter, const MapCamera &camera);
+    // Paints the pictures of the painted markers in view that have none yet.
+    void paintNewSprites(const MapCamera &camera);
+    void paintNewSpritesIfShown(const MapCamera &camera);
     bool drawFallback(QPainter &painter, const TileId &tile, const QRectF &target);
     QString urlOf(const TileId &tile) const;
     void layoutMarkerWidgets();

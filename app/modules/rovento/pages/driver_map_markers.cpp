@@ -7,12 +7,17 @@
 #include "shared/widgets/velkaro_theme.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QSet>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <limits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -191,9 +196,210 @@ bool plainLine(const QString &text)
            && !text.contains(u'\r') && !text.isRightToLeft();
 }
 
+// A character whose glyph a face draws the same wherever it stands, apart from kerning with
+// its neighbours: no joining, marks, reordering or right-to-left runs. Digits, the signs of
+// money and a countdown's letters are.
+bool unshapedCharacter(QChar c)
+{
+    if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+        return true;
+    if (c.isSurrogate() || c.isMark() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+        return false;
+    switch (c.direction()) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirRLI:
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirLRI:
+    case QChar::DirFSI:
+    case QChar::DirPDF:
+    case QChar::DirPDI:
+    case QChar::DirNSM:
+        return false;
+    default:
+        break;
+    }
+    return c.unicode() < 0x0250 || (c.unicode() >= 0x20A0 && c.unicode() <= 0x20CF) || c.unicode() == 0x00B7;
+}
+
+// A face's glyphs for a few characters, their advances and the kerning of every pair of them,
+// in 64ths of a pixel as text layout counts them: read once from one laid-out line holding each
+// pair, so a pin's words are measured and drawn by adding up instead of shaping each of them.
+// Usable only where that line shaped one glyph per character of one font and its pairs add up
+// to its advance; otherwise words go to text layout as before.
+struct PlainFace {
+    QString characters;
+    std::array<qint8, 0x0250> latinSlots;   // the slot of each character below U+0250, or -1
+    QString refused;                        // characters that made it unusable when added
+    bool usable = false;
+    QRawFont rawFont;
+    QList<quint32> glyphs;   // per character
+    QList<int> advances;     // per character
+    QList<int> kerning;      // per pair: first * count + second
+    qreal ascent = 0;
+    qreal descent = 0;
+
+    // The character's place in `characters`, or -1.
+    qsizetype slot(QChar c) const
+    {
+        return c.unicode() < latinSlots.size() ? latinSlots[c.unicode()] : characters.indexOf(c);
+    }
+    // Whether every character of `text` is one of this face's.
+    bool holds(const QString &text) const
+    {
+        return std::all_of(text.cbegin(), text.cend(), [this](QChar c) { return slot(c) >= 0; });
+    }
+    // The advance of `text`, whose characters it holds, in 64ths of a pixel.
+    int advanceOf(const QString &text) const
+    {
+        const qsizetype count = characters.size();
+        int total = 0;
+        qsizetype previous = -1;
+        for (const QChar c : text) {
+            const qsizetype at = slot(c);
+            if (previous >= 0)
+                total += kerning.at(previous * count + at);
+            total += advances.at(at);
+            previous = at;
+        }
+        return total;
+    }
+};
+
+constexpr int fixedUnits = 64;
+
+int toFixed(qreal value)
+{
+    return int(std::lround(value * fixedUnits));
+}
+
+PlainFace measuredFace(const QString &characters, const QFont &font, const QPaintDevice *device)
+{
+    PlainFace face;
+    face.characters = characters;
+    face.latinSlots.fill(-1);
+    const qsizetype count = characters.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (characters.at(i).unicode() < face.latinSlots.size())
+            face.latinSlots[characters.at(i).unicode()] = qint8(i);
+    }
+    if (count == 0)
+        return face;
+    QString pairs;
+    pairs.reserve(2 * count * count);
+    for (const QChar first : characters) {
+        for (const QChar second : characters) {
+            pairs += first;
+            pairs += second;
+        }
+    }
+    QTextLayout layout(pairs, font, device);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    if (runs.size() != 1 || runs.first().glyphIndexes().size() != pairs.size())
+        return face;
+    const QList<quint32> indexes = runs.first().glyphIndexes();
+    const QList<QPointF> positions = runs.first().positions();
+    const QFontMetricsF metrics = metricsOn(font, device);
+    constexpr quint32 noGlyph = std::numeric_limits<quint32>::max();
+    face.glyphs.fill(noGlyph, count);
+    face.advances.resize(count);
+    for (qsizetype i = 0; i < count; ++i)
+        face.advances[i] = toFixed(metrics.horizontalAdvance(QString(characters.at(i))));
+    face.kerning.fill(INT_MIN, count * count);
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const qsizetype at = i % 2 == 0 ? i / 2 / count : i / 2 % count;
+        if (face.glyphs.at(at) == noGlyph)
+            face.glyphs[at] = indexes.at(i);
+        else if (indexes.at(i) != face.glyphs.at(at))
+            return face;
+        if (i + 1 == pairs.size())
+            break;
+        const qsizetype next = (i + 1) % 2 == 0 ? (i + 1) / 2 / count : (i + 1) / 2 % count;
+        const int kerning = toFixed(positions.at(i + 1).x() - positions.at(i).x()) - face.advances.at(at);
+        int &kept = face.kerning[at * count + next];
+        // A pair kerned differently in two places is shaped by more than its pair.
+        if (kept != INT_MIN && kept != kerning)
+            return face;
+        kept = kerning;
+    }
+    if (std::find(face.kerning.cbegin(), face.kerning.cend(), INT_MIN) != face.kerning.cend()
+        || face.advanceOf(pairs) != toFixed(line.horizontalAdvance()))
+        return face;
+    face.rawFont = runs.first().rawFont();
+    face.ascent = line.ascent();
+    face.descent = line.descent();
+    face.usable = true;
+    return face;
+}
+
+// The measured face of `font` on `device` (none: the screen) that holds the characters of
+// `text`, measured now where it is not yet (with those it held before), or null where `text`
+// needs text layout. Kept per font and resolution; valid until the next call.
+const PlainFace *plainFace(const QString &text, const QFont &font, const QPaintDevice *device)
+{
+    // Such characters make a plain line of themselves (no breaks, tabs or right-to-left runs).
+    if (text.isEmpty() || !std::all_of(text.cbegin(), text.cend(), unshapedCharacter) || text.back().isSpace())
+        return nullptr;
+    struct Key {
+        QFont font;
+        int dpi;
+        bool operator==(const Key &other) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key &key, size_t seed = 0) const { return qHashMulti(seed, key.font, key.dpi); }
+    };
+    thread_local std::unordered_map<Key, PlainFace, KeyHash> kept;
+    Key key{font, device ? device->logicalDpiY() : -1};
+    auto found = kept.find(key);
+    if (found != kept.end() && found->second.holds(text))
+        return found->second.usable ? &found->second : nullptr;
+    if (found != kept.end() && std::any_of(text.cbegin(), text.cend(), [&](QChar c) { return found->second.refused.contains(c); }))
+        return nullptr;
+    QString characters = found != kept.end() ? found->second.characters : QString();
+    for (const QChar c : text) {
+        if (!characters.contains(c))
+            characters += c;
+    }
+    // Each pair is laid out once: a face of many characters is left to text layout.
+    constexpr qsizetype mostCharacters = 40;
+    if (characters.size() > mostCharacters)
+        return nullptr;
+    if (found == kept.end()) {
+        if (kept.size() >= 256)
+            kept.clear();
+        found = kept.emplace(std::move(key), PlainFace()).first;
+    }
+    PlainFace measured = measuredFace(characters, font, device);
+    // Words whose characters shape together (a ligature, say) are laid out; the face stays as
+    // it was for the others.
+    if (!measured.usable && found->second.usable) {
+        for (const QChar c : text) {
+            if (found->second.slot(c) < 0 && !found->second.refused.contains(c))
+                found->second.refused += c;
+        }
+        return nullptr;
+    }
+    found->second = std::move(measured);
+    return found->second.usable ? &found->second : nullptr;
+}
+
 // The advance of `text` in `font` for `device`, as QFontMetricsF measures it there.
 qreal keptAdvance(const QString &text, const QFont &font, const QPaintDevice *device)
 {
+    if (const PlainFace *face = plainFace(text, font, device))
+        return qreal(face->advanceOf(text)) / fixedUnits;
     if (!plainLine(text))
         return metricsOn(font, device).horizontalAdvance(text);
     return keptLine(text, font, device).horizontalAdvance();
@@ -237,7 +443,8 @@ const FittedWords &fittedWords(const QString &text, qreal px, int weight, qreal 
     FittedWords words;
     words.font = VelkaroTheme::font(px, weight);
     // Most pins' words do not fit at their full size: measured there, not laid out to be kept.
-    words.advance = metricsOn(words.font, device).horizontalAdvance(text);
+    const PlainFace *face = plainFace(text, words.font, device);
+    words.advance = face ? qreal(face->advanceOf(text)) / fixedUnits : metricsOn(words.font, device).horizontalAdvance(text);
     if (words.advance > width && words.advance > 0) {
         // Glyphs' advances are rounded to the pixel grid at each size, so words are not quite
         // as wide as their size: a step lower while they still overflow.
@@ -252,6 +459,64 @@ const FittedWords &fittedWords(const QString &text, qreal px, int weight, qreal 
     }
     words.height = metricsOn(words.font, device).height();
     return kept.emplace(std::move(key), std::move(words)).first->second;
+}
+
+// Whether a value in device pixels lies on the grid of 64ths that text layout places glyphs on:
+// there, glyphs placed from added-up advances land where a laid-out line puts them.
+bool onFixedGrid(qreal value)
+{
+    return value * fixedUnits == std::round(value * fixedUnits);
+}
+
+// Draws a line of `text` whose face is measured (see `PlainFace`) from its glyphs, where and as
+// a laid-out line of it would be drawn: its start and baseline put on the grid of 64ths as a
+// line puts them, each glyph after the advances and kerning before it. False, drawing nothing,
+// where it is not such a line or the painter is turned or placed between the grid's steps.
+bool drawPlainLine(QPainter &painter, const QRectF &box, const QString &text, const QFont &font)
+{
+    const QTransform &device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || !onFixedGrid(device.dx()) || !onFixedGrid(device.dy()))
+        return false;
+    const PlainFace *face = plainFace(text, font, painter.device());
+    if (face == nullptr)
+        return false;
+    const int advance = face->advanceOf(text);
+    const qreal width = qreal(advance) / fixedUnits;
+    const qreal height = face->ascent + face->descent;
+    const qreal top = box.y() + (box.height() - height) / 2;
+    const bool cut = !box.contains(QRectF(box.x() + (box.width() - width) / 2, top, width, height));
+    // As a line is drawn: its origin cut to the grid (toward zero), the baseline its ascent below.
+    const QPointF origin(box.x() + (box.width() - width) / 2, top);
+    const int x = int(origin.x() * fixedUnits);
+    const int baseline = int(origin.y() * fixedUnits) + toFixed(face->ascent);
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(text.size());
+    positions.reserve(text.size());
+    const qsizetype count = face->characters.size();
+    int at = 0;
+    qsizetype previous = -1;
+    for (const QChar c : text) {
+        const qsizetype slot = face->slot(c);
+        if (previous >= 0)
+            at += face->kerning.at(previous * count + slot);
+        glyphs.append(face->glyphs.at(slot));
+        positions.append(QPointF(qreal(at) / fixedUnits, 0));
+        at += face->advances.at(slot);
+        previous = slot;
+    }
+    QGlyphRun run;
+    run.setRawFont(face->rawFont);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    if (cut) {
+        painter.save();
+        painter.setClipRect(box, Qt::IntersectClip);
+    }
+    painter.drawGlyphRun(QPointF(qreal(x) / fixedUnits, qreal(baseline) / fixedUnits), run);
+    if (cut)
+        painter.restore();
+    return true;
 }
 
 // Draws `text` in `font` centred in `box`, as setFont(font) and drawText(box, Qt::AlignCenter,
@@ -269,6 +534,8 @@ void drawCentredLine(QPainter &painter, const QRectF &box, const QString &text, 
         return;
     }
     if (painter.pen().style() == Qt::NoPen)
+        return;
+    if (drawPlainLine(painter, box, text, font))
         return;
     const QTextLine line = keptLine(text, font, painter.device());
     const qreal height = line.ascent() + line.descent();
@@ -300,6 +567,11 @@ QFont fittedFont(const QString &text, qreal px, int weight, qreal width)
     return fittedWords(text, px, weight, width, nullptr).font;
 }
 
+qreal wordsAdvance(const QString &text, const QFont &font)
+{
+    return keptAdvance(text, font, nullptr);
+}
+
 PinFacePreparation::PinFacePreparation(qreal devicePixelRatio) : m_ratio(devicePixelRatio)
 {
     // The characters each kind of words is written with: a price in the money of the moment,
@@ -314,11 +586,10 @@ PinFacePreparation::PinFacePreparation(qreal devicePixelRatio) : m_ratio(deviceP
     QSet<std::pair<int, int>> faces;
     for (const auto &[style, characters] : {std::pair{priceWords, priceCharacters}, std::pair{secondLineWords, lineCharacters}}) {
         for (qreal size = style.px; size >= style.px / 2; size -= fittedSizeStep) {
+            // Every size is measured: each is a font of its own to the measures it keeps.
             const std::pair face{style.weight, qRound(size * scale)};
-            if (!faces.contains(face)) {
-                faces.insert(face);
-                m_words.append({VelkaroTheme::font(size, style.weight), characters});
-            }
+            m_words.append({VelkaroTheme::font(size, style.weight), characters, !faces.contains(face)});
+            faces.insert(face);
         }
     }
     // A cluster holds at most so many orders, so its count is always drawn at the size that
@@ -343,12 +614,16 @@ bool PinFacePreparation::prepareNext()
         QImage scratch((QSizeF(width + 2, m_baseline * 2) * m_ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
         scratch.fill(Qt::transparent);
         scratch.setDevicePixelRatio(m_ratio);
-        QPainter painter(&scratch);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::black);
-        painter.setFont(words.font);
-        for (int quarter = 0; quarter < 4; ++quarter)
-            painter.drawText(QPointF(quarter / (4 * m_ratio), m_baseline), words.characters);
+        if (words.drawn) {
+            QPainter painter(&scratch);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::black);
+            painter.setFont(words.font);
+            for (int quarter = 0; quarter < 4; ++quarter)
+                painter.drawText(QPointF(quarter / (4 * m_ratio), m_baseline), words.characters);
+        }
+        // The advances and kerning pins measure and draw their words by, on such a sheet.
+        (void)plainFace(words.characters, words.font, &scratch);
         prepared.append(words.font);
         return true;
     }

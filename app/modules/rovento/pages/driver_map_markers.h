@@ -26,9 +26,15 @@ inline constexpr QSizeF orderPinSize{60, 75};
 // overflow). Pins' words come in a few sizes, so their faces and glyphs are shared.
 QFont fittedFont(const QString &text, qreal px, int weight, qreal width);
 
+// The advance of `text` in `font` on the screen as pins measure their words: what
+// QFontMetricsF(font).horizontalAdvance(text) gives, added up from the face's advances and
+// kerning where the words need no shaping (digits, money, a countdown), else measured by it.
+qreal wordsAdvance(const QString &text, const QFont &font);
+
 // Loads ahead what the first frame that draws a market's pins would load: the faces of every
 // size a pin's words can be fitted to (at the text scale of the moment), the glyphs their
-// characters are drawn with at `devicePixelRatio`, and the labels and shadows pins copy.
+// characters are drawn with at `devicePixelRatio`, the advances and kerning pins add their
+// words up from at each of those sizes, and the labels and shadows pins copy.
 // Loading faces and glyphs was most of what drawing a few hundred pins the first time cost.
 // A page runs it on idle turns once it is built, before its pins come, one face a turn, so no
 // frame of its own waits for the whole of it.
@@ -43,6 +49,7 @@ private:
     struct Words {
         QFont font;
         QString characters;
+        bool drawn = true;   // its glyphs drawn too (once per face), else only its measures made
     };
     qreal m_ratio;
     MapPins::AuctionPinLook m_sample;
