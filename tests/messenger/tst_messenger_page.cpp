@@ -984,6 +984,42 @@ private slots:
             QVERIFY(!row->isVisibleTo(chat->messageRows()) || chat->rows().contains(row));
     }
 
+    void aScrollDuringTheRunToTheEndLeavesTheViewOnTheRun()
+    {
+        // While the chat runs to its end the view follows the run alone: a scroll from
+        // elsewhere in that time is put back at once, and the bubbles of the place it asked for
+        // are never built. The run still ends at the end.
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        auto page = shownPage();
+        QList<MessageRecord> messages;
+        for (int i = 0; i < 600; ++i)
+            messages.append(MessageRecord::fromJson(i % 2 ? aMessage(u"Ben"_s, user, u"message "_s + QString::number(i))
+                                                          : aMessage(user, u"Ben"_s, u"message "_s + QString::number(i))));
+        page->_openChatView(u"Ben"_s, messages);
+        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        QScrollBar *bar = chat->messageList()->verticalScrollBar();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(waitUntil([&] {
+            return !chat->rows().isEmpty() && bar->maximum() > 0 && bar->value() == bar->maximum() && !chat->isScrollingToBottom();
+        }));
+        scrollTo(bar, bar->maximum() / 2);
+        chat->_scrollToBottom();
+        QVERIFY(chat->isScrollingToBottom());
+        const int onTheRun = bar->value();
+        // The top of the chat, asked for in the middle of the run.
+        bar->setValue(0);
+        QCOMPARE(bar->value(), onTheRun);
+        for (int index : chat->messageRows()->liveIndexes())
+            QVERIFY2(index > 100, qPrintable(QString::number(index)));
+        QVERIFY(waitUntil([&] { return !chat->isScrollingToBottom(); }));
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(bubbleTextOf(chat->rows().last()).startsWith(u"message 599"_s));
+        // Once it has ended the reader scrolls as before.
+        scrollTo(bar, 0);
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(bubbleTextOf(chat->rows().first()).startsWith(u"message 0"_s));
+    }
+
     void bubblesLetGoOfInOneTurnShowTheNextPlaceWithoutHiding()
     {
         // A view that moves on by more than its height in each of two turns, as a run to the
