@@ -984,6 +984,117 @@ private slots:
             QVERIFY(!row->isVisibleTo(chat->messageRows()) || chat->rows().contains(row));
     }
 
+    void aScrollDuringTheRunToTheEndLeavesTheViewOnTheRun()
+    {
+        // While the chat runs to its end the view follows the run alone: a scroll from
+        // elsewhere in that time is put back at once, and the bubbles of the place it asked for
+        // are never built. The run still ends at the end.
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        auto page = shownPage();
+        QList<MessageRecord> messages;
+        for (int i = 0; i < 600; ++i)
+            messages.append(MessageRecord::fromJson(i % 2 ? aMessage(u"Ben"_s, user, u"message "_s + QString::number(i))
+                                                          : aMessage(user, u"Ben"_s, u"message "_s + QString::number(i))));
+        page->_openChatView(u"Ben"_s, messages);
+        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        QScrollBar *bar = chat->messageList()->verticalScrollBar();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(waitUntil([&] {
+            return !chat->rows().isEmpty() && bar->maximum() > 0 && bar->value() == bar->maximum() && !chat->isScrollingToBottom();
+        }));
+        scrollTo(bar, bar->maximum() / 2);
+        chat->_scrollToBottom();
+        QVERIFY(chat->isScrollingToBottom());
+        const int onTheRun = bar->value();
+        // The top of the chat, asked for in the middle of the run.
+        bar->setValue(0);
+        QCOMPARE(bar->value(), onTheRun);
+        for (int index : chat->messageRows()->liveIndexes())
+            QVERIFY2(index > 100, qPrintable(QString::number(index)));
+        QVERIFY(waitUntil([&] { return !chat->isScrollingToBottom(); }));
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(bubbleTextOf(chat->rows().last()).startsWith(u"message 599"_s));
+        // Once it has ended the reader scrolls as before.
+        scrollTo(bar, 0);
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(bubbleTextOf(chat->rows().first()).startsWith(u"message 0"_s));
+    }
+
+    void bubblesLetGoOfInOneTurnShowTheNextPlaceWithoutHiding()
+    {
+        // A view that moves on by more than its height in each of two turns, as a run to the
+        // end does: the bubbles let go of in the first are given the rows of the second before
+        // they are hidden (hidden and shown again, each would ask the display server where the
+        // pointer is). Two turns later the bubbles left behind are hidden.
+        backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
+        auto page = shownPage();
+        QList<MessageRecord> messages;
+        for (int i = 0; i < 600; ++i) {
+            // One line each, of four widths: a bubble given another message keeps its height.
+            const QString text = u"message "_s + QString::number(i) + QString(u" more"_s).repeated(i % 4);
+            messages.append(MessageRecord::fromJson(i % 2 ? aMessage(u"Ben"_s, user, text) : aMessage(user, u"Ben"_s, text)));
+        }
+        page->_openChatView(u"Ben"_s, messages);
+        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        QScrollBar *bar = chat->messageList()->verticalScrollBar();
+        QWidget *viewport = chat->messageList()->viewport();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(waitUntil([&] {
+            return !chat->rows().isEmpty() && bar->maximum() > 0 && bar->value() == bar->maximum() && !chat->isScrollingToBottom();
+        }));
+        QVERIFY(waitUntil([&] { return chat->messageRows()->liveIndexes().first() > 550; }));
+        QTest::qWait(50);
+        struct HideWatch : QObject {
+            QSet<QObject *> hidden;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Hide)
+                    hidden.insert(watched);
+                return false;
+            }
+        } watch;
+        const QList<ChatBubbleRow *> first = chat->rows();
+        for (ChatBubbleRow *row : first)
+            row->installEventFilter(&watch);
+        const int step = 3 * viewport->height();
+        bar->setValue(bar->maximum() - step);
+        QCoreApplication::processEvents();
+        bar->setValue(bar->maximum() - 2 * step);
+        int given = 0;
+        for (ChatBubbleRow *row : chat->rows()) {
+            if (!first.contains(row))
+                continue;
+            ++given;
+            QVERIFY(!watch.hidden.contains(row));
+        }
+        QVERIFY(given > 0);
+        // Every bubble shows its own message, laid out for it already (laying it out once more
+        // moves nothing), and none of the places left shows in the view.
+        const QList<int> indexes = chat->messageRows()->liveIndexes();
+        const QList<ChatBubbleRow *> shown = chat->rows();
+        for (qsizetype n = 0; n < shown.size(); ++n) {
+            QCOMPARE(bubbleTextOf(shown[n]), chat->state()->messages.at(indexes[n]).message.text);
+            auto *text = shown[n]->findChild<SelectableMessageText *>(u"bubbleText"_s);
+            QVERIFY(text);
+            QWidget *bubble = text->parentWidget();
+            const QRect bubbleAt = bubble->geometry();
+            const QRect textAt = text->geometry();
+            shown[n]->layout()->activate();
+            bubble->layout()->activate();
+            QCOMPARE(bubble->geometry(), bubbleAt);
+            QCOMPARE(text->geometry(), textAt);
+        }
+        const QRect view(chat->messageRows()->mapFrom(viewport, QPoint()), viewport->size());
+        for (ChatBubbleRow *row : chat->messageRows()->findChildren<ChatBubbleRow *>(Qt::FindDirectChildrenOnly)) {
+            if (row->isVisibleTo(chat->messageRows()) && row->geometry().intersects(view))
+                QVERIFY(shown.contains(row));
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        for (ChatBubbleRow *row : chat->messageRows()->findChildren<ChatBubbleRow *>(Qt::FindDirectChildrenOnly))
+            QVERIFY(!row->isVisibleTo(chat->messageRows()) || chat->rows().contains(row));
+    }
+
     void theChatShowsItsBubblesAsDrawnDirectly_data()
     {
         QTest::addColumn<bool>("light");

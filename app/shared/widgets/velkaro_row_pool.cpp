@@ -74,10 +74,11 @@ void VelkaroRowPool::spare(const Live &live, const QString &key)
     // Hidden among the column's children (no row of the list: `liveRows` does not count it),
     // deleted with the list or when newer spares push it out. Taken out of the tree and put
     // back, every widget in it would be told of a new parent, font and palette. It leaves the
-    // view here and is hidden on the loop's next turn (or once the view comes over it): taken
-    // back before then, as a view that went somewhere and came back in one frame takes it, it
-    // is not shown again, which costs a round trip to the display server for every row.
-    m_spares.push_back({widget, key, live.kind, m_pass});
+    // view here and is hidden once the loop has turned twice (or once the view comes over it):
+    // taken back or given another row before then, as a view that went somewhere and came back
+    // in one frame, or a run that moves on in the next, takes it, it is not shown again, which
+    // costs a round trip to the display server for every row.
+    m_spares.push_back({widget, key, live.kind, m_pass, m_turn});
     queueSpareHiding();
     if (int(m_spares.size()) > m_spareLimit) {
         release(m_spares.front().widget);
@@ -108,13 +109,23 @@ QWidget *VelkaroRowPool::takeSpare(int index, const QString &key, QString *kind,
     // The oldest of its kind, given this row.
     if (kind->isEmpty() || !m_rows.rebind)
         return nullptr;
+    // One not hidden yet first: a hidden one is shown again.
+    auto chosen = m_spares.end();
     for (auto it = m_spares.begin(); it != m_spares.end(); ++it) {
         // Not one let go of in this pass: a view that went back and forth between two places
         // would have each place take the other's rows.
         if (!it->widget || it->kind != *kind || it->pass == m_pass)
             continue;
-        QWidget *widget = it->widget;
-        m_spares.erase(it);
+        if (chosen == m_spares.end())
+            chosen = it;
+        if (!it->widget->isHidden()) {
+            chosen = it;
+            break;
+        }
+    }
+    if (chosen != m_spares.end()) {
+        QWidget *widget = chosen->widget;
+        m_spares.erase(chosen);
         if (!m_rows.rebind(index, widget)) {
             release(widget);
             return nullptr;
@@ -342,8 +353,11 @@ void VelkaroRowPool::queueSpareHiding()
     if (m_spareHidingQueued)
         return;
     m_spareHidingQueued = true;
+    // A turn of the loop handles what a frame posted before it and the timers due in it: the
+    // spares of the turn before the last are hidden, those let go of since may still be taken.
     QTimer::singleShot(0, this, [this] {
         m_spareHidingQueued = false;
+        ++m_turn;
         hideSpares(false);
     });
 }
@@ -352,6 +366,7 @@ void VelkaroRowPool::hideSpares(bool inViewOnly)
 {
     if (m_spares.empty())
         return;
+    bool waiting = false;
     QRect view;
     if (inViewOnly) {
         // Not in the view's tree yet (being built), nothing of the column is seen.
@@ -362,9 +377,15 @@ void VelkaroRowPool::hideSpares(bool inViewOnly)
     }
     for (const Spare &spare : std::as_const(m_spares)) {
         QWidget *widget = spare.widget;
-        if (widget && !widget->isHidden() && (!inViewOnly || widget->geometry().intersects(view)))
+        if (!widget || widget->isHidden())
+            continue;
+        if (inViewOnly ? widget->geometry().intersects(view) : spare.turn < m_turn - 1)
             widget->hide();
+        else
+            waiting = true;
     }
+    if (waiting && !inViewOnly)
+        queueSpareHiding();
 }
 
 void VelkaroRowPool::queueSettle()

@@ -20,9 +20,10 @@
 // they are given back when their key comes near again, or, where the owner can show another row
 // in a widget of the same kind (`Rows::kind`, `Rows::rebind`), given another row to show. A view
 // that moves back and forth (a scroll and a run to the end in one frame) keeps its bubbles.
-// A spare is hidden on the event loop's next turn, or at once should the view come over it
-// first: one taken back before then is never hidden and shown again (every child shown under
-// the pointer asks the display server where the pointer is, a round trip each).
+// A spare is hidden once the event loop has turned twice (the frame that let go of it and the
+// next), or at once should the view come over it first: one taken back or given another row
+// before then is never hidden and shown again (every child shown under the pointer asks the
+// display server where the pointer is, a round trip each).
 #pragma once
 
 #include <QHash>
@@ -79,6 +80,10 @@ public:
     void setSpareRows(int count);
     int spareRowCount() const { return int(m_spares.size()); }
 
+    // The list is placing its rows now, and moves the view itself to keep what is on screen in
+    // place (or at the end).
+    bool isPlacingRows() const { return m_settling || m_keepingEnd; }
+
     int totalHeight() const { return m_total; }
     // With `Anchor::Bottom`: the reader is at the end (not scrolled up into the list).
     bool isAtEnd() const { return m_anchor == Anchor::Bottom && m_atEnd; }
@@ -113,6 +118,7 @@ private:
         QString key;
         QString kind;
         int pass = 0;
+        int turn = 0;   // the loop's turn it was let go of in (m_turn)
     };
     struct HeldPlace {
         int index = -1;
@@ -158,6 +164,7 @@ private:
     std::vector<Spare> m_spares;     // oldest first
     int m_spareLimit = 0;
     int m_pass = 0;
+    int m_turn = 0;   // turns of the loop that hid spares
     int m_jumps = 0;
     int m_lastViewTop = std::numeric_limits<int>::min();
     bool m_marginQueued = false;

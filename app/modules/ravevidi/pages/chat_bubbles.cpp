@@ -347,6 +347,12 @@ bool ChatBubbleRow::showLine(const ChatViewPageState *state, const ChatViewPageS
     m_bubble->layout()->invalidate();
     m_bubble->updateGeometry();
     layout()->invalidate();
+    // A row still shown (one let go of a moment ago, not hidden yet) is laid out again now, as
+    // showing it would: placed at a height it already had, it gets no resize that would.
+    if (!isHidden()) {
+        layout()->activate();
+        m_bubble->layout()->activate();
+    }
     return true;
 }
 

@@ -83,6 +83,21 @@ ChatViewPage::ChatViewPage(QString otherPerson, const QList<MessageRecord> &mess
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // While the chat runs to its end the view follows the run alone. A scroll from elsewhere in
+    // those 300 ms would show another place for one frame before the run's next step pulls the
+    // view back, and build, measure and draw that place's bubbles for it. It is put back before
+    // the area moves the bubbles or the list builds any (the bar is connected here before the
+    // area connects its own); the list keeping what is on screen in place as heights become
+    // known still moves the view.
+    auto *scrollBar = new QScrollBar(Qt::Vertical);
+    connect(scrollBar, &QScrollBar::valueChanged, this, [this, scrollBar](int value) {
+        if (!isScrollingToBottom() || (m_rows != nullptr && m_rows->isPlacingRows()))
+            return;
+        const int onTheRun = m_scrollRun->currentValue().toInt();
+        if (value != onTheRun)
+            scrollBar->setValue(onTheRun);
+    });
+    m_scroll->setVerticalScrollBar(scrollBar);
     // Only the bubbles near the view exist; the newest sit at the bottom of a short chat.
     VelkaroRowPool::Rows bubbles;
     bubbles.count = [this] { return int(m_state->messages.size()); };

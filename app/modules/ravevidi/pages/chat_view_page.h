@@ -58,7 +58,7 @@ private:
     VelkaroText *m_count;
     QStackedLayout *m_stack;
     QScrollArea *m_scroll;
-    VelkaroRowPool *m_rows;
+    VelkaroRowPool *m_rows = nullptr;
     ChatBubbleRow::Metrics m_metrics;
     quint64 m_generation = 0;    // a reload or a new look: every bubble is built anew
     // What each row's key was made of when the pool last asked for it.
