@@ -409,6 +409,14 @@ private slots:
             << BoxCase(QRectF(10.5, 10.25, 145, 26)).withRadius(13).withBrush(QColor(0, 120, 0, 30));
         QTest::newRow("a pill with an outline")
             << BoxCase(QRectF(10, 10, 90, 28)).withRadius(14).withPen(line).withBrush(QColor(255, 255, 255, 200));
+        QTest::newRow("a wide card: its top and bottom stretched")
+            << BoxCase(QRectF(20.5, 10.25, 1042, 66)).withRadius(18).withBrush(QColor(0, 0, 0, 9)).shiftedBy(QPointF(0.25, 0.5));
+        QTest::newRow("a wide card with an outline")
+            << BoxCase(QRectF(10.5, 10.5, 1136, 90)).withRadius(28).withPen(line).withBrush(QColor(255, 255, 255, 230));
+        QTest::newRow("a wide card under a clip")
+            << BoxCase(QRectF(12.75, 60.5, 998, 58)).withRadius(12).withBrush(QColor(0, 90, 0, 70)).underTwoClipRects();
+        QTest::newRow("a wide card at half opacity")
+            << BoxCase(QRectF(10.5, 10.5, 1010, 70)).withRadius(18).withBrush(QColor(200, 20, 20, 200)).atOpacity(0.5);
         QTest::newRow("gradient: drawn as before")
             << BoxCase(QRectF(10, 10, 400, 100)).withBrush(QLinearGradient(0, 0, 0, 100));
     }
@@ -461,6 +469,21 @@ private slots:
         VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 6.5, 145, 26), 13, 13);
         VelkaroPaint::drawRoundedRect(painter, QRectF(6.5, 40.5, 145, 26), 13, 13);
         QCOMPARE(VelkaroPaint::keptBoxes(), before + 3);
+    }
+
+    // A wide card keeps a picture of its corners and a few columns between them, not one as wide
+    // as itself: that was fresh memory on the first paint of every card width.
+    void aWideCardKeepsAPictureOfAFewColumns()
+    {
+        QImage image = canvas(QSize(1300, 200));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(4, 5, 6, 9));
+        const qsizetype before = VelkaroPaint::keptBoxBytes();
+        VelkaroPaint::drawRoundedRect(painter, QRectF(10.5, 10.5, 1200, 90), 28, 28);
+        const qsizetype kept = VelkaroPaint::keptBoxBytes() - before;
+        QVERIFY2(kept > 0 && kept < 100 * 100 * 4, qPrintable(QString::number(kept)));
     }
 
     void bandedFillsAndCopiesMatchTheEngine_data()

@@ -93,9 +93,11 @@ bool keepable(const QPainter &painter)
         && (painter.opacity() >= 1 || !(penShown && brushShown));
 }
 
-// A kept box's straight runs along its edges are this many columns long (and as many rows as a
-// band): long enough that a wide card is put together from a few copies.
-constexpr int keptRunColumns = 64;
+// A kept box's straight run along its top and bottom edges is this many columns wide: between
+// the rounded corners every column of those rows is the same, so one of them is stretched
+// across the whole run. A picture as wide as the card was fresh memory the first time a card
+// of that width was drawn (a page of full-width cards, a megabyte of it, on its first show).
+constexpr int keptRunColumns = 8;
 
 // A piece of one direction of a box put together from its kept picture: `length` pixels at
 // `to` in the whole box, copied from `from` in the kept one; a straight piece lies between the
@@ -111,13 +113,18 @@ struct Runs {
     QList<Piece> pieces;
     std::pair<int, int> straight;  // the pixels between the corners, first and one past the last
     int cut = 0;                // pixels the kept picture lacks in this direction
+    int kept = 0;               // pixels of the straight run the kept picture has
 };
+
+// How the straight run between the corners is put back: copied again and again, a piece of the
+// kept run at a time, or (`Stretched`) as one piece that stretches the kept run's middle.
+enum class Straight { Repeated, Stretched };
 
 // How a box from `start` to `end` (its picture `length` pixels) is put together in one
 // direction: the pixels before and after the corners as they are, the straight run between
-// them kept `run` pixels long and copied again and again. No piece is longer than `longest`.
+// them kept `run` pixels long. No piece but a stretched one is longer than `longest`.
 Runs runsOf(qreal start, qreal end, int length, qreal radius, qreal penWidth, Qt::SizeMode mode, int run,
-            int longest)
+            int longest, Straight straightRun = Straight::Repeated)
 {
     Runs runs;
     const auto add = [&runs, longest](int to, int from, int count, bool straight) {
@@ -141,11 +148,16 @@ Runs runsOf(qreal start, qreal end, int length, qreal radius, qreal penWidth, Qt
     }
     const int kept = std::min(straight, run);
     runs.cut = straight - kept;
+    runs.kept = kept;
     runs.straight = {first, last};
     add(0, 0, first, false);
-    for (int at = first; at < last; at += kept) {
-        const int count = std::min(kept, last - at);
-        runs.pieces.append({at, first, count, true});
+    if (straightRun == Straight::Stretched) {
+        runs.pieces.append({first, first, straight, true});
+    } else {
+        for (int at = first; at < last; at += kept) {
+            const int count = std::min(kept, last - at);
+            runs.pieces.append({at, first, count, true});
+        }
     }
     add(last, first + kept, length - last, false);
     return runs;
@@ -222,10 +234,9 @@ void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal
     // piece, and the flat inside filled with the brush.
     const Runs rows = runsOf(inImage.top(), inImage.bottom(), imageHeight, yRadius, penWidth, mode, bandRows,
                               bandRows);
-    // Its columns are cut too only when it is too wide to keep whole: each piece is a copy.
-    const bool tooWide = qsizetype(imageWidth) * (imageHeight - rows.cut) > largestBoxPixels;
+    // Its columns are cut to a short straight run, which the rows through the corners stretch.
     const Runs columns = runsOf(inImage.left(), inImage.right(), imageWidth, xRadius, penWidth, mode,
-                                tooWide ? keptRunColumns : imageWidth, imageWidth);
+                                keptRunColumns, imageWidth, Straight::Stretched);
     const int keptWidth = imageWidth - columns.cut;
     const int keptHeight = imageHeight - rows.cut;
     // One too large to keep even so is drawn whole in each band of rows, each clipped to its
@@ -281,6 +292,16 @@ void drawRoundedRect(QPainter &painter, const QRectF &rect, qreal xRadius, qreal
     // An outline's inside is empty; a filled one is filled once below.
     const bool skipsInside = fillsInside || painter.brush().style() == Qt::NoBrush;
     const auto copy = [&](const Piece &column, const Piece &row) {
+        if (column.straight && column.length > columns.kept) {
+            // Every column of the run is the same: its middle one, stretched without smoothing,
+            // lays the same pixels as copies of it would.
+            const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(QRectF(origin + QPointF(column.to, row.to), QSizeF(column.length, row.length)), *image,
+                              QRectF(column.from + columns.kept / 2, row.from, 1, row.length));
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            return;
+        }
         painter.drawImage(origin + QPointF(column.to, row.to), *image,
                           QRect(column.from, row.from, column.length, row.length));
     };
@@ -416,6 +437,15 @@ void drawImage(QPainter &painter, const QRectF &target, const QImage &image, con
 int keptBoxes()
 {
     return int(keptBoxImages().size());
+}
+
+qsizetype keptBoxBytes()
+{
+    auto &cache = keptBoxImages();
+    qsizetype bytes = 0;
+    for (const BoxKey &key : cache.keys())
+        bytes += cache.object(key)->sizeInBytes();
+    return bytes;
 }
 
 } // namespace VelkaroPaint

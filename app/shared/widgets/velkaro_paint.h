@@ -58,7 +58,8 @@ void drawImage(QPainter &painter, const QRectF &target, const QImage &image, con
 // ARGB32) when it does, Format_Invalid when not.
 QImage::Format windowPictureFormat(QPainter &painter, QWidget *widget);
 
-// How many boxes are kept now (for tests).
+// How many boxes are kept now, and the bytes of their pictures (for tests).
 int keptBoxes();
+qsizetype keptBoxBytes();
 
 } // namespace VelkaroPaint
