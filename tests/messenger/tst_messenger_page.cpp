@@ -126,6 +126,42 @@ void scrollTo(QScrollBar *bar, int value)
     QCoreApplication::processEvents();
 }
 
+// Notes every widget it watches that is hidden.
+class HideWatch final : public QObject {
+public:
+    QSet<QObject *> hidden;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            hidden.insert(watched);
+        return false;
+    }
+};
+
+// A chat with Ben of 600 messages, every other one his, `textOf(i)` the text of the i-th:
+// opened, run to its end and settled there. Null when it does not settle.
+ChatViewPage *openSettledChat(MessengerPage &page, const std::function<QString(int)> &textOf)
+{
+    QList<MessageRecord> messages;
+    for (int i = 0; i < 600; ++i)
+        messages.append(MessageRecord::fromJson(i % 2 ? aMessage(u"Ben"_s, user, textOf(i)) : aMessage(user, u"Ben"_s, textOf(i))));
+    page._openChatView(u"Ben"_s, messages);
+    auto *chat = qobject_cast<ChatViewPage *>(page.navigator()->currentPage());
+    if (!chat)
+        return nullptr;
+    QScrollBar *bar = chat->messageList()->verticalScrollBar();
+    QCoreApplication::sendPostedEvents();
+    const bool settled = waitUntil([&] {
+        return !chat->rows().isEmpty() && bar->maximum() > 0 && bar->value() == bar->maximum() && !chat->isScrollingToBottom();
+    });
+    return settled ? chat : nullptr;
+}
+
+QString numberedText(int i)
+{
+    return u"message "_s + QString::number(i);
+}
+
 } // namespace
 
 class TestMessengerPage : public QObject {
@@ -931,32 +967,16 @@ private slots:
     {
         backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
         auto page = shownPage();
-        QList<MessageRecord> messages;
-        for (int i = 0; i < 600; ++i)
-            messages.append(MessageRecord::fromJson(i % 2 ? aMessage(u"Ben"_s, user, u"message "_s + QString::number(i))
-                                                          : aMessage(user, u"Ben"_s, u"message "_s + QString::number(i))));
-        page->_openChatView(u"Ben"_s, messages);
-        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        ChatViewPage *chat = openSettledChat(*page, numberedText);
+        QVERIFY(chat);
         QScrollBar *bar = chat->messageList()->verticalScrollBar();
         QWidget *viewport = chat->messageList()->viewport();
-        QCoreApplication::sendPostedEvents();
-        QVERIFY(waitUntil([&] {
-            return !chat->rows().isEmpty() && bar->maximum() > 0 && bar->value() == bar->maximum() && !chat->isScrollingToBottom();
-        }));
         // The margin beyond the view built, the rows there are those of the end alone.
         QVERIFY(waitUntil([&] { return chat->messageRows()->liveIndexes().first() > 550; }));
         QTest::qWait(50);
         const QList<ChatBubbleRow *> atEnd = chat->rows();
         // Every bubble that is hidden on the way is noted.
-        struct HideWatch : QObject {
-            QSet<QObject *> hidden;
-            bool eventFilter(QObject *watched, QEvent *event) override
-            {
-                if (event->type() == QEvent::Hide)
-                    hidden.insert(watched);
-                return false;
-            }
-        } watch;
+        HideWatch watch;
         for (ChatBubbleRow *row : atEnd)
             row->installEventFilter(&watch);
         // Up into the chat and back to the end before the loop turns, as a run to the end that
@@ -991,17 +1011,9 @@ private slots:
         // are never built. The run still ends at the end.
         backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
         auto page = shownPage();
-        QList<MessageRecord> messages;
-        for (int i = 0; i < 600; ++i)
-            messages.append(MessageRecord::fromJson(i % 2 ? aMessage(u"Ben"_s, user, u"message "_s + QString::number(i))
-                                                          : aMessage(user, u"Ben"_s, u"message "_s + QString::number(i))));
-        page->_openChatView(u"Ben"_s, messages);
-        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        ChatViewPage *chat = openSettledChat(*page, numberedText);
+        QVERIFY(chat);
         QScrollBar *bar = chat->messageList()->verticalScrollBar();
-        QCoreApplication::sendPostedEvents();
-        QVERIFY(waitUntil([&] {
-            return !chat->rows().isEmpty() && bar->maximum() > 0 && bar->value() == bar->maximum() && !chat->isScrollingToBottom();
-        }));
         scrollTo(bar, bar->maximum() / 2);
         chat->_scrollToBottom();
         QVERIFY(chat->isScrollingToBottom());
@@ -1028,31 +1040,14 @@ private slots:
         // pointer is). Two turns later the bubbles left behind are hidden.
         backend->on("GET", "/api/messages/all").reply(200, QJsonObject{{"success", true}, {"messages", QJsonArray()}});
         auto page = shownPage();
-        QList<MessageRecord> messages;
-        for (int i = 0; i < 600; ++i) {
-            // One line each, of four widths: a bubble given another message keeps its height.
-            const QString text = u"message "_s + QString::number(i) + QString(u" more"_s).repeated(i % 4);
-            messages.append(MessageRecord::fromJson(i % 2 ? aMessage(u"Ben"_s, user, text) : aMessage(user, u"Ben"_s, text)));
-        }
-        page->_openChatView(u"Ben"_s, messages);
-        auto *chat = qobject_cast<ChatViewPage *>(page->navigator()->currentPage());
+        // One line each, of four widths: a bubble given another message keeps its height.
+        ChatViewPage *chat = openSettledChat(*page, [](int i) { return numberedText(i) + QString(u" more"_s).repeated(i % 4); });
+        QVERIFY(chat);
         QScrollBar *bar = chat->messageList()->verticalScrollBar();
         QWidget *viewport = chat->messageList()->viewport();
-        QCoreApplication::sendPostedEvents();
-        QVERIFY(waitUntil([&] {
-            return !chat->rows().isEmpty() && bar->maximum() > 0 && bar->value() == bar->maximum() && !chat->isScrollingToBottom();
-        }));
         QVERIFY(waitUntil([&] { return chat->messageRows()->liveIndexes().first() > 550; }));
         QTest::qWait(50);
-        struct HideWatch : QObject {
-            QSet<QObject *> hidden;
-            bool eventFilter(QObject *watched, QEvent *event) override
-            {
-                if (event->type() == QEvent::Hide)
-                    hidden.insert(watched);
-                return false;
-            }
-        } watch;
+        HideWatch watch;
         const QList<ChatBubbleRow *> first = chat->rows();
         for (ChatBubbleRow *row : first)
             row->installEventFilter(&watch);

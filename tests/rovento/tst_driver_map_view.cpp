@@ -186,6 +186,17 @@ void paintClusterPinInPlace(QPainter &painter, const QRectF &box, const MapPins:
     DriverMapMarkers::paintPinPointer(painter, QRectF(circle.center().x() - 6, circle.bottom() + 2, 12, 8), fill);
 }
 
+// The driver's text size `textSize` applied until the guard goes, then Medium again.
+[[nodiscard]] auto withTextSize(const QString &textSize)
+{
+    AppSettings::instance().setRoventoTextSize(textSize);
+    AppearanceController::instance().apply();
+    return qScopeGuard([] {
+        AppSettings::instance().setRoventoTextSize(u"Medium"_s);
+        AppearanceController::instance().apply();
+    });
+}
+
 } // namespace
 
 class TestDriverMapView : public QObject {
@@ -587,12 +598,7 @@ void TestDriverMapView::fittedWordsKeepWithinTheirWidth()
     QFETCH(int, weight);
     QFETCH(qreal, width);
     QFETCH(QString, textSize);
-    AppSettings::instance().setRoventoTextSize(textSize);
-    AppearanceController::instance().apply();
-    const auto restore = qScopeGuard([] {
-        AppSettings::instance().setRoventoTextSize(u"Medium"_s);
-        AppearanceController::instance().apply();
-    });
+    const auto restore = withTextSize(textSize);
     const QFont full = VelkaroTheme::font(px, weight);
     const qreal advance = QFontMetricsF(full).horizontalAdvance(text);
     QVERIFY(advance > 0);
@@ -651,12 +657,7 @@ void TestDriverMapView::wordsAddUpAsTheyAreMeasured()
     QFETCH(qreal, px);
     QFETCH(int, weight);
     QFETCH(QString, textSize);
-    AppSettings::instance().setRoventoTextSize(textSize);
-    AppearanceController::instance().apply();
-    const auto restore = qScopeGuard([] {
-        AppSettings::instance().setRoventoTextSize(u"Medium"_s);
-        AppearanceController::instance().apply();
-    });
+    const auto restore = withTextSize(textSize);
     for (qreal size = px; size >= px / 2; size -= 0.5) {
         const QFont font = VelkaroTheme::font(size, weight);
         const qreal measured = QFontMetricsF(font).horizontalAdvance(text);
@@ -691,12 +692,7 @@ void TestDriverMapView::pinsAsDrawnInPlace()
     QFETCH(qreal, ratio);
     QFETCH(QString, textSize);
     QFETCH(qreal, offset);
-    AppSettings::instance().setRoventoTextSize(textSize);
-    AppearanceController::instance().apply();
-    const auto restore = qScopeGuard([] {
-        AppSettings::instance().setRoventoTextSize(u"Medium"_s);
-        AppearanceController::instance().apply();
-    });
+    const auto restore = withTextSize(textSize);
     const auto look = [](const QString &price, const QString &line, bool own) {
         MapPins::AuctionPinLook pin;
         pin.price = price;
