@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -422,9 +423,10 @@ public:
             if (!tabled(name))
                 continue;   // a name looked up in the table is never equal to it
             int16_t &cell = m_cells[name.size()][uint8_t(name.front())];
-            if (cell == none)
+            // A name past what a cell can hold is searched, as those that share a cell are.
+            if (cell == none && i <= size_t(std::numeric_limits<int16_t>::max()))
                 cell = int16_t(i);
-            else if (cell >= 0 && names[size_t(cell)] != name)
+            else if (cell == none || (cell >= 0 && names[size_t(cell)] != name))
                 cell = several;
         }
     }
@@ -447,7 +449,7 @@ private:
     static constexpr int16_t several = -2;
     static bool tabled(std::string_view name)
     {
-        return !name.empty() && name.size() <= longest && uint8_t(name.front()) < 128 && name.size() < 32768;
+        return !name.empty() && name.size() <= longest && uint8_t(name.front()) < 128;
     }
 
     std::span<const std::string_view> m_names;
