@@ -38,9 +38,7 @@ void KeptCardPicture::drop()
         return;
     QList<QPixmap> &spares = sparePictures();
     spares.append(std::move(picture));
-    qsizetype bytes = 0;
-    for (const QPixmap &spare : std::as_const(spares))
-        bytes += bytesOf(spare);
+    qsizetype bytes = spareBytes();
     while (!spares.isEmpty() && (spares.size() > keptSpares || bytes > keptSpareBytes)) {
         bytes -= bytesOf(spares.first());
         spares.removeFirst();
